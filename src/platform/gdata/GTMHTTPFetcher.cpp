@@ -1,0 +1,432 @@
+#include "platform/gdata/GTMHTTPFetcher.h"
+
+#include "platform/gdata/GDataConstants.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QThread>
+#include <QThreadStorage>
+#include <QTimer>
+#include <cmath>
+
+namespace tavrel {
+
+namespace {
+QThreadStorage<QNetworkAccessManager*> gManagers;
+}
+
+QNetworkAccessManager* GTMHTTPFetcher::threadNetworkAccessManager()
+{
+    if (!gManagers.hasLocalData()) {
+        auto* manager = new QNetworkAccessManager;
+        manager->setAutoDeleteReplies(false);
+        gManagers.setLocalData(manager);
+    }
+    return gManagers.localData();
+}
+
+GTMHTTPFetcher::GTMHTTPFetcher(const QNetworkRequest& request) : m_request(request) {}
+
+GTMHTTPFetcher::~GTMHTTPFetcher()
+{
+    if (m_reply) {
+        // Only a fetch given up mid-flight gets here (a finished reply was handed to the event loop).
+        QObject::disconnect(m_reply, nullptr, nullptr, nullptr);
+        m_reply->abort();
+        if (m_reply->thread() == QThread::currentThread())
+            delete m_reply.data();
+        else
+            m_reply->deleteLater();
+    }
+    discardDestination();
+}
+
+GTMHTTPFetcherPtr GTMHTTPFetcher::fetcherWithRequest(const QNetworkRequest& request)
+{
+    return GTMHTTPFetcherPtr(new GTMHTTPFetcher(request));
+}
+
+GTMHTTPFetcherPtr GTMHTTPFetcher::fetcherWithURL(const QUrl& url)
+{
+    return fetcherWithRequest(QNetworkRequest(url));
+}
+
+QByteArray GTMHTTPFetcher::responseHeader(const QByteArray& name) const
+{
+    for (const auto& header : m_responseHeaders) {
+        if (header.first.compare(name, Qt::CaseInsensitive) == 0)
+            return header.second;
+    }
+    return {};
+}
+
+bool GTMHTTPFetcher::isRetryableNetworkError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError: // the transfer time-out aborts this way
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::UnknownNetworkError:
+    case QNetworkReply::ProtocolFailure:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Error GTMHTTPFetcher::statusError(const QString& domain, int status, const QByteArray& body, const QUrl& url)
+{
+    QString text = QString::fromUtf8(body).trimmed();
+    QString description = QStringLiteral("The service answered with HTTP status %1.").arg(status);
+    if (!text.isEmpty() && text.size() < 500 && !text.startsWith(QLatin1Char('<')))
+        description = QStringLiteral("The service answered with HTTP status %1: %2").arg(status).arg(text);
+    return Error(domain, status,
+                 {{Error::kLocalizedDescriptionKey, description},
+                  {kGDataServerErrorStringKey, QString::fromUtf8(body)},
+                  {kGDataHTTPStatusDataKey, body},
+                  {kGDataHTTPURLKey, url.toString()}});
+}
+
+bool GTMHTTPFetcher::beginFetchWithCompletionHandler(Completion completion)
+{
+    if (m_fetching || !m_request.url().isValid() || m_request.url().scheme().isEmpty())
+        return false;
+    m_completion = std::move(completion);
+    m_fetching = true;
+    m_stopped = false;
+    m_retryCount = 0;
+    m_refreshedAfter401 = false;
+    m_self = shared_from_this();
+    m_context = threadNetworkAccessManager();
+    // Start from the event loop, so that the completion never runs inside this call.
+    std::weak_ptr<GTMHTTPFetcher> weak = weak_from_this();
+    QTimer::singleShot(0, m_context.data(), [weak] {
+        if (auto self = weak.lock())
+            self->authorizeAndSend();
+    });
+    return true;
+}
+
+bool GTMHTTPFetcher::beginFetchWithDelegate(QObject* delegate, const char* selector)
+{
+    if (!delegate || !selector)
+        return false;
+    QPointer<QObject> target(delegate);
+    const QByteArray method(selector);
+    return beginFetchWithCompletionHandler(
+        [target, method](const GTMHTTPFetcherPtr& fetcher, const QByteArray& data, const Error& error) {
+            if (target)
+                QMetaObject::invokeMethod(target, method.constData(), Qt::DirectConnection,
+                                          Q_ARG(tavrel::GTMHTTPFetcherPtr, fetcher), Q_ARG(QByteArray, data),
+                                          Q_ARG(tavrel::Error, error));
+        });
+}
+
+void GTMHTTPFetcher::stopFetching()
+{
+    m_stopped = true;
+    if (!m_context)
+        return;
+    if (m_context->thread() != QThread::currentThread()) {
+        // The reply belongs to the starting thread: stop it there.
+        std::weak_ptr<GTMHTTPFetcher> weak = weak_from_this();
+        QMetaObject::invokeMethod(
+            m_context.data(),
+            [weak] {
+                if (auto self = weak.lock())
+                    self->stopFetching();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (!m_fetching)
+        return;
+    m_fetching = false;
+    if (m_reply) {
+        QObject::disconnect(m_reply, nullptr, m_context.data(), nullptr);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    discardDestination();
+    m_completion = nullptr;
+    m_receivedHandler = nullptr;
+    m_sentHandler = nullptr;
+    // Release the self reference once control is back in the event loop.
+    QTimer::singleShot(0, m_context.data(), [keep = std::move(m_self)] {});
+}
+
+void GTMHTTPFetcher::authorizeAndSend()
+{
+    if (m_stopped || !m_fetching)
+        return;
+    m_sending = m_request;
+    if (!m_authorizer) {
+        send();
+        return;
+    }
+    std::weak_ptr<GTMHTTPFetcher> weak = weak_from_this();
+    m_authorizer->authorizeRequest(&m_sending, [weak](const Error& error) {
+        auto self = weak.lock();
+        if (!self || self->m_stopped || !self->m_fetching)
+            return;
+        if (error) {
+            self->finish(error);
+            return;
+        }
+        self->send();
+    });
+}
+
+bool GTMHTTPFetcher::openDestination(Error* error)
+{
+    if (m_destination.isEmpty())
+        return true;
+    const QString path = m_destination.toLocalFile();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    m_saveFile = std::make_unique<QSaveFile>(path);
+    if (!m_saveFile->open(QIODevice::WriteOnly)) {
+        *error = Error(Error::kPOSIXErrorDomain, 13,
+                       {{Error::kLocalizedDescriptionKey,
+                         QStringLiteral("Cannot write \"%1\": %2").arg(path, m_saveFile->errorString())}});
+        m_saveFile.reset();
+        return false;
+    }
+    return true;
+}
+
+void GTMHTTPFetcher::discardDestination()
+{
+    if (m_saveFile) {
+        m_saveFile->cancelWriting();
+        m_saveFile.reset();
+    }
+}
+
+void GTMHTTPFetcher::send()
+{
+    m_data.clear();
+    m_receivedBytes = 0;
+    m_expectedLength = -1;
+    m_statusCode = 0;
+    m_responseHeaders.clear();
+    discardDestination();
+    Error fileError;
+    if (!openDestination(&fileError)) {
+        finish(fileError);
+        return;
+    }
+    m_sending.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                           m_followRedirects ? QNetworkRequest::NoLessSafeRedirectPolicy
+                                             : QNetworkRequest::ManualRedirectPolicy);
+    if (m_transferTimeout > 0)
+        m_sending.setTransferTimeout(m_transferTimeout * 1000);
+
+    QNetworkAccessManager* manager = threadNetworkAccessManager();
+    QNetworkReply* reply = nullptr;
+    if (m_method == "GET")
+        reply = manager->get(m_sending);
+    else if (m_method == "DELETE" && m_postData.isEmpty())
+        reply = manager->deleteResource(m_sending);
+    else if (m_method == "POST")
+        reply = manager->post(m_sending, m_postData);
+    else if (m_method == "PUT")
+        reply = manager->put(m_sending, m_postData);
+    else
+        reply = manager->sendCustomRequest(m_sending, m_method, m_postData);
+    m_reply = reply;
+
+    std::weak_ptr<GTMHTTPFetcher> weak = weak_from_this();
+    QObject::connect(reply, &QNetworkReply::readyRead, m_context.data(), [weak] {
+        if (auto self = weak.lock())
+            self->onReadyRead();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, m_context.data(), [weak] {
+        if (auto self = weak.lock())
+            self->onFinished();
+    });
+    QObject::connect(reply, &QNetworkReply::uploadProgress, m_context.data(),
+                     [weak](qint64 sent, qint64 total) {
+                         auto self = weak.lock();
+                         if (self && self->m_sentHandler && sent > 0)
+                             self->m_sentHandler(self, sent, total);
+                     });
+}
+
+void GTMHTTPFetcher::onReadyRead()
+{
+    if (!m_reply)
+        return;
+    if (m_expectedLength < 0) {
+        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid())
+            m_expectedLength = length.toLongLong();
+    }
+    const QByteArray chunk = m_reply->readAll();
+    if (chunk.isEmpty())
+        return;
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (m_saveFile && status >= 200 && status < 300)
+        m_saveFile->write(chunk);
+    else
+        m_data += chunk;
+    m_receivedBytes += chunk.size();
+    if (m_receivedHandler)
+        m_receivedHandler(shared_from_this(), m_receivedBytes, m_expectedLength);
+}
+
+double GTMHTTPFetcher::nextRetryDelay(double retryAfter) const
+{
+    if (retryAfter >= 0)
+        return std::min(retryAfter, m_maxRetryInterval);
+    const double exponential =
+        std::min(m_maxRetryInterval, m_retryBaseInterval * std::pow(2.0, m_retryCount));
+    // Jitter keeps many clients from coming back at the same moment.
+    return exponential * (0.5 + 0.5 * QRandomGenerator::global()->generateDouble());
+}
+
+void GTMHTTPFetcher::scheduleRetry(double delaySeconds)
+{
+    ++m_retryCount;
+    std::weak_ptr<GTMHTTPFetcher> weak = weak_from_this();
+    QTimer::singleShot(int(delaySeconds * 1000), m_context.data(), [weak] {
+        if (auto self = weak.lock())
+            self->authorizeAndSend();
+    });
+}
+
+void GTMHTTPFetcher::onFinished()
+{
+    QNetworkReply* reply = m_reply;
+    if (!reply)
+        return;
+    onReadyRead();
+    m_reply = nullptr;
+    reply->deleteLater();
+    if (m_stopped || !m_fetching)
+        return;
+
+    const QNetworkReply::NetworkError networkError = reply->error();
+    m_statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    m_responseHeaders = reply->rawHeaderPairs();
+    const bool canRetry = m_retryEnabled && m_retryCount < m_maxRetryCount;
+
+    // Errors below 100 are the connection's (reset, refused, time-out), even when a status line had come.
+    const bool transportFailure = networkError > QNetworkReply::NoError && networkError < 100;
+    if (m_statusCode == 0 || transportFailure) {
+        if (networkError == QNetworkReply::NoError) {
+            finish(Error(kGTMHTTPFetcherErrorDomain, QNetworkReply::UnknownNetworkError,
+                         {{Error::kLocalizedDescriptionKey, QStringLiteral("The service sent no answer.")}}));
+            return;
+        }
+        if (canRetry && isRetryableNetworkError(networkError)) {
+            scheduleRetry(nextRetryDelay(-1));
+            return;
+        }
+        finish(Error(kGTMHTTPFetcherErrorDomain, networkError,
+                     {{Error::kLocalizedDescriptionKey, reply->errorString()},
+                      {kGDataHTTPURLKey, m_request.url().toString()}}));
+        return;
+    }
+
+    // Qt reports an answer cut short by a closed connection as complete: compare with Content-Length
+    // (when the body was not compressed, which changes its length) and treat a short body as a reset.
+    if (networkError == QNetworkReply::NoError && m_statusCode >= 200 && m_statusCode < 300 &&
+        m_method != "HEAD" && responseHeader("Content-Encoding").isEmpty()) {
+        bool ok = false;
+        const qint64 announced = responseHeader("Content-Length").trimmed().toLongLong(&ok);
+        if (ok && announced != m_receivedBytes) {
+            if (canRetry) {
+                scheduleRetry(nextRetryDelay(-1));
+                return;
+            }
+            finish(Error(kGTMHTTPFetcherErrorDomain, QNetworkReply::RemoteHostClosedError,
+                         {{Error::kLocalizedDescriptionKey,
+                           QStringLiteral("The connection closed after %1 of %2 bytes.")
+                               .arg(m_receivedBytes)
+                               .arg(announced)},
+                          {kGDataHTTPURLKey, m_request.url().toString()}}));
+            return;
+        }
+    }
+
+    if (m_statusCode == 401 && m_authorizer && !m_refreshedAfter401) {
+        m_refreshedAfter401 = true;
+        std::weak_ptr<GTMHTTPFetcher> weak = weak_from_this();
+        const QByteArray body = m_data;
+        m_authorizer->refreshAccessToken([weak, body](const Error& error) {
+            auto self = weak.lock();
+            if (!self || self->m_stopped || !self->m_fetching)
+                return;
+            if (error) {
+                self->finish(statusError(kGTMHTTPFetcherStatusDomain, 401, body, self->m_request.url()));
+                return;
+            }
+            self->authorizeAndSend();
+        });
+        return;
+    }
+
+    if (m_statusCode >= 500 && m_statusCode < 600 && canRetry) {
+        double retryAfter = -1;
+        const QByteArray header = responseHeader("Retry-After").trimmed();
+        if (!header.isEmpty()) {
+            bool ok = false;
+            const double seconds = header.toDouble(&ok);
+            if (ok) {
+                retryAfter = std::max(0.0, seconds);
+            } else {
+                const QDateTime when = QDateTime::fromString(QString::fromLatin1(header), Qt::RFC2822Date);
+                if (when.isValid())
+                    retryAfter = std::max<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when));
+            }
+        }
+        scheduleRetry(nextRetryDelay(retryAfter));
+        return;
+    }
+
+    if (m_statusCode >= 300) {
+        finish(statusError(kGTMHTTPFetcherStatusDomain, m_statusCode, m_data, m_request.url()));
+        return;
+    }
+
+    if (m_saveFile) {
+        if (!m_saveFile->commit()) {
+            const QString reason = m_saveFile->errorString();
+            m_saveFile.reset();
+            finish(Error(
+                Error::kPOSIXErrorDomain, 5,
+                {{Error::kLocalizedDescriptionKey,
+                  QStringLiteral("Cannot write \"%1\": %2").arg(m_destination.toLocalFile(), reason)}}));
+            return;
+        }
+        m_saveFile.reset();
+    }
+    finish(Error());
+}
+
+void GTMHTTPFetcher::finish(const Error& error)
+{
+    if (!m_fetching)
+        return;
+    m_fetching = false;
+    if (error)
+        discardDestination();
+    Completion completion = std::move(m_completion);
+    m_completion = nullptr;
+    GTMHTTPFetcherPtr self = std::move(m_self); // released when this call returns
+    if (completion && !m_stopped)
+        completion(self, m_data, error);
+    m_receivedHandler = nullptr;
+    m_sentHandler = nullptr;
+}
+
+} // namespace tavrel
