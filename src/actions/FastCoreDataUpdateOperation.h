@@ -1,0 +1,81 @@
+#pragma once
+
+#include "platform/gdata/GDataEntryBase.h"
+#include "session/TQAggregateOperation.h"
+
+#include <QPointer>
+#include <atomic>
+
+namespace tavrel {
+
+class ManagedObjectContext;
+class TQSessionProtocol;
+
+// The incremental synchronisation: every change after the account's stored changestamp ("ChangesFeed";
+// first "LargestChangestamp" while none is stored) applied in this worker thread's context in one
+// save: removed entries deleted, the others created or refreshed. Documents newly shared by others,
+// and documents others changed since the user viewed them, raise a desktop notification. The new
+// changestamp is stored only once the changes are saved, so a failed save fetches them again.
+//
+// The requester's callback receives the error (nil after success) as its first argument, as the
+// full synchronisation's does.
+class FastCoreDataUpdateOperation : public TQAggregateOperation
+{
+    Q_OBJECT
+public:
+    static inline const QString kOperationName = QStringLiteral("FastCoreDataUpdateOperation");
+    static inline const QString kStartedNotification = QStringLiteral("kCordelFastCoreDataUpdateStarted");
+    static inline const QString kFinishedNotification = QStringLiteral("kCordelFastCoreDataUpdateFinished");
+    static inline const QString kLargestChangestampKeyFormat = QStringLiteral("TQlargestChangestamp%1");
+    static inline const QString kDocumentsRemovedKey = QStringLiteral("documentsRemoved");
+    static inline const QString kDocumentsUpdatedKey = QStringLiteral("documentsUpdated");
+
+    // Nothing for no session.
+    static std::shared_ptr<FastCoreDataUpdateOperation> operationWithSession(TQSessionProtocol* session);
+    FastCoreDataUpdateOperation();
+    explicit FastCoreDataUpdateOperation(TQSessionProtocol* session);
+    // Posts the finished notification (when notifications are on).
+    ~FastCoreDataUpdateOperation() override;
+
+    bool shouldSendNotification() const { return m_shouldSendNotification; }
+    void setShouldSendNotification(bool flag) { m_shouldSendNotification = flag; }
+    // Receives the did-save notification through its updateOperationContextDidSave slot; watched.
+    QObject* delegate() const { return m_delegate; }
+    void setDelegate(QObject* delegate) { m_delegate = delegate; }
+
+    // The account's address: the session store's user name.
+    QString username() const;
+    // The settings key of the account's stamp.
+    QString largestChangestampKey() const;
+    // The stamp (read from the settings on first use); invalid when none is stored.
+    QVariant largestChangestamp();
+    // Keeps the stamp and writes it to the settings at once.
+    void setLargestChangestamp(const QVariant& stamp);
+
+    QStringList keyArguments() const override;
+    void setup() override;
+    void performOperation() override;
+    void willStartOperation(const TQOperationPtr& operation) override;
+    void didFinishOperation(const TQOperationPtr& operation) override;
+    void allSuboperationsDidFinish() override;
+
+    Q_INVOKABLE void largestChangestampDidFinishWithResult(const QVariant& result, const QVariant& error);
+    Q_INVOKABLE void changesFeedDidFinishWithResult(const QVariant& result, const QVariant& error);
+
+    // Applies {"documentsRemoved", "documentsUpdated"} (lists of GDataEntryPtr) to this thread's
+    // context and raises the desktop notifications; nothing is saved here.
+    void updateLocalContextWithParameter(const QVariantMap& parameter);
+
+private:
+    void notifyOperationStarted();
+    void notifyOperationFinished();
+
+    std::atomic<bool> m_receivedCallback{false};
+    Error m_error;
+    QPointer<ManagedObjectContext> m_localContext;
+    QVariant m_largestChangestamp;
+    QPointer<QObject> m_delegate;
+    bool m_shouldSendNotification = false;
+};
+
+} // namespace tavrel
