@@ -1,27 +1,14 @@
 #include "actions/TransferKeys.h"
 
+#include "actions/DocumentActionSupport.h"
+
 #include <QVariant>
 
 namespace tavrel {
 
 bool TransferKeys::isNumber(const QVariant& value)
 {
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return DocumentActionSupport::isNumber(value);
 }
 
 bool TransferKeys::isYes(const QVariant& value)
