@@ -1,0 +1,17 @@
+#pragma once
+
+#include "actions/GDataDocumentHandler.h"
+
+namespace tavrel {
+
+// "WritersCanInvite", service side: the entry with the flag and the entity tag "*", sent as an update
+// to its access-list expanding edit address.
+class gddmhWritersCanInvite : public GDataDocumentHandler
+{
+    Q_OBJECT
+public:
+    void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
+    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+};
+
+} // namespace tavrel
