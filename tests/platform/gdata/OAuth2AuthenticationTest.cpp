@@ -91,6 +91,54 @@ TEST(OAuth2AuthenticationTest, SigningDependsOnExpiry)
     EXPECT_FALSE(authentication->isAccessTokenExpired());
 }
 
+TEST(OAuth2AuthenticationTest, TheTokenGoesOnlyToItsServicesOrigin)
+{
+    struct Row
+    {
+        const char* service;
+        const char* url;
+        bool signs;
+    };
+    const Row rows[] = {
+        {"http://127.0.0.1:8088", "http://127.0.0.1:8088/feeds/default/private/full", true},
+        {"http://127.0.0.1:8088/", "http://127.0.0.1:8088/feeds/download/files/1?e=download", true},
+        {"http://127.0.0.1:8088", "http://127.0.0.1:8089/feeds/default/private/full", false},
+        {"http://127.0.0.1:8088", "http://127.0.0.1/feeds/default/private/full", false},
+        {"http://127.0.0.1:8088", "https://127.0.0.1:8088/feeds/default/private/full", false},
+        {"http://127.0.0.1:8088", "http://localhost:8088/feeds", false},
+        {"http://127.0.0.1:8088", "http://127.0.0.1:8088@evil.test/feeds", false},
+        {"http://127.0.0.1:8088", "http://evil.test/?next=http://127.0.0.1:8088/feeds", false},
+        {"http://127.0.0.1:8088", "http://127.0.0.1.evil.test:8088/feeds", false},
+        {"https://docs.tavrel.test", "https://docs.tavrel.test:443/feeds", true},
+        {"https://docs.tavrel.test", "https://DOCS.tavrel.test/feeds", true},
+        {"https://docs.tavrel.test", "http://docs.tavrel.test/feeds", false}, // never down to plain http
+        {"https://docs.tavrel.test", "http://docs.tavrel.test:443/feeds", false},
+        {"https://docs.tavrel.test", "https://content.docs.tavrel.test/feeds", false},
+        {"https://docs.tavrel.test", "https://docs.tavrel.test.evil.test/feeds", false},
+        {"https://docs.tavrel.test", "ftp://docs.tavrel.test/feeds", false},
+        {"https://docs.tavrel.test", "/feeds/relative", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.service) + " " + row.url);
+        auto authentication =
+            OAuth2Authentication::create(OAuth2Configuration(QUrl(QString::fromLatin1(row.service))));
+        authentication->setKeysForResponseDictionary({{"access_token", "tok"}, {"expires_in", 3600}});
+        QNetworkRequest request(QUrl(QString::fromLatin1(row.url)));
+        // A header a caller put there by mistake goes too.
+        request.setRawHeader("Authorization", "Bearer stale");
+        bool answered = false;
+        Error error;
+        authentication->authorizeRequest(&request, [&](const Error& e) {
+            answered = true;
+            error = e;
+        });
+        EXPECT_TRUE(answered);
+        EXPECT_TRUE(error.isNull());
+        EXPECT_EQ(request.rawHeader("Authorization"), row.signs ? QByteArray("Bearer tok") : QByteArray());
+        EXPECT_EQ(GDataAuthorizer::isSameOrigin(request.url(), authentication->serviceURL()), row.signs);
+    }
+}
+
 TEST(OAuth2AuthenticationTest, RefreshFailuresComeBackAsErrorsOnTheCallingThread)
 {
     // A port that is listened on by nobody.
@@ -114,7 +162,7 @@ TEST(OAuth2AuthenticationTest, RefreshFailuresComeBackAsErrorsOnTheCallingThread
         authentication->setRefreshToken(row.refreshToken);
         std::optional<Error> result;
         QThread* calledOn = nullptr;
-        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:9/feeds")));
+        QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/feeds").arg(port)));
         authentication->authorizeRequest(&request, [&](const Error& error) {
             result = error;
             calledOn = QThread::currentThread();
