@@ -1,10 +1,11 @@
-// The all-items list over a large account, offscreen: a store of BENCH_FILES documents (100,000) in
-// BENCH_COLLECTIONS collections (500) with their access lists is written first; then, in the same
-// process but from a closed and reopened store, the time from opening the store to the first rows
-// painted, the paint after each page of scrolling (median of 200 pages), each character of a
-// 10-character search in the first order (median), switching the grouping from date to owner, and the
-// peak memory. Figures on
-// stdout, details on stderr. BENCH_KEEP keeps the home folder.
+// The all-items list over a large account, offscreen. Usage: bench_ui [documents] (default 100,000).
+// A store of that many documents in BENCH_COLLECTIONS collections (500) with their access lists is
+// written first, by a child process, so that the time and the peak memory are the list's alone. Then:
+// the time from opening the store to the first rows painted, and on to every row read; the paint after
+// each page of scrolling (median of 200 pages); each character after the first of a 10-character search
+// in the first order (median; the first reads the titles); switching the grouping from date to owner;
+// and the peak memory. Figures on stdout, details on stderr. BENCH_KEEP keeps the home folder,
+// BENCH_HOME reuses a kept one (to profile the list alone).
 #include "UiBenchStore.h"
 #include "accounts/TQAccount.h"
 #include "controls/BasicPopUpButton.h"
@@ -14,6 +15,7 @@
 #include "model/TQPlaces.h"
 #include "platform/gdata/OAuth2Authentication.h"
 #include "platform/gdata/OAuth2Configuration.h"
+#include "platform/system/Paths.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UiPlatform.h"
 #include "session/TQSession.h"
@@ -28,6 +30,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QProcess>
 #include <QScrollBar>
 #include <QThread>
 #include <algorithm>
@@ -69,6 +72,36 @@ bool waitForList(TQAllItemsController* list)
     return true;
 }
 
+// Spins the event loop until the list shows rows or is done reading.
+bool waitForFirstRows(TQAllItemsController* list)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (list->isFetching() && list->dataProvider()->count() == 0) {
+        if (waited.elapsed() > 120000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (list->isFetching() && list->dataProvider()->count() == 0)
+            QThread::usleep(200);
+    }
+    return true;
+}
+
+// Writes the store in a process of its own (this program, asked to).
+bool writeStoreInChild(const QString& storePath, const QString& me, int documents, int collections)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--write-store"), storePath, me, QString::number(documents),
+                 QString::number(collections)});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "the store was not written\n");
+        return false;
+    }
+    return true;
+}
+
 // Paints the rows now, as the window would after the change (offscreen, into the widget's backing).
 int g_painted = 0;
 void paint(TQAllItemsController* list)
@@ -84,6 +117,13 @@ void paint(TQAllItemsController* list)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 6 && qstrcmp(argv[1], "--write-store") == 0) {
+        QCoreApplication app(argc, argv);
+        return bench::writeUiBenchStore(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                        std::atoi(argv[4]), std::atoi(argv[5]))
+                   ? 0
+                   : 1;
+    }
     // BENCH_HOME reuses the home (and store) a run kept with BENCH_KEEP, to profile the list alone.
     const QString kept = qEnvironmentVariable("BENCH_HOME");
     const QString home = kept.isEmpty() ? bench::makeHome(QStringLiteral("ui")) : bench::useHome(kept);
@@ -91,9 +131,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no temporary home\n");
         return 1;
     }
+    // A kept home starts in the list's first order, as a new one does.
+    if (!kept.isEmpty())
+        QFile::remove(Paths::settingsFile());
     QApplication app(argc, argv);
     UiPlatform::initialize();
-    const int documents = envInt("BENCH_FILES", 100000);
+    const int documents = argc > 1 ? std::max(0, std::atoi(argv[1])) : envInt("BENCH_FILES", 100000);
     const int collections = envInt("BENCH_COLLECTIONS", 500);
     const QString me = QStringLiteral("me@example.com");
 
@@ -101,7 +144,7 @@ int main(int argc, char** argv)
     QDir().mkpath(QFileInfo(storePath).path());
     QElapsedTimer timer;
     timer.start();
-    if (kept.isEmpty() && !bench::writeUiBenchStore(storePath, me, documents, collections))
+    if (kept.isEmpty() && !writeStoreInChild(storePath, me, documents, collections))
         return 1;
     std::fprintf(stderr, "store of %d documents in %d collections written in %.1f s\n", documents,
                  collections, timer.nsecsElapsed() / 1e9);
@@ -118,12 +161,19 @@ int main(int argc, char** argv)
     view->view()->show();
     view->viewDidInstall();
     TQAllItemsController* list = view->list();
+    if (!waitForFirstRows(list)) {
+        std::fprintf(stderr, "the list never showed rows\n");
+        return 1;
+    }
+    paint(list);
+    const double firstPaint = timer.nsecsElapsed() / 1e6;
+    std::fprintf(stderr, "first paint with %d rows\n", list->dataProvider()->count());
     if (!waitForList(list)) {
         std::fprintf(stderr, "the list never finished its fetch\n");
         return 1;
     }
     paint(list);
-    const double firstPaint = timer.nsecsElapsed() / 1e6;
+    const double allRows = timer.nsecsElapsed() / 1e6;
     std::fprintf(stderr, "viewport %dx%d, visible %d\n", list->table()->viewport()->width(),
                  list->table()->viewport()->height(), int(list->table()->isVisible()));
     std::fprintf(stderr, "%d rows, %lld groups\n", list->dataProvider()->count(),
@@ -141,18 +191,24 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "scrolled to %d of %d\n", bar->value(), bar->maximum());
 
-    // A search typed one character at a time, then cleared; the median of the characters.
+    // A search typed one character at a time, then cleared; the median of the characters after the
+    // first (the first is printed on its own).
     const QString typed = QStringLiteral("report 123");
     const auto typeSearch = [&] {
         QList<double> keystrokes;
+        double first = 0;
         for (int n = 1; n <= typed.size(); ++n) {
             QElapsedTimer one;
             one.start();
             view->setSearchString(typed.left(n));
             waitForList(list);
             paint(list);
-            keystrokes << one.nsecsElapsed() / 1e6;
+            if (n == 1)
+                first = one.nsecsElapsed() / 1e6;
+            else
+                keystrokes << one.nsecsElapsed() / 1e6;
         }
+        std::fprintf(stderr, "first keystroke: %.1f ms\n", first);
         std::fprintf(stderr, "%d rows for \"%s\"\n", list->dataProvider()->count(), qPrintable(typed));
         view->setSearchString(QString());
         waitForList(list);
@@ -180,7 +236,9 @@ int main(int argc, char** argv)
 
     std::fprintf(stderr, "by owner, a keystroke: %.1f ms\n", typeSearch());
 
+    std::printf("documents: %d\n", documents);
     std::printf("open_to_first_paint_ms: %.1f\n", firstPaint);
+    std::printf("open_to_all_rows_ms: %.1f\n", allRows);
     std::printf("scroll_page_ms: %.2f\n", median(pages));
     std::printf("regroup_ms: %.1f\n", regroup);
     std::printf("filter_keystroke_ms: %.1f\n", keystroke);
