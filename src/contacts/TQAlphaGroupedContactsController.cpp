@@ -105,13 +105,13 @@ QList<FetchColumn> TQAlphaGroupedContactsController::fetchColumns() const
 }
 
 QList<ManagedObjectID> TQAlphaGroupedContactsController::arrangeFetchedRows(const QList<ManagedObjectID>& ids,
-                                                                            const QList<QVariantList>& values)
+                                                                            const ColumnValues& values)
 {
     QList<ManagedObjectID> sorted = ids;
     QList<QString> names;
     names.reserve(ids.size());
     for (qsizetype i = 0; i < ids.size(); ++i)
-        names.append(values.value(i).value(0).toString());
+        names.append(values.value(i, 0).toString());
     if (m_sortsBySharings && managedObjectContext()) {
         // The store's order (name, then address) breaks ties, so the order never depends on chance.
         QList<QPair<int, qsizetype>> counted;

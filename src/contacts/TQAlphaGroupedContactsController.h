@@ -62,7 +62,7 @@ public:
 protected:
     QList<FetchColumn> fetchColumns() const override;
     QList<ManagedObjectID> arrangeFetchedRows(const QList<ManagedObjectID>& ids,
-                                              const QList<QVariantList>& values) override;
+                                              const ColumnValues& values) override;
     bool changeConcernsRows(const ObjectsDidChangeNotification& notification) const override;
     void collectChangedRows(const ObjectsDidChangeNotification& notification,
                             ChangedRows* changed) const override;

@@ -14,7 +14,7 @@ bool ListFetch::run()
 {
     m_hasRun = true;
     m_ids.clear();
-    m_values.clear();
+    m_values = ColumnValues();
     m_error = Error();
     if (!m_coordinator) {
         m_error = Error(ManagedObjectContext::kErrorDomain, ManagedObjectContext::FetchError);

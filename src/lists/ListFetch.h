@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/Error.h"
+#include "platform/store/ColumnValues.h"
 #include "platform/store/FetchColumn.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectID.h"
@@ -29,8 +30,8 @@ public:
     const FetchRequest& request() const { return m_request; }
     const QList<FetchColumn>& columns() const { return m_columns; }
     const QList<ManagedObjectID>& ids() const { return m_ids; }
-    // The values of the columns, one list per id (none without columns).
-    const QList<QVariantList>& values() const { return m_values; }
+    // The values of the columns, a row per id (none without columns).
+    const ColumnValues& values() const { return m_values; }
     const Error& error() const { return m_error; }
     bool hasRun() const { return m_hasRun; }
 
@@ -46,12 +47,16 @@ public:
     const Origin& origin() const { return m_origin; }
     void setOrigin(const Origin& origin) { m_origin = origin; }
 
+protected:
+    // The values, for a fetch that turns some of them into something else once read.
+    ColumnValues& valuesToChange() { return m_values; }
+
 private:
     std::shared_ptr<PersistentStoreCoordinator> m_coordinator;
     FetchRequest m_request;
     QList<FetchColumn> m_columns;
     QList<ManagedObjectID> m_ids;
-    QList<QVariantList> m_values;
+    ColumnValues m_values;
     Error m_error;
     bool m_hasRun = false;
     Origin m_origin;

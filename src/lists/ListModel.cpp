@@ -24,6 +24,7 @@ void ListModel::setFilterPredicate(const Predicate& predicate)
 {
     m_filterPredicate = predicate;
     ++m_requestChanges;
+    ++m_baseChanges;
     forgetSearchBase();
     if (m_automaticallyPreparesContent)
         rearrangeObjects();
@@ -33,6 +34,7 @@ void ListModel::setSearchFormat(const QString& format)
 {
     m_searchFormat = format;
     ++m_requestChanges;
+    ++m_baseChanges;
     forgetSearchBase();
     if (m_automaticallyPreparesContent && !m_searchString.isEmpty())
         rearrangeObjects();
@@ -49,9 +51,14 @@ void ListModel::setSearchString(const QString& searchString)
     // Only the text changed: the fetch without it is filtered in memory, fetched anew when stale (a
     // cleared search without one is an ordinary fetch).
     QList<ManagedObjectID> rows;
-    if (filterSearchBase(&rows) ||
-        (!m_searchString.isEmpty() && fetchSearchBase(nullptr) && filterSearchBase(&rows))) {
+    Filtering filtering = filterSearchBase(&rows);
+    if (filtering == Filtering::NotFiltered && !m_searchString.isEmpty() && fetchSearchBase(nullptr))
+        filtering = filterSearchBase(&rows);
+    if (filtering == Filtering::Unchanged)
+        return;
+    if (filtering == Filtering::Filtered) {
         applyIDs(rows);
+        m_searchBase.shown = true;
         return;
     }
     rearrangeObjects();
@@ -61,6 +68,7 @@ void ListModel::setSortDescriptors(const QList<SortDescriptor>& descriptors)
 {
     m_sortDescriptors = descriptors;
     ++m_requestChanges;
+    ++m_baseChanges;
     forgetSearchBase();
     if (m_automaticallyPreparesContent)
         rearrangeObjects();
@@ -120,8 +128,7 @@ bool ListModel::isOwnRowID(const ManagedObjectID& id)
     return id.entity() == ownRowEntity();
 }
 
-QList<ManagedObjectID> ListModel::arrangeFetchedRows(const QList<ManagedObjectID>& ids,
-                                                     const QList<QVariantList>&)
+QList<ManagedObjectID> ListModel::arrangeFetchedRows(const QList<ManagedObjectID>& ids, const ColumnValues&)
 {
     return ids;
 }
@@ -282,9 +289,52 @@ void ListModel::countSaves()
             [saves = m_saves](const SaveNotification&) { ++*saves; }, Qt::DirectConnection);
 }
 
-bool ListModel::fetchSearchBase(Error* error)
+namespace {
+// Folds the last column's texts into the texts a search matches, and drops the column; false when a
+// text cannot be matched in memory.
+bool takeSearchTexts(ColumnValues& values, int options, SearchTexts* texts)
 {
-    forgetSearchBase();
+    const int key = values.columnCount() - 1;
+    if (key < 0)
+        return false;
+    texts->reserve(values.rowCount(), values.rowCount() * 24);
+    for (qsizetype row = 0; row < values.rowCount(); ++row) {
+        // As the store matches: only text, never nil or another kind of value (which fold to nothing,
+        // and nothing is matched by no search).
+        if (!texts->append(KeyValueCoding::fold(values.text(row, key), options)))
+            return false;
+    }
+    values.removeLastColumn();
+    return true;
+}
+
+// A fetch of what a search filters, which folds the searched texts on the thread that reads them.
+class SearchFetch : public ListFetch
+{
+public:
+    SearchFetch(std::shared_ptr<PersistentStoreCoordinator> coordinator, FetchRequest request,
+                QList<FetchColumn> columns, int options)
+        : ListFetch(std::move(coordinator), std::move(request), std::move(columns)), m_options(options)
+    {}
+
+    bool run() override
+    {
+        m_textsValid = ListFetch::run() && values().rowCount() == ids().size() &&
+                       takeSearchTexts(valuesToChange(), m_options, &m_texts);
+        return m_textsValid;
+    }
+    bool textsValid() const { return m_textsValid; }
+    const SearchTexts& texts() const { return m_texts; }
+
+private:
+    int m_options;
+    SearchTexts m_texts;
+    bool m_textsValid = false;
+};
+} // namespace
+
+bool ListModel::prepareSearchBase(SearchBase* base, FetchRequest* request, QList<FetchColumn>* columns) const
+{
     QString key;
     int options = 0;
     if (!m_context || !searchInMemory(&key, &options))
@@ -295,34 +345,38 @@ bool ListModel::fetchSearchBase(Error* error)
     // save: not kept.
     if (searchBaseHasUnsavedChanges(anyChange, entities))
         return false;
+    base->key = key;
+    base->options = options;
+    base->columns = fetchColumns();
+    base->anyChange = anyChange;
+    base->entities = std::move(entities);
+    *request = fetchRequest();
+    request->setPredicate(m_filterPredicate);
+    *columns = base->columns;
+    columns->append(FetchColumn::keyPath(key));
+    return true;
+}
+
+bool ListModel::fetchSearchBase(Error* error)
+{
+    forgetSearchBase();
+    SearchBase base;
+    FetchRequest request;
+    QList<FetchColumn> columns;
+    if (!prepareSearchBase(&base, &request, &columns))
+        return false;
     PersistentStoreCoordinator* coordinator = m_context->persistentStoreCoordinator();
     countSaves();
-    SearchBase base;
-    base.key = key;
-    base.options = options;
-    base.columns = fetchColumns();
     base.saves = m_saves->load();
-    base.anyChange = anyChange;
-    base.entities = std::move(entities);
     base.storeGeneration = coordinator->storeGeneration();
-    FetchRequest request = fetchRequest();
-    request.setPredicate(m_filterPredicate);
-    QList<FetchColumn> columns = base.columns;
-    columns.append(FetchColumn::keyPath(key));
     Error fetchError;
     ManagedObjectContext::FetchedValues fetched =
         m_context->executeFetchRequestForValues(request, columns, &fetchError);
     if (error)
         *error = fetchError;
-    if (!fetchError.isNull() || fetched.values.size() != fetched.ids.size())
+    if (!fetchError.isNull() || fetched.values.rowCount() != fetched.ids.size() ||
+        !takeSearchTexts(fetched.values, base.options, &base.texts))
         return false;
-    base.folded.reserve(fetched.values.size());
-    for (QVariantList& values : fetched.values) {
-        const QVariant text = values.isEmpty() ? QVariant() : values.takeLast();
-        // As the store matches: only text, never nil or another kind of value.
-        base.folded.append(
-            text.typeId() == QMetaType::QString ? KeyValueCoding::fold(text.toString(), options) : QString());
-    }
     base.ids = std::move(fetched.ids);
     // As a fetch without columns answers: no values at all.
     if (!base.columns.isEmpty())
@@ -332,7 +386,52 @@ bool ListModel::fetchSearchBase(Error* error)
     return true;
 }
 
-bool ListModel::filterSearchBase(QList<ManagedObjectID>* rows)
+ListFetchPtr ListModel::makeSearchFetch()
+{
+    SearchBase base;
+    FetchRequest request;
+    QList<FetchColumn> columns;
+    if (!prepareSearchBase(&base, &request, &columns))
+        return nullptr;
+    auto fetch = std::make_shared<SearchFetch>(m_context->coordinator(), request, columns, base.options);
+    countSaves();
+    ListFetch::Origin origin;
+    origin.known = true;
+    origin.requestChanges = m_baseChanges;
+    origin.saves = m_saves->load();
+    origin.storeGeneration = m_context->persistentStoreCoordinator()->storeGeneration();
+    fetch->setOrigin(origin);
+    return fetch;
+}
+
+bool ListModel::adoptSearchFetch(const ListFetch& fetch)
+{
+    const auto* search = dynamic_cast<const SearchFetch*>(&fetch);
+    if (!search || !search->hasRun() || !search->textsValid())
+        return false;
+    SearchBase base;
+    FetchRequest request;
+    QList<FetchColumn> columns;
+    const ListFetch::Origin& origin = fetch.origin();
+    const PersistentStoreCoordinator* coordinator =
+        m_context ? m_context->persistentStoreCoordinator() : nullptr;
+    // The filter, order, columns, store and read records must be as they were when it was made.
+    if (!origin.known || !coordinator || origin.requestChanges != m_baseChanges ||
+        origin.saves != m_saves->load() || origin.storeGeneration != coordinator->storeGeneration() ||
+        !prepareSearchBase(&base, &request, &columns) || columns != fetch.columns())
+        return false;
+    base.saves = origin.saves;
+    base.storeGeneration = origin.storeGeneration;
+    base.ids = fetch.ids();
+    if (!base.columns.isEmpty())
+        base.values = fetch.values();
+    base.texts = search->texts();
+    base.valid = true;
+    m_searchBase = std::move(base);
+    return true;
+}
+
+ListModel::Filtering ListModel::filterSearchBase(QList<ManagedObjectID>* rows)
 {
     SearchBase& base = m_searchBase;
     QString key;
@@ -343,41 +442,42 @@ bool ListModel::filterSearchBase(QList<ManagedObjectID>* rows)
         base.saves != m_saves->load() || base.storeGeneration != coordinator->storeGeneration() ||
         !searchInMemory(&key, &options) || key != base.key || options != base.options ||
         base.columns != fetchColumns())
-        return false;
-    if (m_searchString.isEmpty()) {
+        return Filtering::NotFiltered;
+    const auto arrangeAll = [&] {
+        if (base.shown && base.matchesAll)
+            return Filtering::Unchanged;
         *rows = arrangeFetchedRows(base.ids, base.values);
-        return true;
-    }
+        base.matchesAll = true;
+        base.pattern.clear();
+        base.matches = {};
+        return Filtering::Filtered;
+    };
+    if (m_searchString.isEmpty())
+        return arrangeAll();
     // Text that is not valid UTF-16 reaches the store changed by its UTF-8 round trip, and text that
     // folds to nothing matches every text: the store answers both.
-    const QString pattern = KeyValueCoding::fold(m_searchString, options);
+    const QByteArray pattern = SearchTexts::pattern(KeyValueCoding::fold(m_searchString, options));
     if (pattern.isEmpty() || !m_searchString.isValidUtf16())
-        return false;
-    const auto matches = [&base, &pattern](qsizetype i) { return base.folded.at(i).contains(pattern); };
-    // Matching is cheap next to growing long lists: the matches are counted first, so that the lists
-    // are made at their size, or the kept ones shared when every row matches (the first characters of
-    // a word most titles hold).
-    qsizetype count = 0;
-    for (qsizetype i = 0; i < base.ids.size(); ++i)
-        count += matches(i);
-    if (count == base.ids.size()) {
-        *rows = arrangeFetchedRows(base.ids, base.values);
-        return true;
+        return Filtering::NotFiltered;
+    // A text holding the last one matches only rows the last one matched.
+    const bool narrows = !base.matchesAll && pattern.contains(base.pattern);
+    std::vector<qsizetype> matches = base.texts.matches(pattern, narrows ? &base.matches : nullptr);
+    // The first characters of a word most titles hold match every row.
+    if (qsizetype(matches.size()) == base.ids.size())
+        return arrangeAll();
+    if (base.shown && !base.matchesAll && matches == base.matches) {
+        base.pattern = pattern;
+        return Filtering::Unchanged;
     }
     QList<ManagedObjectID> ids;
-    QList<QVariantList> values;
-    ids.reserve(count);
-    if (!base.values.isEmpty())
-        values.reserve(count);
-    for (qsizetype i = 0; i < base.ids.size(); ++i) {
-        if (!matches(i))
-            continue;
-        ids.append(base.ids.at(i));
-        if (!base.values.isEmpty())
-            values.append(base.values.at(i));
-    }
-    *rows = arrangeFetchedRows(ids, values);
-    return true;
+    ids.reserve(qsizetype(matches.size()));
+    for (const qsizetype row : matches)
+        ids.append(base.ids.at(row));
+    *rows = arrangeFetchedRows(ids, base.values.isEmpty() ? ColumnValues() : base.values.rows(matches));
+    base.matchesAll = false;
+    base.pattern = pattern;
+    base.matches = std::move(matches);
+    return Filtering::Filtered;
 }
 
 int ListModel::rowOfObjectID(const ManagedObjectID& id) const
@@ -402,6 +502,29 @@ ListFetchPtr ListModel::makeFetch()
         fetch->setOrigin(origin);
     }
     return fetch;
+}
+
+ListFetchPtr ListModel::makeFirstRowsFetch(int limit)
+{
+    if (limit <= 0 || !firstRowsKeepTheirPlaces())
+        return nullptr;
+    const ListFetchPtr whole = makeFetch();
+    FetchRequest request = whole->request();
+    request.setFetchLimit(limit);
+    auto first = std::make_shared<ListFetch>(m_context ? m_context->coordinator() : nullptr, request,
+                                             whole->columns());
+    first->setOrigin(whole->origin());
+    return first;
+}
+
+bool ListModel::adoptFirstRows(const ListFetch& fetch)
+{
+    if (!fetch.hasRun() || !fetch.error().isNull() || !m_ids.isEmpty() || !fetch.origin().known ||
+        fetch.origin().requestChanges != m_requestChanges || fetch.columns() != fetchColumns() ||
+        !firstRowsKeepTheirPlaces())
+        return false;
+    applyIDs(arrangeFetchedRows(fetch.ids(), fetch.values()));
+    return true;
 }
 
 bool ListModel::adoptFetch(const ListFetch& fetch)
@@ -537,32 +660,66 @@ int ListModel::runsToApply(const QList<bool>& stays, const QList<bool>& comes) c
     return runs;
 }
 
-bool ListModel::replaceRows(const QList<ManagedObjectID>& ids)
+bool ListModel::rowsToApply(const QList<ManagedObjectID>& ids, QList<bool>* stays, QList<bool>* comes)
 {
+    stays->fill(false, m_ids.size());
+    comes->fill(false, ids.size());
+    // Replacing a long list by a shorter one (a search typed, a grouping that hides rows): the rows
+    // that stay are told through the new ids alone, stopping as soon as too many runs of rows go,
+    // instead of indexing every row shown.
+    if (!m_rowIndexValid && ids.size() < m_ids.size()) {
+        QSet<ManagedObjectID> newSet;
+        newSet.reserve(ids.size());
+        for (const ManagedObjectID& id : ids)
+            newSet.insert(id);
+        if (newSet.size() == ids.size()) {
+            int runs = 0;
+            bool inRun = false;
+            qsizetype staying = 0;
+            for (qsizetype row = 0; row < m_ids.size(); ++row) {
+                const bool stay = newSet.contains(m_ids.at(row));
+                (*stays)[row] = stay;
+                staying += stay;
+                runs += !stay && !inRun;
+                inRun = !stay;
+                if (runs > kMaximumRuns)
+                    return false;
+            }
+            // Every new id is among the rows: none comes.
+            if (staying == ids.size())
+                return true;
+            comes->fill(false, ids.size());
+        }
+    }
     // Which rows stay and which ids come, told through the rows' index; through a set of the new ids
     // when rows repeat an id.
     const QHash<ManagedObjectID, int>& index = rowIndex();
-    QList<bool> stays(m_ids.size(), false);
-    QList<bool> comes(ids.size(), false);
+    stays->fill(false, m_ids.size());
     if (index.size() == m_ids.size()) {
         for (qsizetype i = 0; i < ids.size(); ++i) {
             const auto found = index.constFind(ids.at(i));
             if (found == index.cend())
-                comes[i] = true;
+                (*comes)[i] = true;
             else
-                stays[found.value()] = true;
+                (*stays)[found.value()] = true;
         }
     } else {
         const QSet<ManagedObjectID> newSet(ids.begin(), ids.end());
         for (qsizetype row = 0; row < m_ids.size(); ++row)
-            stays[row] = newSet.contains(m_ids.at(row));
+            (*stays)[row] = newSet.contains(m_ids.at(row));
         for (qsizetype i = 0; i < ids.size(); ++i)
-            comes[i] = !index.contains(ids.at(i));
+            (*comes)[i] = !index.contains(ids.at(i));
     }
+    return runsToApply(*stays, *comes) <= kMaximumRuns;
+}
 
+bool ListModel::replaceRows(const QList<ManagedObjectID>& ids)
+{
+    QList<bool> stays;
+    QList<bool> comes;
     // Each run of rows that goes or comes moves the rows below it once: a new search or grouping of a
     // long list (thousands of runs) is shown afresh instead, in one pass.
-    if (runsToApply(stays, comes) > kMaximumRuns) {
+    if (!rowsToApply(ids, &stays, &comes)) {
         beginResetModel();
         m_ids = ids;
         invalidateRowIndex();
@@ -632,6 +789,8 @@ bool ListModel::replaceRows(const QList<ManagedObjectID>& ids)
 
 void ListModel::applyIDs(const QList<ManagedObjectID>& ids, const ChangedRows& changed)
 {
+    // Whatever the rows become, they are no longer known to be a filtering of the search's rows.
+    m_searchBase.shown = false;
     bool moved = false;
     // The same rows (a search that keeps them all, a change that moves nothing) only redraw.
     if (ids != m_ids) {

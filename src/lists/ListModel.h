@@ -1,6 +1,7 @@
 #pragma once
 
 #include "lists/ListFetch.h"
+#include "lists/SearchTexts.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
@@ -24,13 +25,16 @@ class ObjectsDidChangeNotification;
 // The search text is only ever the argument of the search format ("title CONTAINS[cd] %@"; every %@
 // receives the text), so quotes, %, * and backslashes in it match literally.
 // While only the text of such a search of one text attribute changes, a fetch without the search (made
-// at the first character) is filtered in memory with the store's own folding, giving the rows a fetch would
-// give; anything that may have changed what the store holds, and unsaved changes of the entities the fetch
-// reads (not of others, such as a cached file's bookkeeping), make the next search fetch again.
+// at the first character, or ahead of it on another thread: makeSearchFetch) is filtered in memory with
+// the store's own folding, giving the rows a fetch would give; a text that only adds to the last one is
+// matched among the last one's rows alone. Anything that may have changed what the store holds, and
+// unsaved changes of the entities the fetch reads (not of others, such as a cached file's bookkeeping),
+// make the next search fetch again.
 //
 // Rows are kept as record ids and turned into the main context's records when asked, so a list of
 // 100,000 rows loads only the records that are shown. The first fetch can run on another thread
-// (makeFetch, ListFetch::run, adoptFetch); later, while the model prepares its content automatically,
+// (makeFetch, ListFetch::run, adoptFetch), behind a fetch of the first screen alone
+// (makeFirstRowsFetch, adoptFirstRows); later, while the model prepares its content automatically,
 // each change of the main context's records moves, inserts, removes or redraws the rows concerned,
 // never resetting the whole list for a change. Only an arrangement that removes or inserts more than
 // a few dozen separate runs of rows (a new search or grouping of a long list) resets it, which is one
@@ -106,6 +110,21 @@ public:
     // of any context) or the main context's unsaved records the request reads may have changed since
     // the fetch was made (it reads the store in a context of its own).
     bool adoptFetch(const ListFetch& fetch);
+    // A fetch of the first rows alone, in the list's order, at most `limit` of them: one indexed query
+    // for the screen to show while the whole list is read. None when those rows would not keep their
+    // places among all the rows (a grouping that reorders them).
+    ListFetchPtr makeFirstRowsFetch(int limit);
+    // Shows the rows of such a fetch while the list has none; false when it failed or the request
+    // changed since it was made (the whole list follows either way, through adoptFetch).
+    bool adoptFirstRows(const ListFetch& fetch);
+    // What a search filters in memory (the rows without the search, with the searched texts), read on
+    // any thread ahead of the first character; none when the search format is not filtered in memory.
+    ListFetchPtr makeSearchFetch();
+    // Keeps what such a fetch read, unless the list's filter, order or columns, the store or the
+    // records it reads changed since it was made; answers whether it was kept.
+    bool adoptSearchFetch(const ListFetch& fetch);
+    // Whether a search typed now is filtered in memory without reading the store.
+    bool hasSearchBase() const { return m_searchBase.valid; }
     // Fetches now, on this thread, and takes the rows; answers false with the error on failure.
     bool fetchWithRequest(const std::optional<FetchRequest>& request, bool merge, Error* error);
     // Fetches again and moves the rows to their new places.
@@ -127,11 +146,13 @@ signals:
 protected:
     // The values a subclass reads with the ids of every fetch (none in the base).
     virtual QList<FetchColumn> fetchColumns() const { return {}; }
-    // Makes the rows from a fetch's ids in order and their values (one list per id, empty lists when
+    // Makes the rows from a fetch's ids in order and their values (a row of values per id, none when
     // no columns were asked for): the base shows the ids as they are; a subclass may drop ids and put
     // rows of its own (ownRowID) among them. Rows that stay keep their place in the view's eyes.
     virtual QList<ManagedObjectID> arrangeFetchedRows(const QList<ManagedObjectID>& ids,
-                                                      const QList<QVariantList>& values);
+                                                      const ColumnValues& values);
+    // Whether the first rows of the order, arranged alone, are the first rows of the whole list.
+    virtual bool firstRowsKeepTheirPlaces() const { return true; }
     // Whether a change of the main context may change the rows (the base: a record of its entity was
     // inserted, updated or deleted).
     virtual bool changeConcernsRows(const ObjectsDidChangeNotification& notification) const;
@@ -178,13 +199,21 @@ private:
     // options, or false for any other search format.
     bool searchInMemory(QString* key, int* options) const;
     // The rows of the current request from the kept fetch without the search, filtered in memory by
-    // the search text; false when that fetch may no longer be what the store holds.
-    bool filterSearchBase(QList<ManagedObjectID>* rows);
+    // the search text: NotFiltered when that fetch may no longer be what the store holds (or the text
+    // cannot be matched in memory), Unchanged when the rows shown are already those.
+    enum class Filtering { NotFiltered, Filtered, Unchanged };
+    Filtering filterSearchBase(QList<ManagedObjectID>* rows);
     // Fetches the current request without the search, with the searched key, and keeps it.
     bool fetchSearchBase(Error* error);
+    // The request and columns of such a fetch, and what it must be compared with later.
+    struct SearchBase;
+    bool prepareSearchBase(SearchBase* base, FetchRequest* request, QList<FetchColumn>* columns) const;
     void forgetSearchBase() { m_searchBase = {}; }
     // Counts the saves of the store's contexts from now on.
     void countSaves();
+    // Which rows stay and which ids come for replaceRows; false when more than kMaximumRuns runs of
+    // rows would go or come (told without indexing a long list when it is so).
+    bool rowsToApply(const QList<ManagedObjectID>& ids, QList<bool>* stays, QList<bool>* comes);
     // Whether the context holds unsaved changes a fetch of the current request would see.
     bool searchBaseHasUnsavedChanges(bool anyChange, const QSet<QString>& entities) const;
     // The runs of rows that applyIDs would remove (rows that do not stay) and insert (ids that come)
@@ -218,17 +247,25 @@ private:
         bool anyChange = true;
         QSet<QString> entities;
         QList<ManagedObjectID> ids;
-        QList<QVariantList> values;
-        // The searched key's text of each row, folded as the search is; empty for a value that is not
+        ColumnValues values;
+        // The searched key's text of each row, folded as the search is; none for a value that is not
         // text, which no search matches.
-        QList<QString> folded;
+        SearchTexts texts;
+        // The rows of the last filtering: all of them, or those at `matches`, which matched `pattern`.
+        bool matchesAll = true;
+        QByteArray pattern;
+        std::vector<qsizetype> matches;
+        // Whether the list shows the arrangement of those rows now.
+        bool shown = false;
     };
     SearchBase m_searchBase;
     // Saves of any context of the store, counted on the saving thread.
     std::shared_ptr<std::atomic<quint64>> m_saves = std::make_shared<std::atomic<quint64>>(0);
     QMetaObject::Connection m_savesConnection;
-    // Changes of the request (filter, search, order), counted.
+    // Changes of the request (filter, search, order), counted; and those of what a fetch without the
+    // search reads (all but the search text).
     quint64 m_requestChanges = 0;
+    quint64 m_baseChanges = 0;
     bool m_automaticallyPreparesContent = false;
     QMetaObject::Connection m_changesConnection;
 };

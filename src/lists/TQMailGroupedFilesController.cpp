@@ -11,11 +11,6 @@ namespace {
 // The columns of the owner groupper of this list.
 enum MailOwnerColumn { MailOwnerAddress, MailOwnerID, MailMeShares, MailContactShares, MailWritersCanInvite };
 
-QString stringOf(const QVariant& value)
-{
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
 // Whether the address is among the document's viewers' or editors' addresses.
 Predicate sharedWith(const QString& address)
 {
@@ -84,16 +79,15 @@ TQMailGroupedFilesController::mailOwnerGroups(const QList<Row>& rows)
     const QString contact = emailAddress();
     QList<ManagedObjectID> mine, contacts, others;
     for (const Row& row : rows) {
-        const QVariantList& v = *row.values;
-        const QString owner = stringOf(v.value(MailOwnerAddress));
-        const bool meShares = v.value(MailMeShares).toBool();
+        const QString owner = row.text(MailOwnerAddress);
+        const bool meShares = row.value(MailMeShares).toBool();
         if (!owner.isEmpty() && owner == me)
             mine.append(row.id);
         else if (!owner.isEmpty() && owner == contact) {
             if (meShares)
                 contacts.append(row.id);
-        } else if (v.value(MailWritersCanInvite).toBool() && meShares &&
-                   v.value(MailContactShares).toBool()) {
+        } else if (row.value(MailWritersCanInvite).toBool() && meShares &&
+                   row.value(MailContactShares).toBool()) {
             others.append(row.id);
         }
         // Anything else is not shown.
@@ -121,18 +115,17 @@ QList<TQTimeGroupedFilesController::Group> TQMailGroupedFilesController::ownerMe
     // Owners in ascending order of address, each with the mail record that names its header.
     QMap<QString, std::pair<QVariant, QList<ManagedObjectID>>> owners;
     for (const Row& row : rows) {
-        const QVariantList& v = *row.values;
-        const QString stored = stringOf(v.value(MailOwnerAddress));
+        const QString stored = row.text(MailOwnerAddress);
         const QString owner = stored.isEmpty() ? unknown : stored;
         if (owner == me) {
             mine.append(row.id);
             continue;
         }
-        if (!v.value(MailMeShares).toBool())
+        if (!row.value(MailMeShares).toBool())
             continue;
         auto it = owners.find(owner);
         if (it == owners.end())
-            it = owners.insert(owner, {v.value(MailOwnerID), {}});
+            it = owners.insert(owner, {row.value(MailOwnerID), {}});
         it->second.append(row.id);
     }
     QList<Group> groups;

@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QThread>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace tavrel {
 
@@ -233,19 +234,64 @@ void TQTableViewController::viewWillUninstall()
         disconnect(m_observation);
 }
 
+namespace {
+// Runs a fetch on a thread of its own, then calls `ready` on the receiver's thread. The fetch keeps
+// nothing of the receiver: a list that goes meanwhile never hears of it.
+void fetchInBackground(const ListFetchPtr& fetch, QObject* receiver, std::function<void()> ready,
+                       bool logFailure = true)
+{
+    QThread* thread = QThread::create([fetch, logFailure] {
+        if (!fetch->run() && logFailure)
+            TQLog("E: Cannot fetch Files from CoreData: %@", fetch->error().localizedDescription());
+    });
+    QObject::connect(thread, &QThread::finished, receiver, std::move(ready));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+} // namespace
+
 void TQTableViewController::prepareContent()
 {
     m_fetching = true;
+    // The first screen is read alone by one indexed query (a millisecond or two) and shown at once;
+    // the whole list is read after it on another thread and takes its place when it comes.
+    if (const ListFetchPtr first = m_dataProvider->makeFirstRowsFetch(kFirstRows)) {
+        fetchInBackground(
+            first, this,
+            [this, first] {
+                gotFirstRows(first);
+                fetchAllRows();
+            },
+            false);
+        return;
+    }
+    fetchAllRows();
+}
+
+void TQTableViewController::fetchAllRows()
+{
+    if (!m_dataProvider) {
+        m_fetching = false;
+        m_spinner->stopAnimation();
+        return;
+    }
     const ListFetchPtr fetch = m_dataProvider->makeFetch();
-    // The fetch reads the store in a context of its own thread and keeps nothing of the controller:
-    // a list that goes meanwhile never hears of it.
-    QThread* thread = QThread::create([fetch] {
-        if (!fetch->run())
-            TQLog("E: Cannot fetch Files from CoreData: %@", fetch->error().localizedDescription());
-    });
-    connect(thread, &QThread::finished, this, [this, fetch] { gotReady(fetch); });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    fetchInBackground(fetch, this, [this, fetch] { gotReady(fetch); });
+}
+
+void TQTableViewController::gotFirstRows(const ListFetchPtr& fetch)
+{
+    // The first rows no longer fit the list (its order changed meanwhile).
+    if (!m_dataProvider || !m_dataProvider->adoptFirstRows(*fetch))
+        return;
+    m_spinner->stopAnimation();
+    bindTable();
+    // The list is being read: a refresh shows these rows without fetching them again.
+    m_fetchedRowsCurrent = true;
+    refresh();
+    m_fetchedRowsCurrent = false;
+    if (selectedRows().isEmpty() && m_dataProvider->count() > 1)
+        selectRow(1);
 }
 
 void TQTableViewController::gotReady(const ListFetchPtr& fetch)
@@ -256,6 +302,24 @@ void TQTableViewController::gotReady(const ListFetchPtr& fetch)
     bindTable();
     refreshAndSubscribe();
     m_fetchedRowsCurrent = false;
+    prepareSearch();
+}
+
+void TQTableViewController::prepareSearch()
+{
+    // What a search filters is read behind the rows, so that the first character typed finds it.
+    if (!m_dataProvider || m_dataProvider->hasSearchBase())
+        return;
+    if (const ListFetchPtr search = m_dataProvider->makeSearchFetch()) {
+        QPointer<ListModel> provider = m_dataProvider;
+        fetchInBackground(
+            search, this,
+            [provider, search] {
+                if (provider)
+                    provider->adoptSearchFetch(*search);
+            },
+            false);
+    }
 }
 
 void TQTableViewController::bindTable()

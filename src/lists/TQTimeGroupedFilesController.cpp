@@ -4,6 +4,7 @@
 #include "model/Mail.h"
 #include "platform/runtime/Clock.h"
 #include "platform/store/EntityDescription.h"
+#include "platform/store/KeyValueCoding.h"
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/ObjectsDidChangeNotification.h"
 #include "platform/store/PersistentStoreCoordinator.h"
@@ -65,25 +66,6 @@ const QHash<QString, Groupper>& groupperMap()
     return map;
 }
 
-// A fetched column's value without copying it (QList::value copies); invalid beyond the columns.
-const QVariant& columnOf(const QVariantList& values, int column)
-{
-    static const QVariant none;
-    return column >= 0 && column < values.size() ? values.at(column) : none;
-}
-
-QString stringOf(const QVariant& value)
-{
-    return value.typeId() == QMetaType::QString ? value.toString() : QString();
-}
-
-// stringOf without a copy, for the loops over every row.
-const QString& textOf(const QVariant& value)
-{
-    static const QString none;
-    return value.typeId() == QMetaType::QString ? *static_cast<const QString*>(value.constData()) : none;
-}
-
 // The lower-case extension of a file name's last component ("" for none or a leading dot only).
 QString pathExtension(const QString& fileName)
 {
@@ -96,6 +78,8 @@ QString pathExtension(const QString& fileName)
 // once as its instant: converting the values in every comparison was most of a regrouping.
 template <typename Rows> void sortByDateDescending(Rows& rows, int dateColumn)
 {
+    if (rows.size() < 2)
+        return;
     struct Dated
     {
         qint64 instant;
@@ -106,9 +90,9 @@ template <typename Rows> void sortByDateDescending(Rows& rows, int dateColumn)
     dated.reserve(rows.size());
     bool sorted = true;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QDateTime date = columnOf(*rows.at(i).values, dateColumn).toDateTime();
-        const bool valid = date.isValid();
-        dated.append(Dated{valid ? date.toMSecsSinceEpoch() : 0, valid, i});
+        qint64 instant = 0;
+        const bool valid = rows.at(i).instant(dateColumn, &instant);
+        dated.append(Dated{instant, valid, i});
         if (i > 0) {
             const Dated& before = dated.at(i - 1);
             sorted = sorted && (before.valid ? !valid || before.instant >= dated.at(i).instant : !valid);
@@ -210,9 +194,15 @@ void TQTimeGroupedFilesController::setSortDescriptors(const QList<SortDescriptor
         if (wasBySize != (m_askedKey == QLatin1String("size")) && count() > 0)
             emit dataChanged(index(0), index(count() - 1), {SubtitleRole});
     });
-    const SortDescriptor descriptor(realSortKey(asked.key()), asked.ascending());
     const Groupper old = m_groupper;
     m_groupper = groupperFor(asked.key());
+    // Owners are put in order by the grouping itself, over the rows read newest first through the
+    // date index: sorting every row by its owner's address in SQL reads each owner once per row.
+    const QString sortKey = realSortKey(asked.key());
+    m_ownersInMemory = m_groupper == Groupper::Owner && sortKey == QLatin1String("owner.address");
+    m_ownersAscending = asked.ascending();
+    const SortDescriptor descriptor = m_ownersInMemory ? SortDescriptor(QStringLiteral("updatedDate"), false)
+                                                       : SortDescriptor(sortKey, asked.ascending());
     if (sortDescriptors().contains(descriptor) && m_groupper != old) {
         if (automaticallyPreparesContent())
             rearrangeObjects();
@@ -332,12 +322,12 @@ TQGroupWrapperPtr TQTimeGroupedFilesController::header(qint32 group, const QStri
 }
 
 QList<ManagedObjectID> TQTimeGroupedFilesController::arrangeFetchedRows(const QList<ManagedObjectID>& ids,
-                                                                        const QList<QVariantList>& values)
+                                                                        const ColumnValues& values)
 {
     m_groupOfID.clear();
     m_groupOfIDValid = false;
     m_arranged = {};
-    if (m_groupper == Groupper::None || ids.isEmpty() || values.size() != ids.size()) {
+    if (m_groupper == Groupper::None || ids.isEmpty() || values.rowCount() != ids.size()) {
         m_headers.clear();
         m_headerKeys.clear();
         return ids;
@@ -345,7 +335,7 @@ QList<ManagedObjectID> TQTimeGroupedFilesController::arrangeFetchedRows(const QL
     QList<Row> rows;
     rows.reserve(ids.size());
     for (qsizetype i = 0; i < ids.size(); ++i)
-        rows.append(Row{ids.at(i), &values.at(i)});
+        rows.append(Row{ids.at(i), &values, i});
     m_arrangingTitles.clear();
     m_arrangingHeaders.clear();
     m_keyOfHeader.clear();
@@ -439,12 +429,19 @@ QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::groupRo
 
 QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::timeGroups(const QList<Row>& rows)
 {
+    // Each group is a span of instants, so a row's group is told without converting its date: the
+    // days of today and yesterday in the calendar's zone, the last seven days, the last 31.
     const QTimeZone zone = TQGroupWrapper::calendarTimeZone();
     const QDateTime now = Clock::now();
     const QDate today = now.toTimeZone(zone).date();
     const QDate yesterday = now.addSecs(-86400).toTimeZone(zone).date();
-    const QDateTime weekStart = now.addSecs(-604800);
-    const QDateTime monthStart = now.addSecs(-2678400);
+    const auto dayStart = [&zone](const QDate& day) { return day.startOfDay(zone).toMSecsSinceEpoch(); };
+    const qint64 todayStart = dayStart(today);
+    const qint64 todayEnd = dayStart(today.addDays(1));
+    const qint64 yesterdayStart = dayStart(yesterday);
+    const qint64 yesterdayEnd = dayStart(yesterday.addDays(1));
+    const qint64 weekStart = now.addSecs(-604800).toMSecsSinceEpoch();
+    const qint64 monthStart = now.addSecs(-2678400).toMSecsSinceEpoch();
 
     QList<Group> groups;
     const auto current = [&groups]() -> Group& {
@@ -452,40 +449,38 @@ QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::timeGro
             groups.append(Group{nullptr, {}});
         return groups.last();
     };
+    const auto takeTheRest = [&](qsizetype from) {
+        current().ids.reserve(current().ids.size() + rows.size() - from);
+        for (qsizetype j = from; j < rows.size(); ++j)
+            current().ids.append(rows.at(j).id);
+    };
     bool headed[TQGroupWrapper::InPast + 1] = {};
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        QDateTime date = columnOf(*rows.at(i).values, TimeUpdated).toDateTime();
-        if (!date.isValid())
-            date = columnOf(*rows.at(i).values, TimePublished).toDateTime();
-        if (!date.isValid()) {
+        qint64 date = 0;
+        if (!rows.at(i).instant(TimeUpdated, &date) && !rows.at(i).instant(TimePublished, &date)) {
             // A document without a date ends the grouping: it and the rest stay where they are.
-            current().ids.reserve(current().ids.size() + rows.size() - i);
-            for (qsizetype j = i; j < rows.size(); ++j)
-                current().ids.append(rows.at(j).id);
+            takeTheRest(i);
             break;
         }
-        const QDate day = date.toTimeZone(zone).date();
         qint32 group;
-        QString title;
-        if (day == today)
-            group = TQGroupWrapper::Today, title = QStringLiteral("GroupModifiedToday");
-        else if (day == yesterday)
-            group = TQGroupWrapper::Yesterday, title = QStringLiteral("GroupModifiedYesterday");
+        const char* title;
+        if (date >= todayStart && date < todayEnd)
+            group = TQGroupWrapper::Today, title = "GroupModifiedToday";
+        else if (date >= yesterdayStart && date < yesterdayEnd)
+            group = TQGroupWrapper::Yesterday, title = "GroupModifiedYesterday";
         else if (date >= weekStart)
-            group = TQGroupWrapper::LastWeek, title = QStringLiteral("GroupModifiedLastWeek");
+            group = TQGroupWrapper::LastWeek, title = "GroupModifiedLastWeek";
         else if (date >= monthStart)
-            group = TQGroupWrapper::LastMonth, title = QStringLiteral("GroupModifiedLastMonth");
+            group = TQGroupWrapper::LastMonth, title = "GroupModifiedLastMonth";
         else
-            group = TQGroupWrapper::InPast, title = QStringLiteral("GroupModifiedInPast");
+            group = TQGroupWrapper::InPast, title = "GroupModifiedInPast";
         if (!headed[group]) {
             headed[group] = true;
-            groups.append(Group{header(group, StringTable::text(title)), {}});
+            groups.append(Group{header(group, StringTable::text(QLatin1String(title))), {}});
         }
         if (group == TQGroupWrapper::InPast) {
             // Every later document falls under "in the past".
-            current().ids.reserve(current().ids.size() + rows.size() - i);
-            for (qsizetype j = i; j < rows.size(); ++j)
-                current().ids.append(rows.at(j).id);
+            takeTheRest(i);
             break;
         }
         current().ids.append(rows.at(i).id);
@@ -497,30 +492,37 @@ QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::ownerGr
 {
     const QString me = username();
     const QString unknown = StringTable::text(QStringLiteral("UnknownUser"));
-    // The documents of others in order, each owner's a run of them from its start: lists made at
-    // their size instead of growing one per owner.
+    // The documents of each owner in the order they come (newest first when the grouping orders the
+    // owners itself); then the owners by address (those without one first, as the store sorts them)
+    // unless the rows came in that order.
+    struct Owner
+    {
+        QString stored;
+        qsizetype first;
+        QList<Row> rows;
+    };
     QList<Row> mine;
-    QList<Row> others;
-    others.reserve(rows.size());
-    QList<std::pair<TQGroupWrapperPtr, qsizetype>> owners;
-    std::optional<QString> lastAddress;
+    QList<Owner> owners;
+    QHash<QString, qsizetype> ownerOf;
     for (const Row& row : rows) {
-        const QString& stored = textOf(columnOf(*row.values, OwnerAddress));
+        const QString stored = row.text(OwnerAddress);
         const QString& address = stored.isEmpty() ? unknown : stored;
         if (address == me) {
             mine.append(row);
             continue;
         }
-        if (!lastAddress || address != *lastAddress) {
-            owners.append(
-                {header(TQGroupWrapper::NoGroup,
-                        StringTable::format(QStringLiteral("owned by %@"),
-                                            ownerTitleName(columnOf(*row.values, OwnerID), stored))),
-                 others.size()});
-            lastAddress = address;
+        auto found = ownerOf.constFind(address);
+        if (found == ownerOf.cend()) {
+            found = ownerOf.insert(address, owners.size());
+            owners.append(Owner{stored, row.at, {}});
         }
-        others.append(row);
+        owners[found.value()].rows.append(row);
     }
+    if (m_ownersInMemory)
+        std::stable_sort(owners.begin(), owners.end(), [this](const Owner& a, const Owner& b) {
+            const int order = KeyValueCoding::compareStrings(a.stored, b.stored);
+            return m_ownersAscending ? order < 0 : order > 0;
+        });
     QList<Group> groups;
     groups.reserve(owners.size() + 1);
     if (!mine.isEmpty()) {
@@ -528,11 +530,13 @@ QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::ownerGr
         groups.append(Group{header(TQGroupWrapper::NoGroup, StringTable::text(QStringLiteral("owned by me"))),
                             idsOf(mine)});
     }
-    for (qsizetype i = 0; i < owners.size(); ++i) {
-        const qsizetype end = i + 1 < owners.size() ? owners.at(i + 1).second : others.size();
-        QList<Row> pending(others.cbegin() + owners.at(i).second, others.cbegin() + end);
-        sortByDateDescending(pending, OwnerUpdated);
-        groups.append(Group{owners.at(i).first, idsOf(pending)});
+    for (Owner& owner : owners) {
+        sortByDateDescending(owner.rows, OwnerUpdated);
+        const QVariant mailID = owner.rows.first().value(OwnerID);
+        groups.append(
+            Group{header(TQGroupWrapper::NoGroup, StringTable::format(QStringLiteral("owned by %@"),
+                                                                      ownerTitleName(mailID, owner.stored))),
+                  idsOf(owner.rows)});
     }
     return groups;
 }
@@ -554,13 +558,12 @@ TQTimeGroupedFilesController::visibilityGroups(const QList<Row>& rows)
     const bool domains = GDataMail::accountSupportsDomainPermissions(username());
     Buckets buckets(5);
     for (const Row& row : rows) {
-        const QVariantList& v = *row.values;
-        if (!v.value(VisibilityACL).isValid()) {
+        if (row.values->isNull(row.at, VisibilityACL)) {
             buckets.ids[0].append(row.id);
             continue;
         }
-        const QString type = stringOf(v.value(VisibilityType));
-        const bool link = v.value(VisibilityHasLink).toBool();
+        const QString type = row.text(VisibilityType);
+        const bool link = row.value(VisibilityHasLink).toBool();
         if (type == QLatin1String("default"))
             buckets.ids[link ? 1 : 2].append(row.id);
         else if (domains && type == QLatin1String("domain"))
@@ -582,12 +585,12 @@ TQTimeGroupedFilesController::sharingsGroups(const QList<Row>& rows)
     const QString me = username();
     Buckets buckets(3);
     for (const Row& row : rows) {
-        const QVariantList& v = *row.values;
-        const qint64 people = v.value(SharingsEditors).toLongLong() + v.value(SharingsViewers).toLongLong() +
-                              v.value(SharingsCommenters).toLongLong();
-        if (stringOf(v.value(SharingsOwner)) == me && !me.isNull() && people > 0)
+        const qint64 people = row.value(SharingsEditors).toLongLong() +
+                              row.value(SharingsViewers).toLongLong() +
+                              row.value(SharingsCommenters).toLongLong();
+        if (row.text(SharingsOwner) == me && !me.isNull() && people > 0)
             buckets.ids[0].append(row.id);
-        else if (v.value(SharingsEditsMe).toBool() || v.value(SharingsViewsMe).toBool())
+        else if (row.value(SharingsEditsMe).toBool() || row.value(SharingsViewsMe).toBool())
             buckets.ids[1].append(row.id);
         else
             buckets.ids[2].append(row.id);
@@ -630,9 +633,8 @@ QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::classGr
     static QSet<QString> logged;
     Buckets buckets(KindCount);
     for (const Row& row : rows) {
-        const QVariantList& v = *row.values;
-        const QString resourceId = stringOf(v.value(ClassResourceID));
-        const QString fileName = stringOf(v.value(ClassFileName));
+        const QString resourceId = row.text(ClassResourceID);
+        const QString fileName = row.text(ClassFileName);
         const QString extension = pathExtension(fileName);
         Kind kind;
         if (resourceId.startsWith(QLatin1String("document")))
@@ -649,7 +651,7 @@ QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::classGr
             kind = Pdf;
         else if (resourceId.startsWith(QLatin1String("form")))
             kind = Forms;
-        else if (stringOf(v.value(ClassEntity)) == QLatin1String("Category"))
+        else if (row.text(ClassEntity) == QLatin1String("Category"))
             kind = Collections;
         else if (images.contains(extension))
             kind = Images;
@@ -681,9 +683,8 @@ TQTimeGroupedFilesController::collectionGroups(const QList<Row>& rows)
     static const char* const titles[] = {"in collections", "not in collections"};
     Buckets buckets(2);
     for (const Row& row : rows) {
-        const QVariantList& v = *row.values;
-        const bool in = stringOf(v.value(CollectionEntity)) == QLatin1String("File") &&
-                        v.value(CollectionCategories).toLongLong() > 0;
+        const bool in = row.text(CollectionEntity) == QLatin1String("File") &&
+                        row.value(CollectionCategories).toLongLong() > 0;
         buckets.ids[in ? 0 : 1].append(row.id);
     }
     QList<Group> groups;

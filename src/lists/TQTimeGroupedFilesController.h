@@ -86,7 +86,12 @@ protected:
     // The keys a groupper reads, after the sort key.
     QList<FetchColumn> fetchColumns() const override;
     QList<ManagedObjectID> arrangeFetchedRows(const QList<ManagedObjectID>& ids,
-                                              const QList<QVariantList>& values) override;
+                                              const ColumnValues& values) override;
+    // Without groups and in date groups (which follow the order): the other groupings move rows.
+    bool firstRowsKeepTheirPlaces() const override
+    {
+        return m_groupper == Groupper::None || m_groupper == Groupper::Time;
+    }
     bool changeConcernsRows(const ObjectsDidChangeNotification& notification) const override;
     // A document's rows, its access entry's and each person's it shows (by the relationships back).
     void collectChangedRows(const ObjectsDidChangeNotification& notification,
@@ -97,7 +102,14 @@ protected:
     struct Row
     {
         ManagedObjectID id;
-        const QVariantList* values;
+        const ColumnValues* values;
+        qsizetype at;
+        QVariant value(int column) const { return values->value(at, column); }
+        QString text(int column) const { return values->text(at, column); }
+        bool instant(int column, qint64* msecsSinceEpoch) const
+        {
+            return values->instant(at, column, msecsSinceEpoch);
+        }
     };
     // One group: its header (none: the documents are shown without one) and its documents in order.
     struct Group
@@ -138,6 +150,9 @@ private:
     Groupper m_groupper = Groupper::None;
     // The key the list asked to sort by ("size" shows sizes under the titles).
     QString m_askedKey;
+    // Whether the owner grouping orders the owners by address itself, and in which direction.
+    bool m_ownersInMemory = false;
+    bool m_ownersAscending = true;
     // The records of the last batch loaded: the context holds unchanged records weakly.
     mutable QList<ManagedObjectPtr> m_loaded;
     mutable DocumentThumbnails* m_thumbnails = nullptr;

@@ -57,7 +57,12 @@ std::shared_ptr<ManagedObjectModel> TQDataModelEntities::buildModel(const Record
         .addToMany(QStringLiteral("viewers"), "Mail", "views", R::Nullify)
         .addToMany(QStringLiteral("commenters"), "Mail", "comments", R::Nullify)
         .addToOne("generalACL", "GeneralACLPermission", "entry", R::Cascade)
-        .addToOne("listOfFiles", "FileList", "files", R::Nullify);
+        .addToOne("listOfFiles", "FileList", "files", R::Nullify)
+        // The document list's orders by date (the first, and the one owners are grouped over) and by
+        // size read their first screen, and the values their groups need, from these alone.
+        .addSortIndex({QStringLiteral("isTrashed"), QStringLiteral("updatedDate")},
+                      {QStringLiteral("publishedDate"), QStringLiteral("owner")})
+        .addSortIndex({QStringLiteral("isTrashed"), QStringLiteral("quotaBytesUsed")});
 
     declare("File", "FileEntryAbstract")
         .addToMany(QStringLiteral("categories"), "Category", "files", R::Nullify)

@@ -45,7 +45,7 @@ public:
 
 protected:
     QList<ManagedObjectID> arrangeFetchedRows(const QList<ManagedObjectID>& ids,
-                                              const QList<QVariantList>& values) override
+                                              const ColumnValues& values) override
     {
         ++arranged;
         return TQTimeGroupedFilesController::arrangeFetchedRows(ids, values);
@@ -594,11 +594,11 @@ TEST_F(AllItemsListTest, FirstFetchIsTakenAsItIsUnlessTheRowsMayHaveChangedWhile
     file(QStringLiteral("Kept"), m_now.addSecs(-60));
     save();
 
-    // Nothing changes while the list fetches: its rows are fetched once.
+    // Nothing changes while the list fetches: its first screen, then all its rows, are fetched once.
     {
         auto* provider = new CountingProvider(moc());
         TQAllItemsController* list = install(provider);
-        EXPECT_EQ(provider->arranged, 1);
+        EXPECT_EQ(provider->arranged, 2);
         EXPECT_EQ(titles(list), QStringList{"Kept"});
         m_view.reset();
     }
@@ -618,7 +618,8 @@ TEST_F(AllItemsListTest, FirstFetchIsTakenAsItIsUnlessTheRowsMayHaveChangedWhile
         m_view->viewDidInstall();
         TQAllItemsController* list = m_view->list();
         ASSERT_TRUE(list->isFetching());
-        ASSERT_TRUE(provider->read->tryAcquire(1, 10000));
+        // The whole list is read once the first screen is in.
+        ASSERT_TRUE(test::waitUntil([&provider] { return provider->read->tryAcquire(1, 0); }));
         const QString title = saved ? QStringLiteral("Saved meanwhile") : QStringLiteral("Added meanwhile");
         file(title, m_now.addSecs(saved ? -40 : -20));
         expected.prepend(title);

@@ -216,6 +216,49 @@ QVariant FetchPlan::readColumn(const SqliteStatement& s, int position, const Col
     return {};
 }
 
+void FetchPlan::appendColumn(const SqliteStatement& s, int position, const ColumnSql& column,
+                             ColumnValues& values, int valuesColumn) const
+{
+    using Read = ColumnSql::Read;
+    using Type = AttributeDescription::Type;
+    if (column.read == Read::Attribute && !s.isNull(position)) {
+        switch (column.type) {
+        case Type::String:
+            values.appendText(valuesColumn, s.text(position));
+            return;
+        case Type::Int64:
+            values.appendInteger(valuesColumn, s.int64(position));
+            return;
+        case Type::Bool:
+            values.appendBool(valuesColumn, s.int64(position) != 0);
+            return;
+        case Type::Date:
+            values.appendDate(valuesColumn, s.int64(position));
+            return;
+        default:
+            break;
+        }
+    }
+    switch (column.read) {
+    case Read::Count:
+        values.appendInteger(valuesColumn, s.int64(position));
+        return;
+    case Read::Condition:
+        values.appendBool(valuesColumn, s.int64(position) != 0);
+        return;
+    case Read::Link: {
+        const EntityDescription* e = s.isNull(position) || s.isNull(position + 1)
+                                         ? nullptr
+                                         : m_schema->entityForNumber(int(s.int64(position + 1)));
+        values.appendLink(valuesColumn, e ? ManagedObjectID(e, s.int64(position)) : ManagedObjectID());
+        return;
+    }
+    default:
+        values.append(valuesColumn, readColumn(s, position, column));
+        return;
+    }
+}
+
 QString FetchPlan::selectKeys() const
 {
     return QStringLiteral("SELECT t.Z_PK, t.Z_ENT FROM %1 t")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/AttributeDescription.h"
+#include "platform/store/ColumnValues.h"
 #include "platform/store/ManagedObject.h"
 
 #include <QHash>
@@ -63,6 +64,9 @@ public:
     bool columnSql(const FetchColumn& column, ColumnSql& out) const;
     // A value read for a column at the statement's position.
     QVariant readColumn(const SqliteStatement& statement, int position, const ColumnSql& column) const;
+    // The same value added to a column of values, without a variant where the form allows.
+    void appendColumn(const SqliteStatement& statement, int position, const ColumnSql& column,
+                      ColumnValues& values, int valuesColumn) const;
 
     // False when a sort key is not an attribute (or one reached through to-ones): sort in memory.
     bool sortsInSql() const { return m_sqlSort; }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/Error.h"
+#include "platform/store/ColumnValues.h"
 #include "platform/store/FetchColumn.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObject.h"
@@ -83,14 +84,14 @@ public:
         return result;
     }
     QList<ManagedObjectID> executeFetchRequestForIDs(const FetchRequest& request, Error* error = nullptr);
-    // The ids of the matching records in order, each with the values of the columns (one list per
-    // record, in the order of the columns), read in one statement without loading the records when SQL
-    // answers the request and every column; otherwise read from the fetched records. On failure no
-    // rows and the error.
+    // The ids of the matching records in order, each with the values of the columns (a row of values
+    // per record, in the order of the columns; no rows without columns), read in one statement without
+    // loading the records when SQL answers the request and every column; otherwise read from the
+    // fetched records. On failure no rows and the error.
     struct FetchedValues
     {
         QList<ManagedObjectID> ids;
-        QList<QVariantList> values;
+        ColumnValues values;
     };
     FetchedValues executeFetchRequestForValues(const FetchRequest& request, const QList<FetchColumn>& columns,
                                                Error* error = nullptr);

@@ -150,19 +150,17 @@ ManagedObjectContext::executeFetchRequestForValues(const FetchRequest& request,
             for (int i = 0; i < columnBinds.size(); ++i)
                 s.bind(1 + i, columnBinds.at(i));
             plan.bind(s, 1 + int(columnBinds.size()));
+            result.values = ColumnValues(int(columns.size()));
             while (s.step()) {
                 const EntityDescription* e = schema.entityForNumber(int(s.int64(1)));
                 if (!e)
                     continue; // a record of an entity this model does not know
-                QVariantList values;
-                values.reserve(columns.size());
                 int position = 2;
-                for (const FetchPlan::ColumnSql& column : std::as_const(sqlColumns)) {
-                    values.append(plan.readColumn(s, position, column));
-                    position += int(column.expressions.size());
+                for (int i = 0; i < sqlColumns.size(); ++i) {
+                    plan.appendColumn(s, position, sqlColumns.at(i), result.values, i);
+                    position += int(sqlColumns.at(i).expressions.size());
                 }
                 result.ids.append(ManagedObjectID(e, s.int64(0)));
-                result.values.append(std::move(values));
             }
             s.reset();
             if (error)
@@ -183,23 +181,24 @@ ManagedObjectContext::executeFetchRequestForValues(const FetchRequest& request,
         return {};
     }
     try {
+        result.values = ColumnValues(int(columns.size()));
         for (const ManagedObjectPtr& record : records) {
-            QVariantList values;
-            values.reserve(columns.size());
             const QVariant self = QVariant::fromValue(record);
-            for (const FetchColumn& column : columns) {
+            for (int i = 0; i < columns.size(); ++i) {
+                const FetchColumn& column = columns.at(i);
                 switch (column.kind()) {
                 case FetchColumn::Kind::Condition:
-                    values.append(column.predicate().evaluate(record.get()));
+                    result.values.appendBool(i, column.predicate().evaluate(record.get()));
                     break;
                 case FetchColumn::Kind::Count: {
                     const RelationshipDescription* r = record->entity()->relationship(column.key());
-                    values.append(qint64(r && r->toMany ? record->toManyCount(column.key()) : 0));
+                    result.values.appendInteger(
+                        i, qint64(r && r->toMany ? record->toManyCount(column.key()) : 0));
                     break;
                 }
                 case FetchColumn::Kind::KeyPath: {
                     if (column.key() == QLatin1String("entity.name")) {
-                        values.append(record->entity()->name());
+                        result.values.appendText(i, record->entity()->name());
                         break;
                     }
                     QVariant value = KeyValueCoding::valueForKeyPath(self, column.key());
@@ -207,13 +206,12 @@ ManagedObjectContext::executeFetchRequestForValues(const FetchRequest& request,
                         value = QVariant::fromValue(related->objectID());
                     else if (KeyValueCoding::isNil(value))
                         value = QVariant();
-                    values.append(value);
+                    result.values.append(i, value);
                     break;
                 }
                 }
             }
             result.ids.append(record->objectID());
-            result.values.append(std::move(values));
         }
     } catch (const Exception& failure) {
         if (error)

@@ -58,8 +58,8 @@ TEST_F(FetchValuesTest, ReadsTheValuesTheRecordsHoldInSqlAndInMemory)
     request.setSortDescriptors({SortDescriptor(QStringLiteral("rank"), false)});
     const auto expectRows = [&](const ManagedObjectContext::FetchedValues& fetched) {
         ASSERT_EQ(fetched.ids, (QList<ManagedObjectID>{m_a->objectID(), m_c->objectID(), m_b->objectID()}));
-        ASSERT_EQ(fetched.values.size(), 3);
-        const QVariantList& a = fetched.values.at(0);
+        ASSERT_EQ(fetched.values.rowCount(), 3);
+        const QVariantList a = fetched.values.row(0);
         EXPECT_EQ(a.at(0).toString(), QStringLiteral("a"));
         EXPECT_EQ(a.at(1).toString(), QStringLiteral("ann@x.org"));
         EXPECT_EQ(a.at(2).value<ManagedObjectID>(), m_a->toOne("author")->objectID());
@@ -68,7 +68,7 @@ TEST_F(FetchValuesTest, ReadsTheValuesTheRecordsHoldInSqlAndInMemory)
         EXPECT_TRUE(a.at(5).toBool());
         EXPECT_EQ(a.at(6).toDateTime(), QDateTime(QDate(2026, 1, 2), QTime(3, 4), Qt::UTC));
         EXPECT_TRUE(a.at(7).toBool());
-        const QVariantList& b = fetched.values.at(2);
+        const QVariantList b = fetched.values.row(2);
         // Missing links and values are nil.
         EXPECT_FALSE(b.at(1).isValid());
         EXPECT_FALSE(b.at(2).isValid());
@@ -76,7 +76,7 @@ TEST_F(FetchValuesTest, ReadsTheValuesTheRecordsHoldInSqlAndInMemory)
         EXPECT_FALSE(b.at(5).toBool());
         EXPECT_FALSE(b.at(6).isValid());
         EXPECT_FALSE(b.at(7).toBool());
-        const QVariantList& c = fetched.values.at(1);
+        const QVariantList c = fetched.values.row(1);
         EXPECT_EQ(c.at(1).toString(), QStringLiteral("bob@x.org"));
         EXPECT_EQ(c.at(4).toLongLong(), 1);
         EXPECT_TRUE(c.at(5).toBool());
@@ -106,8 +106,8 @@ TEST_F(FetchValuesTest, CountsRelationshipsOfSubentitiesAndRefusesUnknownKeys)
     ASSERT_TRUE(error.isNull());
     ASSERT_EQ(fetched.ids.size(), 4);
     EXPECT_EQ(fetched.ids.first(), m_folder->objectID());
-    EXPECT_EQ(fetched.values.first().first().toLongLong(), 1);
-    EXPECT_EQ(fetched.values.last().first().toLongLong(), 0);
+    EXPECT_EQ(fetched.values.integer(0, 0), 1);
+    EXPECT_EQ(fetched.values.integer(3, 0), 0);
 
     const auto unknown = context().executeFetchRequestForValues(
         request, {FetchColumn::keyPath(QStringLiteral("nothing.here"))}, &error);

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace tavrel {
+
+// The texts a list's search matches, one per row in the list's order, folded as the search folds them
+// and packed in UTF-8 one after another, each followed by a NUL: matching a million titles is one pass
+// of memmem over a few tens of megabytes instead of a string per row. UTF-8 keeps substrings exact: a
+// valid UTF-8 pattern only ever matches at the start of a character.
+class SearchTexts
+{
+public:
+    void reserve(qsizetype rows, qsizetype bytes);
+    // Adds the next row's folded text; none (a value that is not text) is matched by no search.
+    // False, adding nothing, when the text is not valid UTF-16 (its UTF-8 would not be the text).
+    bool append(const QString& folded);
+    void appendNone();
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+
+    // The pattern as the texts hold it; empty when no in-memory match can answer it (empty, invalid
+    // UTF-16, or holding a NUL).
+    static QByteArray pattern(const QString& folded);
+    // The rows whose text contains the pattern, in order: among the candidates when given (rows in
+    // order), else among all.
+    std::vector<qsizetype> matches(const QByteArray& pattern, const std::vector<qsizetype>* candidates) const;
+
+    qsizetype memoryUsed() const
+    {
+        return m_bytes.capacity() + qsizetype(m_ends.capacity() * sizeof(quint32));
+    }
+
+private:
+    QByteArray m_bytes;
+    // Where each row's NUL lies.
+    std::vector<quint32> m_ends;
+};
+
+} // namespace tavrel
