@@ -210,10 +210,7 @@ void TQAllContactsController::noteHeightOfRows()
     TQFlyerTableView* list = flyerTable();
     if (!list || !dataProvider() || list->model() != dataProvider())
         return;
-    QList<int> rows;
-    for (int row = 0; row < dataProvider()->count(); ++row)
-        rows.append(row);
-    list->noteHeightOfRows(rows);
+    list->noteHeightOfAllRows();
 }
 
 void TQAllContactsController::reactivate()

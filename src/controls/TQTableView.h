@@ -43,6 +43,9 @@ public:
     void setRowHeight(int height);
     // Group rows get the header height, other rows the default; only the given rows are asked.
     void noteHeightOfRows(const QList<int>& rows);
+    // The same for every row. A row already of its height is left alone: each row resized makes the
+    // header place every row again.
+    void noteHeightOfAllRows();
     bool isGroupRow(int row) const;
     Cell* preparedCell(int row) const;
 

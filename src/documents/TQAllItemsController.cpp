@@ -265,11 +265,7 @@ void TQAllItemsController::noteHeightOfRows()
     TQTableView* list = tableView();
     if (!list || !dataProvider() || list->model() != dataProvider())
         return;
-    QList<int> rows;
-    rows.reserve(dataProvider()->count());
-    for (int row = 0; row < dataProvider()->count(); ++row)
-        rows.append(row);
-    list->noteHeightOfRows(rows);
+    list->noteHeightOfAllRows();
 }
 
 void TQAllItemsController::reactivate()

@@ -201,10 +201,7 @@ void TQSharedFilesController::noteHeightOfRows()
     TQTableView* list = tableView();
     if (!list || !dataProvider() || list->model() != dataProvider())
         return;
-    QList<int> rows;
-    for (int row = 0; row < dataProvider()->count(); ++row)
-        rows.append(row);
-    list->noteHeightOfRows(rows);
+    list->noteHeightOfAllRows();
 }
 
 // --- Rows ---

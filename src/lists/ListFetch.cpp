@@ -10,6 +10,14 @@ ListFetch::ListFetch(std::shared_ptr<PersistentStoreCoordinator> coordinator, Fe
     : m_coordinator(std::move(coordinator)), m_request(std::move(request)), m_columns(std::move(columns))
 {}
 
+void ListFetch::setRows(const QList<ManagedObjectID>& ids, const ColumnValues& values)
+{
+    m_hasRun = true;
+    m_error = Error();
+    m_ids = ids;
+    m_values = values;
+}
+
 bool ListFetch::run()
 {
     m_hasRun = true;

@@ -43,6 +43,9 @@ public:
         quint64 requestChanges = 0;
         quint64 saves = 0;
         quint64 storeGeneration = 0;
+        // Changes of all but the search text, and whether there was a search.
+        quint64 baseChanges = 0;
+        bool searched = false;
     };
     const Origin& origin() const { return m_origin; }
     void setOrigin(const Origin& origin) { m_origin = origin; }
@@ -50,6 +53,9 @@ public:
 protected:
     // The values, for a fetch that turns some of them into something else once read.
     ColumnValues& valuesToChange() { return m_values; }
+    const std::shared_ptr<PersistentStoreCoordinator>& coordinator() const { return m_coordinator; }
+    // Takes rows read by another fetch as this one's.
+    void setRows(const QList<ManagedObjectID>& ids, const ColumnValues& values);
 
 private:
     std::shared_ptr<PersistentStoreCoordinator> m_coordinator;

@@ -10,6 +10,7 @@
 #include "platform/store/RelationshipDescription.h"
 
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 
 namespace tavrel {
@@ -50,6 +51,8 @@ void ListModel::setSearchString(const QString& searchString)
         return;
     // Only the text changed: the fetch without it is filtered in memory, fetched anew when stale (a
     // cleared search without one is an ordinary fetch).
+    if (m_searchFetch && !m_searchBase.valid)
+        takeSearchFetch();
     QList<ManagedObjectID> rows;
     Filtering filtering = filterSearchBase(&rows);
     if (filtering == Filtering::NotFiltered && !m_searchString.isEmpty() && fetchSearchBase(nullptr))
@@ -290,50 +293,82 @@ void ListModel::countSaves()
 }
 
 namespace {
-// Folds the last column's texts into the texts a search matches, and drops the column; false when a
-// text cannot be matched in memory.
-bool takeSearchTexts(ColumnValues& values, int options, SearchTexts* texts)
-{
-    const int key = values.columnCount() - 1;
-    if (key < 0)
-        return false;
-    texts->reserve(values.rowCount(), values.rowCount() * 24);
-    for (qsizetype row = 0; row < values.rowCount(); ++row) {
-        // As the store matches: only text, never nil or another kind of value (which fold to nothing,
-        // and nothing is matched by no search).
-        if (!texts->append(KeyValueCoding::fold(values.text(row, key), options)))
-            return false;
-    }
-    values.removeLastColumn();
-    return true;
-}
-
-// A fetch of what a search filters, which folds the searched texts on the thread that reads them.
+// A fetch of what a search filters: the rows in the list's order with their values, read through the
+// order's index, then the searched texts, read by one pass over the table (a lookup per row in the
+// list's order took several times as long) and folded on the thread that reads them.
 class SearchFetch : public ListFetch
 {
 public:
+    // With the rows of a fetch of the same request and columns, they are taken instead of read again.
     SearchFetch(std::shared_ptr<PersistentStoreCoordinator> coordinator, FetchRequest request,
-                QList<FetchColumn> columns, int options)
-        : ListFetch(std::move(coordinator), std::move(request), std::move(columns)), m_options(options)
+                QList<FetchColumn> columns, QString key, int options, ListFetchPtr rows)
+        : ListFetch(std::move(coordinator), std::move(request), std::move(columns)), m_key(std::move(key)),
+          m_options(options), m_rows(std::move(rows))
     {}
 
     bool run() override
     {
-        m_textsValid = ListFetch::run() && values().rowCount() == ids().size() &&
-                       takeSearchTexts(valuesToChange(), m_options, &m_texts);
+        m_textsValid = false;
+        if (m_rows)
+            setRows(m_rows->ids(), m_rows->values());
+        m_rows.reset();
+        if ((!hasRun() && !ListFetch::run()) || !error().isNull() ||
+            (!columns().isEmpty() && values().rowCount() != ids().size()))
+            return false;
+        ManagedObjectContext context(coordinator());
+        FetchRequest scan = request();
+        scan.setSortDescriptors({});
+        scan.setReadsWholeTable(true);
+        const ManagedObjectContext::FetchedValues read =
+            context.executeFetchRequestForValues(scan, {FetchColumn::keyPath(m_key)});
+        m_textsValid = read.values.rowCount() == read.ids.size() && alignTexts(read);
         return m_textsValid;
     }
     bool textsValid() const { return m_textsValid; }
     const SearchTexts& texts() const { return m_texts; }
 
 private:
+    // Folds the texts read by key and puts them in the rows' order; false when the two reads do not
+    // hold the same records (the store changed between them, which the list hears of anyway).
+    bool alignTexts(const ManagedObjectContext::FetchedValues& read)
+    {
+        const QList<ManagedObjectID>& rows = ids();
+        if (read.ids.size() != rows.size())
+            return false;
+        SearchTexts byKey;
+        byKey.reserve(read.ids.size(), read.ids.size() * 24);
+        for (qsizetype i = 0; i < read.ids.size(); ++i) {
+            if (i > 0 && read.ids.at(i).primaryKey() <= read.ids.at(i - 1).primaryKey())
+                return false;
+            // As the store matches: only text, never nil or another kind of value (which fold to
+            // nothing, and nothing is matched by no search).
+            if (!byKey.appendFolded(read.values.textView(i, 0), m_options))
+                return false;
+        }
+        std::vector<std::pair<qint64, qsizetype>> rowsByKey;
+        rowsByKey.reserve(size_t(rows.size()));
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            rowsByKey.emplace_back(rows.at(row).primaryKey(), row);
+        std::sort(rowsByKey.begin(), rowsByKey.end());
+        std::vector<qsizetype> textOfRow(size_t(rows.size()), -1);
+        for (size_t i = 0; i < rowsByKey.size(); ++i) {
+            if (read.ids.at(qsizetype(i)).primaryKey() != rowsByKey[i].first)
+                return false;
+            textOfRow[size_t(rowsByKey[i].second)] = qsizetype(i);
+        }
+        m_texts = byKey.reordered(textOfRow);
+        return true;
+    }
+
+    QString m_key;
     int m_options;
+    ListFetchPtr m_rows;
     SearchTexts m_texts;
     bool m_textsValid = false;
 };
 } // namespace
 
-bool ListModel::prepareSearchBase(SearchBase* base, FetchRequest* request, QList<FetchColumn>* columns) const
+bool ListModel::prepareSearchBase(SearchBase* base, FetchRequest* request) const
 {
     QString key;
     int options = 0;
@@ -352,56 +387,79 @@ bool ListModel::prepareSearchBase(SearchBase* base, FetchRequest* request, QList
     base->entities = std::move(entities);
     *request = fetchRequest();
     request->setPredicate(m_filterPredicate);
-    *columns = base->columns;
-    columns->append(FetchColumn::keyPath(key));
     return true;
 }
 
 bool ListModel::fetchSearchBase(Error* error)
 {
     forgetSearchBase();
-    SearchBase base;
-    FetchRequest request;
-    QList<FetchColumn> columns;
-    if (!prepareSearchBase(&base, &request, &columns))
+    const ListFetchPtr fetch = makeSearchFetch(nullptr);
+    if (!fetch)
         return false;
-    PersistentStoreCoordinator* coordinator = m_context->persistentStoreCoordinator();
-    countSaves();
-    base.saves = m_saves->load();
-    base.storeGeneration = coordinator->storeGeneration();
-    Error fetchError;
-    ManagedObjectContext::FetchedValues fetched =
-        m_context->executeFetchRequestForValues(request, columns, &fetchError);
+    fetch->run();
     if (error)
-        *error = fetchError;
-    if (!fetchError.isNull() || fetched.values.rowCount() != fetched.ids.size() ||
-        !takeSearchTexts(fetched.values, base.options, &base.texts))
-        return false;
-    base.ids = std::move(fetched.ids);
-    // As a fetch without columns answers: no values at all.
-    if (!base.columns.isEmpty())
-        base.values = std::move(fetched.values);
-    base.valid = true;
-    m_searchBase = std::move(base);
-    return true;
+        *error = fetch->error();
+    return adoptSearchFetch(*fetch);
 }
 
-ListFetchPtr ListModel::makeSearchFetch()
+ListFetchPtr ListModel::makeSearchFetch(const ListFetchPtr& rows)
 {
     SearchBase base;
     FetchRequest request;
-    QList<FetchColumn> columns;
-    if (!prepareSearchBase(&base, &request, &columns))
+    if (!prepareSearchBase(&base, &request))
         return nullptr;
-    auto fetch = std::make_shared<SearchFetch>(m_context->coordinator(), request, columns, base.options);
+    // Rows fetched for the same request without a search, that nothing can have changed since.
+    const PersistentStoreCoordinator* coordinator = m_context->persistentStoreCoordinator();
+    const bool current = rows && rows->hasRun() && rows->error().isNull() && rows->origin().known &&
+                         !rows->origin().searched && rows->origin().baseChanges == m_baseChanges &&
+                         rows->origin().saves == m_saves->load() &&
+                         rows->origin().storeGeneration == coordinator->storeGeneration() &&
+                         rows->columns() == base.columns;
+    auto fetch = std::make_shared<SearchFetch>(m_context->coordinator(), request, base.columns, base.key,
+                                               base.options, current ? rows : nullptr);
     countSaves();
     ListFetch::Origin origin;
     origin.known = true;
     origin.requestChanges = m_baseChanges;
     origin.saves = m_saves->load();
-    origin.storeGeneration = m_context->persistentStoreCoordinator()->storeGeneration();
+    origin.storeGeneration = coordinator->storeGeneration();
+    // Taken rows are as old as their fetch.
+    if (current) {
+        origin.saves = rows->origin().saves;
+        origin.storeGeneration = rows->origin().storeGeneration;
+    }
     fetch->setOrigin(origin);
     return fetch;
+}
+
+void ListModel::prepareSearchInBackground(const ListFetchPtr& rows)
+{
+    if (m_searchBase.valid || m_searchFetch)
+        return;
+    const ListFetchPtr fetch = makeSearchFetch(rows);
+    if (!fetch)
+        return;
+    m_searchFetch = fetch;
+    QThread* thread = QThread::create([fetch] { fetch->run(); });
+    m_searchThread = thread;
+    connect(thread, &QThread::finished, this, [this, fetch] {
+        if (m_searchFetch == fetch)
+            takeSearchFetch();
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void ListModel::takeSearchFetch()
+{
+    const ListFetchPtr fetch = std::move(m_searchFetch);
+    m_searchFetch.reset();
+    // A search typed before it is done waits for it rather than reading the store a second time.
+    if (m_searchThread)
+        m_searchThread->wait();
+    m_searchThread.clear();
+    if (fetch && fetch->hasRun())
+        adoptSearchFetch(*fetch);
 }
 
 bool ListModel::adoptSearchFetch(const ListFetch& fetch)
@@ -411,18 +469,18 @@ bool ListModel::adoptSearchFetch(const ListFetch& fetch)
         return false;
     SearchBase base;
     FetchRequest request;
-    QList<FetchColumn> columns;
     const ListFetch::Origin& origin = fetch.origin();
     const PersistentStoreCoordinator* coordinator =
         m_context ? m_context->persistentStoreCoordinator() : nullptr;
     // The filter, order, columns, store and read records must be as they were when it was made.
     if (!origin.known || !coordinator || origin.requestChanges != m_baseChanges ||
         origin.saves != m_saves->load() || origin.storeGeneration != coordinator->storeGeneration() ||
-        !prepareSearchBase(&base, &request, &columns) || columns != fetch.columns())
+        !prepareSearchBase(&base, &request) || base.columns != fetch.columns())
         return false;
     base.saves = origin.saves;
     base.storeGeneration = origin.storeGeneration;
     base.ids = fetch.ids();
+    // As a fetch without columns answers: no values at all.
     if (!base.columns.isEmpty())
         base.values = fetch.values();
     base.texts = search->texts();
@@ -499,6 +557,8 @@ ListFetchPtr ListModel::makeFetch()
         origin.requestChanges = m_requestChanges;
         origin.saves = m_saves->load();
         origin.storeGeneration = coordinator->storeGeneration();
+        origin.baseChanges = m_baseChanges;
+        origin.searched = !m_searchString.isEmpty();
         fetch->setOrigin(origin);
     }
     return fetch;
@@ -660,37 +720,44 @@ int ListModel::runsToApply(const QList<bool>& stays, const QList<bool>& comes) c
     return runs;
 }
 
+namespace {
+// Whether `part` is `whole` with rows taken out (a search typed, rows gone), telling which rows of
+// `whole` stay and counting the runs of rows that go. Only compares ids: no index of a long list.
+bool isTakenOutOf(const QList<ManagedObjectID>& part, const QList<ManagedObjectID>& whole, QList<bool>* stays,
+                  int* runs)
+{
+    if (part.size() > whole.size())
+        return false;
+    qsizetype next = 0;
+    bool inRun = false;
+    *runs = 0;
+    for (qsizetype row = 0; row < whole.size(); ++row) {
+        const bool stay = next < part.size() && whole.at(row) == part.at(next);
+        next += stay;
+        (*stays)[row] = stay;
+        *runs += !stay && !inRun;
+        inRun = !stay;
+    }
+    return next == part.size();
+}
+} // namespace
+
 bool ListModel::rowsToApply(const QList<ManagedObjectID>& ids, QList<bool>* stays, QList<bool>* comes)
 {
     stays->fill(false, m_ids.size());
     comes->fill(false, ids.size());
-    // Replacing a long list by a shorter one (a search typed, a grouping that hides rows): the rows
-    // that stay are told through the new ids alone, stopping as soon as too many runs of rows go,
-    // instead of indexing every row shown.
-    if (!m_rowIndexValid && ids.size() < m_ids.size()) {
-        QSet<ManagedObjectID> newSet;
-        newSet.reserve(ids.size());
-        for (const ManagedObjectID& id : ids)
-            newSet.insert(id);
-        if (newSet.size() == ids.size()) {
-            int runs = 0;
-            bool inRun = false;
-            qsizetype staying = 0;
-            for (qsizetype row = 0; row < m_ids.size(); ++row) {
-                const bool stay = newSet.contains(m_ids.at(row));
-                (*stays)[row] = stay;
-                staying += stay;
-                runs += !stay && !inRun;
-                inRun = !stay;
-                if (runs > kMaximumRuns)
-                    return false;
-            }
-            // Every new id is among the rows: none comes.
-            if (staying == ids.size())
-                return true;
-            comes->fill(false, ids.size());
-        }
+    // Rows only taken out, or only put in (a search typed or widened): told by walking both lists in
+    // order, without indexing a long list.
+    int runs = 0;
+    if (isTakenOutOf(ids, m_ids, stays, &runs))
+        return runs <= kMaximumRuns;
+    if (isTakenOutOf(m_ids, ids, comes, &runs)) {
+        for (bool& come : *comes)
+            come = !come;
+        stays->fill(true, m_ids.size());
+        return runs <= kMaximumRuns;
     }
+    comes->fill(false, ids.size());
     // Which rows stay and which ids come, told through the rows' index; through a set of the new ids
     // when rows repeat an id.
     const QHash<ManagedObjectID, int>& index = rowIndex();

@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 #include <atomic>
 #include <memory>
 
@@ -119,7 +120,11 @@ public:
     bool adoptFirstRows(const ListFetch& fetch);
     // What a search filters in memory (the rows without the search, with the searched texts), read on
     // any thread ahead of the first character; none when the search format is not filtered in memory.
-    ListFetchPtr makeSearchFetch();
+    // With the rows of a fetch just taken (makeFetch) that are those, only the texts are read.
+    ListFetchPtr makeSearchFetch(const ListFetchPtr& rows = nullptr);
+    // Runs such a fetch on a thread of its own and keeps what it read when it is done; a search typed
+    // before then waits for it rather than reading the store again.
+    void prepareSearchInBackground(const ListFetchPtr& rows = nullptr);
     // Keeps what such a fetch read, unless the list's filter, order or columns, the store or the
     // records it reads changed since it was made; answers whether it was kept.
     bool adoptSearchFetch(const ListFetch& fetch);
@@ -205,9 +210,12 @@ private:
     Filtering filterSearchBase(QList<ManagedObjectID>* rows);
     // Fetches the current request without the search, with the searched key, and keeps it.
     bool fetchSearchBase(Error* error);
-    // The request and columns of such a fetch, and what it must be compared with later.
+    // The request of such a fetch, and what it must be compared with later; false when the search is
+    // not filtered in memory, or unsaved changes of the records it reads would be missed.
     struct SearchBase;
-    bool prepareSearchBase(SearchBase* base, FetchRequest* request, QList<FetchColumn>* columns) const;
+    bool prepareSearchBase(SearchBase* base, FetchRequest* request) const;
+    // Waits for the fetch prepareSearchInBackground started, and keeps what it read.
+    void takeSearchFetch();
     void forgetSearchBase() { m_searchBase = {}; }
     // Counts the saves of the store's contexts from now on.
     void countSaves();
@@ -259,6 +267,9 @@ private:
         bool shown = false;
     };
     SearchBase m_searchBase;
+    // The fetch of what a search filters, running on its thread.
+    ListFetchPtr m_searchFetch;
+    QPointer<QThread> m_searchThread;
     // Saves of any context of the store, counted on the saving thread.
     std::shared_ptr<std::atomic<quint64>> m_saves = std::make_shared<std::atomic<quint64>>(0);
     QMetaObject::Connection m_savesConnection;

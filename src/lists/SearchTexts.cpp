@@ -1,5 +1,9 @@
 #include "lists/SearchTexts.h"
 
+#include "platform/store/KeyValueCoding.h"
+#include "platform/store/Predicate.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace tavrel {
@@ -20,10 +24,42 @@ bool SearchTexts::append(const QString& folded)
     return true;
 }
 
+bool SearchTexts::appendFolded(QStringView text, int options)
+{
+    // ASCII has nothing to fold but the case of its letters: most titles are folded here without a
+    // string made for them.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return append(KeyValueCoding::fold(text.toString(), options));
+    const bool lower = options & Predicate::CaseInsensitive;
+    for (const QChar c : text) {
+        const char byte = char(c.unicode());
+        m_bytes.append(lower && byte >= 'A' && byte <= 'Z' ? char(byte - 'A' + 'a') : byte);
+    }
+    m_ends.push_back(quint32(m_bytes.size()));
+    m_bytes.append('\0');
+    return true;
+}
+
 void SearchTexts::appendNone()
 {
     m_ends.push_back(quint32(m_bytes.size()));
     m_bytes.append('\0');
+}
+
+SearchTexts SearchTexts::reordered(const std::vector<qsizetype>& textOfRow) const
+{
+    SearchTexts result;
+    result.reserve(qsizetype(textOfRow.size()), m_bytes.size());
+    for (const qsizetype row : textOfRow) {
+        if (row >= 0) {
+            const quint32 start = row == 0 ? 0 : m_ends[size_t(row - 1)] + 1;
+            result.m_bytes.append(m_bytes.constData() + start, qsizetype(m_ends[size_t(row)] - start));
+        }
+        result.m_ends.push_back(quint32(result.m_bytes.size()));
+        result.m_bytes.append('\0');
+    }
+    return result;
 }
 
 QByteArray SearchTexts::pattern(const QString& folded)

@@ -17,8 +17,13 @@ public:
     // Adds the next row's folded text; none (a value that is not text) is matched by no search.
     // False, adding nothing, when the text is not valid UTF-16 (its UTF-8 would not be the text).
     bool append(const QString& folded);
+    // Folds the text as a search with the options (Predicate::Option) does, and adds it.
+    bool appendFolded(QStringView text, int options);
     void appendNone();
     qsizetype size() const { return qsizetype(m_ends.size()); }
+    // The texts again in another order: row i of the result is this one's row at textOfRow[i] (none
+    // for -1).
+    SearchTexts reordered(const std::vector<qsizetype>& textOfRow) const;
 
     // The pattern as the texts hold it; empty when no in-memory match can answer it (empty, invalid
     // UTF-16, or holding a NUL).

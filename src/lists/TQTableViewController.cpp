@@ -302,24 +302,9 @@ void TQTableViewController::gotReady(const ListFetchPtr& fetch)
     bindTable();
     refreshAndSubscribe();
     m_fetchedRowsCurrent = false;
-    prepareSearch();
-}
-
-void TQTableViewController::prepareSearch()
-{
     // What a search filters is read behind the rows, so that the first character typed finds it.
-    if (!m_dataProvider || m_dataProvider->hasSearchBase())
-        return;
-    if (const ListFetchPtr search = m_dataProvider->makeSearchFetch()) {
-        QPointer<ListModel> provider = m_dataProvider;
-        fetchInBackground(
-            search, this,
-            [provider, search] {
-                if (provider)
-                    provider->adoptSearchFetch(*search);
-            },
-            false);
-    }
+    if (m_dataProvider)
+        m_dataProvider->prepareSearchInBackground(fetch);
 }
 
 void TQTableViewController::bindTable()

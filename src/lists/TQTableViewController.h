@@ -101,7 +101,6 @@ private:
     void fetchAllRows();
     void gotFirstRows(const ListFetchPtr& fetch);
     void gotReady(const ListFetchPtr& fetch);
-    void prepareSearch();
     void bindTable();
     void refreshAndSubscribe();
     void scrollTo(bool bottom);

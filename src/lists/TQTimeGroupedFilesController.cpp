@@ -25,7 +25,7 @@ using Groupper = TQTimeGroupedFilesController::Groupper;
 
 // The columns of each groupper, in the order they are read.
 enum TimeColumn { TimeUpdated, TimePublished };
-enum OwnerColumn { OwnerAddress, OwnerID, OwnerUpdated };
+enum OwnerColumn { OwnerID, OwnerUpdated };
 enum VisibilityColumn { VisibilityACL, VisibilityType, VisibilityHasLink };
 enum SharingsColumn {
     SharingsOwner,
@@ -231,6 +231,12 @@ TQGroupWrapperPtr TQTimeGroupedFilesController::groupOfRow(int row) const
     qint64 key = 0;
     if (isOwnRowID(id)) {
         key = id.primaryKey();
+    } else if (row < m_arranged.size() && m_arranged.at(row) == id) {
+        // The rows are the last arrangement: the header above the row is found among the headers'
+        // rows, without indexing every document.
+        const auto above = std::upper_bound(m_headerRows.cbegin(), m_headerRows.cend(), qsizetype(row));
+        if (above != m_headerRows.cbegin())
+            key = m_arranged.at(*std::prev(above)).primaryKey();
     } else {
         // Few ask, so the documents' headers are indexed when first asked after an arrangement, not
         // with every arrangement of a long list.
@@ -274,8 +280,8 @@ QList<FetchColumn> TQTimeGroupedFilesController::columnsForGroupper(Groupper gro
         return {FetchColumn::keyPath(QStringLiteral("updatedDate")),
                 FetchColumn::keyPath(QStringLiteral("publishedDate"))};
     case Groupper::Owner:
-        return {FetchColumn::keyPath(QStringLiteral("owner.address")),
-                FetchColumn::keyPath(QStringLiteral("owner")),
+        // The owners' addresses are read from their records, once each.
+        return {FetchColumn::keyPath(QStringLiteral("owner")),
                 FetchColumn::keyPath(QStringLiteral("updatedDate"))};
     case Groupper::Visibility:
         return {FetchColumn::keyPath(QStringLiteral("generalACL")),
@@ -327,6 +333,7 @@ QList<ManagedObjectID> TQTimeGroupedFilesController::arrangeFetchedRows(const QL
     m_groupOfID.clear();
     m_groupOfIDValid = false;
     m_arranged = {};
+    m_headerRows.clear();
     if (m_groupper == Groupper::None || ids.isEmpty() || values.rowCount() != ids.size()) {
         m_headers.clear();
         m_headerKeys.clear();
@@ -349,13 +356,17 @@ QList<ManagedObjectID> TQTimeGroupedFilesController::arrangeFetchedRows(const QL
 
     QList<ManagedObjectID> arranged;
     arranged.reserve(ids.size() + groups.size());
+    std::vector<qsizetype> headerRows;
+    headerRows.reserve(size_t(groups.size()));
     bool headless = false;
     for (const Group& group : groups) {
         const qint64 key = group.header ? m_keyOfHeader.value(group.header.get(), 0) : 0;
-        if (key)
+        if (key) {
+            headerRows.push_back(arranged.size());
             arranged.append(ownRowID(key));
-        else if (!arranged.isEmpty())
+        } else if (!arranged.isEmpty()) {
             headless = true;
+        }
         arranged.append(group.ids);
     }
     // A document lies under the header above it, unless a group without one comes after the first:
@@ -371,6 +382,7 @@ QList<ManagedObjectID> TQTimeGroupedFilesController::arrangeFetchedRows(const QL
         m_groupOfIDValid = true;
     } else {
         m_arranged = arranged;
+        m_headerRows = std::move(headerRows);
     }
     return arranged;
 }
@@ -492,31 +504,57 @@ QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::ownerGr
 {
     const QString me = username();
     const QString unknown = StringTable::text(QStringLiteral("UnknownUser"));
+    ManagedObjectContext* context = managedObjectContext();
     // The documents of each owner in the order they come (newest first when the grouping orders the
     // owners itself); then the owners by address (those without one first, as the store sorts them)
-    // unless the rows came in that order.
+    // unless the rows came in that order. A few hundred people own a million documents: each owner's
+    // record is read once, and rows find their owner by its key.
     struct Owner
     {
         QString stored;
-        qsizetype first;
+        QVariant mail;
         QList<Row> rows;
     };
     QList<Row> mine;
     QList<Owner> owners;
-    QHash<QString, qsizetype> ownerOf;
-    for (const Row& row : rows) {
-        const QString stored = row.text(OwnerAddress);
+    QHash<QString, qsizetype> ownerOfAddress;
+    // The owner (index into owners, -1 for the user) of each owner record's key, and of no record.
+    QHash<qint64, qsizetype> ownerOfKey;
+    std::optional<qsizetype> ownerOfNone;
+    const auto ownerAt = [&](const Row& row) -> qsizetype {
+        const ManagedObjectID mail = row.values->link(row.at, OwnerID);
+        QString stored;
+        if (!mail.isNull()) {
+            if (const auto found = ownerOfKey.constFind(mail.primaryKey()); found != ownerOfKey.cend())
+                return found.value();
+            if (const auto record =
+                    context ? std::dynamic_pointer_cast<Mail>(context->objectWithID(mail)) : nullptr)
+                stored = record->address();
+        } else if (ownerOfNone) {
+            return *ownerOfNone;
+        }
         const QString& address = stored.isEmpty() ? unknown : stored;
-        if (address == me) {
+        qsizetype owner = -1;
+        if (address != me) {
+            auto found = ownerOfAddress.constFind(address);
+            if (found == ownerOfAddress.cend()) {
+                found = ownerOfAddress.insert(address, owners.size());
+                owners.append(Owner{stored, mail.isNull() ? QVariant() : QVariant::fromValue(mail), {}});
+            }
+            owner = found.value();
+        }
+        if (mail.isNull())
+            ownerOfNone = owner;
+        else
+            ownerOfKey.insert(mail.primaryKey(), owner);
+        return owner;
+    };
+    for (const Row& row : rows) {
+        const qsizetype owner = ownerAt(row);
+        if (owner < 0)
             mine.append(row);
-            continue;
-        }
-        auto found = ownerOf.constFind(address);
-        if (found == ownerOf.cend()) {
-            found = ownerOf.insert(address, owners.size());
-            owners.append(Owner{stored, row.at, {}});
-        }
-        owners[found.value()].rows.append(row);
+        else
+            owners[owner].rows.append(row);
     }
     if (m_ownersInMemory)
         std::stable_sort(owners.begin(), owners.end(), [this](const Owner& a, const Owner& b) {
@@ -532,11 +570,10 @@ QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::ownerGr
     }
     for (Owner& owner : owners) {
         sortByDateDescending(owner.rows, OwnerUpdated);
-        const QVariant mailID = owner.rows.first().value(OwnerID);
-        groups.append(
-            Group{header(TQGroupWrapper::NoGroup, StringTable::format(QStringLiteral("owned by %@"),
-                                                                      ownerTitleName(mailID, owner.stored))),
-                  idsOf(owner.rows)});
+        groups.append(Group{
+            header(TQGroupWrapper::NoGroup, StringTable::format(QStringLiteral("owned by %@"),
+                                                                ownerTitleName(owner.mail, owner.stored))),
+            idsOf(owner.rows)});
     }
     return groups;
 }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QString>
+#include <vector>
 
 namespace tavrel {
 
@@ -168,8 +169,10 @@ private:
     QHash<qint64, TQGroupWrapperPtr> m_arrangingHeaders;
     QHash<const TQGroupWrapper*, qint64> m_keyOfHeader;
     qint64 m_nextHeaderKey = 1;
-    // The rows of the last arrangement, and the header key of each of its documents once asked for.
+    // The rows of the last arrangement and where its headers are, and the header key of each of its
+    // documents once asked for while the rows are not that arrangement.
     QList<ManagedObjectID> m_arranged;
+    std::vector<qsizetype> m_headerRows;
     mutable QHash<ManagedObjectID, qint64> m_groupOfID;
     mutable bool m_groupOfIDValid = false;
 };

@@ -61,7 +61,7 @@ std::shared_ptr<ManagedObjectModel> TQDataModelEntities::buildModel(const Record
         // The document list's orders by date (the first, and the one owners are grouped over) and by
         // size read their first screen, and the values their groups need, from these alone.
         .addSortIndex({QStringLiteral("isTrashed"), QStringLiteral("updatedDate")},
-                      {QStringLiteral("publishedDate"), QStringLiteral("owner")})
+                      {QStringLiteral("publishedDate"), QStringLiteral("owner"), QStringLiteral("owner_ent")})
         .addSortIndex({QStringLiteral("isTrashed"), QStringLiteral("quotaBytesUsed")});
 
     declare("File", "FileEntryAbstract")

@@ -354,6 +354,32 @@ QString ColumnValues::text(qsizetype row, int column) const
     }
 }
 
+QStringView ColumnValues::textView(qsizetype row, int column) const
+{
+    if (column < 0 || column >= columnCount() || row < 0 || row >= m_columns[size_t(column)].size)
+        return {};
+    const Column& c = m_columns[size_t(column)];
+    switch (c.form) {
+    case Column::Form::Text: {
+        const qint32 at = c.textOf[size_t(row)];
+        return at < 0 ? QStringView() : QStringView(c.texts.at(at));
+    }
+    case Column::Form::Packed: {
+        if (c.isNullAt(row))
+            return {};
+        const quint32 start = row == 0 ? 0 : c.ends[size_t(row - 1)];
+        return QStringView(c.packed.data() + start, qsizetype(c.ends[size_t(row)] - start));
+    }
+    case Column::Form::Variant: {
+        const QVariant& v = c.variants.at(row);
+        return v.typeId() == QMetaType::QString ? QStringView(*static_cast<const QString*>(v.constData()))
+                                                : QStringView();
+    }
+    default:
+        return {};
+    }
+}
+
 ManagedObjectID ColumnValues::link(qsizetype row, int column) const
 {
     const QVariant v = value(row, column);

@@ -49,6 +49,8 @@ public:
     bool instant(qsizetype row, int column, qint64* msecsSinceEpoch) const;
     // A text, null for nil or any other value.
     QString text(qsizetype row, int column) const;
+    // The same without a copy, valid while the values are neither changed nor gone.
+    QStringView textView(qsizetype row, int column) const;
     // A link, null for nil or any other value.
     ManagedObjectID link(qsizetype row, int column) const;
 

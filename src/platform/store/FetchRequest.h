@@ -41,6 +41,11 @@ public:
     // Unsaved inserts, changes and deletions of the context take part (default yes).
     bool includesPendingChanges() const { return m_includesPendingChanges; }
     void setIncludesPendingChanges(bool include) { m_includesPendingChanges = include; }
+    // The records are read by one pass over their table, in the order of their keys, never through an
+    // index: for reading most of a large table, where an index only adds a lookup per record. Only
+    // without sort descriptors.
+    bool readsWholeTable() const { return m_readsWholeTable; }
+    void setReadsWholeTable(bool whole) { m_readsWholeTable = whole; }
     // Records from executeFetchRequest, ids from executeFetchRequestForIDs; kept for callers that
     // hand a request on and let the receiver choose.
     ResultType resultType() const { return m_resultType; }
@@ -55,6 +60,7 @@ private:
     qsizetype m_fetchBatchSize = 0;
     bool m_includesSubentities = true;
     bool m_includesPendingChanges = true;
+    bool m_readsWholeTable = false;
     ResultType m_resultType = ResultType::ManagedObjects;
 };
 

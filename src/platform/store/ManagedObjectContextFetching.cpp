@@ -145,6 +145,8 @@ ManagedObjectContext::executeFetchRequestForValues(const FetchRequest& request,
                 columnBinds.append(column.binds);
             }
             select += QStringLiteral(" FROM %1 t").arg(StoreSchema::quote(schema.table(plan.entity()).name));
+            if (request.readsWholeTable() && request.sortDescriptors().isEmpty())
+                select += QStringLiteral(" NOT INDEXED");
             SqliteStatement& s =
                 d->connection().prepare(select + plan.where() + plan.orderBy() + FetchPlan::window(request));
             for (int i = 0; i < columnBinds.size(); ++i)

@@ -13,11 +13,11 @@ QString ManagedObjectID::toString() const
         .arg(m_key);
 }
 
-bool ManagedObjectID::operator==(const ManagedObjectID& other) const
+bool ManagedObjectID::sameRecordOfOtherEntity(const ManagedObjectID& other) const
 {
     if (!m_entity || !other.m_entity)
-        return m_entity == other.m_entity;
-    return m_key == other.m_key && m_entity->rootEntity() == other.m_entity->rootEntity();
+        return false;
+    return m_entity->rootEntity() == other.m_entity->rootEntity();
 }
 
 bool ManagedObjectID::operator<(const ManagedObjectID& other) const

@@ -26,11 +26,19 @@ public:
     QString toString() const;
 
     // Keys are unique inside an entity hierarchy, so the root entity and key identify a record.
-    bool operator==(const ManagedObjectID& other) const;
+    bool operator==(const ManagedObjectID& other) const
+    {
+        // Lists compare a million ids at a time: most differ by key, or share the entity.
+        if (m_key != other.m_key)
+            return false;
+        return m_entity == other.m_entity || sameRecordOfOtherEntity(other);
+    }
     bool operator!=(const ManagedObjectID& other) const { return !(*this == other); }
     bool operator<(const ManagedObjectID& other) const;
 
 private:
+    bool sameRecordOfOtherEntity(const ManagedObjectID& other) const;
+
     friend class ManagedObjectContext;
     friend class StoreSaveWriter;
     const EntityDescription* m_entity = nullptr;
