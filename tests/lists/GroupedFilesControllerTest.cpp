@@ -901,5 +901,145 @@ TEST_F(GroupedFilesTest, AThumbnailIsReadInTheBackgroundAndItsRowToldWhenReady)
     EXPECT_EQ(changed.first().at(2).value<QList<int>>(), QList<int>{ListModel::ThumbnailRole});
 }
 
+// The first screen is read alone only where its rows, arranged alone, are where the whole list puts
+// them; then they are exactly the start of the whole list, headers included.
+TEST_F(GroupedFilesTest, FirstRowsAreReadAloneOnlyWhereTheGroupingKeepsTheOrder)
+{
+    auto me = mail(kMe);
+    auto alice = mail(QStringLiteral("alice@example.org"));
+    for (int i = 0; i < 12; ++i)
+        doc(QStringLiteral("doc %1").arg(i), i * 9 * kHour, i % 3 ? alice : me);
+    save();
+    const struct
+    {
+        const char* key;
+        bool alone;
+    } cases[] = {{"updatedDate", true}, {"title", true},     {"size", true},   {"owner", false},
+                 {"visibility", false}, {"sharings", false}, {"class", false}, {"collections", false}};
+    for (const auto& c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        auto whole = makeController();
+        const QStringList all = arranged(*whole, key);
+        auto controller = makeController();
+        controller->setSortDescriptors({SortDescriptor(key, false)});
+        const ListFetchPtr first = controller->makeFirstRowsFetch(5);
+        ASSERT_EQ(first != nullptr, c.alone) << c.key;
+        if (!first)
+            continue;
+        std::thread worker([first] { first->run(); });
+        worker.join();
+        ASSERT_TRUE(controller->adoptFirstRows(*first)) << c.key;
+        const QStringList shown = rows(*controller);
+        EXPECT_EQ(shown.size() - int(controller->groups().size()), 5) << c.key;
+        EXPECT_EQ(shown, all.mid(0, shown.size())) << c.key;
+        // The whole list takes their place, and rows are never replaced by a first screen.
+        ASSERT_TRUE(controller->fetchWithRequest(std::nullopt, false, nullptr));
+        EXPECT_EQ(rows(*controller), all) << c.key;
+        EXPECT_FALSE(controller->adoptFirstRows(*first)) << c.key;
+        // A first screen of an order the list has left is not shown.
+        auto changed = makeController();
+        changed->setSortDescriptors({SortDescriptor(key, false)});
+        const ListFetchPtr stale = changed->makeFirstRowsFetch(5);
+        stale->run();
+        changed->setSortDescriptors({SortDescriptor(QStringLiteral("title"), true)});
+        EXPECT_FALSE(changed->adoptFirstRows(*stale)) << c.key;
+    }
+}
+
+// What a search filters is read on another thread from the rows of the list's own fetch; typing then
+// shows what a fresh fetch shows, also while that read is under way, and a save meanwhile makes the
+// read go unused rather than show what the store no longer holds.
+TEST_F(GroupedFilesTest, ASearchPreparedInTheBackgroundShowsWhatAFreshFetchShows)
+{
+    auto alice = mail(QStringLiteral("alice@example.org"));
+    const QStringList titles = {QStringLiteral("Report March"), QStringLiteral("report april"),
+                                QStringLiteral("Café notes"),   QStringLiteral("REPORTS"),
+                                QStringLiteral("holiday"),      QStringLiteral("naïve report")};
+    for (int i = 0; i < titles.size(); ++i)
+        doc(titles.at(i), qint64(i) * 5 * kDay, i % 2 ? alice : nullptr);
+    doc(QStringLiteral("report folder"), kHour, nullptr, {}, QStringLiteral("Category"));
+    save();
+    const QString key = QStringLiteral("updatedDate");
+    const auto fresh = [&](const QString& search) { return searchedAfresh(key, search); };
+    const auto listed = [&] {
+        auto controller = makeController();
+        controller->setSortDescriptors({SortDescriptor(key, false)});
+        const ListFetchPtr rowsFetch = controller->makeFetch();
+        rowsFetch->run();
+        controller->adoptFetch(*rowsFetch);
+        controller->setAutomaticallyPreparesContent(true);
+        return std::make_pair(std::move(controller), rowsFetch);
+    };
+
+    // Ready before the first character, and typed while it is read.
+    for (const bool waited : {true, false}) {
+        SCOPED_TRACE(waited ? "ready" : "under way");
+        auto [controller, rowsFetch] = listed();
+        controller->prepareSearchInBackground(rowsFetch);
+        if (waited)
+            ASSERT_TRUE(test::waitUntil([&] { return controller->hasSearchBase(); }));
+        for (const QString& search : {QStringLiteral("r"), QStringLiteral("rep"), QStringLiteral("REPORT"),
+                                      QStringLiteral("report m"), QStringLiteral("repo"),
+                                      QStringLiteral("café"), QStringLiteral("zzz"), QString()}) {
+            controller->setSearchString(search);
+            EXPECT_EQ(rows(*controller), fresh(search)) << qPrintable(search);
+        }
+        EXPECT_TRUE(controller->hasSearchBase());
+    }
+
+    // A save of another context between the read and the first character.
+    auto [controller, rowsFetch] = listed();
+    const ListFetchPtr search = controller->makeSearchFetch(rowsFetch);
+    ASSERT_TRUE(search->run());
+    {
+        ManagedObjectContext other(m_coordinator);
+        ManagedObjectPtr record = other.insertNewObject(QStringLiteral("File"));
+        record->setValueForKey(QStringLiteral("title"), QStringLiteral("report from elsewhere"));
+        record->setValueForKey(QStringLiteral("updatedDate"), kNow.addSecs(-kMinute));
+        ASSERT_TRUE(other.save());
+    }
+    EXPECT_FALSE(controller->adoptSearchFetch(*search));
+    controller->setSearchString(QStringLiteral("elsewhere"));
+    EXPECT_EQ(rows(*controller), fresh(QStringLiteral("elsewhere")));
+    EXPECT_EQ(rows(*controller).size(), 2);
+}
+
+// Each character typed that adds to the last text is matched among the last one's rows, and one that
+// keeps the rows as they are changes nothing in the view.
+TEST_F(GroupedFilesTest, TypingOnNarrowsTheLastMatchesAndKeepsUnchangedRowsAsTheyAre)
+{
+    for (int i = 0; i < 40; ++i)
+        doc(QStringLiteral("%1 report %2")
+                .arg(i % 4 ? QStringLiteral("weekly") : QStringLiteral("monthly"))
+                .arg(i),
+            qint64(i) * kDay);
+    save();
+    const QString key = QStringLiteral("updatedDate");
+    auto controller = makeController();
+    arranged(*controller, key);
+    controller->setAutomaticallyPreparesContent(true);
+    QAbstractItemModelTester tester(controller.get(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    controller->setSearchString(QStringLiteral("month"));
+    EXPECT_EQ(rows(*controller), searchedAfresh(key, QStringLiteral("month")));
+    QSignalSpy resets(controller.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy changes(controller.get(), &ListModel::arrangedObjectsChanged);
+    // The same rows match: nothing moves.
+    for (const QString& search :
+         {QStringLiteral("monthl"), QStringLiteral("monthly"), QStringLiteral("monthly ")}) {
+        controller->setSearchString(search);
+        EXPECT_EQ(rows(*controller), searchedAfresh(key, search)) << qPrintable(search);
+    }
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(changes.size(), 0);
+    // Fewer, then more again, then others.
+    for (const QString& search : {QStringLiteral("monthly report 1"), QStringLiteral("monthly report 12"),
+                                  QStringLiteral("monthly report 1"), QStringLiteral("weekly report 1"),
+                                  QStringLiteral("report 3")}) {
+        controller->setSearchString(search);
+        EXPECT_EQ(rows(*controller), searchedAfresh(key, search)) << qPrintable(search);
+    }
+}
+
 } // namespace
 } // namespace tavrel
