@@ -15,11 +15,43 @@
 
 namespace tavrel {
 
+namespace {
+// A fetch that can be told to stop early: its result is not wanted any more.
+class SearchFetchBase : public ListFetch
+{
+public:
+    using ListFetch::ListFetch;
+    void cancel() { m_cancelled = true; }
+
+protected:
+    bool cancelled() const { return m_cancelled; }
+
+private:
+    std::atomic<bool> m_cancelled = false;
+};
+} // namespace
+
 ListModel::ListModel(ManagedObjectContext* context, const QString& entityName, QObject* parent)
     : QAbstractListModel(parent), m_context(context), m_entityName(entityName)
 {}
 
-ListModel::~ListModel() = default;
+ListModel::~ListModel()
+{
+    // The reads of what searches filter hold the store: they end before the list does.
+    forgetSearchBase();
+    for (const QPointer<QThread>& thread : std::as_const(m_searchThreads))
+        if (thread)
+            thread->wait();
+}
+
+void ListModel::forgetSearchBase()
+{
+    m_searchBase = {};
+    if (auto* search = dynamic_cast<SearchFetchBase*>(m_searchFetch.get()))
+        search->cancel();
+    m_searchFetch.reset();
+    m_searchThread.clear();
+}
 
 void ListModel::setFilterPredicate(const Predicate& predicate)
 {
@@ -296,14 +328,14 @@ namespace {
 // A fetch of what a search filters: the rows in the list's order with their values, read through the
 // order's index, then the searched texts, read by one pass over the table (a lookup per row in the
 // list's order took several times as long) and folded on the thread that reads them.
-class SearchFetch : public ListFetch
+class SearchFetch : public SearchFetchBase
 {
 public:
     // With the rows of a fetch of the same request and columns, they are taken instead of read again.
     SearchFetch(std::shared_ptr<PersistentStoreCoordinator> coordinator, FetchRequest request,
                 QList<FetchColumn> columns, QString key, int options, ListFetchPtr rows)
-        : ListFetch(std::move(coordinator), std::move(request), std::move(columns)), m_key(std::move(key)),
-          m_options(options), m_rows(std::move(rows))
+        : SearchFetchBase(std::move(coordinator), std::move(request), std::move(columns)),
+          m_key(std::move(key)), m_options(options), m_rows(std::move(rows))
     {}
 
     bool run() override
@@ -313,7 +345,7 @@ public:
             setRows(m_rows->ids(), m_rows->values());
         m_rows.reset();
         if ((!hasRun() && !ListFetch::run()) || !error().isNull() ||
-            (!columns().isEmpty() && values().rowCount() != ids().size()))
+            (!columns().isEmpty() && values().rowCount() != ids().size()) || cancelled())
             return false;
         ManagedObjectContext context(coordinator());
         FetchRequest scan = request();
@@ -321,7 +353,7 @@ public:
         scan.setReadsWholeTable(true);
         const ManagedObjectContext::FetchedValues read =
             context.executeFetchRequestForValues(scan, {FetchColumn::keyPath(m_key)});
-        m_textsValid = read.values.rowCount() == read.ids.size() && alignTexts(read);
+        m_textsValid = !cancelled() && read.values.rowCount() == read.ids.size() && alignTexts(read);
         return m_textsValid;
     }
     bool textsValid() const { return m_textsValid; }
@@ -338,7 +370,8 @@ private:
         SearchTexts byKey;
         byKey.reserve(read.ids.size(), read.ids.size() * 24);
         for (qsizetype i = 0; i < read.ids.size(); ++i) {
-            if (i > 0 && read.ids.at(i).primaryKey() <= read.ids.at(i - 1).primaryKey())
+            if ((i > 0 && read.ids.at(i).primaryKey() <= read.ids.at(i - 1).primaryKey()) ||
+                (i % 4096 == 0 && cancelled()))
                 return false;
             // As the store matches: only text, never nil or another kind of value (which fold to
             // nothing, and nothing is matched by no search).
@@ -434,6 +467,7 @@ ListFetchPtr ListModel::makeSearchFetch(const ListFetchPtr& rows)
 
 void ListModel::prepareSearchInBackground(const ListFetchPtr& rows)
 {
+    m_preparesSearch = true;
     if (m_searchBase.valid || m_searchFetch)
         return;
     const ListFetchPtr fetch = makeSearchFetch(rows);
@@ -442,6 +476,8 @@ void ListModel::prepareSearchInBackground(const ListFetchPtr& rows)
     m_searchFetch = fetch;
     QThread* thread = QThread::create([fetch] { fetch->run(); });
     m_searchThread = thread;
+    m_searchThreads.removeAll(nullptr);
+    m_searchThreads.append(thread);
     connect(thread, &QThread::finished, this, [this, fetch] {
         if (m_searchFetch == fetch)
             takeSearchFetch();
@@ -621,6 +657,9 @@ bool ListModel::fetchWithRequest(const std::optional<FetchRequest>& request, boo
 void ListModel::rearrangeObjects()
 {
     fetchWithRequest(std::nullopt, false, nullptr);
+    // A new order, filter or grouping: what searches filter is read ahead again.
+    if (m_preparesSearch && m_automaticallyPreparesContent)
+        prepareSearchInBackground();
 }
 
 void ListModel::setAutomaticallyPreparesContent(bool prepares)

@@ -216,7 +216,8 @@ private:
     bool prepareSearchBase(SearchBase* base, FetchRequest* request) const;
     // Waits for the fetch prepareSearchInBackground started, and keeps what it read.
     void takeSearchFetch();
-    void forgetSearchBase() { m_searchBase = {}; }
+    // Forgets what searches filter, and a read of it under way.
+    void forgetSearchBase();
     // Counts the saves of the store's contexts from now on.
     void countSaves();
     // Which rows stay and which ids come for replaceRows; false when more than kMaximumRuns runs of
@@ -267,9 +268,13 @@ private:
         bool shown = false;
     };
     SearchBase m_searchBase;
-    // The fetch of what a search filters, running on its thread.
+    // The fetch of what a search filters, running on its thread; every such thread still running
+    // (one whose fetch was forgotten is told to stop); and whether the list reads it ahead again after
+    // each new arrangement.
     ListFetchPtr m_searchFetch;
     QPointer<QThread> m_searchThread;
+    QList<QPointer<QThread>> m_searchThreads;
+    bool m_preparesSearch = false;
     // Saves of any context of the store, counted on the saving thread.
     std::shared_ptr<std::atomic<quint64>> m_saves = std::make_shared<std::atomic<quint64>>(0);
     QMetaObject::Connection m_savesConnection;

@@ -199,7 +199,7 @@ void ColumnValues::append(int column, const QVariant& value)
         break;
     }
     default:
-        if (type == qMetaTypeId<ManagedObjectID>() && !value.value<ManagedObjectID>().isNull()) {
+        if (type == qMetaTypeId<ManagedObjectID>()) {
             appendLink(column, value.value<ManagedObjectID>());
             return;
         }
@@ -236,6 +236,9 @@ QVariant ColumnValues::integerValue(const Column& c, qsizetype row)
 QString ColumnValues::packedText(const Column& c, qsizetype row)
 {
     const quint32 start = row == 0 ? 0 : c.ends[size_t(row - 1)];
+    // An empty text is a value, not nil: never a null string, which no characters yet would make.
+    if (c.ends[size_t(row)] == start)
+        return QStringLiteral("");
     return QString(reinterpret_cast<const QChar*>(c.packed.data() + start),
                    qsizetype(c.ends[size_t(row)] - start));
 }
@@ -368,6 +371,8 @@ QStringView ColumnValues::textView(qsizetype row, int column) const
         if (c.isNullAt(row))
             return {};
         const quint32 start = row == 0 ? 0 : c.ends[size_t(row - 1)];
+        if (c.ends[size_t(row)] == start)
+            return QStringView(u"");
         return QStringView(c.packed.data() + start, qsizetype(c.ends[size_t(row)] - start));
     }
     case Column::Form::Variant: {
@@ -523,9 +528,12 @@ bool ColumnValues::operator==(const ColumnValues& other) const
     if (columnCount() != other.columnCount() || m_rows != other.m_rows)
         return false;
     for (qsizetype row = 0; row < m_rows; ++row)
-        for (int column = 0; column < columnCount(); ++column)
-            if (value(row, column) != other.value(row, column))
+        for (int column = 0; column < columnCount(); ++column) {
+            const QVariant mine = value(row, column);
+            const QVariant theirs = other.value(row, column);
+            if (mine.typeId() != theirs.typeId() || mine != theirs)
                 return false;
+        }
     return true;
 }
 

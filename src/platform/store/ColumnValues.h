@@ -29,7 +29,7 @@ public:
     void reserve(qsizetype rows);
 
     // Adds the next value of a column; a row is counted once its last column has one. An invalid
-    // variant is nil.
+    // variant, and a null link, is nil.
     void append(int column, const QVariant& value);
     // The same for the forms the store reads, without a variant in between.
     void appendNull(int column);
@@ -43,7 +43,8 @@ public:
     QVariant value(qsizetype row, int column) const;
     QVariantList row(qsizetype row) const;
     bool isNull(qsizetype row, int column) const;
-    // A number, flag or count; a date's milliseconds since the epoch; 0 for nil or any other value.
+    // A number, flag or count; a date's milliseconds since the epoch; a link's key; 0 for nil or any
+    // other value.
     qint64 integer(qsizetype row, int column) const;
     // Whether the value is a valid date, and its milliseconds since the epoch.
     bool instant(qsizetype row, int column, qint64* msecsSinceEpoch) const;

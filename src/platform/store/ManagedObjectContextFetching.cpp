@@ -5,6 +5,8 @@
 #include "platform/store/SortDescriptor.h"
 #include "platform/store/StoreRowReader.h"
 
+#include <algorithm>
+
 // The context's fetches: records, their ids, chosen values and counts.
 
 namespace tavrel {
@@ -176,7 +178,13 @@ ManagedObjectContext::executeFetchRequestForValues(const FetchRequest& request,
     }
     // What SQL cannot answer is read from the records, with the same values.
     Error inner;
-    const QList<ManagedObjectPtr> records = executeFetchRequest(request, &inner);
+    QList<ManagedObjectPtr> records = executeFetchRequest(request, &inner);
+    // Changed records join at the end: a read of the whole table still comes in the order of keys.
+    if (request.readsWholeTable() && request.sortDescriptors().isEmpty())
+        std::stable_sort(records.begin(), records.end(),
+                         [](const ManagedObjectPtr& a, const ManagedObjectPtr& b) {
+                             return a->objectID().primaryKey() < b->objectID().primaryKey();
+                         });
     if (!inner.isNull()) {
         if (error)
             *error = inner;
