@@ -176,6 +176,8 @@ int main(int argc, char** argv)
     const double allRows = timer.nsecsElapsed() / 1e6;
     std::fprintf(stderr, "viewport %dx%d, visible %d\n", list->table()->viewport()->width(),
                  list->table()->viewport()->height(), int(list->table()->isVisible()));
+    // The documents listed (a kept home holds as many as it was written with).
+    const int listed = list->dataProvider()->count() - int(list->groupedProvider()->groups().size());
     std::fprintf(stderr, "%d rows, %lld groups\n", list->dataProvider()->count(),
                  qint64(list->groupedProvider()->groups().size()));
 
@@ -236,7 +238,7 @@ int main(int argc, char** argv)
 
     std::fprintf(stderr, "by owner, a keystroke: %.1f ms\n", typeSearch());
 
-    std::printf("documents: %d\n", documents);
+    std::printf("documents: %d\n", listed);
     std::printf("open_to_first_paint_ms: %.1f\n", firstPaint);
     std::printf("open_to_all_rows_ms: %.1f\n", allRows);
     std::printf("scroll_page_ms: %.2f\n", median(pages));
