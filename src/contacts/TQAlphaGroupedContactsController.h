@@ -63,6 +63,8 @@ protected:
     QList<FetchColumn> fetchColumns() const override;
     QList<ManagedObjectID> arrangeFetchedRows(const QList<ManagedObjectID>& ids,
                                               const ColumnValues& values) override;
+    // Ordered by sharings, the first rows of the store's order are not the first of the list.
+    bool firstRowsKeepTheirPlaces() const override { return !m_sortsBySharings; }
     bool changeConcernsRows(const ObjectsDidChangeNotification& notification) const override;
     void collectChangedRows(const ObjectsDidChangeNotification& notification,
                             ChangedRows* changed) const override;

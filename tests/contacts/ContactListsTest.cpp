@@ -121,6 +121,8 @@ TEST_F(ContactListsTest, FavouritesSortByDocumentsSharedAndTiesByName)
     // Cy 3, Bob 2, Amy 1; no headers.
     EXPECT_EQ(titles(list->contacts()),
               (QStringList{QStringLiteral("Cy"), QStringLiteral("Bob"), QStringLiteral("Amy")}));
+    // The store's first rows are not the list's: no first screen is read alone.
+    EXPECT_EQ(list->contacts()->makeFirstRowsFetch(2), nullptr);
     // The sort menu cannot change that order.
     list->setSortDescriptor(SortDescriptor(QStringLiteral("address"), false));
     list->dataProvider()->rearrangeObjects();
