@@ -3,8 +3,9 @@
 // written first, by a child process, so that the time and the peak memory are the list's alone. Then:
 // the time from opening the store to the first rows painted, and on to every row read; the paint after
 // each page of scrolling (median of 200 pages); each character after the first of a 10-character search
-// in the first order (median; the first reads the titles); switching the grouping from date to owner;
-// and the peak memory. Figures on stdout, details on stderr. BENCH_KEEP keeps the home folder,
+// in the first order (median; the first, on stderr, may wait for the titles still being read);
+// switching the grouping from date to owner; the peak memory, and the memory the list holds per row
+// once shown and searched. Figures on stdout, details on stderr. BENCH_KEEP keeps the home folder,
 // BENCH_HOME reuses a kept one (to profile the list alone).
 #include "UiBenchStore.h"
 #include "accounts/TQAccount.h"
@@ -46,6 +47,18 @@ int envInt(const char* name, int fallback)
     bool ok = false;
     const int value = qEnvironmentVariableIntValue(name, &ok);
     return ok && value >= 0 ? value : fallback;
+}
+
+// The memory the process holds now, in kB.
+long rssKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
 }
 
 double median(QList<double> values)
@@ -156,6 +169,7 @@ int main(int argc, char** argv)
 
     // Store open to the first rows painted.
     timer.restart();
+    const long rssBeforeList = rssKb();
     auto view = std::make_unique<TQAllItemsFilteringViewController>();
     view->view()->resize(1000, 800);
     view->view()->show();
@@ -218,6 +232,9 @@ int main(int argc, char** argv)
     };
     // In the list's first order (by date), as the window opens.
     const double keystroke = typeSearch();
+    // What the list holds for its rows, their order, groups and search, over what the process held
+    // before it (the store's page cache included).
+    const double bytesPerRow = listed > 0 ? (rssKb() - rssBeforeList) * 1024.0 / listed : 0;
 
     // Date groups to owner groups (the owner key of the sort menu).
     bar->setValue(0);
@@ -245,6 +262,7 @@ int main(int argc, char** argv)
     std::printf("regroup_ms: %.1f\n", regroup);
     std::printf("filter_keystroke_ms: %.1f\n", keystroke);
     std::printf("peak_rss_mb: %.1f\n", bench::peakRssMb());
+    std::printf("list_bytes_per_row: %.0f\n", bytesPerRow);
     std::fflush(stdout);
 
     view.reset();
