@@ -11,6 +11,7 @@
 #include "model/ContactCachedAvatar.h"
 #include "model/GeneralACLPermission.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/ui/CurrentEvent.h"
 #include "platform/ui/ImageRegistry.h"
 #include "support/ui/WidgetTesting.h"
 
@@ -458,6 +459,8 @@ TEST_F(BigDocumentCellTest, ADoubleClickOnThePopUpFallsThroughToTheRow)
     const Cell::HitResults button = Cell::ContentArea | Cell::TrackableArea | Cell::NoSelect;
     EXPECT_EQ(inside, (QList<Cell::HitResults>{button, Cell::None}));
     EXPECT_EQ(outside, (QList<Cell::HitResults>{Cell::None, Cell::None}));
+    // The double click would stay the current event of the tests after this one in the process.
+    CurrentEvent::reset();
 }
 
 TEST_F(BigDocumentCellTest, APersonsPictureIsTheContactsPhotoOrThePlaceholder)
