@@ -49,18 +49,6 @@ int envInt(const char* name, int fallback)
     return ok && value >= 0 ? value : fallback;
 }
 
-// The memory the process holds now, in kB.
-long rssKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 double median(QList<double> values)
 {
     if (values.isEmpty())
@@ -169,7 +157,7 @@ int main(int argc, char** argv)
 
     // Store open to the first rows painted.
     timer.restart();
-    const long rssBeforeList = rssKb();
+    const long rssBeforeList = bench::rssKb();
     auto view = std::make_unique<TQAllItemsFilteringViewController>();
     view->view()->resize(1000, 800);
     view->view()->show();
@@ -234,7 +222,7 @@ int main(int argc, char** argv)
     const double keystroke = typeSearch();
     // What the list holds for its rows, their order, groups and search, over what the process held
     // before it (the store's page cache included).
-    const double bytesPerRow = listed > 0 ? (rssKb() - rssBeforeList) * 1024.0 / listed : 0;
+    const double bytesPerRow = listed > 0 ? (bench::rssKb() - rssBeforeList) * 1024.0 / listed : 0;
 
     // Date groups to owner groups (the owner key of the sort menu).
     bar->setValue(0);

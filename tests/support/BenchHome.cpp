@@ -25,15 +25,28 @@ QString makeHome(const QString& name, const QStringList& extra)
     return useHome(root);
 }
 
-long peakRssKb()
+namespace {
+// A memory figure of /proc/self/status ("VmHWM:", "VmRSS:") in kB.
+long statusKb(const char* field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLong();
     return -1;
+}
+} // namespace
+
+long peakRssKb()
+{
+    return statusKb("VmHWM:");
+}
+
+long rssKb()
+{
+    return statusKb("VmRSS:");
 }
 
 double peakRssMb()

@@ -10,8 +10,10 @@ namespace tavrel::bench {
 QString makeHome(const QString& name, const QStringList& extra = {});
 // Points HOME, the XDG_* variables and TMPDIR into an existing home made by makeHome.
 QString useHome(const QString& root);
-// The process's peak resident memory in kB and in MB, -1 when it cannot be read.
+// The process's peak resident memory in kB and in MB, and the memory it holds now in kB; -1 when it
+// cannot be read.
 long peakRssKb();
 double peakRssMb();
+long rssKb();
 
 } // namespace tavrel::bench

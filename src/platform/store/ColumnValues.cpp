@@ -338,23 +338,15 @@ bool ColumnValues::instant(qsizetype row, int column, qint64* msecsSinceEpoch) c
 
 QString ColumnValues::text(qsizetype row, int column) const
 {
-    if (column < 0 || column >= columnCount() || row < 0 || row >= m_columns[size_t(column)].size)
-        return {};
-    const Column& c = m_columns[size_t(column)];
-    switch (c.form) {
-    case Column::Form::Text: {
+    const bool inRange =
+        column >= 0 && column < columnCount() && row >= 0 && row < m_columns[size_t(column)].size;
+    // A text kept once is handed out as it is; the others are copied out of their view.
+    if (inRange && m_columns[size_t(column)].form == Column::Form::Text) {
+        const Column& c = m_columns[size_t(column)];
         const qint32 at = c.textOf[size_t(row)];
         return at < 0 ? QString() : c.texts.at(at);
     }
-    case Column::Form::Packed:
-        return c.isNullAt(row) ? QString() : packedText(c, row);
-    case Column::Form::Variant: {
-        const QVariant& v = c.variants.at(row);
-        return v.typeId() == QMetaType::QString ? v.toString() : QString();
-    }
-    default:
-        return {};
-    }
+    return textView(row, column).toString();
 }
 
 QStringView ColumnValues::textView(qsizetype row, int column) const
