@@ -119,27 +119,25 @@ bool TQTableView::isGroupRow(int row) const
 
 void TQTableView::noteHeightOfRows(const QList<int>& rows)
 {
-    QHeaderView* header = verticalHeader();
     const int count = model() ? model()->rowCount() : 0;
-    for (const int row : rows) {
-        if (row < 0 || row >= count)
-            continue;
-        const int height = isGroupRow(row) ? kGroupHeaderHeight : header->defaultSectionSize();
-        if (header->sectionSize(row) != height)
-            header->resizeSection(row, height);
-    }
+    for (const int row : rows)
+        if (row >= 0 && row < count)
+            noteHeightOfRow(row);
 }
 
 void TQTableView::noteHeightOfAllRows()
 {
-    QHeaderView* header = verticalHeader();
     const int count = model() ? model()->rowCount() : 0;
-    const int normal = header->defaultSectionSize();
-    for (int row = 0; row < count; ++row) {
-        const int height = isGroupRow(row) ? kGroupHeaderHeight : normal;
-        if (header->sectionSize(row) != height)
-            header->resizeSection(row, height);
-    }
+    for (int row = 0; row < count; ++row)
+        noteHeightOfRow(row);
+}
+
+void TQTableView::noteHeightOfRow(int row)
+{
+    QHeaderView* header = verticalHeader();
+    const int height = isGroupRow(row) ? kGroupHeaderHeight : header->defaultSectionSize();
+    if (header->sectionSize(row) != height)
+        header->resizeSection(row, height);
 }
 
 Cell* TQTableView::preparedCell(int row) const

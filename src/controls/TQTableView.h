@@ -129,6 +129,8 @@ protected:
 
 private:
     void showFocusFrame(bool focused);
+    // Gives the row its height unless it has it already.
+    void noteHeightOfRow(int row);
     // The selected rows' background: the palette's highlight while focused, grey otherwise.
     QColor selectionColor(bool focused) const;
     TQTableViewDelegate* m_delegate = nullptr;

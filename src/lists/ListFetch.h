@@ -51,8 +51,6 @@ public:
     void setOrigin(const Origin& origin) { m_origin = origin; }
 
 protected:
-    // The values, for a fetch that turns some of them into something else once read.
-    ColumnValues& valuesToChange() { return m_values; }
     const std::shared_ptr<PersistentStoreCoordinator>& coordinator() const { return m_coordinator; }
     // Takes rows read by another fetch as this one's.
     void setRows(const QList<ManagedObjectID>& ids, const ColumnValues& values);

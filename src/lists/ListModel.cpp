@@ -15,22 +15,6 @@
 
 namespace tavrel {
 
-namespace {
-// A fetch that can be told to stop early: its result is not wanted any more.
-class SearchFetchBase : public ListFetch
-{
-public:
-    using ListFetch::ListFetch;
-    void cancel() { m_cancelled = true; }
-
-protected:
-    bool cancelled() const { return m_cancelled; }
-
-private:
-    std::atomic<bool> m_cancelled = false;
-};
-} // namespace
-
 ListModel::ListModel(ManagedObjectContext* context, const QString& entityName, QObject* parent)
     : QAbstractListModel(parent), m_context(context), m_entityName(entityName)
 {}
@@ -42,15 +26,6 @@ ListModel::~ListModel()
     for (const QPointer<QThread>& thread : std::as_const(m_searchThreads))
         if (thread)
             thread->wait();
-}
-
-void ListModel::forgetSearchBase()
-{
-    m_searchBase = {};
-    if (auto* search = dynamic_cast<SearchFetchBase*>(m_searchFetch.get()))
-        search->cancel();
-    m_searchFetch.reset();
-    m_searchThread.clear();
 }
 
 void ListModel::setFilterPredicate(const Predicate& predicate)
@@ -328,14 +303,14 @@ namespace {
 // A fetch of what a search filters: the rows in the list's order with their values, read through the
 // order's index, then the searched texts, read by one pass over the table (a lookup per row in the
 // list's order took several times as long) and folded on the thread that reads them.
-class SearchFetch : public SearchFetchBase
+class SearchFetch : public ListFetch
 {
 public:
     // With the rows of a fetch of the same request and columns, they are taken instead of read again.
     SearchFetch(std::shared_ptr<PersistentStoreCoordinator> coordinator, FetchRequest request,
                 QList<FetchColumn> columns, QString key, int options, ListFetchPtr rows)
-        : SearchFetchBase(std::move(coordinator), std::move(request), std::move(columns)),
-          m_key(std::move(key)), m_options(options), m_rows(std::move(rows))
+        : ListFetch(std::move(coordinator), std::move(request), std::move(columns)), m_key(std::move(key)),
+          m_options(options), m_rows(std::move(rows))
     {}
 
     bool run() override
@@ -358,8 +333,12 @@ public:
     }
     bool textsValid() const { return m_textsValid; }
     const SearchTexts& texts() const { return m_texts; }
+    // Its result is not wanted any more: it stops at the next chance.
+    void cancel() { m_cancelled = true; }
 
 private:
+    bool cancelled() const { return m_cancelled; }
+
     // Folds the texts read by key and puts them in the rows' order; false when the two reads do not
     // hold the same records (the store changed between them, which the list hears of anyway).
     bool alignTexts(const ManagedObjectContext::FetchedValues& read)
@@ -398,8 +377,18 @@ private:
     ListFetchPtr m_rows;
     SearchTexts m_texts;
     bool m_textsValid = false;
+    std::atomic<bool> m_cancelled = false;
 };
 } // namespace
+
+void ListModel::forgetSearchBase()
+{
+    m_searchBase = {};
+    if (auto* search = dynamic_cast<SearchFetch*>(m_searchFetch.get()))
+        search->cancel();
+    m_searchFetch.reset();
+    m_searchThread.clear();
+}
 
 bool ListModel::prepareSearchBase(SearchBase* base, FetchRequest* request) const
 {
@@ -441,27 +430,13 @@ ListFetchPtr ListModel::makeSearchFetch(const ListFetchPtr& rows)
     FetchRequest request;
     if (!prepareSearchBase(&base, &request))
         return nullptr;
-    // Rows fetched for the same request without a search, that nothing can have changed since.
-    const PersistentStoreCoordinator* coordinator = m_context->persistentStoreCoordinator();
-    const bool current = rows && rows->hasRun() && rows->error().isNull() && rows->origin().known &&
-                         !rows->origin().searched && rows->origin().baseChanges == m_baseChanges &&
-                         rows->origin().saves == m_saves->load() &&
-                         rows->origin().storeGeneration == coordinator->storeGeneration() &&
-                         rows->columns() == base.columns;
+    // Rows fetched for the same request without a search, that nothing can have changed since: taken
+    // rows are as old as their fetch.
+    const bool current = rows && rows->hasRun() && rows->error().isNull() && !rows->origin().searched &&
+                         baseUnchangedSince(rows->origin()) && rows->columns() == base.columns;
     auto fetch = std::make_shared<SearchFetch>(m_context->coordinator(), request, base.columns, base.key,
                                                base.options, current ? rows : nullptr);
-    countSaves();
-    ListFetch::Origin origin;
-    origin.known = true;
-    origin.requestChanges = m_baseChanges;
-    origin.saves = m_saves->load();
-    origin.storeGeneration = coordinator->storeGeneration();
-    // Taken rows are as old as their fetch.
-    if (current) {
-        origin.saves = rows->origin().saves;
-        origin.storeGeneration = rows->origin().storeGeneration;
-    }
-    fetch->setOrigin(origin);
+    fetch->setOrigin(current ? rows->origin() : currentOrigin());
     return fetch;
 }
 
@@ -489,7 +464,6 @@ void ListModel::prepareSearchInBackground(const ListFetchPtr& rows)
 void ListModel::takeSearchFetch()
 {
     const ListFetchPtr fetch = std::move(m_searchFetch);
-    m_searchFetch.reset();
     // A search typed before it is done waits for it rather than reading the store a second time.
     if (m_searchThread)
         m_searchThread->wait();
@@ -505,16 +479,12 @@ bool ListModel::adoptSearchFetch(const ListFetch& fetch)
         return false;
     SearchBase base;
     FetchRequest request;
-    const ListFetch::Origin& origin = fetch.origin();
-    const PersistentStoreCoordinator* coordinator =
-        m_context ? m_context->persistentStoreCoordinator() : nullptr;
     // The filter, order, columns, store and read records must be as they were when it was made.
-    if (!origin.known || !coordinator || origin.requestChanges != m_baseChanges ||
-        origin.saves != m_saves->load() || origin.storeGeneration != coordinator->storeGeneration() ||
-        !prepareSearchBase(&base, &request) || base.columns != fetch.columns())
+    if (!baseUnchangedSince(fetch.origin()) || !prepareSearchBase(&base, &request) ||
+        base.columns != fetch.columns())
         return false;
-    base.saves = origin.saves;
-    base.storeGeneration = origin.storeGeneration;
+    base.saves = fetch.origin().saves;
+    base.storeGeneration = fetch.origin().storeGeneration;
     base.ids = fetch.ids();
     // As a fetch without columns answers: no values at all.
     if (!base.columns.isEmpty())
@@ -583,21 +553,34 @@ ListFetchPtr ListModel::makeFetch()
 {
     auto fetch = std::make_shared<ListFetch>(m_context ? m_context->coordinator() : nullptr, fetchRequest(),
                                              fetchColumns());
+    fetch->setOrigin(currentOrigin());
+    return fetch;
+}
+
+ListFetch::Origin ListModel::currentOrigin()
+{
     const PersistentStoreCoordinator* coordinator =
         m_context ? m_context->persistentStoreCoordinator() : nullptr;
-    if (coordinator) {
-        // Saves are counted before the fetch starts: one that lands while it runs is told on adoption.
-        countSaves();
-        ListFetch::Origin origin;
-        origin.known = true;
-        origin.requestChanges = m_requestChanges;
-        origin.saves = m_saves->load();
-        origin.storeGeneration = coordinator->storeGeneration();
-        origin.baseChanges = m_baseChanges;
-        origin.searched = !m_searchString.isEmpty();
-        fetch->setOrigin(origin);
-    }
-    return fetch;
+    ListFetch::Origin origin;
+    if (!coordinator)
+        return origin;
+    // Saves are counted before the fetch starts: one that lands while it runs is told on adoption.
+    countSaves();
+    origin.known = true;
+    origin.requestChanges = m_requestChanges;
+    origin.saves = m_saves->load();
+    origin.storeGeneration = coordinator->storeGeneration();
+    origin.baseChanges = m_baseChanges;
+    origin.searched = !m_searchString.isEmpty();
+    return origin;
+}
+
+bool ListModel::baseUnchangedSince(const ListFetch::Origin& origin) const
+{
+    const PersistentStoreCoordinator* coordinator =
+        m_context ? m_context->persistentStoreCoordinator() : nullptr;
+    return origin.known && coordinator && origin.baseChanges == m_baseChanges &&
+           origin.saves == m_saves->load() && origin.storeGeneration == coordinator->storeGeneration();
 }
 
 ListFetchPtr ListModel::makeFirstRowsFetch(int limit)

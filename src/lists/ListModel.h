@@ -220,6 +220,10 @@ private:
     void forgetSearchBase();
     // Counts the saves of the store's contexts from now on.
     void countSaves();
+    // What the list and the store are now, for a fetch made now.
+    ListFetch::Origin currentOrigin();
+    // Whether the filter, order, search format and store are as they were for a fetch of that origin.
+    bool baseUnchangedSince(const ListFetch::Origin& origin) const;
     // Which rows stay and which ids come for replaceRows; false when more than kMaximumRuns runs of
     // rows would go or come (told without indexing a long list when it is so).
     bool rowsToApply(const QList<ManagedObjectID>& ids, QList<bool>* stays, QList<bool>* comes);

@@ -19,8 +19,7 @@ bool SearchTexts::append(const QString& folded)
     if (!folded.isValidUtf16())
         return false;
     m_bytes.append(folded.toUtf8());
-    m_ends.push_back(quint32(m_bytes.size()));
-    m_bytes.append('\0');
+    endRow();
     return true;
 }
 
@@ -36,12 +35,11 @@ bool SearchTexts::appendFolded(QStringView text, int options)
         const char byte = char(c.unicode());
         m_bytes.append(lower && byte >= 'A' && byte <= 'Z' ? char(byte - 'A' + 'a') : byte);
     }
-    m_ends.push_back(quint32(m_bytes.size()));
-    m_bytes.append('\0');
+    endRow();
     return true;
 }
 
-void SearchTexts::appendNone()
+void SearchTexts::endRow()
 {
     m_ends.push_back(quint32(m_bytes.size()));
     m_bytes.append('\0');
@@ -56,8 +54,7 @@ SearchTexts SearchTexts::reordered(const std::vector<qsizetype>& textOfRow) cons
             const quint32 start = row == 0 ? 0 : m_ends[size_t(row - 1)] + 1;
             result.m_bytes.append(m_bytes.constData() + start, qsizetype(m_ends[size_t(row)] - start));
         }
-        result.m_ends.push_back(quint32(result.m_bytes.size()));
-        result.m_bytes.append('\0');
+        result.endRow();
     }
     return result;
 }

@@ -14,12 +14,11 @@ class SearchTexts
 {
 public:
     void reserve(qsizetype rows, qsizetype bytes);
-    // Adds the next row's folded text; none (a value that is not text) is matched by no search.
-    // False, adding nothing, when the text is not valid UTF-16 (its UTF-8 would not be the text).
+    // Adds the next row's folded text. False, adding nothing, when the text is not valid UTF-16 (its UTF-8
+    // would not be the text).
     bool append(const QString& folded);
     // Folds the text as a search with the options (Predicate::Option) does, and adds it.
     bool appendFolded(QStringView text, int options);
-    void appendNone();
     qsizetype size() const { return qsizetype(m_ends.size()); }
     // The texts again in another order: row i of the result is this one's row at textOfRow[i] (none
     // for -1).
@@ -32,12 +31,10 @@ public:
     // order), else among all.
     std::vector<qsizetype> matches(const QByteArray& pattern, const std::vector<qsizetype>* candidates) const;
 
-    qsizetype memoryUsed() const
-    {
-        return m_bytes.capacity() + qsizetype(m_ends.capacity() * sizeof(quint32));
-    }
-
 private:
+    // Ends the row whose text was added last (none: an empty one).
+    void endRow();
+
     QByteArray m_bytes;
     // Where each row's NUL lies.
     std::vector<quint32> m_ends;

@@ -379,6 +379,17 @@ QStringView ColumnValues::textView(qsizetype row, int column) const
 
 ManagedObjectID ColumnValues::link(qsizetype row, int column) const
 {
+    // Read straight from the key and its tag: a grouping asks every row.
+    if (column >= 0 && column < columnCount() && row >= 0 && row < m_columns[size_t(column)].size) {
+        const Column& c = m_columns[size_t(column)];
+        if (c.form == Column::Form::Integer && c.type == qMetaTypeId<ManagedObjectID>()) {
+            if (c.isNullAt(row))
+                return {};
+            const quint8 tag = c.linkTags[size_t(row)];
+            return ManagedObjectID(c.entities.at(tag & ~kTemporaryLink), c.integers[size_t(row)],
+                                   (tag & kTemporaryLink) != 0);
+        }
+    }
     const QVariant v = value(row, column);
     return v.typeId() == qMetaTypeId<ManagedObjectID>() ? v.value<ManagedObjectID>() : ManagedObjectID();
 }

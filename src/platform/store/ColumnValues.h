@@ -60,7 +60,7 @@ public:
     // Every column but the last.
     void removeLastColumn();
 
-    // Bytes held, for the benchmarks.
+    // Bytes held.
     qsizetype memoryUsed() const;
 
     bool operator==(const ColumnValues& other) const;
