@@ -1,5 +1,6 @@
 #include "lists/ListModel.h"
 
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -449,16 +450,14 @@ void ListModel::prepareSearchInBackground(const ListFetchPtr& rows)
     if (!fetch)
         return;
     m_searchFetch = fetch;
-    QThread* thread = QThread::create([fetch] { fetch->run(); });
+    QThread* thread = ThreadDispatch::runInBackground([fetch] { fetch->run(); }, this,
+                                                      [this, fetch] {
+                                                          if (m_searchFetch == fetch)
+                                                              takeSearchFetch();
+                                                      });
     m_searchThread = thread;
     m_searchThreads.removeAll(nullptr);
     m_searchThreads.append(thread);
-    connect(thread, &QThread::finished, this, [this, fetch] {
-        if (m_searchFetch == fetch)
-            takeSearchFetch();
-    });
-    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
 }
 
 void ListModel::takeSearchFetch()

@@ -4,6 +4,7 @@
 #include "lists/ListModel.h"
 #include "lists/TQNoSearchProvider.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/Cell.h"
@@ -240,13 +241,12 @@ namespace {
 void fetchInBackground(const ListFetchPtr& fetch, QObject* receiver, std::function<void()> ready,
                        bool logFailure = true)
 {
-    QThread* thread = QThread::create([fetch, logFailure] {
-        if (!fetch->run() && logFailure)
-            TQLog("E: Cannot fetch Files from CoreData: %@", fetch->error().localizedDescription());
-    });
-    QObject::connect(thread, &QThread::finished, receiver, std::move(ready));
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    thread->start();
+    ThreadDispatch::runInBackground(
+        [fetch, logFailure] {
+            if (!fetch->run() && logFailure)
+                TQLog("E: Cannot fetch Files from CoreData: %@", fetch->error().localizedDescription());
+        },
+        receiver, std::move(ready));
 }
 } // namespace
 

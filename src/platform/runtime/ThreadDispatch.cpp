@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QList>
 #include <QMetaObject>
 #include <QSemaphore>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace tavrel {
 
@@ -21,6 +23,32 @@ QHash<QThread*, QObject*>& registry()
 {
     static QHash<QThread*, QObject*> contexts;
     return contexts;
+}
+
+// Threads started by runInBackground that have not been deleted yet.
+struct BackgroundThreads
+{
+    std::mutex mutex;
+    QList<QThread*> threads;
+    bool waitsAtExit = false;
+};
+
+BackgroundThreads& backgroundThreads()
+{
+    static BackgroundThreads all;
+    return all;
+}
+
+// Called as the application object goes: a thread that ended after the last events were handled
+// would never be deleted, and one still running must not outlive the program's end.
+void waitForBackgroundThreadsAtExit()
+{
+    {
+        BackgroundThreads& all = backgroundThreads();
+        std::lock_guard lock(all.mutex);
+        all.waitsAtExit = false;
+    }
+    ThreadDispatch::waitForBackgroundThreads();
 }
 
 // Owns the calling thread's context object; its destructor runs when the thread ends.
@@ -146,6 +174,45 @@ bool ThreadDispatch::performOnThread(QThread* thread, std::function<void()> work
     if (block)
         done.acquire();
     return true;
+}
+
+void ThreadDispatch::waitForBackgroundThreads()
+{
+    QList<QThread*> threads;
+    {
+        BackgroundThreads& all = backgroundThreads();
+        std::lock_guard lock(all.mutex);
+        threads = std::exchange(all.threads, {});
+    }
+    for (QThread* thread : std::as_const(threads)) {
+        thread->wait();
+        delete thread;
+    }
+}
+
+QThread* ThreadDispatch::runInBackground(std::function<void()> work, QObject* receiver,
+                                         std::function<void()> done)
+{
+    QThread* thread = QThread::create(std::move(work));
+    {
+        BackgroundThreads& all = backgroundThreads();
+        std::lock_guard lock(all.mutex);
+        all.threads.append(thread);
+        if (!all.waitsAtExit && QCoreApplication::instance()) {
+            qAddPostRoutine(waitForBackgroundThreadsAtExit);
+            all.waitsAtExit = true;
+        }
+    }
+    QObject::connect(thread, &QObject::destroyed, [thread] {
+        BackgroundThreads& all = backgroundThreads();
+        std::lock_guard lock(all.mutex);
+        all.threads.removeOne(thread);
+    });
+    if (receiver && done)
+        QObject::connect(thread, &QThread::finished, receiver, std::move(done));
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+    return thread;
 }
 
 } // namespace tavrel

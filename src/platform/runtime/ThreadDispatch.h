@@ -33,6 +33,14 @@ public:
     // never blocks on a worker. Answers false when the thread has no context (nothing is run).
     static bool performOnThread(QThread* thread, std::function<void()> work, bool wait);
 
+    // Runs the work on a thread of its own, then `done` on the receiver's thread (never once the
+    // receiver has gone). The thread deletes itself when it has ended; one still running when the
+    // application object goes is waited for and deleted then, so none is left behind at the end.
+    static QThread* runInBackground(std::function<void()> work, QObject* receiver = nullptr,
+                                    std::function<void()> done = {});
+    // Waits for every thread runInBackground started that is not deleted yet, and deletes it.
+    static void waitForBackgroundThreads();
+
     // Runs the work on the main thread and answers its result (direct when already there).
     template <typename F> static auto callOnMainThread(F&& work) -> std::invoke_result_t<F>
     {

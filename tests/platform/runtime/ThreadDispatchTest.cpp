@@ -2,7 +2,9 @@
 
 #include "support/WaitUntil.h"
 
+#include <QPointer>
 #include <QThread>
+#include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -55,6 +57,58 @@ TEST(ThreadDispatch, TheMainThreadNeverBlocksOnAWorker)
     EXPECT_TRUE(waitUntil([&] { return ran.load(); }));
     worker.quit();
     worker.wait();
+}
+
+TEST(ThreadDispatch, BackgroundWorkAnswersOnTheReceiversThreadAndItsThreadGoes)
+{
+    QObject receiver;
+    std::atomic<bool> workedOffMain{false};
+    bool doneOnMain = false;
+    const QPointer<QThread> thread = ThreadDispatch::runInBackground(
+        [&] { workedOffMain = !ThreadDispatch::isMainThread(); }, &receiver,
+        [&] { doneOnMain = ThreadDispatch::isMainThread() && workedOffMain; });
+    EXPECT_TRUE(waitUntil([&] { return doneOnMain && !thread; }));
+
+    // A receiver gone before the work ends hears nothing.
+    std::atomic<bool> release{false};
+    bool heard = false;
+    auto* gone = new QObject;
+    const QPointer<QThread> second = ThreadDispatch::runInBackground(
+        [&] {
+            while (!release)
+                QThread::yieldCurrentThread();
+        },
+        gone, [&] { heard = true; });
+    delete gone;
+    release = true;
+    EXPECT_TRUE(waitUntil([&] { return !second; }));
+    EXPECT_FALSE(heard);
+}
+
+TEST(ThreadDispatch, WaitingForBackgroundThreadsDeletesTheEndedAndWaitsForTheRunning)
+{
+    // An ended thread whose deletion no event loop handled yet, as at the program's end.
+    const QPointer<QThread> ended = ThreadDispatch::runInBackground([] {});
+    ASSERT_TRUE(ended);
+    ended->wait();
+
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> finished{false};
+    const QPointer<QThread> running = ThreadDispatch::runInBackground([&] {
+        started = true;
+        while (!release)
+            QThread::yieldCurrentThread();
+        finished = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return started.load(); }));
+    // Released from elsewhere, most likely while the main thread already waits.
+    std::future<void> releaser = std::async(std::launch::async, [&] { release = true; });
+    ThreadDispatch::waitForBackgroundThreads();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(ended);
+    EXPECT_FALSE(running);
+    releaser.wait();
 }
 
 } // namespace tavrel::test
