@@ -52,7 +52,7 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
 export ROW_Y=${ROW_Y:-209} BADGE_X=${BADGE_X:-63} SWITCH_X=${SWITCH_X:-47} SWITCH_Y=${SWITCH_Y:-63}
 export TAVREL SHOT URL WORK
 
-xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" dbus-run-session -- bash -c '
+xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   WM_PID=

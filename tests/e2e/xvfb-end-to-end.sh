@@ -37,7 +37,7 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export TAVREL TAVREL_E2E_WORK="$WORK" TAVREL_E2E_SHOT="$SHOT"
 
 # Inside the display and the bus: start, wait for the window to show the account, take the picture, quit.
-xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" dbus-run-session -- bash -c '
+xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   "$TAVREL" --service "$TAVREL_E2E_URL" --sign-in-without-browser >"$TAVREL_E2E_WORK/tavrel.out" 2>&1 &

@@ -50,7 +50,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
 export TAVREL SHOT URL WORK
 
-xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" dbus-run-session -- bash -c '
+xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   fail() { { echo "FAIL: $*"; tail -20 "$LOG" 2>/dev/null || true; } >&2; "$SHOT" "$WORK/failed.png" >/dev/null 2>&1 || true; { [ -n "${PID:-}" ] && kill "$PID" 2>/dev/null; } || true; exit 1; }
