@@ -78,12 +78,15 @@ void TQCacheManager::deleteObject(const ManagedObject* object, const QString& ty
 
 QUrl TQCacheManager::searchObject(const ManagedObject* object, const QString& type) const
 {
+    // A search removes a leaf it finds empty: one an add on another thread has just made is not.
+    std::lock_guard lock(m_mutex);
     const auto manager = managerForObject(object);
     return manager ? manager->searchObject(*googleObject(object), type) : QUrl();
 }
 
 TQCacheFiles TQCacheManager::searchObject(const ManagedObject* object) const
 {
+    std::lock_guard lock(m_mutex);
     const auto manager = managerForObject(object);
     return manager ? manager->searchObject(*googleObject(object)) : TQCacheFiles();
 }

@@ -44,7 +44,7 @@ public:
 
 private:
     QPointer<QObject> m_session;
-    std::recursive_mutex m_mutex;
+    mutable std::recursive_mutex m_mutex;
 };
 
 } // namespace tavrel

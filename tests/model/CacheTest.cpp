@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
+#include <thread>
+#include <vector>
 
 namespace tavrel::test {
 
@@ -160,6 +162,44 @@ TEST_F(CacheTest, ALeafWithTwoFilesIsTreatedAsNoneAndRemoved)
 
     EXPECT_TRUE(m_cache->searchObject(file.get(), kTQCacheTypeFileDocument).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(cached.toLocalFile()).path()));
+}
+
+TEST_F(CacheTest, ASearchWhileAnotherThreadAddsNeverRemovesTheCopyBeingAdded)
+{
+    // A download is cached on one worker thread while another asks whether a copy is there: the
+    // search must not take the half-made folder for a damaged one and remove it under the add.
+    constexpr int kRounds = 2000;
+    std::vector<std::shared_ptr<File>> files;
+    std::vector<QUrl> sources;
+    for (int round = 0; round < kRounds; ++round) {
+        files.push_back(newFile(QStringLiteral("race%1").arg(round), QStringLiteral("\"v1\"")));
+        sources.push_back(source("Copy.doc", "c"));
+    }
+    std::atomic<int> round{-1};
+    std::atomic<bool> added{false};
+    std::atomic<int> lost{0};
+    const auto search = [&] {
+        for (int r = 0; r < kRounds; ++r) {
+            while (round.load() < r)
+                std::this_thread::yield();
+            while (!added.load())
+                m_cache->searchObject(files[size_t(r)].get(), kTQCacheTypeFileDocument);
+        }
+    };
+    std::vector<std::thread> searchers;
+    for (int i = 0; i < 3; ++i)
+        searchers.emplace_back(search);
+    for (int r = 0; r < kRounds; ++r) {
+        added = false;
+        round = r;
+        m_cache->addData({{kTQCacheTypeFileDocument, sources[size_t(r)]}}, files[size_t(r)].get());
+        if (m_cache->searchObject(files[size_t(r)].get(), kTQCacheTypeFileDocument).isEmpty())
+            ++lost;
+        added = true;
+    }
+    for (std::thread& searcher : searchers)
+        searcher.join();
+    EXPECT_EQ(lost.load(), 0);
 }
 
 TEST_F(CacheTest, PhotosAreFiledByPhotoVersionAndCleanRemovesEverything)
