@@ -51,7 +51,7 @@ SearchTexts SearchTexts::reordered(const std::vector<qsizetype>& textOfRow) cons
     result.reserve(qsizetype(textOfRow.size()), m_bytes.size());
     for (const qsizetype row : textOfRow) {
         if (row >= 0) {
-            const quint32 start = row == 0 ? 0 : m_ends[size_t(row - 1)] + 1;
+            const size_t start = startOf(row);
             result.m_bytes.append(m_bytes.constData() + start, qsizetype(m_ends[size_t(row)] - start));
         }
         result.endRow();
@@ -75,9 +75,6 @@ std::vector<qsizetype> SearchTexts::matches(const QByteArray& pattern,
     if (pattern.isEmpty())
         return found;
     const char* bytes = m_bytes.constData();
-    const auto startOf = [this](qsizetype row) -> size_t {
-        return row == 0 ? 0 : m_ends[size_t(row - 1)] + 1;
-    };
     if (candidates) {
         found.reserve(candidates->size());
         for (const qsizetype row : *candidates) {

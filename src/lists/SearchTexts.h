@@ -34,6 +34,8 @@ public:
 private:
     // Ends the row whose text was added last (none: an empty one).
     void endRow();
+    // Where the row's text starts.
+    size_t startOf(qsizetype row) const { return row == 0 ? 0 : m_ends[size_t(row - 1)] + 1; }
 
     QByteArray m_bytes;
     // Where each row's NUL lies.

@@ -24,7 +24,6 @@
 #include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QTableView>
-#include <QThread>
 #include <QVBoxLayout>
 #include <functional>
 

@@ -976,8 +976,9 @@ TEST_F(GroupedFilesTest, ASearchPreparedInTheBackgroundShowsWhatAFreshFetchShows
         SCOPED_TRACE(waited ? "ready" : "under way");
         auto [controller, rowsFetch] = listed();
         controller->prepareSearchInBackground(rowsFetch);
-        if (waited)
+        if (waited) {
             ASSERT_TRUE(test::waitUntil([&] { return controller->hasSearchBase(); }));
+        }
         for (const QString& search : {QStringLiteral("r"), QStringLiteral("rep"), QStringLiteral("REPORT"),
                                       QStringLiteral("report m"), QStringLiteral("repo"),
                                       QStringLiteral("café"), QStringLiteral("zzz"), QString()}) {

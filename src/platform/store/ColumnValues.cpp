@@ -211,6 +211,13 @@ void ColumnValues::append(int column, const QVariant& value)
     columnGrew(column);
 }
 
+const ColumnValues::Column* ColumnValues::columnAt(qsizetype row, int column) const
+{
+    if (column < 0 || column >= columnCount() || row < 0 || row >= m_columns[size_t(column)].size)
+        return nullptr;
+    return &m_columns[size_t(column)];
+}
+
 QVariant ColumnValues::integerValue(const Column& c, qsizetype row)
 {
     if (c.isNullAt(row))
@@ -235,7 +242,7 @@ QVariant ColumnValues::integerValue(const Column& c, qsizetype row)
 
 QString ColumnValues::packedText(const Column& c, qsizetype row)
 {
-    const quint32 start = row == 0 ? 0 : c.ends[size_t(row - 1)];
+    const quint32 start = c.packedStart(row);
     // An empty text is a value, not nil: never a null string, which no characters yet would make.
     if (c.ends[size_t(row)] == start)
         return QStringLiteral("");
@@ -245,9 +252,10 @@ QString ColumnValues::packedText(const Column& c, qsizetype row)
 
 QVariant ColumnValues::value(qsizetype row, int column) const
 {
-    if (column < 0 || column >= columnCount() || row < 0 || row >= m_columns[size_t(column)].size)
+    const Column* found = columnAt(row, column);
+    if (!found)
         return {};
-    const Column& c = m_columns[size_t(column)];
+    const Column& c = *found;
     switch (c.form) {
     case Column::Form::Undecided:
         return {};
@@ -276,9 +284,10 @@ QVariantList ColumnValues::row(qsizetype row) const
 
 bool ColumnValues::isNull(qsizetype row, int column) const
 {
-    if (column < 0 || column >= columnCount() || row < 0 || row >= m_columns[size_t(column)].size)
+    const Column* found = columnAt(row, column);
+    if (!found)
         return true;
-    const Column& c = m_columns[size_t(column)];
+    const Column& c = *found;
     switch (c.form) {
     case Column::Form::Undecided:
         return true;
@@ -295,9 +304,10 @@ bool ColumnValues::isNull(qsizetype row, int column) const
 
 qint64 ColumnValues::integer(qsizetype row, int column) const
 {
-    if (column < 0 || column >= columnCount() || row < 0 || row >= m_columns[size_t(column)].size)
+    const Column* found = columnAt(row, column);
+    if (!found)
         return 0;
-    const Column& c = m_columns[size_t(column)];
+    const Column& c = *found;
     if (c.form == Column::Form::Integer)
         return c.isNullAt(row) ? 0 : c.integers[size_t(row)];
     if (c.form != Column::Form::Variant)
@@ -317,9 +327,10 @@ qint64 ColumnValues::integer(qsizetype row, int column) const
 
 bool ColumnValues::instant(qsizetype row, int column, qint64* msecsSinceEpoch) const
 {
-    if (column < 0 || column >= columnCount() || row < 0 || row >= m_columns[size_t(column)].size)
+    const Column* found = columnAt(row, column);
+    if (!found)
         return false;
-    const Column& c = m_columns[size_t(column)];
+    const Column& c = *found;
     if (c.form == Column::Form::Integer) {
         if (c.type != QMetaType::QDateTime || c.isNullAt(row))
             return false;
@@ -338,22 +349,21 @@ bool ColumnValues::instant(qsizetype row, int column, qint64* msecsSinceEpoch) c
 
 QString ColumnValues::text(qsizetype row, int column) const
 {
-    const bool inRange =
-        column >= 0 && column < columnCount() && row >= 0 && row < m_columns[size_t(column)].size;
     // A text kept once is handed out as it is; the others are copied out of their view.
-    if (inRange && m_columns[size_t(column)].form == Column::Form::Text) {
-        const Column& c = m_columns[size_t(column)];
-        const qint32 at = c.textOf[size_t(row)];
-        return at < 0 ? QString() : c.texts.at(at);
+    const Column* c = columnAt(row, column);
+    if (c && c->form == Column::Form::Text) {
+        const qint32 at = c->textOf[size_t(row)];
+        return at < 0 ? QString() : c->texts.at(at);
     }
     return textView(row, column).toString();
 }
 
 QStringView ColumnValues::textView(qsizetype row, int column) const
 {
-    if (column < 0 || column >= columnCount() || row < 0 || row >= m_columns[size_t(column)].size)
+    const Column* found = columnAt(row, column);
+    if (!found)
         return {};
-    const Column& c = m_columns[size_t(column)];
+    const Column& c = *found;
     switch (c.form) {
     case Column::Form::Text: {
         const qint32 at = c.textOf[size_t(row)];
@@ -362,7 +372,7 @@ QStringView ColumnValues::textView(qsizetype row, int column) const
     case Column::Form::Packed: {
         if (c.isNullAt(row))
             return {};
-        const quint32 start = row == 0 ? 0 : c.ends[size_t(row - 1)];
+        const quint32 start = c.packedStart(row);
         if (c.ends[size_t(row)] == start)
             return QStringView(u"");
         return QStringView(c.packed.data() + start, qsizetype(c.ends[size_t(row)] - start));
@@ -380,15 +390,13 @@ QStringView ColumnValues::textView(qsizetype row, int column) const
 ManagedObjectID ColumnValues::link(qsizetype row, int column) const
 {
     // Read straight from the key and its tag: a grouping asks every row.
-    if (column >= 0 && column < columnCount() && row >= 0 && row < m_columns[size_t(column)].size) {
-        const Column& c = m_columns[size_t(column)];
-        if (c.form == Column::Form::Integer && c.type == qMetaTypeId<ManagedObjectID>()) {
-            if (c.isNullAt(row))
-                return {};
-            const quint8 tag = c.linkTags[size_t(row)];
-            return ManagedObjectID(c.entities.at(tag & ~kTemporaryLink), c.integers[size_t(row)],
-                                   (tag & kTemporaryLink) != 0);
-        }
+    const Column* c = columnAt(row, column);
+    if (c && c->form == Column::Form::Integer && c->type == qMetaTypeId<ManagedObjectID>()) {
+        if (c->isNullAt(row))
+            return {};
+        const quint8 tag = c->linkTags[size_t(row)];
+        return ManagedObjectID(c->entities.at(tag & ~kTemporaryLink), c->integers[size_t(row)],
+                               (tag & kTemporaryLink) != 0);
     }
     const QVariant v = value(row, column);
     return v.typeId() == qMetaTypeId<ManagedObjectID>() ? v.value<ManagedObjectID>() : ManagedObjectID();
@@ -459,7 +467,7 @@ void ColumnValues::appendFrom(Column& to, const Column& from, qsizetype row)
         to.textOf.push_back(from.textOf[size_t(row)]);
         break;
     case Column::Form::Packed: {
-        const quint32 start = row == 0 ? 0 : from.ends[size_t(row - 1)];
+        const quint32 start = from.packedStart(row);
         to.pushNullBit(from.isNullAt(row));
         to.packed.insert(to.packed.end(), from.packed.begin() + start,
                          from.packed.begin() + from.ends[size_t(row)]);
@@ -501,14 +509,6 @@ ColumnValues ColumnValues::rows(const std::vector<qsizetype>& positions) const
     }
     subset.m_rows = subset.m_columns.empty() ? 0 : qsizetype(positions.size());
     return subset;
-}
-
-void ColumnValues::removeLastColumn()
-{
-    if (m_columns.empty())
-        return;
-    m_columns.pop_back();
-    m_rows = m_columns.empty() ? 0 : m_columns.back().size;
 }
 
 qsizetype ColumnValues::memoryUsed() const

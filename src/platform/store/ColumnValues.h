@@ -57,8 +57,6 @@ public:
 
     // The rows at the positions given, in their order.
     ColumnValues rows(const std::vector<qsizetype>& positions) const;
-    // Every column but the last.
-    void removeLastColumn();
 
     // Bytes held.
     qsizetype memoryUsed() const;
@@ -93,9 +91,13 @@ private:
         qsizetype size = 0;
 
         bool isNullAt(qsizetype row) const { return (nulls[row / 64] >> (row % 64)) & 1; }
+        // Of Packed: where the row's text starts.
+        quint32 packedStart(qsizetype row) const { return row == 0 ? 0 : ends[size_t(row - 1)]; }
         void pushNullBit(bool null);
     };
 
+    // The column, when it holds the row; nullptr otherwise.
+    const Column* columnAt(qsizetype row, int column) const;
     void appendIntegerOfType(int column, qint64 value, int type);
     void columnGrew(int column);
     static void toVariants(Column& c);

@@ -126,6 +126,7 @@ ManagedObjectContext::executeFetchRequestForValues(const FetchRequest& request,
     adoptCurrentStore();
     std::unique_lock use(d->dbMutex);
     FetchedValues result;
+    const bool wholeTable = request.readsWholeTable() && request.sortDescriptors().isEmpty();
     try {
         const StoreSchema& schema = d->schema();
         const FetchPlan plan(request, schema, d->coordinator->managedObjectModel());
@@ -147,7 +148,7 @@ ManagedObjectContext::executeFetchRequestForValues(const FetchRequest& request,
                 columnBinds.append(column.binds);
             }
             select += QStringLiteral(" FROM %1 t").arg(StoreSchema::quote(schema.table(plan.entity()).name));
-            if (request.readsWholeTable() && request.sortDescriptors().isEmpty())
+            if (wholeTable)
                 select += QStringLiteral(" NOT INDEXED");
             SqliteStatement& s =
                 d->connection().prepare(select + plan.where() + plan.orderBy() + FetchPlan::window(request));
@@ -180,7 +181,7 @@ ManagedObjectContext::executeFetchRequestForValues(const FetchRequest& request,
     Error inner;
     QList<ManagedObjectPtr> records = executeFetchRequest(request, &inner);
     // Changed records join at the end: a read of the whole table still comes in the order of keys.
-    if (request.readsWholeTable() && request.sortDescriptors().isEmpty())
+    if (wholeTable)
         std::stable_sort(records.begin(), records.end(),
                          [](const ManagedObjectPtr& a, const ManagedObjectPtr& b) {
                              return a->objectID().primaryKey() < b->objectID().primaryKey();

@@ -495,43 +495,6 @@ TEST(ColumnValues, RowsAtPositionsKeepTheValuesOfEveryForm)
     }
 }
 
-// Taking off the last column leaves the others as they were; a row that waited only for the last
-// column's value counts from then on.
-TEST(ColumnValues, RemoveLastColumnKeepsTheOthers)
-{
-    QList<QVariantList> rows = everyForm(4200);
-    ColumnValues values = fill(rows);
-    while (values.columnCount() > 0) {
-        values.removeLastColumn();
-        for (QVariantList& row : rows)
-            row.removeLast();
-        SCOPED_TRACE(::testing::Message() << values.columnCount() << " columns left");
-        if (values.columnCount() == 0)
-            break;
-        expectValues(values, rows);
-    }
-    EXPECT_EQ(values.rowCount(), 0);
-    EXPECT_TRUE(values.isEmpty());
-    values.removeLastColumn();
-    EXPECT_EQ(values.columnCount(), 0);
-    EXPECT_EQ(values.rowCount(), 0);
-
-    // A row filled but for its last column.
-    ColumnValues partial(3);
-    for (int column = 0; column < 3; ++column)
-        partial.append(column, QStringLiteral("a%1").arg(column));
-    partial.appendInteger(0, 1);
-    partial.appendText(1, QStringLiteral("b"));
-    EXPECT_EQ(partial.rowCount(), 1);
-    partial.removeLastColumn();
-    ASSERT_EQ(partial.rowCount(), 2);
-    EXPECT_EQ(partial.row(1), (QVariantList{qlonglong(1), QStringLiteral("b")}));
-    partial.appendNull(0);
-    EXPECT_EQ(partial.rowCount(), 2);
-    partial.appendText(1, QStringLiteral("c"));
-    EXPECT_EQ(partial.rowCount(), 3);
-}
-
 // A row counts once every column holds its value; without columns there are no rows.
 TEST(ColumnValues, CountOnlyCompleteRows)
 {
