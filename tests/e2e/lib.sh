@@ -1,0 +1,190 @@
+# Sourced by the end-to-end scripts that drive the real program on an X display as a person does and
+# judge what the X server shows. A script sets E2E_SEED (a seed file's text, or nothing for the demo
+# account), sources this file with its own arguments (TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep
+# the pictures in]) and calls e2e_on_display "$@". Off the display that starts the local service with
+# its console, gives the program a home of its own, runs the script again on a fresh Xvfb at 24 bits
+# with a session bus and openbox, and ends with that run's status; on the display it returns, and the
+# helpers below are there to use.
+set -euo pipefail
+TAVREL=$1 SERVICE=$2 SHOT=$3 KEEP=${4:-}
+
+e2e_on_display() {
+  if [ -n "${E2E_ON_DISPLAY:-}" ]; then
+    e2e_display_side
+    return 0
+  fi
+  local tool
+  for tool in xvfb-run dbus-run-session xdotool xwininfo openbox curl; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
+  done
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-e2e-screen.XXXXXX")
+  SERVICE_PID=
+  trap e2e_cleanup EXIT
+  local seed=demo
+  if [ -n "${E2E_SEED:-}" ]; then
+    seed="$WORK/seed.json"
+    printf "%s\n" "$E2E_SEED" >"$seed"
+  fi
+  # The service answers console commands (its journal, a document's sharing) through a pipe kept open
+  # on descriptor 7, which the display's side inherits.
+  mkfifo "$WORK/console"
+  "$SERVICE" --port 0 --seed "$seed" --console <"$WORK/console" >"$WORK/service.out" 2>"$WORK/service.err" &
+  SERVICE_PID=$!
+  exec 7>"$WORK/console"
+  for _ in $(seq 1 200); do
+    [ "$(wc -l <"$WORK/service.out")" -ge 2 ] && break
+    kill -0 "$SERVICE_PID" 2>/dev/null || { echo "FAIL: the local service did not start"; cat "$WORK/service.err"; exit 1; }
+    sleep 0.05
+  done
+  URL=$(sed -n 1p "$WORK/service.out")
+  export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" \
+    XDG_STATE_HOME="$WORK/state" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
+  mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
+  export URL WORK E2E_ON_DISPLAY=1
+  local status=0
+  xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash "$0" "$@" || status=$?
+  exit "$status"
+}
+
+e2e_cleanup() {
+  exec 7>&- 2>/dev/null || true
+  [ -n "$SERVICE_PID" ] && kill "$SERVICE_PID" 2>/dev/null && wait "$SERVICE_PID" 2>/dev/null || true
+  if [ -n "$KEEP" ]; then mkdir -p "$KEEP" && cp "$WORK"/*.png "$KEEP"/ 2>/dev/null || true; fi
+  if [ "${KEEP_E2E:-}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
+}
+
+e2e_display_side() {
+  [ -z "${E2E_TRACE:-}" ] || set -x
+  LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
+  PID= WM=
+  trap stop EXIT
+  openbox >"$WORK/openbox.log" 2>&1 &
+  WM=$!
+  until_true 150 wm_up || fail "the window manager did not start"
+}
+
+# Ends what this script started, by its process ids only.
+stop() {
+  [ -z "${PID:-}" ] || kill "$PID" 2>/dev/null || true
+  [ -z "${WM:-}" ] || kill "$WM" 2>/dev/null || true
+  PID= WM=
+}
+fail() {
+  { echo "FAIL: $*"; tail -20 "$LOG" 2>/dev/null || true; } >&2
+  "$SHOT" "$WORK/failure.png" >/dev/null 2>&1 || true
+  stop
+  exit 1
+}
+# Waits up to $1 tenths of a second for the command in the other arguments to succeed.
+until_true() {
+  local tenths=$1
+  shift
+  for _ in $(seq 1 "$tenths"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+wm_up() { xwininfo -root -tree | grep -q Openbox; }
+
+# Whether the service wrote the end of an answer from line $1 on.
+answered() { tail -n +"$1" "$WORK/service.out" | grep -q "^\.$"; }
+# A console command; prints its answer (the lines before the closing ".").
+console() {
+  local before
+  before=$(wc -l <"$WORK/service.out")
+  echo "$1" >&7
+  until_true 150 answered "$((before + 1))" || fail "the console did not answer $1"
+  tail -n +"$((before + 1))" "$WORK/service.out" | sed "/^\.$/,\$d"
+}
+
+# The resource ids the service holds in the trash, one a line, sorted.
+trashed_ids() {
+  curl -sf "$URL/feeds/default/private/full?access_token=$(console token)&showdeleted=true&max-results=1000" \
+    >"$WORK/feed.xml" || fail "the service did not answer its documents feed"
+  awk -v RS="<entry" "/labels#trashed/" "$WORK/feed.xml" | { grep -o "<gd:resourceId>[^<]*" || true; } |
+    cut -d">" -f2 | sort
+}
+trash_holds() { [ "$(trashed_ids | wc -l)" -eq "$1" ]; }
+
+logged() { cat "$LOG" 2>/dev/null | grep -Ec "$1" || true; }
+more_logged() { [ "$(logged "$1")" -gt "$2" ]; }
+
+# Starts the program signed in to the service and waits for its window to show the account.
+start_program() {
+  "$TAVREL" --service "$URL" --sign-in-without-browser >"$WORK/tavrel.out" 2>&1 &
+  PID=$!
+  until_true 900 more_logged "MainWindow: .* with [1-9][0-9]* documents" 0 || fail "the account was never shown"
+}
+ended() { ! kill -0 "$PID" 2>/dev/null; }
+quit_program() {
+  "$TAVREL" --service "$URL" quit
+  until_true 300 ended || {
+    kill -9 "$PID"
+    fail "the quit verb did not end the program"
+  }
+  wait "$PID" || fail "the program ended with an error"
+  PID=
+  stop
+}
+
+# The program's windows on the display, one id a line.
+windows() { xdotool search --onlyvisible --pid "$PID" 2>/dev/null | sort || true; }
+# Waits for a window of the program that is not among the ids in $1; prints its id.
+new_window() {
+  local id
+  for _ in $(seq 1 150); do
+    id=$(comm -13 <(echo "$1") <(windows) | head -1)
+    [ -n "$id" ] && echo "$id" && return 0
+    ended && fail "the program ended"
+    sleep 0.1
+  done
+  return 1
+}
+# The program's window titled $1 exactly; its id.
+titled() { xdotool search --all --onlyvisible --pid "$PID" --name "^$1\$" 2>/dev/null | head -1 || true; }
+has_titled() { [ -n "$(titled "$1")" ]; }
+no_titled() { [ -z "$(titled "$1")" ]; }
+# The inside of window $1 on the screen, the window manager's frame left out: "X Y W H".
+box_of() {
+  xwininfo -id "$1" | awk -F: '/Absolute upper-left X/ {x=$2} /Absolute upper-left Y/ {y=$2}
+    /^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print x+0, y+0, w+0, h+0}'
+}
+# Takes pictures of the display until two in a row agree (what a person sees once the window has
+# settled, not its first painted frame); the last is $1.png, and with a box "X Y W H" in $2, $1.txt
+# holds what the box holds.
+settle() {
+  local name=$1 box=${2:-}
+  # shellcheck disable=SC2086 # the box is four numbers
+  "$SHOT" "$WORK/$name.png" $box >"$WORK/$name.txt"
+  for _ in $(seq 1 150); do
+    cp "$WORK/$name.png" "$WORK/previous.png"
+    sleep 0.1
+    # shellcheck disable=SC2086
+    "$SHOT" "$WORK/$name.png" $box >"$WORK/$name.txt"
+    cmp -s "$WORK/$name.png" "$WORK/previous.png" && return 0
+  done
+  fail "the display did not settle for $name"
+}
+# Whether the display differs from the picture $1.png that settle took.
+differs_from() { "$SHOT" "$WORK/now.png" >/dev/null && ! cmp -s "$WORK/now.png" "$WORK/$1.png"; }
+# Judges the settled picture of the box "X Y W H" in $2, named $1: painted means hardly any black
+# (a window nobody painted shows black on X) and ink (text, lines, pictures) on at least $3 of its
+# pixel rows.
+painted() {
+  local name=$1 box=$2 rows=$3 black inked
+  settle "$name" "$box"
+  black=$(sed -n "s/^box-black: //p" "$WORK/$name.txt")
+  inked=$(sed -n "s/^box-inked-rows: //p" "$WORK/$name.txt")
+  [ "${black:-100}" -le 3 ] && [ "${inked:-0}" -ge "$rows" ] ||
+    fail "$name is not painted: in $box, black ${black:-?} %, ${inked:-?} rows with ink (at least $rows wanted)"
+  echo "$name: painted, black $black %, $inked rows with ink"
+}
+# Judges window $1 as painted, named $2, with ink on at least a $3th of its rows: its body, $4 pixels
+# (3 unless said) in from its edges, where a frame drawn around an unpainted window would not count.
+window_painted() {
+  local x y w h inset=${4:-3}
+  read -r x y w h <<<"$(box_of "$1")"
+  painted "$2" "$((x + inset)) $((y + inset)) $((w - 2 * inset)) $((h - 2 * inset))" $(((h - 2 * inset) / $3))
+}
