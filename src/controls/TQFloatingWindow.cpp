@@ -71,7 +71,7 @@ void TQFloatingWindow::prepareWindow(QWidget* parent)
     QWidget* parentWindow = parent ? parent->window() : nullptr;
     const Qt::WindowFlags flags = FloatingWindows::windowFlags(kindForSize(m_windowSize));
     if (parentWidget() == parentWindow && windowFlags() == flags &&
-        testAttribute(Qt::WA_TranslucentBackground))
+        testAttribute(Qt::WA_TranslucentBackground) == FloatingWindows::showsTranslucency())
         return;
     const QRect keep = geometry();
     FloatingWindows::prepare(this, kindForSize(m_windowSize), parentWindow);

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end scripts that drive the real program on an X display as a person does and
 # judge what the X server shows. A script sets E2E_SEED (a seed file's text, or nothing for the demo
 # account), sources this file with its own arguments (TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep
@@ -57,7 +58,7 @@ e2e_cleanup() {
 e2e_display_side() {
   [ -z "${E2E_TRACE:-}" ] || set -x
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
-  PID= WM=
+  PID='' WM=''
   trap stop EXIT
   openbox >"$WORK/openbox.log" 2>&1 &
   WM=$!
@@ -68,7 +69,7 @@ e2e_display_side() {
 stop() {
   [ -z "${PID:-}" ] || kill "$PID" 2>/dev/null || true
   [ -z "${WM:-}" ] || kill "$WM" 2>/dev/null || true
-  PID= WM=
+  PID='' WM=''
 }
 fail() {
   { echo "FAIL: $*"; tail -20 "$LOG" 2>/dev/null || true; } >&2
@@ -108,7 +109,12 @@ trashed_ids() {
 }
 trash_holds() { [ "$(trashed_ids | wc -l)" -eq "$1" ]; }
 
-logged() { cat "$LOG" 2>/dev/null | grep -Ec "$1" || true; }
+# How many lines of the program's log match the extended pattern $1 (none while there is no log).
+logged() {
+  local count
+  count=$(grep -Ec "$1" "$LOG" 2>/dev/null) || true
+  echo "${count:-0}"
+}
 more_logged() { [ "$(logged "$1")" -gt "$2" ]; }
 
 # Starts the program signed in to the service and waits for its window to show the account.

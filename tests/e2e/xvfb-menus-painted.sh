@@ -6,7 +6,8 @@
 # (hardly any black, ink in its body); Move to Trash from the row menu and the alert's OK must reach
 # the service.
 # Usage: xvfb-menus-painted.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
-E2E_SEED=
+export E2E_SEED=
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 e2e_on_display "$@"
 

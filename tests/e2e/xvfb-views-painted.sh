@@ -5,7 +5,7 @@
 # be painted once it has settled (hardly any black, ink in its body); the refused entry must share
 # nothing on the service, and the contact's page must list what the service shares with the person.
 # Usage: xvfb-views-painted.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
-E2E_SEED='{"owner": {"email": "demo@tavrel.test", "name": "Demo User"},
+export E2E_SEED='{"owner": {"email": "demo@tavrel.test", "name": "Demo User"},
  "contacts": [{"id": "c1", "name": "Ann Lee", "emails": [{"address": "ann@tavrel.test"}]}],
  "documents": [
   {"resourceId": "document:alpha", "kind": "document", "title": "Alpha plan", "updated": "2026-06-02T09:00:00.000Z",
@@ -13,6 +13,7 @@ E2E_SEED='{"owner": {"email": "demo@tavrel.test", "name": "Demo User"},
   {"resourceId": "document:beta", "kind": "document", "title": "Beta notes", "updated": "2026-06-01T09:00:00.000Z",
    "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "writer"}]}
  ]}'
+# shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
 e2e_on_display "$@"
 
@@ -81,8 +82,7 @@ xdotool key Return
 sleep 0.3
 xdotool key Return
 until_true 150 more_logged "Share with: 1 entries are not addresses" 0 || fail "the entry was taken for an address"
-# Its panel, inside the margin the window keeps for its shadow.
-window_painted "$share" share-error 6 17
+window_painted "$share" share-error 6
 # Escape asks whether to close without sharing the entry; OK (Return) closes it.
 alert=$(opened key Escape) || fail "Escape in the share pop-up asked nothing"
 window_painted "$alert" share-close-alert 4

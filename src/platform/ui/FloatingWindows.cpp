@@ -4,6 +4,8 @@
 #include <QScreen>
 #include <QVariant>
 #include <QWidget>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace tavrel {
 
@@ -30,6 +32,34 @@ void FloatingWindows::setPlacementForTesting(Placement placement)
     g_placement = placement;
 }
 
+bool FloatingWindows::showsTranslucency()
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        return true;
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    // A compositing manager owns the selection _NET_WM_CM_S<screen>.
+    const QByteArray display = qgetenv("DISPLAY");
+    const qsizetype dot = display.lastIndexOf('.');
+    const QByteArray screen = dot > display.lastIndexOf(':') ? display.mid(dot + 1) : QByteArrayLiteral("0");
+    const QByteArray name = QByteArrayLiteral("_NET_WM_CM_S") + screen;
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return false;
+    bool owned = false;
+    if (atom->atom != XCB_ATOM_NONE) {
+        xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
+            connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+        owned = owner && owner->owner != XCB_NONE;
+        free(owner);
+    }
+    free(atom);
+    return owned;
+}
+
 Qt::WindowFlags FloatingWindows::windowFlags(Kind kind)
 {
     Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
@@ -49,7 +79,7 @@ Qt::WindowFlags FloatingWindows::windowFlags(Kind kind)
 void FloatingWindows::prepare(QWidget* window, Kind kind, QWidget* parent)
 {
     window->setParent(parent ? parent->window() : nullptr, windowFlags(kind));
-    window->setAttribute(Qt::WA_TranslucentBackground);
+    window->setAttribute(Qt::WA_TranslucentBackground, showsTranslucency());
     window->setAttribute(Qt::WA_ShowWithoutActivating, kind == Kind::Label);
     window->setProperty(kKindProperty, int(kind));
 }

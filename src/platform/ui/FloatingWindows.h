@@ -9,11 +9,11 @@ class QWidget;
 
 namespace tavrel {
 
-// Floating windows and popovers: frameless top-level windows with a transparent background that
-// draw their own outline, attached to a parent window. Where the windowing system lets a program
-// place its windows (X11) they are Qt::Tool windows (panels that can take the keyboard), popovers
-// that close on a click elsewhere are Qt::Popup, labels never take the keyboard. Wayland places no
-// top-level window where a program asks, so there every kind becomes a Qt::Popup placed relative to
+// Floating windows and popovers: frameless top-level windows with a transparent background (where the
+// window system shows one) that draw their own outline, attached to a parent window. Where the windowing
+// system lets a program place its windows (X11) they are Qt::Tool windows (panels that can take the
+// keyboard), popovers that close on a click elsewhere are Qt::Popup, labels never take the keyboard. Wayland
+// places no top-level window where a program asks, so there every kind becomes a Qt::Popup placed relative to
 // its parent.
 class FloatingWindows
 {
@@ -29,6 +29,11 @@ public:
     // Tests force one behaviour or the other; Default follows the platform.
     enum class Placement { Default, Free, RelativeToParent };
     static void setPlacementForTesting(Placement placement);
+
+    // Whether the window system shows what lies behind a window's transparent parts: always on
+    // Wayland, on X11 only while a compositing manager runs. Without one, X shows those parts black,
+    // so floating windows are then opaque.
+    static bool showsTranslucency();
 
     // The window flags of a kind on this platform.
     static Qt::WindowFlags windowFlags(Kind kind);
