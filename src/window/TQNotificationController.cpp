@@ -43,6 +43,10 @@ TQHostView* TQNotificationController::view()
         m_notificationArea = new QTextBrowser(m_view);
         m_notificationArea->setObjectName(QStringLiteral("notificationArea"));
         m_notificationArea->setOpenLinks(false);
+        // Its links answer the mouse; the keyboard stays with the list the user works in, also once
+        // the banner has gone.
+        m_notificationArea->setFocusPolicy(Qt::NoFocus);
+        m_view->setFocusPolicy(Qt::NoFocus);
         m_notificationArea->setOpenExternalLinks(false);
         m_notificationArea->setFrameShape(QFrame::NoFrame);
         m_notificationArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
