@@ -33,6 +33,7 @@
 #include "progress/TQProgressManager.h"
 #include "session/ApplicationServices.h"
 #include "session/TQSessionManager.h"
+#include "window/ActionRequests.h"
 #include "window/StandardKeys.h"
 
 #include <QApplication>
@@ -71,6 +72,23 @@ public:
                 delegate->toggleSession(nullptr);
         });
     }
+};
+
+// The banner's link that runs a failed request again, as it was asked.
+class RetryAction : public IUIAction
+{
+public:
+    static inline const QString kName = QStringLiteral("retryAction");
+    explicit RetryAction(quint64 requestNumber) : m_requestNumber(requestNumber) {}
+    QString name() const override { return kName; }
+    void execute() override
+    {
+        if (!ActionRequests::retry(m_requestNumber))
+            TQLog("E: The failed request %@ is no longer kept: not tried again", m_requestNumber);
+    }
+
+private:
+    quint64 m_requestNumber;
 };
 
 } // namespace
@@ -238,8 +256,7 @@ void CordelAppDelegate::showPendingProblems()
     if (m_pendingProblems.isEmpty())
         return;
     if (IMainWindowController* controller = mainController())
-        controller->showBanner(std::exchange(m_pendingProblems, {}).join(QLatin1Char('\n')), QString(),
-                               QString());
+        controller->showBanner(std::exchange(m_pendingProblems, {}).join(QLatin1Char('\n')), {});
 }
 
 void CordelAppDelegate::releaseHeldCommands()
@@ -306,6 +323,8 @@ void CordelAppDelegate::observeSession(TQSession* session)
         m_signInConnection = connect(session, &TQSession::needsSignInChanged, this, [this](bool needed) {
             if (needed)
                 showSignInBanner();
+            else if (m_mainController)
+                m_mainController->hideBanner();
         });
     }
 }
@@ -425,10 +444,11 @@ void CordelAppDelegate::processActionError(QObject* sender)
         return;
     const QVariant value = sender->property("error");
     if (value.canConvert<Error>())
-        processError(value.value<Error>());
+        processError(value.value<Error>(), sender->property("failedAction").toString(),
+                     sender->property("requestNumber").toULongLong());
 }
 
-void CordelAppDelegate::processError(const Error& error)
+void CordelAppDelegate::processError(const Error& error, const QString& failedAction, quint64 requestNumber)
 {
     if (error.isNull())
         return;
@@ -440,21 +460,28 @@ void CordelAppDelegate::processError(const Error& error)
         return;
     }
     // Every failed action is shown with its cause; the details open from the banner, but for the
-    // generic 703, which has none to add.
+    // generic 703, which has none to add. A failed request can be tried again from there.
     const bool ours = error.domain() == VUvodozuManager::kErrorDomain;
-    QString actionName;
-    QString actionTitle;
+    QList<IMainWindowController::BannerLink> links;
     if (!ours || error.code() != VUvodozuManager::kUnexpectedErrorCode) {
         auto action = std::make_shared<TQShowMoreDetailAction>();
         action->setError(error);
-        actionName = action->name();
-        actionTitle = StringTable::text(QStringLiteral("MoreDetail"));
+        links.append({action->name(), StringTable::text(QStringLiteral("MoreDetail"))});
         controller->registerBannerAction(action);
     }
-    const QString message =
-        ours ? error.localizedDescription()
-             : StringTable::format(QStringLiteral("ActionFailedFormat"), error.localizedDescription());
-    controller->showBanner(message, actionName, actionTitle);
+    if (ActionRequests::canRetry(requestNumber)) {
+        TQActionProcessor::sharedActionProcessor()->pushAction(std::make_shared<RetryAction>(requestNumber));
+        links.append({RetryAction::kName, StringTable::text(QStringLiteral("Retry"))});
+    }
+    QString message;
+    if (!failedAction.isEmpty())
+        message = StringTable::format(QStringLiteral("ActionFailedWithCause"), failedAction,
+                                      error.localizedDescription());
+    else
+        message =
+            ours ? error.localizedDescription()
+                 : StringTable::format(QStringLiteral("ActionFailedFormat"), error.localizedDescription());
+    controller->showBanner(message, links);
 }
 
 void CordelAppDelegate::showSignInBanner()
@@ -463,8 +490,12 @@ void CordelAppDelegate::showSignInBanner()
     if (!controller)
         return;
     TQActionProcessor::sharedActionProcessor()->pushAction(std::make_shared<SignInAgainAction>());
-    controller->showBanner(StringTable::text(QStringLiteral("SignInAgainNeeded")), SignInAgainAction::kName,
-                           StringTable::text(QStringLiteral("SignInAgain")));
+    // Said until the user signs in again or puts it away, laid in the window above the list.
+    controller->showBanner(
+        StringTable::text(QStringLiteral("SignInAgainNeeded")),
+        {{SignInAgainAction::kName, StringTable::text(QStringLiteral("SignInAgain"))},
+         {TQNotificationController::kDismissAction, StringTable::text(QStringLiteral("Dismiss"))}},
+        true);
 }
 
 void CordelAppDelegate::fillApplicationMenu(QMenu* menu)
@@ -552,7 +583,7 @@ void CordelAppDelegate::openFiles(const QStringList& files)
         if (!document)
             return;
         if (ResourceIds::isStoredFile(document->resourceId()))
-            session->documentManager()->executeAction(
+            ActionRequests::executeDocumentAction(
                 QStringLiteral("OpenDocument"), nullptr,
                 {{QStringLiteral("documentEntity"), QVariant::fromValue<ManagedObjectPtr>(document)}});
         else
@@ -597,7 +628,7 @@ void CordelAppDelegate::executeUpload(const QStringList& files, QObject* callbac
     InvocationPtr callback;
     if (callbackTarget)
         callback = Invocation::invocationForSelector(Selectors::uploadDidFinish, callbackTarget);
-    session->documentManager()->executeAction(QStringLiteral("UploadFiles"), callback, parameters);
+    ActionRequests::executeDocumentAction(QStringLiteral("UploadFiles"), callback, parameters);
 }
 
 void CordelAppDelegate::handleCommand(const LaunchCommand& command)

@@ -83,9 +83,10 @@ public:
     static void fillApplicationMenu(QMenu* menu);
 
     // Shows an action error in the banner with its cause: 703 without a link, any other with the
-    // "moreDetail" link; a refused sign-in as the sign-in banner.
-    void processError(const Error& error);
-    // The banner saying the account needs signing in again, with the link that does it.
+    // "moreDetail" link; what failed in words before the cause, and a link trying the request again
+    // while it is kept; a refused sign-in as the sign-in banner.
+    void processError(const Error& error, const QString& failedAction = QString(), quint64 requestNumber = 0);
+    // The lasting banner saying the account needs signing in again, with the link that does it.
     void showSignInBanner();
     // Files opened from a file manager: one record file opens its document, anything else is uploaded.
     void openFiles(const QStringList& files);

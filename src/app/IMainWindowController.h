@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/LaunchCommand.h"
+#include "window/TQNotificationController.h"
 
 #include <QString>
 #include <QStringList>
@@ -42,10 +43,12 @@ public:
     // The status menu, where the desktop offers no tray to show it from.
     virtual void hostStatusMenu(QMenu* menu) = 0;
 
-    // The in-window banner: a named action its link may run, then the message with the link.
+    // The in-window banner: a named action its link may run, then the message with its links. A
+    // lasting banner stays until a link is clicked or hideBanner().
+    using BannerLink = TQNotificationController::Link;
     virtual void registerBannerAction(const std::shared_ptr<TQShowMoreDetailAction>& action) = 0;
-    virtual void showBanner(const QString& message, const QString& actionName,
-                            const QString& actionTitle) = 0;
+    virtual void showBanner(const QString& message, const QList<BannerLink>& links, bool lasting = false) = 0;
+    virtual void hideBanner() = 0;
 };
 
 using MainWindowFactory = std::function<std::unique_ptr<IMainWindowController>()>;

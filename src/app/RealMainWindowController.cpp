@@ -165,12 +165,20 @@ void RealMainWindowController::registerBannerAction(const std::shared_ptr<TQShow
         TQActionProcessor::sharedActionProcessor()->pushAction(std::make_shared<MoreDetailAction>(action));
 }
 
-void RealMainWindowController::showBanner(const QString& message, const QString& actionName,
-                                          const QString& actionTitle)
+void RealMainWindowController::showBanner(const QString& message, const QList<BannerLink>& links,
+                                          bool lasting)
 {
     TQNotificationController* banner = TQNotificationController::sharedNotificationController();
-    banner->setMessage(message, actionName, actionTitle);
-    banner->showNotification();
+    banner->setMessage(message, links);
+    if (lasting)
+        banner->showLastingNotification();
+    else
+        banner->showNotification();
+}
+
+void RealMainWindowController::hideBanner()
+{
+    TQNotificationController::sharedNotificationController()->hideNotificationArea();
 }
 
 bool RealMainWindowController::eventFilter(QObject* watched, QEvent* event)

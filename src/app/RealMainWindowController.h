@@ -36,7 +36,8 @@ public:
     void hostApplicationMenu(QMenu* menu) override;
     void hostStatusMenu(QMenu* menu) override;
     void registerBannerAction(const std::shared_ptr<TQShowMoreDetailAction>& action) override;
-    void showBanner(const QString& message, const QString& actionName, const QString& actionTitle) override;
+    void showBanner(const QString& message, const QList<BannerLink>& links, bool lasting = false) override;
+    void hideBanner() override;
 
     TQMainWindowController* windowController() const { return m_controller; }
     // Files dragged onto the window go to its acceptor methods while someone is signed in.

@@ -3,6 +3,7 @@
 #include "app/CordelAppDelegate.h"
 #include "app/TQShowMoreDetailAction.h"
 #include "app/TQSplashWindowController.h"
+#include "chrome/TQActionProcessor.h"
 #include "model/ContextFetch.h"
 #include "model/FileEntryAbstract.h"
 #include "model/TQMOCMaster.h"
@@ -231,15 +232,20 @@ void StandInMainWindowController::registerBannerAction(const std::shared_ptr<TQS
         m_bannerActions.insert(action->name(), action);
 }
 
-void StandInMainWindowController::showBanner(const QString& message, const QString& actionName,
-                                             const QString& actionTitle)
+void StandInMainWindowController::showBanner(const QString& message, const QList<BannerLink>& links, bool)
 {
     QString text = message.toHtmlEscaped();
-    if (!actionName.isEmpty())
-        text += QStringLiteral(" <a href=\"%1\">%2</a>")
-                    .arg(actionName.toHtmlEscaped(), actionTitle.toHtmlEscaped());
+    for (const BannerLink& link : links)
+        if (!link.action.isEmpty())
+            text += QStringLiteral(" <a href=\"%1\">%2</a>")
+                        .arg(link.action.toHtmlEscaped(), link.title.toHtmlEscaped());
     m_banner->setText(text);
     m_banner->show();
+}
+
+void StandInMainWindowController::hideBanner()
+{
+    m_banner->hide();
 }
 
 void StandInMainWindowController::performBannerAction(const QString& name)
@@ -247,6 +253,8 @@ void StandInMainWindowController::performBannerAction(const QString& name)
     m_banner->hide();
     if (const std::shared_ptr<TQShowMoreDetailAction> action = m_bannerActions.value(name))
         action->execute();
+    else if (name != TQNotificationController::kDismissAction)
+        TQActionProcessor::sharedActionProcessor()->notificationController(nullptr, name);
 }
 
 void StandInMainWindowController::uploadDidFinishWithResult(const QVariant&, const QVariant& error)

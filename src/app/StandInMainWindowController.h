@@ -34,7 +34,8 @@ public:
     void hostApplicationMenu(QMenu* menu) override;
     void hostStatusMenu(QMenu* menu) override;
     void registerBannerAction(const std::shared_ptr<TQShowMoreDetailAction>& action) override;
-    void showBanner(const QString& message, const QString& actionName, const QString& actionTitle) override;
+    void showBanner(const QString& message, const QList<BannerLink>& links, bool lasting = false) override;
+    void hideBanner() override;
 
     // The callback of uploads started outside the lists.
     Q_INVOKABLE void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);

@@ -24,6 +24,7 @@
 #include "progress/TQProgressSession.h"
 #include "session/ConnectionStatus.h"
 #include "session/TQSessionManager.h"
+#include "window/ActionRequests.h"
 #include "window/StandardKeys.h"
 
 #include <QWidgetAction>
@@ -424,7 +425,7 @@ void TQMainStatusItemController::openRecentModified(QObject* sender)
     if (!stored && online && TQUtility::defaultApplicationForResourcesID(resourceId).isEmpty())
         CordelAppDelegate::openURL(QUrl(document->alternateLink()));
     else
-        m_session->documentManager()->executeAction(
+        ActionRequests::executeDocumentAction(
             QStringLiteral("OpenDocument"), nullptr,
             {{QStringLiteral("documentEntity"), QVariant::fromValue<ManagedObjectPtr>(document)}});
     TQPreferencesManager::sharedManager()->addRecent(document->identifier());

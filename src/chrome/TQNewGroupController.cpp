@@ -10,6 +10,7 @@
 #include "progress/TQProgressManager.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
+#include "window/ActionRequests.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -139,7 +140,8 @@ void TQNewGroupController::nameConfirmed()
     } else if (session && session->contactManager()) {
         InvocationPtr callback =
             target ? Invocation::invocationForSelector(Selectors::operationDidFinish, target) : nullptr;
-        session->contactManager()->executeAction(QStringLiteral("CreateGroup"), callback, parameters);
+        ActionRequests::execute(ActionRequests::Manager::Contacts, QStringLiteral("CreateGroup"), callback,
+                                parameters);
     }
 }
 

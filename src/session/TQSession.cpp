@@ -359,13 +359,22 @@ void TQSession::synchronisationDidFinish(const Error& error)
     if (error)
         TQLog("E: TQSession: the synchronisation failed: %@", error.description());
     const bool refused = isSignInRefusal(error);
-    if (refused != m_needsSignIn && (refused || error.isNull())) {
-        m_needsSignIn = refused;
-        if (refused)
-            TQLog("E: TQSession: the service refused the sign-in of %@", username());
-        emit needsSignInChanged(refused);
+    if (refused)
+        signInWasRefused(error);
+    else if (error.isNull() && m_needsSignIn) {
+        m_needsSignIn = false;
+        emit needsSignInChanged(false);
     }
     emit synchronisationFinished(error);
+}
+
+void TQSession::signInWasRefused(const Error& error)
+{
+    if (m_needsSignIn || !isSignInRefusal(error))
+        return;
+    m_needsSignIn = true;
+    TQLog("E: TQSession: the service refused the sign-in of %@", username());
+    emit needsSignInChanged(true);
 }
 
 bool TQSession::isSignInRefusal(const Error& error)

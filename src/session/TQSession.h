@@ -127,6 +127,8 @@ public:
     Error lastSynchronisationError() const { return m_lastSynchronisationError; }
     // The service refused the account's tokens: nothing synchronises until the user signs in again.
     bool needsSignIn() const { return m_needsSignIn; }
+    // Any other request met a refusal of the sign-in: said as the synchronisation's would be, at once.
+    void signInWasRefused(const Error& error);
     // Whether the error says the service refused the account's sign-in (rather than failed to answer).
     static bool isSignInRefusal(const Error& error);
 

@@ -77,8 +77,10 @@ QWidget* TQShareWithController::loadView()
     m_contacts->setCompletions([rules](const QString& text) { return rules.completions(text); });
     m_contacts->setTokenizer([rules](const QString& text) { return rules.tokenForEditingString(text); });
     connect(m_contacts, &TokenField::tokensChanged, this, [this] {
-        if (m_problemLabel)
+        if (m_problemLabel && !m_problemLabel->isHidden()) {
             m_problemLabel->hide();
+            fitWindowToContent();
+        }
         validateButtons();
     });
     connect(m_contacts->editor(), &QLineEdit::textChanged, this, [this] { validateButtons(); });
@@ -275,6 +277,9 @@ void TQShareWithController::share(QObject*)
     // Text that names nobody is kept, marked, and shared with nobody: the user corrects it first.
     if (strayText) {
         m_problemLabel->show();
+        // The window was sized without the message: it grows for it instead of laying it over the
+        // field and the roles.
+        fitWindowToContent();
         TQLog("Share with: %lu entries are not addresses", m_contacts->tokens().size() - entries.size());
         return;
     }

@@ -1,21 +1,146 @@
 #include "window/ActionRequests.h"
 
+#include "model/FileEntryAbstract.h"
+#include "model/Mail.h"
+#include "platform/store/ManagedObject.h"
 #include "platform/system/TQLog.h"
+#include "platform/ui/MessageNames.h"
+#include "platform/ui/StringTable.h"
 #include "session/TQSessionManager.h"
+#include "window/ActionError.h"
 
+#include <QFileInfo>
+#include <QUrl>
 #include <atomic>
 
 namespace tavrel {
 
 namespace {
+
 ActionRequests::Recorder* g_recorder = nullptr;
+
+// The latest failed requests, for their retry; main thread only.
+QList<ActionRequests::Request>& failures()
+{
+    static QList<ActionRequests::Request> kept;
+    return kept;
+}
+
+// The items a request's parameters name, in the words of the list.
+QStringList itemNames(const QVariantMap& parameters)
+{
+    QStringList names;
+    const auto addRecord = [&names](const QVariant& value) {
+        const ManagedObjectPtr record = value.value<ManagedObjectPtr>();
+        if (const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record))
+            names << entry->title();
+        else if (const auto person = std::dynamic_pointer_cast<Mail>(record))
+            names << person->displayName();
+    };
+    for (const char* key : {"documentEntity", "documentEntities", "mailEntities"}) {
+        const QVariant value = parameters.value(QLatin1String(key));
+        if (value.metaType() == QMetaType::fromType<ManagedObjectPtr>())
+            addRecord(value);
+        else if (value.canConvert<QVariantList>())
+            for (const QVariant& one : value.toList())
+                addRecord(one);
+    }
+    if (names.isEmpty())
+        for (const QUrl& url : parameters.value(QStringLiteral("fileURLs")).value<QList<QUrl>>())
+            names << QFileInfo(url.toLocalFile()).fileName();
+    return names;
+}
+
+QString subjectOf(const QStringList& names)
+{
+    if (names.size() == 1)
+        return StringTable::format(QStringLiteral("FailedItem"), names.constFirst());
+    return names.isEmpty() ? QString() : StringTable::format(QStringLiteral("SharingNItems"), names.size());
+}
+
+// The text of each action's failure, by the action's family.
+QString failureKey(const QString& action, const QVariantMap& parameters)
+{
+    if (action == QLatin1String("StarredDocuments"))
+        return parameters.value(QStringLiteral("isStarred")).toBool()
+                   ? QStringLiteral("FailedStarDocuments")
+                   : QStringLiteral("FailedUnstarDocuments");
+    static const QHash<QString, QString> keys{
+        {QStringLiteral("TrashDocuments"), QStringLiteral("FailedTrashDocuments")},
+        {QStringLiteral("UntrashDocuments"), QStringLiteral("FailedUntrashDocuments")},
+        {QStringLiteral("DeleteDocuments"), QStringLiteral("FailedDeleteDocuments")},
+        {QStringLiteral("SetPermissions"), QStringLiteral("FailedSetPermissions")},
+        {QStringLiteral("UntrashAndShareDocuments"), QStringLiteral("FailedSetPermissions")},
+        {QStringLiteral("RemovePermission"), QStringLiteral("FailedRemovePermissions")},
+        {QStringLiteral("RemovePermissions"), QStringLiteral("FailedRemovePermissions")},
+        {QStringLiteral("SetGeneralACLPermission"), QStringLiteral("FailedSetGeneralACLPermissions")},
+        {QStringLiteral("SetGeneralACLPermissions"), QStringLiteral("FailedSetGeneralACLPermissions")},
+        {QStringLiteral("WritersCanInvite"), QStringLiteral("FailedWritersCanInvite")},
+        {QStringLiteral("AssignCollections"), QStringLiteral("FailedAssignCollections")},
+        {QStringLiteral("UnassignCollections"), QStringLiteral("FailedUnassignCollections")},
+        {QStringLiteral("UploadFiles"), QStringLiteral("FailedUploadFiles")},
+        {QStringLiteral("GetFile"), QStringLiteral("FailedGetFiles")},
+        {QStringLiteral("GetFiles"), QStringLiteral("FailedGetFiles")},
+        {QStringLiteral("OpenDocument"), QStringLiteral("FailedOpenDocument")},
+        {QStringLiteral("OpenNativeApp"), QStringLiteral("FailedOpenDocument")},
+        {QStringLiteral("MarkAsViewed"), QStringLiteral("FailedMarkAsViewed")},
+        {QStringLiteral("CreateEmptyDocument"), QStringLiteral("FailedCreateEmptyDocument")},
+        {QStringLiteral("CreateMail"), QStringLiteral("FailedCreateMail")},
+        {QStringLiteral("CreateGroup"), QStringLiteral("FailedCreateGroup")},
+        {QStringLiteral("UpdateMails"), QStringLiteral("FailedUpdateMails")},
+    };
+    return keys.value(action);
+}
+
+void keepFailure(const ActionRequests::Request& request)
+{
+    QList<ActionRequests::Request>& kept = failures();
+    kept.append(request);
+    while (kept.size() > ActionRequests::kKeptFailures)
+        kept.removeFirst();
+}
+
+void noteSignInRefusal(const Error& error)
+{
+    if (!TQSession::isSignInRefusal(error))
+        return;
+    if (TQSession* session = TQSessionManager::sharedManager()->currentSession())
+        session->signInWasRefused(error);
+}
+
+// The answer of a request on its way to the requester: the callback first, then the one report of a
+// failure, which the callback may have made itself.
+void deliver(const ActionRequests::Request& request, const QVariant& result, const QVariant& answer)
+{
+    const Error error = ActionError::errorFromValue(answer);
+    if (error.isNull()) {
+        if (request.callback) {
+            request.callback->setArgument(Invocation::kFirstArgument, result);
+            request.callback->setArgument(Invocation::kFirstArgument + 1, answer);
+            request.callback->invoke();
+        }
+        return;
+    }
+    keepFailure(request);
+    noteSignInRefusal(error);
+    ActionError::Delivery delivery(ActionRequests::failureText(request), request.number);
+    if (request.callback) {
+        request.callback->setArgument(Invocation::kFirstArgument, result);
+        request.callback->setArgument(Invocation::kFirstArgument + 1, answer);
+        request.callback->invoke();
+    }
+    if (!delivery.reported())
+        ActionError::processActionError(error);
+}
+
 } // namespace
 
 void ActionRequests::execute(Manager manager, const QString& action, const InvocationPtr& callback,
                              const QVariantMap& parameters)
 {
+    Request request{manager, action, callback, parameters, uniqueNumber()};
     if (g_recorder) {
-        g_recorder->requests.append({manager, action, callback, parameters});
+        g_recorder->requests.append(request);
         return;
     }
     TQSession* session = TQSessionManager::sharedManager()->currentSession();
@@ -27,13 +152,56 @@ void ActionRequests::execute(Manager manager, const QString& action, const Invoc
         TQLog("E: No session to run the action %@", action);
         return;
     }
-    target->executeAction(action, callback, parameters);
+    // The pipeline answers on this thread, under the callback's selector.
+    const QString selector = callback ? callback->selector() : QString(Selectors::operationDidFinish);
+    const InvocationPtr answer =
+        Invocation::invocationWithFunction(selector, [request](Invocation& invocation) -> QVariant {
+            deliver(request, invocation.argument(Invocation::kFirstArgument),
+                    invocation.argument(Invocation::kFirstArgument + 1));
+            return {};
+        });
+    target->executeAction(action, answer, parameters);
 }
 
 quint64 ActionRequests::uniqueNumber()
 {
     static std::atomic<quint64> counter{0};
     return ++counter;
+}
+
+QString ActionRequests::failureText(const Request& request)
+{
+    const QStringList names = itemNames(request.parameters);
+    if (request.action == QLatin1String("RenameDocument") && names.size() == 1)
+        return StringTable::format(QStringLiteral("FailedRenameDocument"), names.constFirst(),
+                                   request.parameters.value(QStringLiteral("newName")).toString());
+    const QString subject = subjectOf(names);
+    const QString key = failureKey(request.action, request.parameters);
+    if (!key.isEmpty() && (!subject.isEmpty() || !StringTable::text(key).contains(QLatin1String("%1"))))
+        return StringTable::format(key, subject);
+    return subject.isEmpty() ? StringTable::text(QStringLiteral("FailedChangeNoSubject"))
+                             : StringTable::format(QStringLiteral("FailedChange"), subject);
+}
+
+bool ActionRequests::canRetry(quint64 requestNumber)
+{
+    return requestNumber != 0 &&
+           std::any_of(failures().cbegin(), failures().cend(),
+                       [&](const Request& kept) { return kept.number == requestNumber; });
+}
+
+bool ActionRequests::retry(quint64 requestNumber)
+{
+    QList<Request>& kept = failures();
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (kept.at(i).number != requestNumber)
+            continue;
+        const Request request = kept.takeAt(i);
+        TQLog("Trying %@ again", request.action);
+        execute(request.manager, request.action, request.callback, request.parameters);
+        return true;
+    }
+    return false;
 }
 
 ActionRequests::Recorder::Recorder()
@@ -58,12 +226,9 @@ QList<ActionRequests::Request> ActionRequests::Recorder::requestsOf(const QStrin
 
 void ActionRequests::Recorder::answerLast(const QVariant& result, const QVariant& error)
 {
-    if (requests.isEmpty() || !requests.last().callback)
+    if (requests.isEmpty())
         return;
-    const InvocationPtr callback = requests.last().callback;
-    callback->setArgument(Invocation::kFirstArgument, result);
-    callback->setArgument(Invocation::kFirstArgument + 1, error);
-    callback->invoke();
+    deliver(requests.last(), result, error);
 }
 
 } // namespace tavrel

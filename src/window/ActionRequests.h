@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/runtime/Error.h"
 #include "platform/runtime/Invocation.h"
 
 #include <QList>
@@ -9,7 +10,11 @@
 namespace tavrel {
 
 // The way the window and its views ask the current session's managers for an action: one place that
-// knows where the managers are, and where a test can see the requests instead of running them.
+// knows where the managers are, and where a test can see the requests instead of running them. It is
+// also the one path of every failure: a failed request's callback gets the error, and whatever the
+// callback does with it (or when its requester is gone), the error goes up the responder chain once
+// ("processActionError:") with what failed in words and the request's number, by which it can be run
+// again. A refusal of the account's sign-in is the session's to hear at once.
 class ActionRequests
 {
 public:
@@ -21,6 +26,7 @@ public:
         QString action;
         InvocationPtr callback;
         QVariantMap parameters;
+        quint64 number = 0; // this run's, for a retry
     };
 
     // Queues the action on the manager of the current session with the callback (may be null); without
@@ -37,6 +43,14 @@ public:
     // the notification identifiers of the requests.
     static quint64 uniqueNumber();
 
+    // What a failed request was to do, in words, naming the items and the title the user typed.
+    static QString failureText(const Request& request);
+    // Runs a failed request again, as it was asked; false when it is not kept (too old, or never
+    // failed). The few latest failures are kept.
+    static bool retry(quint64 requestNumber);
+    static bool canRetry(quint64 requestNumber);
+    static constexpr int kKeptFailures = 16;
+
     // While one exists, requests are recorded here and nothing is queued (tests).
     class Recorder
     {
@@ -49,7 +63,8 @@ public:
         QList<Request> requests;
         // The requests of one action, in order.
         QList<Request> requestsOf(const QString& action) const;
-        // Answers the last request's callback with the result and error, as the pipeline does.
+        // Answers the last request as the pipeline does: its callback hears the result and error, and
+        // a failure takes the one path of failures.
         void answerLast(const QVariant& result, const QVariant& error = {});
     };
 };

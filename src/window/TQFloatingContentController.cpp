@@ -1,6 +1,8 @@
 #include "window/TQFloatingContentController.h"
 
 #include <QEvent>
+#include <QLayout>
+#include <algorithm>
 
 namespace tavrel {
 
@@ -36,6 +38,23 @@ bool TQFloatingContentController::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_window && event->type() == QEvent::Close)
         onWindowWillClose();
     return false;
+}
+
+void TQFloatingContentController::fitWindowToContent()
+{
+    if (!m_window || !isViewLoaded())
+        return;
+    QWidget* content = view();
+    QLayout* layout = content->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(content->width())
+                                                   : layout->totalSizeHint().height();
+    const int change = std::max(needed, layout->totalMinimumSize().height()) - content->height();
+    if (change == 0)
+        return;
+    m_window->setFrame(m_window->frame().adjusted(0, 0, 0, change));
 }
 
 void TQFloatingContentController::onWindowWillClose()

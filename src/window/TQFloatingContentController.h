@@ -27,6 +27,9 @@ public:
     Q_INVOKABLE void close(QObject* sender);
     // The window is closing; a controller that should go with it lets itself and the window go.
     virtual void onWindowWillClose();
+    // Gives the view the height its content now needs at its width (a message shown or hidden in it):
+    // the window grows or shrinks downwards, its top edge and arrow staying where they are.
+    void fitWindowToContent();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -7,6 +7,8 @@
 #include "platform/ui/MessageNames.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBoxLayout>
+#include <QEvent>
 #include <QPropertyAnimation>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -27,7 +29,7 @@ TQNotificationController* TQNotificationController::sharedNotificationController
 TQNotificationController::TQNotificationController()
 {
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] { hideNotificationArea(); });
+    connect(&m_timer, &QTimer::timeout, this, &TQNotificationController::displayTimeDidEnd);
 }
 
 TQHostView* TQNotificationController::view()
@@ -41,6 +43,10 @@ TQHostView* TQNotificationController::view()
         m_notificationArea = new QTextBrowser(m_view);
         m_notificationArea->setObjectName(QStringLiteral("notificationArea"));
         m_notificationArea->setOpenLinks(false);
+        // Its links answer the mouse; the keyboard stays with the list the user works in, also once
+        // the banner has gone.
+        m_notificationArea->setFocusPolicy(Qt::NoFocus);
+        m_view->setFocusPolicy(Qt::NoFocus);
         m_notificationArea->setOpenExternalLinks(false);
         m_notificationArea->setFrameShape(QFrame::NoFrame);
         m_notificationArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -57,6 +63,7 @@ TQHostView* TQNotificationController::view()
         m_notificationArea->document()->setDefaultFont(font);
         connect(m_notificationArea, &QTextBrowser::anchorClicked, this,
                 &TQNotificationController::clickedOnLink);
+        m_view->installEventFilter(this);
         layout->addWidget(m_notificationArea);
         m_view->hide();
         if (!m_html.isEmpty())
@@ -74,17 +81,29 @@ QTextBrowser* TQNotificationController::notificationArea()
 void TQNotificationController::setMessage(const QString& message, const QString& action,
                                           const QString& actionTitle)
 {
+    setMessage(message, action.isEmpty() ? QList<Link>() : QList<Link>{{action, actionTitle}});
+}
+
+void TQNotificationController::setMessage(const QString& message, const QList<Link>& links)
+{
     if (message.isEmpty())
         return;
     QString html = QStringLiteral("<body>") + message.toHtmlEscaped() + QStringLiteral("&nbsp;");
-    if (!action.isEmpty()) {
-        const QString title = actionTitle.isEmpty() ? action : actionTitle;
-        html += QStringLiteral("<a href=\"%1\">%2</a>")
-                    .arg(QString::fromLatin1(QUrl::toPercentEncoding(action)), title.toHtmlEscaped());
+    QStringList anchors;
+    for (const Link& link : links) {
+        if (link.action.isEmpty())
+            continue;
+        const QString title = link.title.isEmpty() ? link.action : link.title;
+        anchors << QStringLiteral("<a href=\"%1\">%2</a>")
+                       .arg(QString::fromLatin1(QUrl::toPercentEncoding(link.action)), title.toHtmlEscaped());
     }
+    html += anchors.join(QStringLiteral(" &nbsp; "));
     html += QStringLiteral("</body>");
     m_html = html;
     notificationArea()->setHtml(html);
+    // A lasting banner on screen grows or shrinks with its text.
+    if (isLasting() && m_view && m_view->isVisible())
+        m_view->setFixedHeight(textHeight(m_view->width()));
 }
 
 QString TQNotificationController::plainText()
@@ -101,7 +120,98 @@ bool TQNotificationController::isShown() const
 void TQNotificationController::showNotification()
 {
     view()->setBackgroundImage(ImageRegistry::pixmap(QStringLiteral("notification_background")));
+    if (isLasting() && isShown()) {
+        // A passing message over the lasting one: shown for its time, then the lasting one is back.
+        m_timer.start(int(kDisplayTime.milliseconds()));
+        return;
+    }
     installNotificationArea();
+}
+
+void TQNotificationController::showLastingNotification()
+{
+    m_lastingHtml = m_html.isEmpty() ? QStringLiteral("<body></body>") : m_html;
+    m_timer.stop();
+    view()->setBackgroundImage(ImageRegistry::pixmap(QStringLiteral("notification_background")));
+    installLastingArea();
+}
+
+int TQNotificationController::textHeight(int width)
+{
+    QTextDocument* document = notificationArea()->document();
+    document->setTextWidth(width - 2 * kInsetX);
+    return int(std::ceil(document->documentLayout()->documentSize().height())) + 2 * kInsetY;
+}
+
+void TQNotificationController::installLastingArea()
+{
+    QWidget* referral = m_referralView;
+    QWidget* column = referral ? referral->parentWidget() : nullptr;
+    auto* rows = column ? qobject_cast<QBoxLayout*>(column->layout()) : nullptr;
+    if (!rows) {
+        // Nowhere to lay it in: over the column, as a passing one, only without its timer.
+        installNotificationArea();
+        return;
+    }
+    TQHostView* banner = view();
+    if (banner->parentWidget() == column && rows->indexOf(banner) >= 0) {
+        banner->setFixedHeight(textHeight(banner->width()));
+        return;
+    }
+    if (m_slide)
+        m_slide->stop();
+    if (m_fade)
+        m_fade->stop();
+    banner->hide();
+    banner->setParent(column);
+    banner->setMinimumHeight(0);
+    banner->setMaximumHeight(QWIDGETSIZE_MAX);
+    Animations::setOpacity(banner, 1.0);
+    banner->setFixedHeight(textHeight(referral->width()));
+    rows->insertWidget(rows->indexOf(referral), banner);
+    m_referringView = referral;
+    banner->show();
+    rows->activate();
+}
+
+void TQNotificationController::removeFromWindow()
+{
+    if (m_slide)
+        m_slide->stop();
+    if (m_fade)
+        m_fade->stop();
+    if (!m_view)
+        return;
+    m_view->hide();
+    if (QWidget* column = m_view->parentWidget())
+        if (QLayout* rows = column->layout())
+            rows->removeWidget(m_view);
+    m_view->setMinimumHeight(0);
+    m_view->setMaximumHeight(QWIDGETSIZE_MAX);
+    m_view->setParent(nullptr);
+}
+
+void TQNotificationController::displayTimeDidEnd()
+{
+    if (isLasting()) {
+        m_html = m_lastingHtml;
+        notificationArea()->setHtml(m_html);
+        if (m_view)
+            m_view->setFixedHeight(textHeight(m_view->width()));
+        return;
+    }
+    hideNotificationArea();
+}
+
+bool TQNotificationController::eventFilter(QObject* watched, QEvent* event)
+{
+    // A lasting banner keeps the height of its text as the window's width changes.
+    if (watched == m_view && event->type() == QEvent::Resize && isLasting() && m_view->isVisible()) {
+        const int height = textHeight(m_view->width());
+        if (height != m_view->height())
+            m_view->setFixedHeight(height);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TQNotificationController::installNotificationArea()
@@ -141,10 +251,12 @@ void TQNotificationController::makeVisible(bool visible)
         banner->move(referral->x(), referral->y() - banner->height());
         end = banner->geometry().translated(0, banner->height());
     }
-    Animations::fade(banner, visible ? kShownOpacity : 0.0, kFadeSeconds, Animations::Curve::EaseInOut);
+    m_fade =
+        Animations::fade(banner, visible ? kShownOpacity : 0.0, kFadeSeconds, Animations::Curve::EaseInOut);
     auto* move =
         Animations::property(banner, "geometry", end, kSlideSeconds, Animations::Curve::EaseIn, this);
     connect(move, &QAbstractAnimation::finished, this, [this, visible] { animationDidEnd(!visible); });
+    m_slide = move;
     Animations::start(move);
 }
 
@@ -163,6 +275,12 @@ void TQNotificationController::animationDidEnd(bool shouldRemove)
 void TQNotificationController::hideNotificationArea(QObject*)
 {
     m_timer.stop();
+    const bool wasLasting = isLasting();
+    m_lastingHtml.clear();
+    if (wasLasting) {
+        removeFromWindow();
+        return;
+    }
     if (m_view && m_view->parentWidget())
         makeVisible(false);
 }
@@ -171,6 +289,8 @@ void TQNotificationController::clickedOnLink(const QUrl& link)
 {
     hideNotificationArea();
     const QString action = QUrl::fromPercentEncoding(link.toString(QUrl::FullyEncoded).toLatin1());
+    if (action == kDismissAction)
+        return;
     const QString selector = Selectors::notificationControllerRequestPerformAction;
     if (m_delegate && Invocation::respondsToSelector(m_delegate, selector)) {
         InvocationPtr invocation = Invocation::invocationForSelector(selector, m_delegate.data());

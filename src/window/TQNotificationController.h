@@ -6,18 +6,22 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 
+class QAbstractAnimation;
 class QTextBrowser;
-class QWidget;
 
 namespace tavrel {
 
 class TQHostView;
 
-// The in-window banner: a one-paragraph message with an optional link, laid over the top of the main
-// window's content column. It slides and fades in, stays for six seconds and goes; a click on its link
+// The in-window banner: a one-paragraph message with optional links, laid over the top of the main
+// window's content column. It slides and fades in, stays for six seconds and goes; a click on a link
 // hides it at once and asks the delegate to perform the action the link names, by
 // notificationController(controller, actionName) when the delegate has that Q_INVOKABLE method.
+// A lasting banner (a state the user must act on) is laid into the window above the column instead,
+// covering none of its controls, and stays until a link is clicked or it is hidden; a passing message
+// shown meanwhile takes its place for its time, then the lasting one comes back.
 // One banner for the whole program.
 class TQNotificationController : public QObject
 {
@@ -27,6 +31,15 @@ public:
     static constexpr double kFadeSeconds = 0.25;
     static constexpr double kSlideSeconds = 0.5;
     static constexpr double kShownOpacity = 0.95;
+
+    // The link that only hides the banner; the delegate never hears of it.
+    static inline const QString kDismissAction = QStringLiteral("dismissBanner");
+
+    struct Link
+    {
+        QString action;
+        QString title; // the action name when empty
+    };
 
     static TQNotificationController* sharedNotificationController();
 
@@ -46,8 +59,13 @@ public:
     // or the action name when the title is empty) when an action is given.
     void setMessage(const QString& message, const QString& action = QString(),
                     const QString& actionTitle = QString());
+    // The same with every link after the message, in order.
+    void setMessage(const QString& message, const QList<Link>& links);
     QString plainText();
     void showNotification();
+    // Shows the message set last as the lasting banner.
+    void showLastingNotification();
+    bool isLasting() const { return !m_lastingHtml.isEmpty(); }
     void showTooltip() {}
     Q_INVOKABLE void hideNotificationArea(QObject* sender = nullptr);
 
@@ -56,9 +74,16 @@ public:
     // The link's click (the text view's).
     void clickedOnLink(const QUrl& link);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     TQNotificationController();
     void installNotificationArea();
+    void installLastingArea();
+    void removeFromWindow();
+    void displayTimeDidEnd();
+    int textHeight(int width);
     void makeVisible(bool visible);
     void animationDidEnd(bool shouldRemove);
 
@@ -67,8 +92,11 @@ private:
     QPointer<QObject> m_delegate;
     QPointer<QWidget> m_referralView;
     QPointer<QWidget> m_referringView;
+    QPointer<QAbstractAnimation> m_slide;
+    QPointer<QAbstractAnimation> m_fade;
     QTimer m_timer;
     QString m_html;
+    QString m_lastingHtml;
 };
 
 } // namespace tavrel

@@ -8,22 +8,26 @@
 #include "chrome/IUIAction.h"
 #include "chrome/TQActionProcessor.h"
 #include "chrome/TQFilteringViewController.h"
+#include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
 #include "model/ContextFetch.h"
 #include "model/File.h"
+#include "model/TQACLEntry.h"
 #include "model/TQMOCMaster.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/gdata/GDataServiceGoogleContact.h"
 #include "platform/gdata/GDataServiceGoogleDocs.h"
 #include "platform/runtime/Timing.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/Predicate.h"
 #include "platform/system/Paths.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/ConnectionStatus.h"
 #include "support/WaitUntil.h"
 #include "window/ActionError.h"
+#include "window/ActionRequests.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNotificationController.h"
 
@@ -35,6 +39,7 @@
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextBrowser>
 #include <QWidget>
 
 namespace tavrel::test {
@@ -59,6 +64,40 @@ protected:
             return {};
         file.write("content of " + name.toUtf8());
         return file.fileName();
+    }
+    // The window's All Items list.
+    TQAllItemsController* allItemsList() const
+    {
+        auto* window = qobject_cast<TQMainWindowController*>(controller()->controllerObject());
+        auto* filtering =
+            window ? qobject_cast<TQFilteringViewController*>(window->allItemsController()) : nullptr;
+        return filtering ? qobject_cast<TQAllItemsController*>(filtering->controller()) : nullptr;
+    }
+    QList<std::shared_ptr<File>> storedDocuments() const
+    {
+        return ContextFetch::executeFetchRequestSafely<File>(currentSession()->mocManager()->masterMOC(),
+                                                             FetchRequest(QStringLiteral("File")));
+    }
+    // Launches signed in, with quick retries, and finds the All Items list and the stored documents.
+    void launchWithTheList();
+    TQAllItemsController* m_list = nullptr;
+    QList<std::shared_ptr<File>> m_documents;
+
+    // The sign-in banner lies in the window above the list, covering none of its controls, with no
+    // time after which it goes.
+    void expectLastingSignInBanner() const
+    {
+        TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+        auto* window = qobject_cast<TQMainWindowController*>(controller()->controllerObject());
+        ASSERT_TRUE(window);
+        QWidget* column = window->notificationRefferal();
+        EXPECT_TRUE(banner->isShown());
+        EXPECT_TRUE(banner->isLasting());
+        EXPECT_FALSE(banner->hasPendingHide());
+        EXPECT_EQ(banner->view()->parentWidget(), column->parentWidget());
+        EXPECT_FALSE(banner->view()->geometry().intersects(column->geometry()));
+        EXPECT_GT(banner->view()->height(), 10);
+        EXPECT_TRUE(banner->plainText().contains(StringTable::text(QStringLiteral("Dismiss"))));
     }
     qsizetype uploads() const
     {
@@ -141,7 +180,7 @@ TEST_F(RealMainWindowControllerTest, TheWindowsActionErrorsReachItsBannerWithThe
     EXPECT_TRUE(TQActionProcessor::sharedActionProcessor()->actionNamed(QStringLiteral("moreDetail")));
 }
 
-// Requests the services refuse are retried; a test need not wait seconds for that.
+// Requests the service fails are retried; a test need not wait seconds for that.
 void shortenRetries(TQSession* session)
 {
     for (GDataServiceBase* client :
@@ -152,8 +191,19 @@ void shortenRetries(TQSession* session)
     }
 }
 
-TEST_F(RealMainWindowControllerTest,
-       ARenameTheServiceRefusesReachesTheBannerWithItsCauseAndOfflineShowsAtOnce)
+void RealMainWindowControllerTest::launchWithTheList()
+{
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    shortenRetries(currentSession());
+    m_list = allItemsList();
+    ASSERT_NE(m_list, nullptr);
+    m_documents = storedDocuments();
+    ASSERT_FALSE(m_documents.isEmpty());
+}
+
+TEST_F(RealMainWindowControllerTest, EveryChangeThatCannotReachTheServiceSaysWhatFailedAtOnceAndOffersARetry)
 {
     // The connection's own look comes far too late to count: only the refused request can tell it.
     Timing::Override interval("reachabilityProbeInterval", 600000);
@@ -161,39 +211,118 @@ TEST_F(RealMainWindowControllerTest,
     launchSignedIn();
     if (HasFatalFailure())
         return;
+    // The session's own retry settings: a refused connection must not wait for them.
     TQSession* session = currentSession();
-    shortenRetries(session);
     ConnectionStatus* connection = m_delegate->connectionStatus();
     ASSERT_TRUE(waitUntil([&] { return connection && connection->isOnline(); }, 20000));
-    auto* window = qobject_cast<TQMainWindowController*>(controller()->controllerObject());
-    auto* filtering = qobject_cast<TQFilteringViewController*>(window->allItemsController());
-    ASSERT_NE(filtering, nullptr);
-    auto* list = qobject_cast<TQAllItemsController*>(filtering->controller());
+    TQAllItemsController* list = allItemsList();
     ASSERT_NE(list, nullptr);
-    const auto documents = ContextFetch::executeFetchRequestSafely<File>(
-        session->mocManager()->masterMOC(), FetchRequest(QStringLiteral("File")));
-    ASSERT_FALSE(documents.isEmpty());
-    const QString title = documents.first()->title();
+    FetchRequest fetch(QStringLiteral("File"));
+    fetch.setPredicate(Predicate::format(QStringLiteral("isTrashed == %@"), false));
+    const auto documents =
+        ContextFetch::executeFetchRequestSafely<File>(session->mocManager()->masterMOC(), fetch);
+    ASSERT_GE(documents.size(), 3);
+    const auto record = [&](int index) {
+        return std::static_pointer_cast<ManagedObject>(documents.at(index));
+    };
+    const auto one = [&](int index) {
+        return StringTable::format(QStringLiteral("FailedItem"), documents.at(index)->title());
+    };
+    const QString title = documents.at(0)->title();
+    const bool starred = documents.at(1)->isStarred();
     TQNotificationController* banner = TQNotificationController::sharedNotificationController();
-    banner->setMessage(QString());
 
     m_account.service.stop();
-    list->commands()->renameRecord(documents.first(), QStringLiteral("Renamed while offline"));
-    EXPECT_TRUE(waitUntil([&] { return !connection->isOnline(); }, 5000));
-    // Whichever of the window's actions fails first (the rename, a thumbnail), it says why.
-    const QString cause = StringTable::format(QStringLiteral("ActionFailedFormat"), QString());
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            const QString text = banner->plainText();
-            return text.startsWith(cause) && text.contains(QStringLiteral("refused"), Qt::CaseInsensitive);
-        },
-        20000))
+    struct Row
+    {
+        const char* name;
+        std::function<void()> request;
+        QString said;
+    };
+    const auto ask = [list](const char* action, const QVariantMap& parameters) {
+        ActionRequests::executeDocumentAction(
+            QLatin1String(action), DocumentCommandSupport::callback(list, Selectors::operationDidFinish),
+            parameters);
+    };
+    const QVariantList two{QVariant::fromValue(record(1)), QVariant::fromValue(record(2))};
+    const TQACLEntry writer(TQACLEntry::User, 2, QStringLiteral("someone@example.com"));
+    const QList<Row> rows{
+        {"rename",
+         [&] { list->commands()->renameRecord(record(0), QStringLiteral("Renamed while offline")); },
+         StringTable::format(QStringLiteral("FailedRenameDocument"), title,
+                             QStringLiteral("Renamed while offline"))},
+        {"star", [&] { list->commands()->toggleStarStateForSelection({record(1)}); },
+         StringTable::format(starred ? QStringLiteral("FailedUnstarDocuments")
+                                     : QStringLiteral("FailedStarDocuments"),
+                             one(1))},
+        {"trash",
+         [&] {
+             ask("TrashDocuments",
+                 {{QStringLiteral("documentEntities"), QVariantList{QVariant::fromValue(record(2))}}});
+         },
+         StringTable::format(QStringLiteral("FailedTrashDocuments"), one(2))},
+        {"restore",
+         [&] {
+             ask("UntrashDocuments",
+                 {{QStringLiteral("documentEntities"), QVariantList{QVariant::fromValue(record(2))}}});
+         },
+         StringTable::format(QStringLiteral("FailedUntrashDocuments"), one(2))},
+        {"share",
+         [&] {
+             ask("SetPermissions",
+                 {{QStringLiteral("documentEntities"), two},
+                  {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(writer)}}});
+         },
+         StringTable::format(QStringLiteral("FailedSetPermissions"),
+                             StringTable::format(QStringLiteral("SharingNItems"), 2))},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        banner->hideNotificationArea();
+        banner->setMessage(QStringLiteral("waiting"));
+        row.request();
+        // Within seconds: a refused connection is not retried for half a minute first.
+        EXPECT_TRUE(waitUntil([&] { return banner->plainText().startsWith(row.said); }, 5000))
+            << banner->plainText().toStdString();
+        const QString shown = banner->plainText();
+        EXPECT_TRUE(banner->isShown());
+        EXPECT_TRUE(shown.contains(QStringLiteral("refused"), Qt::CaseInsensitive)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(StringTable::text(QStringLiteral("MoreDetail")))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(StringTable::text(QStringLiteral("Retry")))) << shown.toStdString();
+    }
+    EXPECT_FALSE(connection->isOnline());
+    // The rows stay as the service has them.
+    EXPECT_EQ(documents.at(0)->title(), title);
+    EXPECT_EQ(documents.at(1)->isStarred(), starred);
+}
+
+TEST_F(RealMainWindowControllerTest, TryAgainInTheBannerRunsTheFailedChangeAsTheUserAskedIt)
+{
+    launchWithTheList();
+    if (HasFatalFailure())
+        return;
+    TQSession* session = currentSession();
+    TQAllItemsController* list = m_list;
+    const QList<std::shared_ptr<File>> documents = m_documents;
+    const QString rid = documents.first()->resourceId();
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    banner->setMessage(QStringLiteral("waiting"));
+
+    // The service fails the rename for longer than the retries last.
+    m_account.service.addFault({localservice::Fault::Status, QStringLiteral("PUT"), QString(), 20, 500});
+    list->commands()->renameRecord(documents.first(), QStringLiteral("Second attempt"));
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+    ASSERT_TRUE(waitUntil([&] { return banner->plainText().contains(retry); }, 20000))
         << banner->plainText().toStdString();
-    const QString shown = banner->plainText();
-    EXPECT_TRUE(shown.contains(StringTable::text(QStringLiteral("MoreDetail")))) << shown.toStdString();
-    EXPECT_TRUE(TQActionProcessor::sharedActionProcessor()->actionNamed(QStringLiteral("moreDetail")));
-    // Nothing was renamed: the stored title stays.
-    EXPECT_EQ(documents.first()->title(), title);
+    EXPECT_NE(m_account.service.documentTitle(rid), QStringLiteral("Second attempt"));
+
+    m_account.service.clearFaults();
+    emit banner->notificationArea()->anchorClicked(QUrl(QStringLiteral("retryAction")));
+    EXPECT_FALSE(banner->isShown());
+    EXPECT_TRUE(waitUntil(
+        [&] { return m_account.service.documentTitle(rid) == QStringLiteral("Second attempt"); }, 20000));
+    EXPECT_TRUE(
+        waitUntil([&] { return documents.first()->title() == QStringLiteral("Second attempt"); }, 20000));
 }
 
 TEST_F(RealMainWindowControllerTest, SignOutClickedInTheWindowsOwnMenusEndsTheSessionAndTheWindowSafely)
@@ -282,16 +411,53 @@ TEST_F(RealMainWindowControllerTest, ARefusedSignInSaysSoAndOffersSigningInAgain
     EXPECT_TRUE(banner->plainText().startsWith(StringTable::text(QStringLiteral("SignInAgainNeeded"))))
         << banner->plainText().toStdString();
     EXPECT_TRUE(banner->plainText().contains(StringTable::text(QStringLiteral("SignInAgain"))));
+    expectLastingSignInBanner();
     // The session's menu item offers it too, and the banner's link signs out to sign in again.
     QAction* item = UserInterfaceItem::makeAction(QString(), QStringLiteral("toggleSession:"), session);
     m_delegate->validateUserInterfaceItem(item);
     EXPECT_EQ(item->text(), StringTable::text(QStringLiteral("SignInAgain")));
-    const IUIActionPtr signIn =
-        TQActionProcessor::sharedActionProcessor()->actionNamed(QStringLiteral("signInAgain"));
-    ASSERT_TRUE(signIn);
     QPointer<TQSession> old(session);
-    signIn->execute();
+    const qsizetype signIns = m_signInPages.size();
+    emit banner->notificationArea()->anchorClicked(QUrl(QStringLiteral("signInAgain")));
+    EXPECT_TRUE(waitUntil([&] { return m_signInPages.size() > signIns; }, 20000));
     EXPECT_TRUE(waitUntil([&] { return currentSession() != old.data() || !old; }, 20000));
+}
+
+TEST_F(RealMainWindowControllerTest, ATokenRefusedToAnyRequestIsSaidAtOnceUntilDismissed)
+{
+    launchWithTheList();
+    if (HasFatalFailure())
+        return;
+    TQSession* session = currentSession();
+    TQAllItemsController* list = m_list;
+    const QList<std::shared_ptr<File>> documents = m_documents;
+    ASSERT_FALSE(session->needsSignIn());
+
+    // No synchronisation runs: the user's own change meets the refusal first.
+    m_account.service.revokeTokens();
+    list->commands()->renameRecord(documents.first(), QStringLiteral("Refused"));
+    EXPECT_TRUE(waitUntil([&] { return session->needsSignIn(); }, 20000));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    EXPECT_TRUE(banner->plainText().startsWith(StringTable::text(QStringLiteral("SignInAgainNeeded"))))
+        << banner->plainText().toStdString();
+    expectLastingSignInBanner();
+    // A passing message meanwhile gives way to it again.
+    {
+        Timing::Override shortDisplay(QStringLiteral("bannerDisplayTime"), 20);
+        controller()->showBanner(QStringLiteral("Something else"), {});
+        EXPECT_EQ(banner->plainText(), QStringLiteral("Something else "));
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return banner->plainText().startsWith(StringTable::text(QStringLiteral("SignInAgainNeeded")));
+            },
+            5000));
+    }
+    EXPECT_TRUE(banner->isShown());
+    // Put away by the user, it goes; the session still needs the sign-in.
+    emit banner->notificationArea()->anchorClicked(QUrl(TQNotificationController::kDismissAction));
+    EXPECT_FALSE(banner->isShown());
+    EXPECT_TRUE(session->needsSignIn());
+    EXPECT_EQ(currentSession(), session);
 }
 
 } // namespace

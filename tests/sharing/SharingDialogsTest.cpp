@@ -150,6 +150,21 @@ TEST_F(SharingDialogsTest, ShareWithKeepsTextThatNamesNobodyAndSendsNothing)
     EXPECT_TRUE(dialog->problemLabel()->isVisible());
     EXPECT_EQ(dialog->contacts()->tokens().size(), 2) << "nothing typed is lost";
     EXPECT_TRUE(changingRequests().isEmpty());
+    // The open window grows for the message: it lies between the field and the roles, over neither,
+    // and every part stays inside the window.
+    const QRect message = dialog->problemLabel()->geometry();
+    const QWidget* roles = dialog->role()->parentWidget();
+    EXPECT_GE(message.top(), dialog->contacts()->geometry().bottom());
+    EXPECT_LE(message.bottom(), roles->geometry().top());
+    EXPECT_GE(message.height(), dialog->problemLabel()->heightForWidth(message.width()));
+    EXPECT_LE(dialog->shareButton()->geometry().bottom(), dialog->view()->rect().bottom());
+    EXPECT_TRUE(
+        window->geometry().contains(QRect(dialog->view()->mapToGlobal(QPoint()), dialog->view()->size())));
+    // Mended text takes the message away, and the window its room.
+    const int grown = dialog->view()->height();
+    dialog->contacts()->setTokens({dialog->contacts()->tokens().constLast()});
+    EXPECT_FALSE(dialog->problemLabel()->isVisible());
+    EXPECT_LT(dialog->view()->height(), grown);
 
     // Closing with people entered asks first; "Cancel" keeps the dialog.
     static_cast<TQFloatingWindow*>(window.data())->performClose(nullptr);

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -127,6 +128,33 @@ TEST_F(BannerTest, LinkHidesAndAsksTheDelegate)
     emit banner()->notificationArea()->anchorClicked(QUrl(QStringLiteral("moreDetail")));
     EXPECT_EQ(recorder.performed.size(), 1);
     EXPECT_FALSE(banner()->isShown());
+}
+
+TEST_F(BannerTest, AClickOnALinkLeavesTheKeyboardWhereItWas)
+{
+    auto* field = new QLineEdit(&window);
+    field->setGeometry(0, 0, 60, 20);
+    field->show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    banner()->setMessage(QStringLiteral("Upload failed."), QStringLiteral("moreDetail"),
+                         QStringLiteral("More"));
+    banner()->showNotification();
+    QTextBrowser* text = banner()->notificationArea();
+    // The link's place in the text.
+    QTextCursor link(text->document());
+    while (!link.atEnd() && !link.charFormat().isAnchor())
+        link.movePosition(QTextCursor::NextCharacter);
+    ASSERT_TRUE(link.charFormat().isAnchor());
+    link.movePosition(QTextCursor::NextCharacter);
+    const QPoint point = text->cursorRect(link).center();
+    QTest::mousePress(text->viewport(), Qt::LeftButton, {}, point);
+    EXPECT_TRUE(field->hasFocus());
+    QTest::mouseRelease(text->viewport(), Qt::LeftButton, {}, point);
+    EXPECT_EQ(recorder.performed, QStringList{QStringLiteral("moreDetail")});
+    EXPECT_TRUE(field->hasFocus());
 }
 
 TEST(FilterbarTest, ButtonsSpreadEvenly)

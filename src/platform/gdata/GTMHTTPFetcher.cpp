@@ -80,8 +80,9 @@ QByteArray GTMHTTPFetcher::responseHeader(const QByteArray& name) const
 bool GTMHTTPFetcher::isRetryableNetworkError(QNetworkReply::NetworkError error)
 {
     switch (error) {
+    // A refused connection is not retried: nobody listens there, and waiting through the back-off
+    // only keeps the user from hearing of it.
     case QNetworkReply::RemoteHostClosedError:
-    case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::TimeoutError:
     case QNetworkReply::OperationCanceledError: // the transfer time-out aborts this way
     case QNetworkReply::TemporaryNetworkFailureError:

@@ -144,6 +144,27 @@ TEST_F(GTMHTTPFetcherTest, AnInterruptedDownloadLeavesThePreviousCopy)
     }
 }
 
+TEST_F(GTMHTTPFetcherTest, ARefusedConnectionFailsAtOnceWithoutWaitingForRetries)
+{
+    const QUrl address = url(QStringLiteral("/feeds/default/private/full"));
+    // Nobody listens on the port any more.
+    m_local.stop();
+    auto fetcher = m_docs.fetcherWithRequest(m_docs.requestForURL(address));
+    fetcher->setRetryEnabled(true);
+    // A back-off that would outlast the wait below many times over.
+    fetcher->setRetryBaseInterval(60);
+    fetcher->setMaxRetryInterval(600);
+    Download download;
+    ASSERT_TRUE(fetcher->beginFetchWithCompletionHandler(
+        [&download](const GTMHTTPFetcherPtr&, const QByteArray&, const Error& error) {
+            download.done = true;
+            download.error = error;
+        }));
+    ASSERT_TRUE(waitUntil([&] { return download.done; }, 10000));
+    EXPECT_EQ(download.error.domain(), kGTMHTTPFetcherErrorDomain);
+    EXPECT_EQ(download.error.code(), QNetworkReply::ConnectionRefusedError);
+}
+
 TEST_F(GTMHTTPFetcherTest, StatusErrorsAndPhotoRequests)
 {
     auto missing =
