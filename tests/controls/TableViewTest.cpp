@@ -179,6 +179,31 @@ TEST_F(TableViewTest, KeyActions)
     }
 }
 
+TEST_F(TableViewTest, HomeAndEndGoToTheFirstAndLastRow)
+{
+    sectioned({0, 10});
+    focus();
+    table->selectRowIndexes({5}, false);
+    const struct
+    {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int row; // the current and only selected row after the key
+    } cases[] = {
+        {"end", Qt::Key_End, {}, 39},
+        {"home skips the header", Qt::Key_Home, {}, 1},
+        {"end again", Qt::Key_End, {}, 39},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(table, Qt::Key(c.key), c.modifiers);
+        EXPECT_EQ(table->currentIndex().row(), c.row) << c.what;
+        const QModelIndexList selected = table->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1) << c.what;
+        EXPECT_EQ(selected.first().row(), c.row) << c.what;
+    }
+}
+
 TEST_F(TableViewTest, RenameEndsWithReturnOrIsCancelledByEscape)
 {
     focus();
