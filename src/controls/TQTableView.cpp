@@ -513,8 +513,9 @@ QMenu* TQTableView::menuForRow(int row)
 
 void TQTableView::contextMenuEvent(QContextMenuEvent* event)
 {
+    // Just off the pointer: a second right click there lands on a row again, not on the menu's edge.
     if (QMenu* menu = menuForRow(rowAt(event->pos().y())))
-        menu->popup(event->globalPos());
+        menu->popup(event->globalPos() + QPoint(1, 1));
 }
 
 // --- Rename ---
