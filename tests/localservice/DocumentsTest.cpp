@@ -155,8 +155,9 @@ TEST_F(DocumentsTest, UpdateChecksTheEtag)
     EXPECT_EQ(m_service.documentTitle(rid), QStringLiteral("Three"));
 }
 
-// As the recorded exchanges show: moving to the trash and back dates the entry's edit, while the
-// document keeps its updated date and last modifier; a rename is an edit of the document by the user.
+// As the recorded exchanges show: moving to the trash and back (or starring) dates the entry's edit,
+// while the document keeps its updated date and last modifier; a rename is an edit of the document by
+// the user.
 TEST_F(DocumentsTest, TrashAndRestoreKeepTheDocumentsDate)
 {
     const QString rid = ownedDocumentIds().constFirst();
@@ -189,7 +190,16 @@ TEST_F(DocumentsTest, TrashAndRestoreKeepTheDocumentsDate)
         bool trashed;
         bool edit; // dated as an edit by the user
     };
+    const std::string starredLabel =
+        "<category scheme='http://schemas.google.com/g/2005/labels'"
+        " term='http://schemas.google.com/g/2005/labels#starred' label='starred'/>";
     const std::vector<Row> rows = {
+        {"star",
+         [&] {
+             return send("PUT", entryPath(rid), entryXml(QString::fromStdString(title), "*", starredLabel))
+                 ->status;
+         },
+         false, false},
         {"trash by update",
          [&] {
              return send("PUT", entryPath(rid), entryXml(QString::fromStdString(title), "*", trashedLabel))

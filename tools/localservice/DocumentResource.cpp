@@ -294,12 +294,14 @@ Response DocumentResource::entryResponse(int status, const State::Doc& d, bool e
 
 void DocumentResource::update(State::Doc& d, const DocInput& in)
 {
-    // Moving to or out of the trash is no edit of the document: the real service keeps its updated
-    // date and its last modifier, and dates only the entry's edit.
+    // Marking a document (the trash, the star, viewed, hidden) is no edit of it: the real service keeps
+    // its updated date and its last modifier, and dates only the entry's edit.
     const bool retitles = in.hasTitle && !in.title.trimmed().isEmpty() && in.title != d.title;
-    const bool trashes =
-        in.labels.contains(QStringLiteral("trashed")) != d.labels.contains(QStringLiteral("trashed"));
-    const bool modifies = !trashes || retitles;
+    const bool invites = in.hasWritersCanInvite && in.writersCanInvite != d.writersCanInvite;
+    bool marks = false;
+    for (const QString& label : kSettableLabels)
+        marks = marks || in.labels.contains(label) != d.labels.contains(label);
+    const bool modifies = retitles || invites || !marks;
     applyInput(d, in, true);
     if (modifies) {
         d.modifiedByEmail = m_state.ownerEmail;
