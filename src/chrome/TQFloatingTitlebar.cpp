@@ -1,9 +1,31 @@
 #include "chrome/TQFloatingTitlebar.h"
 
+#include "chrome/TQTitlebarTitleCell.h"
 #include "controls/TQThreePartButtonCell.h"
 #include "platform/ui/CellButton.h"
+#include "platform/ui/CellHost.h"
+
+#include <QPainter>
 
 namespace tavrel {
+
+namespace {
+class BarHost : public CellHost
+{
+public:
+    explicit BarHost(QWidget* widget) : m_widget(widget) {}
+    QWidget* hostWidget() const override { return m_widget; }
+
+private:
+    QWidget* m_widget;
+};
+} // namespace
+
+void TQFloatingTitlebar::setTitle(const QString& title)
+{
+    m_title = title;
+    update();
+}
 
 void TQFloatingTitlebar::pushNavigationButton(QAbstractButton* button)
 {
@@ -24,6 +46,15 @@ void TQFloatingTitlebar::pushNavigationButton(QAbstractButton* button)
 void TQFloatingTitlebar::popNavigationButton()
 {
     popButtonAnimated(false);
+}
+
+void TQFloatingTitlebar::paintEvent(QPaintEvent* event)
+{
+    TQTitlebar::paintEvent(event);
+    QPainter painter(this);
+    TQTitlebarTitleCell cell(m_title);
+    BarHost host(this);
+    cell.paint(painter, rect(), host);
 }
 
 } // namespace tavrel

@@ -3,6 +3,7 @@
 #include "chrome/TQFloatingTitlebar.h"
 #include "controls/TQHostView.h"
 #include "platform/ui/ImageRegistry.h"
+#include "window/TQNavigationController.h"
 #include "window/TQViewController.h"
 
 #include <QEvent>
@@ -27,6 +28,9 @@ TQUtilityWindowController::TQUtilityWindowController()
     m_hostView = new TQHostView(window);
     layout->addWidget(m_titleToolbar);
     layout->addWidget(m_hostView, 1);
+    m_navigation = new TQNavigationController(this);
+    m_navigation->setToolbar(m_titleToolbar);
+    m_navigation->view()->setParent(m_hostView);
     window->installEventFilter(this);
     m_hostView->installEventFilter(this);
     setWindow(window);
@@ -43,9 +47,12 @@ void TQUtilityWindowController::setController(TQViewController* controller)
     if (controller == m_controller)
         return;
     if (TQViewController* old = m_controller) {
+        // The stack lets go of the old root and of what was pushed above it, back buttons included.
+        m_navigation->setCurrentController(nullptr);
         old->viewWillUninstall();
         old->view()->hide();
         old->view()->setParent(nullptr);
+        old->setNavigationController(nullptr);
         old->viewDidUninstall();
         old->deleteLater();
     }
@@ -53,11 +60,9 @@ void TQUtilityWindowController::setController(TQViewController* controller)
     if (!controller)
         return;
     controller->setParent(this);
-    QWidget* view = controller->view();
-    view->setParent(m_hostView);
-    view->setGeometry(m_hostView->rect());
-    view->show();
-    controller->viewDidInstall();
+    m_navigation->view()->setGeometry(m_hostView->rect());
+    // The first root of an empty stack is placed at once and installed.
+    m_navigation->installControllerFromBottom(controller);
 }
 
 QRect TQUtilityWindowController::windowWillPositionSheet(QWidget*, const QRect& proposed) const
@@ -86,9 +91,9 @@ void TQUtilityWindowController::showWindow(QObject* sender)
 
 bool TQUtilityWindowController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_hostView && event->type() == QEvent::Resize && m_controller &&
-        m_controller->isViewLoaded())
-        m_controller->view()->setGeometry(m_hostView->rect());
+    // The stack's area fills the host; the stack keeps its top view filling it.
+    if (watched == m_hostView && event->type() == QEvent::Resize)
+        m_navigation->view()->setGeometry(m_hostView->rect());
     // The window's closing is the end of its controller.
     if (watched == window() && event->type() == QEvent::Close && event->isAccepted())
         deleteLater();

@@ -9,11 +9,14 @@ namespace tavrel {
 
 class TQViewController;
 class TQFloatingTitlebar;
+class TQNavigationController;
 class TQHostView;
 
 // One content view controller in a window of its own, under a 36-point title bar with a toolbar of
-// buttons. The window controller keeps itself while its window is open and goes when it closes,
-// taking the hosted controller with it: openers show it and forget it.
+// buttons. The hosted controller is the root of the window's own navigation stack: a view it pushes
+// (a collection opened from the organize list) slides in within the window, and its back button stands
+// on the title bar. The window controller keeps itself while its window is open and goes when it
+// closes, taking the hosted controller with it: openers show it and forget it.
 class TQUtilityWindowController : public TQWindowController
 {
     Q_OBJECT
@@ -26,6 +29,7 @@ public:
     TQFloatingTitlebar* titleToolbar() const { return m_titleToolbar; }
     TQHostView* hostView() const { return m_hostView; }
     TQViewController* controller() const { return m_controller; }
+    TQNavigationController* navigationController() const { return m_navigation; }
     // Installs the controller's view in the host view (uninstalling the one before); the window
     // controller owns it.
     void setController(TQViewController* controller);
@@ -43,6 +47,7 @@ protected:
 private:
     TQFloatingTitlebar* m_titleToolbar = nullptr;
     TQHostView* m_hostView = nullptr;
+    TQNavigationController* m_navigation = nullptr;
     QPointer<TQViewController> m_controller;
 };
 

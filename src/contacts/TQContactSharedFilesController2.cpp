@@ -131,7 +131,8 @@ QAbstractItemView* TQContactSharedFilesController2::makeTable(QWidget* parent)
         table->setFocus(Qt::PopupFocusReason);
         if (!table->selectionModel()->isRowSelected(row, QModelIndex()))
             selectRow(row);
-        m_rowMenu->popup(table->viewport()->mapToGlobal(point));
+        // Just off the pointer, as every row menu (see TQTableView::contextMenuEvent).
+        m_rowMenu->popup(table->viewport()->mapToGlobal(point) + QPoint(1, 1));
     });
     connect(table, &QAbstractItemView::doubleClicked, this, [this] { open(nullptr); });
     return table;

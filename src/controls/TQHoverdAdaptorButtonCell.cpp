@@ -254,7 +254,8 @@ void TQHoverdAdaptorButtonCell::drawInterior(QPainter& painter, const QRectF& fr
         if (image().isNull() && !title().isEmpty()) {
             AttributedText text = attributedTitle();
             text.font = font();
-            text.color = Drawing::grey(isHovered() ? 0.59765625 : 0.796875);
+            // Dark enough to read on the rows (a count of shared items is one), darker under the mouse.
+            text.color = Drawing::grey(isHovered() ? 0.25 : 0.4);
             setAttributedTitle(text);
             text.color = QColor::fromRgbF(0.28515625f, 0.56640625f, 0.8046875f);
             setAttributedAlternateTitle(text);

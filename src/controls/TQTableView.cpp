@@ -473,6 +473,22 @@ void TQTableView::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
+QModelIndex TQTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    if ((action != MoveHome && action != MoveEnd) || !model())
+        return QTableView::moveCursor(action, modifiers);
+    const int count = model()->rowCount(rootIndex());
+    const int step = action == MoveHome ? 1 : -1;
+    for (int row = action == MoveHome ? 0 : count - 1; row >= 0 && row < count; row += step) {
+        const bool selectable =
+            !(m_delegate && m_delegate->respondsTo(TQTableViewDelegate::ShouldSelectRow) &&
+              !m_delegate->tableViewShouldSelectRow(this, row));
+        if (!isRowHidden(row) && !isGroupRow(row) && selectable)
+            return model()->index(row, 0, rootIndex());
+    }
+    return currentIndex();
+}
+
 QMenu* TQTableView::menuForRow(int row)
 {
     if (row < 0 || isGroupRow(row))
@@ -497,8 +513,9 @@ QMenu* TQTableView::menuForRow(int row)
 
 void TQTableView::contextMenuEvent(QContextMenuEvent* event)
 {
+    // Just off the pointer: a second right click there lands on a row again, not on the menu's edge.
     if (QMenu* menu = menuForRow(rowAt(event->pos().y())))
-        menu->popup(event->globalPos());
+        menu->popup(event->globalPos() + QPoint(1, 1));
 }
 
 // --- Rename ---

@@ -35,4 +35,12 @@ void TQViewTableView::paintEvent(QPaintEvent* event)
     painter.fillRect(band, gradient);
 }
 
+QModelIndex TQViewTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // A table's own Home and End stay in the row; Control makes them go to the first and last row.
+    if (action == MoveHome || action == MoveEnd)
+        modifiers |= Qt::ControlModifier;
+    return QTableView::moveCursor(action, modifiers);
+}
+
 } // namespace tavrel

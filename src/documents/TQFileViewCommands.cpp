@@ -372,6 +372,11 @@ void TQFileViewController::deleteEntity(QObject*)
     });
 }
 
+void TQFileViewController::onItemRequestedDelete(const Notification&)
+{
+    deleteEntity(nullptr);
+}
+
 void TQFileViewController::applyStarState(QObject*)
 {
     if (!m_item)

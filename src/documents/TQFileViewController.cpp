@@ -17,6 +17,7 @@
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
 #include "model/TQUtility.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
 #include "platform/ui/CellButton.h"
@@ -81,6 +82,7 @@ TQFileViewController::TQFileViewController(QObject* parent)
 TQFileViewController::~TQFileViewController()
 {
     QObject::disconnect(m_recordObservation);
+    NotificationCenter::defaultCenter().removeObserver(m_deleteRequestObserver);
 }
 
 QVariant TQFileViewController::itemValue() const
@@ -129,9 +131,16 @@ void TQFileViewController::setItem(const ManagedObjectPtr& record)
     if (entry == m_item)
         return;
     QObject::disconnect(m_recordObservation);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.removeObserver(m_deleteRequestObserver);
+    m_deleteRequestObserver = 0;
     m_item = entry;
     if (!m_item)
         return;
+    // The tabs' lists ask for the record's deletion; only the view showing that record answers.
+    m_deleteRequestObserver = center.addObserver(
+        this, Notifications::deleteItemRequest, QVariant::fromValue(ManagedObjectPtr(m_item)),
+        [this](const Notification& notification) { onItemRequestedDelete(notification); });
     // The record's access and state changes come as the context's changes of it.
     if (ManagedObjectContext* context = managedObjectContext()) {
         m_recordObservation = connect(context, &ManagedObjectContext::objectsDidChange, this,

@@ -13,6 +13,7 @@ class QToolButton;
 namespace tavrel {
 
 class CellButton;
+class Notification;
 class FileEntryAbstract;
 class TQFilterbarController;
 class TQHostView;
@@ -116,6 +117,8 @@ public:
     Q_INVOKABLE void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
     Q_INVOKABLE void documentsDidTrashWithResult(const QVariant& result, const QVariant& error);
     Q_INVOKABLE void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
+    // A tab asked for the shown record to be deleted (its Delete key, its menu).
+    void onItemRequestedDelete(const Notification& notification);
 
 protected:
     QWidget* loadView() override;
@@ -158,6 +161,7 @@ private:
     TQTextFilterbar* m_filterbar = nullptr;
     QWidget* m_body = nullptr;
     QMetaObject::Connection m_recordObservation;
+    quint64 m_deleteRequestObserver = 0;
 };
 
 } // namespace tavrel

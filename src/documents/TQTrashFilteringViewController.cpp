@@ -23,7 +23,9 @@ TQTrashFilteringViewController::TQTrashFilteringViewController(QObject* parent)
 
 TQTrashFilteringViewController::~TQTrashFilteringViewController()
 {
-    stopFollowingDeletion();
+    disconnect(m_contentConnection);
+    disconnect(m_rowsConnection);
+    disconnect(m_deletionConnection);
 }
 
 TQTrashItemsController* TQTrashFilteringViewController::trashList() const
@@ -56,6 +58,29 @@ void TQTrashFilteringViewController::installEmptyTrashButton()
     // Between the sort pull-down and the search field, at the right of the stretch.
     if (auto* header = qobject_cast<QHBoxLayout*>(headerHolder()->layout()))
         header->insertWidget(header->count() - 1, m_emptyTrash);
+    updateEmptyTrashButton();
+}
+
+void TQTrashFilteringViewController::viewDidInstall()
+{
+    TQAllItemsFilteringViewController::viewDidInstall();
+    // The list's rows change with the trash (a search only hides them: the button asks the store).
+    disconnect(m_contentConnection);
+    if (TQTrashItemsController* list = trashList())
+        if (ListModel* rows = list->dataProvider())
+            m_contentConnection =
+                connect(rows, &ListModel::arrangedObjectsChanged, this, [this] { updateEmptyTrashButton(); });
+    updateEmptyTrashButton();
+}
+
+void TQTrashFilteringViewController::updateEmptyTrashButton()
+{
+    if (!m_emptyTrash)
+        return;
+    TQTrashItemsController* list = trashList();
+    const bool empty = !list || !list->hasTrashedRecords();
+    m_emptyTrash->setEnabled(!m_emptying && !empty);
+    m_emptyTrash->setToolTip(empty ? StringTable::text(QStringLiteral("TrashIsEmpty")) : QString());
 }
 
 void TQTrashFilteringViewController::emptyTrash(QObject*)
@@ -78,7 +103,8 @@ void TQTrashFilteringViewController::alertDidEnd(int returnCode)
     if (returnCode != Alert::DefaultResponse || !list)
         return;
     followDeletion();
-    emptyTrashButton()->setEnabled(false);
+    m_emptying = true;
+    updateEmptyTrashButton();
     if (!list->deleteAllEntities(nullptr))
         stopFollowingDeletion();
 }
@@ -102,8 +128,8 @@ void TQTrashFilteringViewController::stopFollowingDeletion()
 {
     disconnect(m_rowsConnection);
     disconnect(m_deletionConnection);
-    if (m_emptyTrash)
-        m_emptyTrash->setEnabled(true);
+    m_emptying = false;
+    updateEmptyTrashButton();
 }
 
 void TQTrashFilteringViewController::operationDidFinishWithResult(const QVariant& result,

@@ -11,8 +11,9 @@ namespace tavrel {
 class TQTrashItemsController;
 
 // The trash place: the search and sort header over the trash list, with an "empty trash" button. The
-// button asks first; once confirmed it stays disabled until the trash list shows nothing or the
-// deletion has been answered (a failed one leaves records, and the user may try again).
+// button is disabled, saying why, while the trash holds nothing. It asks first; once confirmed it stays
+// disabled until the trash list shows nothing or the deletion has been answered (a failed one leaves
+// records, and the user may try again).
 class TQTrashFilteringViewController : public TQAllItemsFilteringViewController
 {
     Q_OBJECT
@@ -28,6 +29,7 @@ public:
     // The answer: the default button (1) deletes every trashed record for good.
     void alertDidEnd(int returnCode);
     Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void viewDidInstall() override;
 
 protected:
     QWidget* loadView() override;
@@ -36,10 +38,14 @@ private:
     void installEmptyTrashButton();
     void followDeletion();
     void stopFollowingDeletion();
+    // Enabled while the trash holds something and no emptying is under way.
+    void updateEmptyTrashButton();
 
     QPointer<QPushButton> m_emptyTrash;
     QMetaObject::Connection m_rowsConnection;
     QMetaObject::Connection m_deletionConnection;
+    QMetaObject::Connection m_contentConnection;
+    bool m_emptying = false;
 };
 
 } // namespace tavrel

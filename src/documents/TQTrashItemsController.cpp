@@ -124,6 +124,20 @@ void TQTrashItemsController::remove(QObject* sender)
     deleteEntity(sender);
 }
 
+bool TQTrashItemsController::hasTrashedRecords() const
+{
+    ManagedObjectContext* context = managedObjectContext();
+    if (!context)
+        return false;
+    FetchRequest request(QStringLiteral("FileEntryAbstract"));
+    request.setPredicate(Predicate::format(QStringLiteral("isTrashed == %@"), true));
+    Error error;
+    const qint64 count = context->countForFetchRequest(request, &error);
+    if (!error.isNull())
+        TQLog("E: Cannot read the trash: %@", error.description());
+    return count > 0;
+}
+
 QList<ManagedObjectPtr> TQTrashItemsController::trashedRecords() const
 {
     ManagedObjectContext* context = managedObjectContext();

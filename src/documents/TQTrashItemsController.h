@@ -36,6 +36,8 @@ public:
     bool deleteItems(const QList<ManagedObjectPtr>& records);
     // Every trashed record of the account's store.
     QList<ManagedObjectPtr> trashedRecords() const;
+    // Whether the account's store holds a trashed record, shown or not.
+    bool hasTrashedRecords() const;
 
     Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
     Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info);

@@ -72,6 +72,13 @@ QRect frameFromSetting(const QStringList& numbers)
 
 } // namespace
 
+QRect TQMainWindow::placedGeometry(const QRect& kept, const QMargins& margins, const QRect& available)
+{
+    const QRect frame =
+        FloatingWindows::fittedFrame(QRect(kept.topLeft(), kept.size().grownBy(margins)), available);
+    return frame.marginsRemoved(margins);
+}
+
 void TQMainWindow::restoreFrame()
 {
     const QRect saved = frameFromSetting(Settings::stringListValue(kFrameKey));
@@ -88,15 +95,49 @@ void TQMainWindow::restoreFrame()
         frame = QRect(QPoint(0, 0), kDefaultSize);
         frame.moveCenter(available.center());
     }
-    setGeometry(FloatingWindows::fittedFrame(frame, available));
+    // The frame is not known before the first showing: it is fitted again once it is.
+    const QMargins margins = frameMargins();
+    const QRect placed = placedGeometry(frame, margins, available);
+    resize(placed.size());
+    // A move places the frame, title bar included; a geometry set would place the window inside it
+    // and leave the title bar above the screen.
+    move(placed.topLeft() - QPoint(margins.left(), margins.top()));
+}
+
+QMargins TQMainWindow::frameMargins() const
+{
+    const QRect frame = frameGeometry();
+    const QRect inside = geometry();
+    return {inside.left() - frame.left(), inside.top() - frame.top(), frame.right() - inside.right(),
+            frame.bottom() - inside.bottom()};
+}
+
+void TQMainWindow::keepFrameOnScreen()
+{
+    if (m_frameKeptOnScreen || !isVisible() || isMaximized() || isFullScreen() || !screen())
+        return;
+    const QMargins margins = frameMargins();
+    if (margins.isNull())
+        return;
+    m_frameKeptOnScreen = true;
+    const QRect available = screen()->availableGeometry();
+    setMinimumSize(kMinimumSize.boundedTo(available.size().shrunkBy(margins)));
+    const QRect placed = placedGeometry(QRect(frameGeometry().topLeft(), size()), margins, available);
+    if (placed == geometry())
+        return;
+    resize(placed.size());
+    move(placed.topLeft() - QPoint(margins.left(), margins.top()));
 }
 
 void TQMainWindow::saveFrame() const
 {
-    const QRect frame = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    // The frame's top left and the window's size, as restoreFrame places them.
+    const QMargins margins = frameMargins();
+    const QRect inside = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    const QPoint topLeft = inside.topLeft() - QPoint(margins.left(), margins.top());
     Settings::setValue(kFrameKey,
-                       QStringList{QString::number(frame.x()), QString::number(frame.y()),
-                                   QString::number(frame.width()), QString::number(frame.height())});
+                       QStringList{QString::number(topLeft.x()), QString::number(topLeft.y()),
+                                   QString::number(inside.width()), QString::number(inside.height())});
 }
 
 void TQMainWindow::hideEvent(QHideEvent* event)
@@ -261,6 +302,9 @@ bool TQMainWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool TQMainWindow::event(QEvent* event)
 {
+    // The window manager's frame comes after the window is shown, with a move or a resize.
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+        keepFrameOnScreen();
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::SwipeNativeGesture &&

@@ -62,8 +62,13 @@ public:
     static bool swipeGoesBack(const QList<float>& movements, bool naturalScrolling);
 
     // Before its first showing the window takes the place and size it had in the last run (else the
-    // default size, centred), made to fit the screen it lands on; whenever it hides it keeps them.
+    // default size, centred), made to fit the screen it lands on; whenever it hides it keeps them. The
+    // place is that of the whole frame, the window manager's title bar included, and the size that of
+    // the window inside it: once the frame is known the whole of it is kept on the screen.
     void setVisible(bool visible) override;
+    // The window's geometry inside a frame of these margins, placed at the kept frame's top left with
+    // the kept size, made to fit the available area as a whole.
+    static QRect placedGeometry(const QRect& kept, const QMargins& margins, const QRect& available);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -78,6 +83,10 @@ private:
     void layoutWindow();
     void restoreFrame();
     void saveFrame() const;
+    // Once the window manager's frame is known, brings the whole frame onto the screen.
+    void keepFrameOnScreen();
+    // The window manager's frame around the window; none before it is known.
+    QMargins frameMargins() const;
     bool isEditingText() const;
 
     double m_titlebarHeight = kMinimumTitlebarHeight;
@@ -88,6 +97,7 @@ private:
     bool m_shouldShowTitle = true;
     QPointer<QObject> m_delegate;
     bool m_frameRestored = false;
+    bool m_frameKeptOnScreen = false;
 };
 
 } // namespace tavrel

@@ -29,8 +29,9 @@ public:
     // Own buttons from the right: 20x20, the rightmost 15 from the edge, 20 apart.
     void layoutButtons() override;
 
-    void pushNavigationButton(QAbstractButton* button) { pushButton(button, true); }
-    void popNavigationButton() { popButtonAnimated(true); }
+    // The navigation stack's back buttons; a floating window's bar shows them its own way.
+    virtual void pushNavigationButton(QAbstractButton* button) { pushButton(button, true); }
+    virtual void popNavigationButton() { popButtonAnimated(true); }
     // The bar takes the button; nothing for null.
     void pushButton(QAbstractButton* button, bool animated);
     void popButtonAnimated(bool animated);

@@ -1,4 +1,5 @@
 #include "chrome/TQFilterbarController.h"
+#include "chrome/TQFloatingTitlebar.h"
 #include "chrome/TQModalContentController.h"
 #include "chrome/TQNewGroupController.h"
 #include "chrome/TQTextFilterbar.h"
@@ -7,17 +8,21 @@
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQHostView.h"
 #include "controls/TQHoverdTextButtonCell.h"
+#include "controls/TQThreePartButtonCell.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/CellButton.h"
+#include "platform/ui/MessageNames.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
+#include "window/TQNavigationController.h"
 #include "window/TQViewController.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -129,7 +134,8 @@ TEST_F(ChromeWindowsTest, UtilityWindowHostsItsControllerAndFreesItselfOnClose)
     QPointer<SharingController> watch = hosted;
     window->setController(hosted);
     EXPECT_TRUE(hosted->isInstalled());
-    EXPECT_EQ(hosted->view()->parentWidget(), window->hostView());
+    EXPECT_TRUE(window->hostView()->isAncestorOf(hosted->view()));
+    EXPECT_EQ(hosted->navigationController(), window->navigationController());
     window->share(nullptr);
     EXPECT_EQ(hosted->shared, 1);
     EXPECT_EQ(window->windowWillPositionSheet(nullptr, QRect(10, 22, 300, 100)), QRect(10, 36, 300, 100));
@@ -138,6 +144,40 @@ TEST_F(ChromeWindowsTest, UtilityWindowHostsItsControllerAndFreesItselfOnClose)
     window->window()->close();
     ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); }));
     EXPECT_TRUE(watch.isNull());
+}
+
+// A view pushed within a utility window puts its back button on the window's bar, re-skinned as a
+// back arrow and still going back through the window's stack.
+TEST_F(ChromeWindowsTest, UtilityWindowBackButtonsKeepTheirActionAndTarget)
+{
+    QPointer<TQUtilityWindowController> window = new TQUtilityWindowController;
+    auto* hosted = new SharingController;
+    hosted->setTitle(QStringLiteral("Organize"));
+    window->setController(hosted);
+    window->showWindow(nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    TQNavigationController* stack = window->navigationController();
+    auto* pushed = new TQViewController;
+    pushed->setParent(hosted);
+    stack->pushController(pushed);
+    EXPECT_EQ(stack->level(), 1);
+    const QList<QAbstractButton*> back = window->titleToolbar()->navigationHistory();
+    ASSERT_EQ(back.size(), 1);
+    auto* button = qobject_cast<CellButton*>(back.first());
+    ASSERT_NE(button, nullptr);
+    const auto* cell = dynamic_cast<const TQThreePartButtonCell*>(button->cell());
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->title(), QStringLiteral("Organize"));
+    EXPECT_EQ(cell->command(), QString(Commands::goBack));
+    EXPECT_EQ(cell->target(), stack);
+    EXPECT_TRUE(button->isVisible());
+
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(stack->level(), 0);
+    EXPECT_TRUE(window->titleToolbar()->navigationHistory().isEmpty());
+    ASSERT_TRUE(test::waitUntil([&] { return stack->topController() == hosted && !stack->isSliding(); }));
+    window->window()->close();
+    ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); }));
 }
 
 TEST_F(ChromeWindowsTest, NewGroupSheetAsksOnceWithTheNameAndNeverOnCancel)

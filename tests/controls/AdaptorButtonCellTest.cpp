@@ -1,6 +1,7 @@
 #include "ControlTestSupport.h"
 #include "controls/TQHoverdAdaptorButtonCell.h"
 #include "controls/TQTrackingButton.h"
+#include "controls/TQUISettings.h"
 #include "model/GeneralACLPermissionAdapter.h"
 #include "platform/runtime/Timing.h"
 #include "platform/ui/Drawing.h"
@@ -11,6 +12,8 @@
 #include "support/ui/WidgetTesting.h"
 
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -256,17 +259,34 @@ TEST(AdaptorButtonCell, AnAutoBorderFollowsHoverAndAnUnhoveredIconIsHalfShown)
     EXPECT_FALSE(cell.shouldDrawBorder());
 }
 
-TEST(AdaptorButtonCell, ATitleOnlyCellIsLightGreyDarkerWhenHoveredAndBlueWhenPressed)
+// The contrast of two colours as accessibility guidelines measure it (4.5 reads as body text).
+double contrast(const QColor& a, const QColor& b)
 {
-    TQHoverdAdaptorButtonCell cell(QStringLiteral("+3"));
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A count such as the contacts list's "12 shared items" is read on the rows' background.
+TEST(AdaptorButtonCell, ATitleOnlyCellReadsOnTheRowsDarkerWhenHoveredAndBlueWhenPressed)
+{
+    TQHoverdAdaptorButtonCell cell(QStringLiteral("12 shared items"));
     cell.setButtonType(BasicButtonCell::MomentaryChangeButton);
     const auto titleColor = [&] {
-        test::renderCell(cell, QSize(30, 20));
+        test::renderCell(cell, QSize(100, 20));
         return cell.showsAlternate() ? cell.attributedAlternateTitle().color : cell.attributedTitle().color;
     };
-    EXPECT_TRUE(test::sameColor(titleColor(), Drawing::grey(0.796875), 1));
+    const QColor rows = TQUISettings::rowBackgroundColor();
+    const QColor resting = titleColor();
+    EXPECT_GE(contrast(resting, rows), 4.5) << resting.name().toStdString();
     cell.setHovered(true);
-    EXPECT_TRUE(test::sameColor(titleColor(), Drawing::grey(0.59765625), 1));
+    const QColor hovered = titleColor();
+    EXPECT_GT(contrast(hovered, rows), contrast(resting, rows)) << hovered.name().toStdString();
     cell.setHighlighted(true);
     EXPECT_TRUE(test::sameColor(titleColor(), QColor::fromRgbF(0.28515625f, 0.56640625f, 0.8046875f), 1));
     EXPECT_EQ(cell.titleRectForBounds(QRectF(0, 0, 30, 20)), QRectF(0, -1, 30, 20));

@@ -4,6 +4,7 @@
 #include "controls/TQUISettings.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/ContextMenuReplay.h"
 #include "platform/ui/CurrentEvent.h"
 #include "platform/ui/DragBus.h"
 #include "support/WaitUntil.h"
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -179,6 +181,31 @@ TEST_F(TableViewTest, KeyActions)
     }
 }
 
+TEST_F(TableViewTest, HomeAndEndGoToTheFirstAndLastRow)
+{
+    sectioned({0, 10});
+    focus();
+    table->selectRowIndexes({5}, false);
+    const struct
+    {
+        const char* what;
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int row; // the current and only selected row after the key
+    } cases[] = {
+        {"end", Qt::Key_End, {}, 39},
+        {"home skips the header", Qt::Key_Home, {}, 1},
+        {"end again", Qt::Key_End, {}, 39},
+    };
+    for (const auto& c : cases) {
+        QTest::keyClick(table, Qt::Key(c.key), c.modifiers);
+        EXPECT_EQ(table->currentIndex().row(), c.row) << c.what;
+        const QModelIndexList selected = table->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1) << c.what;
+        EXPECT_EQ(selected.first().row(), c.row) << c.what;
+    }
+}
+
 TEST_F(TableViewTest, RenameEndsWithReturnOrIsCancelledByEscape)
 {
     focus();
@@ -216,6 +243,85 @@ TEST_F(TableViewTest, TheContextMenuSelectsTheClickedRowUnlessItIsSelected)
     EXPECT_EQ(table->menuForRow(0), nullptr);
     EXPECT_FALSE(table->canDragRows({4, 0}));
     EXPECT_TRUE(table->canDragRows({4, 5}));
+}
+
+// A right click opens the row's menu every time: on a row not selected yet or one of the selection,
+// in a window that is not active, and while a menu is already open, whose closing press X11 hands to
+// nothing else.
+TEST_F(TableViewTest, ARightClickOpensTheRowsMenuEveryTime)
+{
+    QMenu menu;
+    menu.addAction(QStringLiteral("Restore"));
+    controller.cell.setMenu(&menu);
+    sectioned({0});
+    QWidget other;
+    other.resize(100, 100);
+    const bool replays = ContextMenuReplay::isEnabled();
+    ContextMenuReplay::setEnabled(true);
+    const auto restore = qScopeGuard([replays] { ContextMenuReplay::setEnabled(replays); });
+    const auto rowPoint = [&](int row) {
+        return table->viewport()->mapTo(window.get(), table->rectOfRow(row).center());
+    };
+    enum How { Click, InactiveWindow, WhileAMenuIsOpen, AgainAtTheSamePlace, QuicklyTwice };
+    int shown = 0;
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&] { ++shown; });
+    const struct
+    {
+        const char* what;
+        How how;
+        QList<int> selectedBefore;
+        int row;
+        QList<int> menuRows; // the rows the menu is about
+    } cases[] = {
+        {"a row not selected", Click, {}, 3, {3}},
+        {"a row of the selection", Click, {2, 3}, 3, {2, 3}},
+        {"another row than the selection", Click, {2, 3}, 5, {5}},
+        {"in a window that is not active", InactiveWindow, {}, 4, {4}},
+        {"while a menu is open", WhileAMenuIsOpen, {}, 6, {6}},
+        {"again at the same place", AgainAtTheSamePlace, {}, 2, {2}},
+        {"twice quickly", QuicklyTwice, {}, 1, {1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        menu.hide();
+        controller.menuRows.clear();
+        table->selectRowIndexes(c.selectedBefore, false);
+        if (c.how == InactiveWindow) {
+            ASSERT_TRUE(test::showAndExpose(&other));
+            other.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        }
+        shown = 0;
+        if (c.how == WhileAMenuIsOpen || c.how == AgainAtTheSamePlace || c.how == QuicklyTwice) {
+            if (c.how == WhileAMenuIsOpen)
+                menu.popup(window->mapToGlobal(QPoint(10, 10)));
+            else
+                QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, rowPoint(c.row));
+            ASSERT_TRUE(test::waitUntil([&] { return QApplication::activePopupWidget() == &menu; }));
+            controller.menuRows.clear();
+            // As X11 delivers it: to the open menu, which closes, and to nothing else; a quick second
+            // click comes as a double click.
+            const QPoint global = window->mapToGlobal(rowPoint(c.row));
+            QMouseEvent press(c.how == QuicklyTwice ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress,
+                              menu.mapFromGlobal(global), global, Qt::RightButton, Qt::RightButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(&menu, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, menu.mapFromGlobal(global), global,
+                                Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::activePopupWidget() ? static_cast<QWidget*>(&menu)
+                                                                      : table->viewport(),
+                                    &release);
+        } else {
+            QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, rowPoint(c.row));
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return menu.isVisible() && !controller.menuRows.isEmpty(); }))
+            << "no menu";
+        EXPECT_EQ(controller.menuRows, c.menuRows);
+        EXPECT_EQ(shown, c.how == Click || c.how == InactiveWindow ? 1 : 2);
+        EXPECT_EQ(table->lastClickedRow(), c.row);
+        other.hide();
+    }
+    menu.hide();
 }
 
 class DropTest : public TableViewTest

@@ -1,11 +1,14 @@
 #include "DocumentViewsFixture.h"
 #include "chrome/TQFolderFilteringViewController.h"
 #include "controls/DocumentPreviewView.h"
+#include "controls/TQOutlineView.h"
 #include "documents/TQAllItemsCommands.h"
+#include "documents/TQCollectionsViewController.h"
 #include "documents/TQDetailPreviewController.h"
 #include "documents/TQFileViewController.h"
 #include "model/Category.h"
 #include "model/GeneralACLPermissionAdapter.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
@@ -283,6 +286,61 @@ TEST_F(FileViewTest, ATrashRoutesItsErrorThenLeavesTheStack)
     EXPECT_EQ(catcher.errors[0].code(), 704);
     EXPECT_NE(stack.topController(), view.data());
     ASSERT_TRUE(test::waitUntil([&] { return view.isNull(); }, 5000));
+}
+
+// The lists of the tabs ask for the shown record's deletion through the notification: the view of that
+// record, and only that one, runs its delete.
+TEST_F(FileViewTest, DeleteInATabDeletesTheShownRecordOnly)
+{
+    ViewClasses::registerClass<TQCollectionsViewController>(TQFileViewController::kCollectionsTabClass);
+    const auto cleanup =
+        qScopeGuard([] { ViewClasses::unregisterClass(TQFileViewController::kCollectionsTabClass); });
+    TQFileViewController* view = show(QStringLiteral("document:beta"), 2);
+    TQFileViewController other;
+    other.setItem(entry(QStringLiteral("document:alpha")));
+    auto* filtering = qobject_cast<TQFolderFilteringViewController*>(view->tabController(2));
+    ASSERT_NE(filtering, nullptr);
+    auto* collections = qobject_cast<TQCollectionsViewController*>(filtering->controller());
+    ASSERT_NE(collections, nullptr);
+    const auto trashed = [](const ActionRequests::Recorder& requests) {
+        QList<ManagedObjectPtr> records;
+        for (const auto& request : requests.requests) {
+            EXPECT_EQ(request.action, QStringLiteral("TrashDocuments"));
+            for (const QVariant& record :
+                 request.parameters.value(QStringLiteral("documentEntities")).toList())
+                records << record.value<ManagedObjectPtr>();
+        }
+        return records;
+    };
+    const ManagedObjectPtr beta(entry(QStringLiteral("document:beta")));
+    const ManagedObjectPtr alpha(entry(QStringLiteral("document:alpha")));
+
+    // Delete with the collections outline focused goes up from the outline to its list.
+    {
+        ActionRequests::Recorder requests;
+        EXPECT_EQ(ResponderChain::send(Commands::deleteEntity, nullptr, nullptr, collections->outlineView()),
+                  collections);
+        EXPECT_EQ(trashed(requests), QList<ManagedObjectPtr>{beta});
+    }
+    // A list without a record asks for nothing.
+    {
+        ActionRequests::Recorder requests;
+        TQCollectionsViewController empty;
+        empty.deleteEntity(nullptr);
+        EXPECT_TRUE(requests.requests.isEmpty());
+    }
+    // The other view hears only its own record, and a view given another record forgets the first.
+    {
+        ActionRequests::Recorder requests;
+        NotificationCenter::defaultCenter().post(Notifications::deleteItemRequest,
+                                                 QVariant::fromValue(alpha));
+        EXPECT_EQ(trashed(requests), QList<ManagedObjectPtr>{alpha});
+        requests.requests.clear();
+        other.setItem(beta);
+        NotificationCenter::defaultCenter().post(Notifications::deleteItemRequest,
+                                                 QVariant::fromValue(alpha));
+        EXPECT_TRUE(requests.requests.isEmpty());
+    }
 }
 
 TEST_F(FileViewTest, DownloadAndLinkErrorsReachTheBanner)

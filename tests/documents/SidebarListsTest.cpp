@@ -428,7 +428,7 @@ TEST_F(TrashTest, EmptyingDeletesEverythingTrashedEvenWhatASearchHidesAndTheButt
     m_requests->answerLast(QVariant(), QVariant::fromValue(Error(QStringLiteral("test"), 703)));
     EXPECT_TRUE(button->isEnabled());
 
-    // Once the list shows nothing the button is back even before the answer.
+    // Once the trash holds nothing the button stays disabled, saying why, even before the answer.
     button->click();
     press(sheet(), "OK");
     EXPECT_FALSE(button->isEnabled());
@@ -437,13 +437,27 @@ TEST_F(TrashTest, EmptyingDeletesEverythingTrashedEvenWhatASearchHidesAndTheButt
         moc()->deleteObject(record(title));
     save();
     EXPECT_TRUE(test::waitUntil([&] { return list->dataProvider()->count() == 0; }));
-    EXPECT_TRUE(button->isEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), StringTable::text(QStringLiteral("TrashIsEmpty")));
 
-    // An empty trash sends nothing and keeps the button.
-    button->click();
-    press(sheet(), "OK");
-    EXPECT_EQ(m_requests->requests.size(), 2);
+    // A record trashed again gives it back, with nothing to say.
+    std::static_pointer_cast<FileEntryAbstract>(record(QStringLiteral("Beta")))->setIsTrashed(true);
+    save();
+    EXPECT_TRUE(test::waitUntil([&] { return list->dataProvider()->count() == 1; }));
     EXPECT_TRUE(button->isEnabled());
+    EXPECT_TRUE(button->toolTip().isEmpty());
+}
+
+TEST_F(TrashTest, EmptyTrashIsDisabledWhileTheTrashIsEmpty)
+{
+    for (const QString& title : {QStringLiteral("Delta"), QStringLiteral("Gone"), QStringLiteral("Zeta")})
+        moc()->deleteObject(record(title));
+    save();
+    install(new TQTrashFilteringViewController);
+    QPushButton* button = trash()->emptyTrashButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), StringTable::text(QStringLiteral("TrashIsEmpty")));
 }
 
 } // namespace

@@ -221,6 +221,41 @@ TEST_F(ContactsAndSeedTest, GeneratedAccountIsDeterministicAndVaried)
     EXPECT_EQ(extras.size(), 2);
 }
 
+// The pictures the service sends are pictures: a document's thumbnail and the demo people's photos
+// are larger than one pixel (one grey pixel showed as a flat grey square in the rows).
+TEST_F(ContactsAndSeedTest, ThumbnailsAndPhotosArePictures)
+{
+    // The width and height a PNG's header states; nothing for what is no PNG.
+    const auto pngSize = [](const QByteArray& png) -> std::pair<quint32, quint32> {
+        if (!png.startsWith("\x89PNG\r\n\x1a\n") || png.size() < 24)
+            return {0, 0};
+        const auto number = [&](int at) {
+            return (quint32(quint8(png[at])) << 24) | (quint32(quint8(png[at + 1])) << 16) |
+                   (quint32(quint8(png[at + 2])) << 8) | quint32(quint8(png[at + 3]));
+        };
+        return {number(16), number(20)};
+    };
+    auto thumbnail = get("/feeds/vt");
+    ASSERT_TRUE(thumbnail && thumbnail->status == 200);
+    const auto [width, height] = pngSize(QByteArray::fromStdString(thumbnail->body));
+    EXPECT_GT(width, 16u);
+    EXPECT_GT(height, 16u);
+
+    generate(10, 0, 60);
+    const QJsonObject seed = QJsonDocument::fromJson(m_service.exportSeed()).object();
+    int photos = 0;
+    for (const QJsonValue& value : seed.value(QStringLiteral("contacts")).toArray()) {
+        const QString photo = value.toObject().value(QStringLiteral("photoBase64")).toString();
+        if (photo.isEmpty())
+            continue;
+        ++photos;
+        const auto [w, h] = pngSize(QByteArray::fromBase64(photo.toLatin1()));
+        EXPECT_GE(w, 32u);
+        EXPECT_GE(h, 32u);
+    }
+    EXPECT_GT(photos, 0);
+}
+
 TEST_F(ContactsAndSeedTest, LargeAccountGeneratesAndServesFullPages)
 {
     localservice::GenerateOptions options;

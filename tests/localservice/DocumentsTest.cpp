@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QUrl>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -152,6 +153,84 @@ TEST_F(DocumentsTest, UpdateChecksTheEtag)
     EXPECT_NE(r->body.find("kept</docs:description>"), std::string::npos) << "unknown elements are kept";
     EXPECT_NE(r->body.find("<x:custom xmlns:x=\"urn:x\">y</x:custom>"), std::string::npos) << r->body;
     EXPECT_EQ(m_service.documentTitle(rid), QStringLiteral("Three"));
+}
+
+// As the recorded exchanges show: moving to the trash and back (or starring) dates the entry's edit,
+// while the document keeps its updated date and last modifier; a rename is an edit of the document by
+// the user.
+TEST_F(DocumentsTest, TrashAndRestoreKeepTheDocumentsDate)
+{
+    const QString rid = ownedDocumentIds().constFirst();
+    ASSERT_TRUE(m_service.renameDocument(rid, QStringLiteral("Renamed elsewhere")));
+    struct Dates
+    {
+        std::string updated, edited, modifier;
+        bool trashed = false;
+    };
+    const auto dates = [&] {
+        auto r = get(entryPath(rid));
+        EXPECT_TRUE(r && r->status == 200);
+        auto doc = parse(r ? r->body : std::string());
+        const pugi::xml_node entry = doc.child("entry");
+        Dates out{entry.child_value("updated"), entry.child_value("app:edited"),
+                  entry.child("gd:lastModifiedBy").child_value("email")};
+        out.trashed = r && r->body.find("labels#trashed") != std::string::npos;
+        return out;
+    };
+    const std::string trashedLabel =
+        "<category scheme='http://schemas.google.com/g/2005/labels'"
+        " term='http://schemas.google.com/g/2005/labels#trashed' label='trashed'/>";
+    const std::string title = "Renamed elsewhere";
+    const Dates original = dates();
+    ASSERT_NE(original.modifier, m_service.ownerEmail().toStdString());
+    struct Row
+    {
+        const char* what;
+        std::function<int()> change;
+        bool trashed;
+        bool edit; // dated as an edit by the user
+    };
+    const std::string starredLabel =
+        "<category scheme='http://schemas.google.com/g/2005/labels'"
+        " term='http://schemas.google.com/g/2005/labels#starred' label='starred'/>";
+    const std::vector<Row> rows = {
+        {"star",
+         [&] {
+             return send("PUT", entryPath(rid), entryXml(QString::fromStdString(title), "*", starredLabel))
+                 ->status;
+         },
+         false, false},
+        {"trash by update",
+         [&] {
+             return send("PUT", entryPath(rid), entryXml(QString::fromStdString(title), "*", trashedLabel))
+                 ->status;
+         },
+         true, false},
+        {"restore by update",
+         [&] { return send("PUT", entryPath(rid), entryXml(QString::fromStdString(title), "*"))->status; },
+         false, false},
+        {"trash by delete",
+         [&] {
+             return send("DELETE", entryPath(rid), {}, {{"If-Match", "*"}})->status;
+         },
+         true, false},
+        {"restore and rename", [&] { return send("PUT", entryPath(rid), entryXml("Mine", "*"))->status; },
+         false, true},
+    };
+    for (const Row& row : rows) {
+        const Dates before = dates();
+        ASSERT_EQ(row.change(), 200) << row.what;
+        const Dates after = dates();
+        EXPECT_EQ(after.trashed, row.trashed) << row.what;
+        EXPECT_GT(after.edited, before.edited) << row.what;
+        if (row.edit) {
+            EXPECT_GT(after.updated, original.updated) << row.what;
+            EXPECT_EQ(after.modifier, m_service.ownerEmail().toStdString()) << row.what;
+        } else {
+            EXPECT_EQ(after.updated, original.updated) << row.what;
+            EXPECT_EQ(after.modifier, original.modifier) << row.what;
+        }
+    }
 }
 
 TEST_F(DocumentsTest, ChangesFeedReportsEveryMutationOnce)

@@ -317,6 +317,38 @@ TEST_F(WindowTest, TheWindowFitsTheScreenAndKeepsItsFrameBetweenRunsWithinTheScr
     EXPECT_EQ(next.geometry(), QRect(30, 40, 660, 450));
 }
 
+// The kept place is that of the frame, the window manager's title bar included: the whole frame stays
+// on the screen, at twice the scale on a wide screen and on a small screen after a larger one.
+TEST(WindowPlacementTest, TheWholeFrameStaysOnTheAvailableScreen)
+{
+    const QMargins titled(1, 24, 1, 1);
+    const struct
+    {
+        const char* name;
+        QRect kept; // the frame's top left and the window's size
+        QMargins margins;
+        QRect available;
+        QRect placed; // the window inside its frame
+    } rows[] = {
+        {"scale 2 on 1920x1080, first run", QRect(0, -50, 960, 640), titled, QRect(0, 0, 960, 540),
+         QRect(1, 24, 958, 515)},
+        {"1366x768 after a larger screen", QRect(200, 100, 1900, 1000), titled, QRect(0, 0, 1366, 740),
+         QRect(1, 24, 1364, 715)},
+        {"on the screen already", QRect(100, 80, 800, 500), titled, QRect(0, 0, 1366, 740),
+         QRect(101, 104, 800, 500)},
+        {"below a panel at the top", QRect(0, 0, 800, 500), titled, QRect(0, 30, 1366, 710),
+         QRect(1, 54, 800, 500)},
+        {"no frame known yet", QRect(0, -50, 960, 640), QMargins(), QRect(0, 0, 960, 540),
+         QRect(0, 0, 960, 540)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QRect placed = TQMainWindow::placedGeometry(row.kept, row.margins, row.available);
+        EXPECT_EQ(placed, row.placed);
+        EXPECT_TRUE(row.available.contains(placed.marginsAdded(row.margins)));
+    }
+}
+
 TEST(SwipeTest, EitherDirectionBeyondTheThresholdGoesBack)
 {
     struct Row

@@ -74,12 +74,9 @@ Response DocumentResource::put(const Request& r, const QString& rid, bool expand
     if (auto refused = Precondition::refused(sent, m_state.docEtag(*d), d->version, true))
         return *refused;
     const bool wasViewed = d->labels.contains(QStringLiteral("viewed"));
-    applyInput(*d, in, true);
+    update(*d, in);
     if (!wasViewed && d->labels.contains(QStringLiteral("viewed")))
         d->lastViewed = m_state.now();
-    d->modifiedByEmail = m_state.ownerEmail;
-    d->modifiedByName = m_state.ownerName;
-    m_state.touch(*d);
     return entryResponse(200, *d, expand);
 }
 
@@ -96,8 +93,9 @@ Response DocumentResource::remove(const Request& r, const QString& rid)
     if (r.flag("delete"))
         m_state.removeDoc(rid);
     else {
+        // As the real service: trashing dates only the entry's edit, not the document.
         trash(*d, true);
-        m_state.touch(*d);
+        m_state.touch(*d, false);
     }
     return Response::html(200, {});
 }
@@ -258,10 +256,7 @@ Response DocumentResource::batch(const Request& r, bool expand)
             continue;
         }
         if (item.operation == QLatin1String("update")) {
-            applyInput(*d, in, true);
-            d->modifiedByEmail = m_state.ownerEmail;
-            d->modifiedByName = m_state.ownerName;
-            m_state.touch(*d);
+            update(*d, in);
             out += State::withTail(
                 m_state.docEntry(*d, expand),
                 BatchFeed::tail(item.batchId, 200, BatchFeed::reasonFor(200), item.operation));
@@ -272,7 +267,7 @@ Response DocumentResource::batch(const Request& r, bool expand)
                 m_state.removeDoc(d->rid);
             } else {
                 trash(*d, true);
-                m_state.touch(*d);
+                m_state.touch(*d, false);
             }
             out += "<entry><id>" + idUrl + "</id><updated>" + A::isoBytes(QDateTime::currentDateTimeUtc()) +
                    "</updated><title>" + A::escape(title) + "</title><content>Deleted</content>" +
@@ -295,6 +290,24 @@ Response DocumentResource::entryResponse(int status, const State::Doc& d, bool e
         out.header("Content-Location", location);
     }
     return out;
+}
+
+void DocumentResource::update(State::Doc& d, const DocInput& in)
+{
+    // Marking a document (the trash, the star, viewed, hidden) is no edit of it: the real service keeps
+    // its updated date and its last modifier, and dates only the entry's edit.
+    const bool retitles = in.hasTitle && !in.title.trimmed().isEmpty() && in.title != d.title;
+    const bool invites = in.hasWritersCanInvite && in.writersCanInvite != d.writersCanInvite;
+    bool marks = false;
+    for (const QString& label : kSettableLabels)
+        marks = marks || in.labels.contains(label) != d.labels.contains(label);
+    const bool modifies = retitles || invites || !marks;
+    applyInput(d, in, true);
+    if (modifies) {
+        d.modifiedByEmail = m_state.ownerEmail;
+        d.modifiedByName = m_state.ownerName;
+    }
+    m_state.touch(d, modifies);
 }
 
 void DocumentResource::applyInput(State::Doc& d, const DocInput& in, bool replaceLabels)

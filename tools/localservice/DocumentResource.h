@@ -27,6 +27,8 @@ public:
     Response entryResponse(int status, const LocalServiceState::Doc& d, bool expand,
                            const QByteArray& location = {}) const;
     void applyInput(LocalServiceState::Doc& d, const DocInput& in, bool replaceLabels);
+    // Applies an update of the entry and dates it as the service does.
+    void update(LocalServiceState::Doc& d, const DocInput& in);
     LocalServiceState::Doc& createDoc(const DocInput& in, const QString& kind, const QString& folder);
     static void trash(LocalServiceState::Doc& d, bool on);
 

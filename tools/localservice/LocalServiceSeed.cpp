@@ -430,8 +430,29 @@ void LocalServiceSeed::generate(LocalServiceState& state, const GenerateOptions&
         state.insertDoc(std::move(d));
     }
 
-    static const QByteArray png = QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNoAAAAggCBd81ytgAAAABJRU5ErkJggg==");
+    // People's photos (48 by 48, PNG): a face on a coloured ground, one of four.
+    static const QByteArray photos[] = {
+        QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAADAAAAAwCAIAAADYYG7QAAAAuklEQVR42u3XsQ2AMAwEwB+ECViBBgZjEwrWYQPmYALoCRA7"
+            "vONIlr7PFVbsxzDvroIABShAzkFj391TB5SklLNA0qhN4Gl0JlA1ChPYGqmpZZBaIzKJZ+jYVmmIM6TQSE0tg9QakSlAAQqQ"
+            "I1B8jC3uMoXJ6KYmaYpaB0PzQy/7kRJV2hiEaakJup7PCR2U6SiRgU2RsmBDyWfBWPNpgr3m3YQqmhcTammeTC2AzDRJk3uQ"
+            "seZucgc6AaNta/uDYiUPAAAAAElFTkSuQmCC"),
+        QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAADAAAAAwCAIAAADYYG7QAAAAuklEQVR42u3XsQ2AMAwEwB8EiZ4VaNiDfZiCIRiHklGgJ0Ds"
+            "8I4jWfo+V1ixH/s8ugoCFKAAOQdNQ3dPHVCSUs4CSaM2gafRmUDVKExga6SmlkFqjcgknqFjW6QhzpBCIzW1DFJrRKYABShA"
+            "jkDxMba4yxQmo5uapClqHQzND73sR0pUaWPQ2qMm6Ho+J3RQpqNEBjZFyoINJZ8FY82nCfaadxOqaF5MqKV5MrUAMtMkTe5B"
+            "xpq7yR3oBDlSILM5ABIEAAAAAElFTkSuQmCC"),
+        QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAADAAAAAwCAIAAADYYG7QAAAAuUlEQVR42u3XsQ2AMAwEwB+ECWiQqCnYg44B2IQVmBV6AsQO"
+            "7ziSpe9zhRX7MRybqyBAAQqQc9Dcd/fUASUp5SyQNGoTeBqdCVSNwgS2RmpqGaTWiEziGdqXSRriDCk0UlPLILVGZApQgALk"
+            "CBQfY4u7TGEyuqlJmqLWwdD80Mt+pESVNgZhHWuCrudzQgdlOkpkYFOkLNhQ8lkw1nyaYK95N6GK5sWEWponUwsgM03S5B5k"
+            "rLmb3IFOzUGea0s20SYAAAAASUVORK5CYII="),
+        QByteArray::fromBase64(
+            "iVBORw0KGgoAAAANSUhEUgAAADAAAAAwCAIAAADYYG7QAAAAu0lEQVR42u3Xuw2AMAwE0BuEgpopmIGagajYhg1YgVHooecX"
+            "O5zjSJauzyus2Id5XF0FAQpQgJyD+q65pgzolpLPAkmjNoGn0ZlA1ShMYGukpppBao3IJJ6hfVukIc6QQiM11QxSa0SmAAUo"
+            "QI5A8THWuMsUJqObmqTJah0MzQ+97EdKVGlj0NBOJUHn8ymhgxIdOTKwKVIWbCjpLBhrPk2w17ybUETzYkIpzZOpBpCZ5tbk"
+            "HmSsuZrcgQ7prXFK8aGjQwAAAABJRU5ErkJggg=="),
+    };
     for (int i = 0; i < options.contacts; ++i) {
         State::Contact c;
         QString first, last, email;
@@ -460,7 +481,7 @@ void LocalServiceSeed::generate(LocalServiceState& state, const GenerateOptions&
             c.emails << home;
         }
         if (random.chance(15)) {
-            c.photo = png;
+            c.photo = photos[i % 4];
             c.photoMime = QStringLiteral("image/png");
             c.photoVersion = 1;
         }

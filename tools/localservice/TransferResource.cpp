@@ -81,11 +81,14 @@ bool parseCount(const QString& text, qint64* count)
     return ok && *count >= 0 && !text.startsWith(QLatin1Char('+')) && !text.startsWith(QLatin1Char('-'));
 }
 
-// A tiny valid PNG (1x1, grey), for thumbnails and generated contact photos.
-const QByteArray& tinyPng()
+// A small picture of a page (60 by 80, PNG), the thumbnail of every document: a thumbnail shows what it
+// stands for, never a flat square.
+const QByteArray& pagePng()
 {
     static const QByteArray png = QByteArray::fromBase64(
-        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAAAAAA6fptVAAAACklEQVR4nGNoAAAAggCBd81ytgAAAABJRU5ErkJggg==");
+        "iVBORw0KGgoAAAANSUhEUgAAADwAAABQCAIAAADKqIEEAAAAgUlEQVR42u3XQQ0AIQwEQHyhDSOoQA5uAA0ESEqm4f7z2Nu0"
+        "qQWctL4RaqChoaHPo3Pptx80NPSXaD0NDQ29h643B1qmobXH+//1O7RMQ2sP7aE9oKFdLi4XaGi7h91DpqG1h/aQaWjt4XKR"
+        "aWjtYfewe0BDaw/tAQ0NDQ0dER1uJs1fo8dA/oPaAAAAAElFTkSuQmCC");
     return png;
 }
 } // namespace
@@ -363,7 +366,7 @@ Response TransferResource::download(const Request& r)
 
 Response TransferResource::thumbnail() const
 {
-    return Response::xml(200, "image/png", tinyPng());
+    return Response::xml(200, "image/png", pagePng());
 }
 
 void TransferResource::clear()

@@ -1,6 +1,7 @@
 #include "platform/ui/UiPlatform.h"
 
 #include "platform/ui/CommandValidation.h"
+#include "platform/ui/ContextMenuReplay.h"
 #include "platform/ui/CurrentEvent.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/ResponderChain.h"
@@ -24,6 +25,7 @@ void UiPlatform::initialize()
     initializeResources();
     CurrentEvent::install();
     CommandValidation::instance();
+    ContextMenuReplay::instance();
     ResponderChain::firstResponder(); // starts following the focus
     ImageRegistry::setUpIconTheme();
 }
