@@ -3,8 +3,11 @@
 #include "documents/TQSharedFilesController.h"
 #include "documents/TQSharedFilesMenus.h"
 #include "lists/TQMailGroupedFilesController.h"
+#include "model/File.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
+#include "model/TQCacheManager.h"
+#include "model/TQCacheTypes.h"
 #include "model/TQMOCMaster.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/system/DMTracker.h"
@@ -160,6 +163,19 @@ protected:
                 return item;
         return nullptr;
     }
+    // Reading a shown document's copy asks for it in the background, once per version (validating the
+    // selected row's menu does): let that fetch end, then drop the copy, so that a download the test runs
+    // reaches the service instead of finding the copy cached at a moment that depends on the load.
+    void dropBackgroundCopy(const QString& resourceId)
+    {
+        const auto file = std::dynamic_pointer_cast<File>(record(resourceId));
+        ASSERT_TRUE(file);
+        TQCacheManager* cache = m_account.session->cacheManager();
+        file->filePath();
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return !cache->searchObject(file.get(), kTQCacheTypeFileDocument).isEmpty(); }, 20000));
+        cache->deleteObject(file.get(), kTQCacheTypeFileDocument);
+    }
     // Runs a recorded request through the session against the service; the journal's request lines once
     // one holds the expected text (the service may note a request after its answer has arrived).
     QStringList runAgainstService(const ActionRequests::Request& request, const QString& expected)
@@ -279,6 +295,8 @@ TEST_F(SharedFilesListTest, EachCommandSendsItsActionForTheSelectedDocumentAsThe
         EXPECT_EQ(records.value<ManagedObjectPtr>(), record(QString::fromLatin1(row.selection)));
         EXPECT_EQ(usage.value(0), row.usage ? QString::fromLatin1(row.usage) : QString());
         if (row.journalLine) {
+            if (QLatin1String(row.action) == QLatin1String("GetFile"))
+                dropBackgroundCopy(QString::fromLatin1(row.selection));
             const QStringList lines = runAgainstService(request, QLatin1String(row.journalLine));
             EXPECT_FALSE(lines.filter(QLatin1String(row.journalLine)).isEmpty())
                 << lines.join(u'\n').toStdString();
