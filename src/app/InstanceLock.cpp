@@ -33,7 +33,9 @@ InstanceLock::~InstanceLock()
 
 QString InstanceLock::fileName()
 {
-    return Paths::applicationSupportFolder() + QStringLiteral("/tavrel.running");
+    // Beside the accounts archive: the folder of the stores is made by the first start itself, which
+    // knows itself by its absence, and a reset moves it away.
+    return Paths::accountsFolder() + QStringLiteral("/tavrel.running");
 }
 
 QString InstanceLock::holderChannel()
