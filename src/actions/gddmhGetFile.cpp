@@ -62,6 +62,21 @@ QString dispositionParameter(const QByteArray& header, const QByteArray& name)
     return QString();
 }
 
+// Removes a download's folder when it goes, unless kept.
+struct FolderCleanup
+{
+    explicit FolderCleanup(QString folder) : path(std::move(folder)) {}
+    ~FolderCleanup()
+    {
+        if (!keep)
+            QDir(path).removeRecursively();
+    }
+    FolderCleanup(const FolderCleanup&) = delete;
+    FolderCleanup& operator=(const FolderCleanup&) = delete;
+    QString path;
+    bool keep = false;
+};
+
 } // namespace
 
 QString gddmhGetFile::extensionOfAnswer(const QByteArray& contentDisposition, const QByteArray& contentType)
@@ -161,8 +176,13 @@ void gddmhGetFile::executeActionAndCall(const InvocationPtr& invocation, const Q
     }
     fetcher->setProperty(QStringLiteral("parameters"), request);
     auto threadWatch = std::make_shared<QMetaObject::Connection>();
+    // The download's folder goes with the transfer unless a finished download is handed on in it: a
+    // transfer stopped without an answer (its thread ended, the program quit) drops the completion,
+    // and with it this.
+    auto cleanup = std::make_shared<FolderCleanup>(folder.toLocalFile());
     const bool started = fetcher->beginFetchWithCompletionHandler(
-        [invocation, request, folder, threadWatch, title = entry->title(), resourceID = entry->resourceID(),
+        [invocation, request, folder, threadWatch, cleanup, title = entry->title(),
+         resourceID = entry->resourceID(),
          kindExtension](const GTMHTTPFetcherPtr& done, const QByteArray&, const Error& error) {
             QObject::disconnect(*threadWatch);
             Error failure = error;
@@ -192,6 +212,7 @@ void gddmhGetFile::executeActionAndCall(const InvocationPtr& invocation, const Q
             }
             if (!invocation)
                 return;
+            cleanup->keep = failure.isNull();
             answer.insert(kFeedKey, QVariant());
             answer.insert(kErrorKey, TransferSupport::errorValue(failure));
             invocation->setArgument(4, answer);

@@ -5,6 +5,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/CordelApplication.h"
 #include "app/CrashReporter.h"
+#include "app/SignInWaitingWindow.h"
 #include "app/TQAboutController.h"
 #include "app/TQMainStatusItemController.h"
 #include "app/TQPreferencesWindowController.h"
@@ -19,12 +20,14 @@
 #include "model/TQPreferencesManager.h"
 #include "model/TQUtility.h"
 #include "pipeline/VUvodozuManager.h"
+#include "platform/gdata/OAuth2Configuration.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/store/ExternalRecord.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Settings.h"
 #include "platform/system/TQLog.h"
+#include "platform/system/TemporaryFiles.h"
 #include "platform/ui/CommandValidation.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
@@ -112,6 +115,18 @@ CordelAppDelegate::CordelAppDelegate(MainWindowFactory factory, QObject* parent)
                 },
                 Qt::QueuedConnection);
         });
+    // Posted once per run by the thread that wrote.
+    NotificationCenter::defaultCenter().addObserver(
+        this, Settings::kWriteFailedNotification, QVariant(), [this](const Notification& notification) {
+            const QString folder = QFileInfo(notification.object().toString()).path();
+            QMetaObject::invokeMethod(
+                this,
+                [this, folder] {
+                    reportProblem(StringTable::format(QStringLiteral("SettingsUnwritable"),
+                                                      QDir::toNativeSeparators(folder)));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 CordelAppDelegate::~CordelAppDelegate()
@@ -124,6 +139,7 @@ CordelAppDelegate::~CordelAppDelegate()
     if (auto* statusItem = TQMainStatusItemController::existingController())
         statusItem->setMenuItemDelegate(nullptr);
     m_mainController.reset();
+    delete m_signInWindow.data();
 }
 
 CordelAppDelegate* CordelAppDelegate::sharedDelegate()
@@ -157,6 +173,9 @@ void CordelAppDelegate::applicationDidFinishLaunching()
     if (const QString problem = Settings::fileProblem(); !problem.isEmpty())
         reportProblem(
             StringTable::format(QStringLiteral("SettingsUnreadable"), Paths::settingsFile(), problem));
+    // Downloads of earlier runs that were killed midway left their folders behind.
+    if (const int removed = TemporaryFiles::removeLeftoverDirectories(); removed > 0)
+        TQLog("Start: removed %@ temporary folders of earlier runs", QString::number(removed));
     TQAccountManager::registerManager();
     CrashReporter* reporter = CrashReporter::sharedManager();
     reporter->configureWithIdentifier(ApplicationInfo::crashReporterIdentifier(), kCompanyName, this);
@@ -187,6 +206,7 @@ void CordelAppDelegate::showMainApplicationWindow()
 
 void CordelAppDelegate::requestNewAccount()
 {
+    signInWindow()->showWaiting(OAuth2Configuration().authorizationURL().host());
     QPointer<CordelAppDelegate> self = this;
     TQAccountManager::addAccountWithCompletionBlock(
         [self](std::shared_ptr<WXAccount> account, const Error& error) {
@@ -194,8 +214,11 @@ void CordelAppDelegate::requestNewAccount()
                 return;
             if (error) {
                 TQLog("E: Failed to add account: %@", error.description());
+                if (!self->m_terminating)
+                    self->signInWindow()->showFailure(error, OAuth2Configuration().authorizationURL().host());
                 return;
             }
+            self->closeSignInWindow();
             TQSessionManager::sharedManager()->startSessionForAccount(
                 account, [self](TQSession* session, const Error& startError) {
                     if (!self)
@@ -207,6 +230,27 @@ void CordelAppDelegate::requestNewAccount()
                         self->startApplication();
                 });
         });
+}
+
+SignInWaitingWindow* CordelAppDelegate::signInWindow()
+{
+    if (!m_signInWindow) {
+        m_signInWindow = new SignInWaitingWindow();
+        connect(m_signInWindow, &SignInWaitingWindow::cancelRequested, this,
+                [] { TQAccountManager::cancelSignIn(); });
+        connect(m_signInWindow, &SignInWaitingWindow::retryRequested, this,
+                &CordelAppDelegate::requestNewAccount);
+        connect(m_signInWindow, &SignInWaitingWindow::quitRequested, this, [this] { terminate(nullptr); });
+    }
+    return m_signInWindow;
+}
+
+void CordelAppDelegate::closeSignInWindow()
+{
+    if (m_signInWindow) {
+        m_signInWindow->hide();
+        m_signInWindow->deleteLater();
+    }
 }
 
 void CordelAppDelegate::startApplication()
@@ -531,6 +575,7 @@ void CordelAppDelegate::terminate(QObject*)
     if (m_terminating)
         return;
     m_terminating = true;
+    closeSignInWindow();
     for (const LaunchCommand& command : std::exchange(m_heldCommands, {}))
         TQLog("E: Quit before a session started: not handled: %@",
               command.files().join(QStringLiteral(", ")));

@@ -22,6 +22,8 @@ namespace tavrel {
 // window once a session has started, follows the current session, answers the application's commands,
 // uploads or opens the files handed to the program, shows action errors in the banner and saves the
 // store on quit. It is the application delegate of the responder chain. Main thread only.
+class SignInWaitingWindow;
+
 class CordelAppDelegate : public QObject
 {
     Q_OBJECT
@@ -125,6 +127,9 @@ private:
     void reportStoreProblem(TQSession* session, const Error& error);
     void showPendingProblems();
     void releaseHeldCommands();
+    // The window of a sign-in with no other window yet: what it waits for, then why it failed.
+    SignInWaitingWindow* signInWindow();
+    void closeSignInWindow();
 
     MainWindowFactory m_factory;
     std::unique_ptr<IMainWindowController> m_mainController;
@@ -138,6 +143,7 @@ private:
     quint64 m_uploadCount = 0;
     QList<LaunchCommand> m_heldCommands;
     QStringList m_pendingProblems;
+    QPointer<SignInWaitingWindow> m_signInWindow;
 };
 
 } // namespace tavrel

@@ -11,9 +11,12 @@
 #include "model/TQPreferencesManager.h"
 #include "platform/gdata/GDataEndpoints.h"
 #include "platform/gdata/OAuth2SignIn.h"
+#include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
 #include "platform/system/TQLogger.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/StringTable.h"
 #include "platform/ui/UiPlatform.h"
 #include "session/TQSessionManager.h"
 #include "window/ControlServicesFeed.h"
@@ -33,6 +36,13 @@ void onTerminationSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalSockets[0], &byte, 1);
+}
+
+// Offscreen and minimal platforms show nobody a window.
+bool hasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 bool wantsHelp(const QStringList& arguments)
@@ -83,11 +93,26 @@ int main(int argc, char** argv)
         return 1;
     }
     // The channel is free while a restarted instance is still saving: its store is not ours before it
-    // has gone.
+    // has gone. One of another session keeps its stores for as long as it runs.
     InstanceLock running;
     if (!running.lock(InstanceLock::kWaitTimeoutMs, &problem)) {
-        err << "tavrel: " << problem << "\n";
-        return 1;
+        if (!running.heldElsewhere()) {
+            err << "tavrel: " << problem << "\n";
+            return 1;
+        }
+        UiPlatform::initialize();
+        const QString message = StringTable::format(QStringLiteral("AnotherInstanceUsesDataFolder"),
+                                                    QDir::toNativeSeparators(Paths::dataHome()));
+        err << "tavrel: " << message << "\n";
+        err.flush();
+        TQLog("E: %@", message);
+        if (!hasDisplay())
+            return 1;
+        Alert alert;
+        alert.setStyle(Alert::Style::Critical);
+        alert.setMessageText(message);
+        alert.beginSheet(nullptr, [](int, bool) { QCoreApplication::exit(1); });
+        return app.exec();
     }
 
     if (TQPreferencesManager::sharedManager()->applicationLaunchPolicy() == 0)

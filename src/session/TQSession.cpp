@@ -101,8 +101,7 @@ void TQSession::start()
 
 bool TQSession::needsFullSynchronisation()
 {
-    m_storeHeldRecords = !m_mocManager->shouldCreateMasterContext();
-    if (!m_storeHeldRecords)
+    if (m_mocManager->shouldCreateMasterContext())
         return true;
     // The changestamp is stored only once a full synchronisation has saved its last page: a store
     // without one was left midway (killed, quit, failed) and the incremental update cannot bring
@@ -205,8 +204,9 @@ void TQSession::fullCoreDataUpdateOperationDidFinishWithError(const QVariant& er
     // A late answer (the session was stopped or lost its connection meanwhile) changes nothing.
     if (m_state != kFirstSyncRunning)
         return;
+    // A failed run keeps what it saved, as a killed one does: the store's files are never deleted
+    // under a writer, and without a stored changestamp the next start runs it again in full.
     if (!errorFromValue(error).isNull()) {
-        cleanAfterFailedFirstSynchronisation();
         setState(kFirstSyncFailed);
         return;
     }
@@ -221,16 +221,7 @@ void TQSession::onConnectionStatusDidChange(const Notification& notification)
     if (m_state != kFirstSyncRunning && m_state != kFirstSyncFailed)
         return;
     m_queueManager->reset();
-    cleanAfterFailedFirstSynchronisation();
     setState(kConnectionLost);
-}
-
-void TQSession::cleanAfterFailedFirstSynchronisation()
-{
-    // A failed run changes and removes nothing an earlier one stored, and the next start runs it
-    // again: records the store held before stay (the user's own marks among them).
-    if (!m_storeHeldRecords)
-        m_mocManager->clean();
 }
 
 void TQSession::createContactFavoritesAutomatically()

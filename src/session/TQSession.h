@@ -138,11 +138,7 @@ signals:
     void needsSignInChanged(bool needsSignIn);
 
 private:
-    void cleanAfterFailedFirstSynchronisation();
-
     int m_state = kStopped;
-    // The store held records when the full synchronisation of the start began.
-    bool m_storeHeldRecords = false;
     Error m_lastSynchronisationError;
     bool m_needsSignIn = false;
     std::shared_ptr<WXAccount> m_account;

@@ -6,10 +6,12 @@
 #include "model/FileCachedFile.h"
 #include "model/TQCacheManager.h"
 #include "model/TQMOCMaster.h"
+#include "pipeline/TQQueueManager.h"
 #include "platform/runtime/ThreadDispatch.h"
 #include "platform/runtime/Timing.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLogger.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -273,6 +275,97 @@ TEST_F(DownloadTest, AnAnswerThatIsNotTheEntrysFileFailsAndKeepsThePreviousCopy)
     ASSERT_TRUE(runAction(kGetFile, good, getFileParameters(record(rid))));
     ASSERT_TRUE(good.error().isNull()) << good.error().description().toStdString();
     EXPECT_EQ(readAll(good.result().toMap().value(QStringLiteral("fileURL")).toUrl().toLocalFile()), second);
+}
+
+// An export has no size or checksum of its own to be held to: only the framing of the answer tells a
+// whole one from a cut one. One that did not end properly is a failure, and nothing is cached. The
+// download's folder goes with it, as with every failed download.
+TEST_F(DownloadTest, AnExportThatDoesNotEndProperlyFailsAndNothingIsCached)
+{
+    const QByteArray content = patternBytes(60000, 4);
+    const QString rid = addStoredDocument(QStringLiteral("Minutes"), QStringLiteral("document"), content);
+    // The gzip form of the content, without its end (its last deflate block, checksum and size).
+    const QByteArray deflated = qCompress(content).mid(6);
+    const QByteArray gzipCut =
+        QByteArray::fromHex("1f8b0800000000000003") + deflated.left(deflated.size() / 2);
+
+    localservice::Fault fault;
+    fault.method = QStringLiteral("GET");
+    fault.pathPattern = QStringLiteral("^/feeds/download/");
+    fault.status = 200;
+    fault.count = 50; // outlasts every retry
+    struct Row
+    {
+        const char* name;
+        localservice::Fault::Kind kind;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+    };
+    const Row rows[] = {
+        {"chunks closed before the last one", localservice::Fault::CutStream, {}, content.left(30000)},
+        {"gzip in chunks closed before the last one",
+         localservice::Fault::CutStream,
+         {{"Content-Encoding", "gzip"}},
+         gzipCut},
+        {"gzip stream ending early in a whole answer",
+         localservice::Fault::Answer,
+         {{"Content-Encoding", "gzip"}},
+         gzipCut},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQLogger::resetForTesting();
+        QFile::remove(Paths::logFile());
+        m_account.service.clearFaults();
+        localservice::Fault cut = fault;
+        cut.kind = row.kind;
+        cut.headers = row.headers;
+        cut.body = row.body;
+        cut.bytes = row.body.size();
+        m_account.service.addFault(cut);
+        ActionRequester failed;
+        ASSERT_TRUE(runAction(kGetFile, failed, getFileParameters(record(rid)), 30000));
+        EXPECT_FALSE(failed.error().isNull());
+        const auto cached = storedFile(rid)->fileCachedFile();
+        EXPECT_TRUE(!cached || cached->storedValue().isEmpty()) << cached->storedValue().toStdString();
+        EXPECT_EQ(filesNamed(TQCacheManager::URLCacheBaseForSession(m_account.session.get()).toLocalFile(),
+                             QStringLiteral("Minutes")),
+                  QStringList());
+        EXPECT_EQ(filesNamed(Paths::tempFolder(), QStringLiteral("Minutes")), QStringList());
+        EXPECT_EQ(QDir(Paths::tempFolder()).entryList({QStringLiteral("TavrelD.*")}, QDir::Dirs),
+                  QStringList());
+        EXPECT_TRUE(logText().contains("E: GetFile: Cannot download Minutes"));
+    }
+    m_account.service.clearFaults();
+    ActionRequester whole;
+    ASSERT_TRUE(runAction(kGetFile, whole, getFileParameters(record(rid))));
+    ASSERT_TRUE(whole.error().isNull()) << whole.error().description().toStdString();
+    EXPECT_EQ(readAll(whole.result().toMap().value(QStringLiteral("fileURL")).toUrl().toLocalFile()),
+              content);
+    EXPECT_EQ(QDir(Paths::tempFolder()).entryList({QStringLiteral("TavrelD.*")}, QDir::Dirs), QStringList());
+}
+
+// A download whose operation is cancelled midway (the session stops, the program quits) is never
+// answered: its folder goes with it all the same.
+TEST_F(DownloadTest, AnInterruptedDownloadLeavesNoFolderBehind)
+{
+    const QString rid = addStoredDocument(QStringLiteral("Agenda"), QStringLiteral("file"), "agenda");
+    localservice::Fault hang;
+    hang.kind = localservice::Fault::Hang;
+    hang.method = QStringLiteral("GET");
+    hang.pathPattern = QStringLiteral("^/feeds/download/");
+    m_account.service.addFault(hang);
+    const auto folders = [] {
+        return QDir(Paths::tempFolder()).entryList({QStringLiteral("TavrelD.*")}, QDir::Dirs);
+    };
+    ActionRequester requester;
+    documents()->executeAction(kGetFile, requester.callback(), getFileParameters(record(rid)));
+    ASSERT_TRUE(waitUntil([&] { return m_account.service.hangingRequests() == 1; }, 10000));
+    EXPECT_EQ(folders().size(), 1);
+
+    m_account.session->queueManager()->reset();
+    EXPECT_TRUE(waitUntil([&] { return folders().isEmpty(); }, 10000)) << folders().join(u' ').toStdString();
+    m_account.service.clearFaults();
 }
 
 TEST_F(DownloadTest, AFullDiskFailsTheDownloadAtOnceWithItsCause)

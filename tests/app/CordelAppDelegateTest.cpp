@@ -4,6 +4,7 @@
 #include "actions/FastCoreDataUpdateOperation.h"
 #include "app/CordelApplication.h"
 #include "app/InstanceChannel.h"
+#include "app/SignInWaitingWindow.h"
 #include "app/TQErrorDetailWindowController.h"
 #include "app/TQMainStatusItemController.h"
 #include "model/ContextFetch.h"
@@ -13,8 +14,10 @@
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/Timing.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/system/Paths.h"
+#include "platform/system/Settings.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -23,12 +26,15 @@
 #include "support/WaitUntil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace tavrel {
@@ -76,6 +82,37 @@ TEST_F(CordelAppDelegateTest, WithoutAnAccountTheSignInPageOpensAndNothingElse)
     EXPECT_EQ(m_delegate->existingMainController(), nullptr);
     EXPECT_EQ(TQMainStatusItemController::setupCount(), 0);
     EXPECT_NE(m_delegate->connectionStatus(), nullptr);
+}
+
+// A start without an account whose sign-in does not come back (the service does not answer): a
+// window says what the program waits for, the sign-in ends at its time limit with the reason there,
+// and trying again signs in.
+TEST_F(CordelAppDelegateTest, ASignInThatDoesNotEndShowsWhatItWaitsForThenEndsAtItsTimeLimit)
+{
+    auto limit = std::make_unique<Timing::Override>(QStringLiteral("signInTimeLimit"), 3000);
+    m_browserSignsIn = false;
+    const auto waiting = [] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<SignInWaitingWindow*>(widget); found && found->isVisible())
+                return found;
+        return static_cast<SignInWaitingWindow*>(nullptr);
+    };
+    launch();
+    ASSERT_TRUE(waitUntil([&] { return waiting() != nullptr; }));
+    const QString host = QUrl(m_account.service.baseUrl()).host();
+    EXPECT_TRUE(waiting()->isWaiting());
+    EXPECT_EQ(waiting()->messageLabel()->text(), StringTable::format(QStringLiteral("SignInWaiting"), host));
+
+    ASSERT_TRUE(waitUntil([&] { return waiting() && !waiting()->isWaiting(); }, 20000));
+    EXPECT_EQ(waiting()->messageLabel()->text(),
+              StringTable::format(QStringLiteral("SignInTimedOut"), host, QStringLiteral("1")));
+    EXPECT_EQ(m_delegate->existingMainController(), nullptr);
+
+    limit.reset();
+    m_browserSignsIn = true;
+    waiting()->mainButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return window() && window()->window()->isVisible(); }, 20000));
+    EXPECT_EQ(waiting(), nullptr);
 }
 
 TEST_F(CordelAppDelegateTest, ASignedInSessionShowsTheWindowAndOneTrayItemAndLogOutAsksAgain)
@@ -410,6 +447,27 @@ TEST_F(CordelAppDelegateTest, ProblemsWithTheFilesReachTheBanner)
         endDelegate();
         TQMainStatusItemController::resetForTesting();
     }
+}
+
+// A settings folder that cannot be written loses every change at the end of the run: the banner says
+// so once, with the folder, however many changes fail and on whichever thread.
+TEST_F(CordelAppDelegateTest, ASettingsFolderThatCannotBeWrittenIsToldOnceWithItsPath)
+{
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    const QString folder = QFileInfo(Paths::settingsFile()).path();
+    const QString told = StringTable::text(QStringLiteral("SettingsUnwritable"));
+    const QString start = told.left(told.indexOf(QStringLiteral("%1"))).toHtmlEscaped();
+    Unreadable unwritable(folder, QFile::ReadOwner | QFile::ExeOwner);
+    std::thread([] { Settings::setValue(QStringLiteral("ChangedOnAWorker"), 1); }).join();
+    ASSERT_TRUE(waitUntil([&] { return window()->banner()->text().contains(start); }))
+        << window()->banner()->text().toStdString();
+    EXPECT_TRUE(window()->banner()->text().contains(QDir::toNativeSeparators(folder).toHtmlEscaped()));
+    Settings::setValue(QStringLiteral("ChangedOnTheMainThread"), 2);
+    EXPECT_EQ(Settings::value(QStringLiteral("ChangedOnTheMainThread")).toInt(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window()->banner()->text().count(start), 1) << window()->banner()->text().toStdString();
 }
 
 } // namespace

@@ -156,6 +156,55 @@ TEST_F(ProgramTest, RestartNowLeavesOneInstanceThatTakesTheStoreOnlyOnceTheOldOn
     EXPECT_TRUE(m_account.requests(QStringLiteral("POST"), QStringLiteral("/feeds/upload")).isEmpty());
 }
 
+// Two sessions of one user (each with a runtime folder of its own, so two instance channels) on one
+// data folder: the second start cannot reach the first through its channel. It says that another
+// Tavrel uses the folder and ends without opening the store the first one writes.
+TEST_F(ProgramTest, AStartOfAnotherSessionOnTheSameDataFolderIsRefusedAndOpensNoStore)
+{
+    const auto sessionEnvironment = [&](const char* name) {
+        const QString runtime = QDir(home().path()).filePath(QLatin1String(name));
+        EXPECT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        return environment;
+    };
+    m_running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_running.setProcessEnvironment(sessionEnvironment("run-first"));
+    m_running.start(m_program, arguments({}));
+    ASSERT_TRUE(m_running.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return shownLine().match(log()).hasMatch(); }, 30000)) << log().toStdString();
+
+    QProcess second;
+    second.setProcessEnvironment(sessionEnvironment("run-second"));
+    second.start(m_program, arguments({}));
+    ASSERT_TRUE(second.waitForStarted(10000));
+    const qint64 secondPid = second.processId();
+    ASSERT_TRUE(second.waitForFinished(30000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 1);
+    const QString told = StringTable::format(QStringLiteral("AnotherInstanceUsesDataFolder"),
+                                             QDir::toNativeSeparators(Paths::dataHome()));
+    EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains(told));
+    const QString tag = QStringLiteral("Tavrel[%1]").arg(secondPid);
+    QStringList lines;
+    for (const QString& line : log().split(QLatin1Char('\n')))
+        if (line.contains(tag))
+            lines.append(line);
+    EXPECT_TRUE(lines.join(QLatin1Char('\n')).contains(told)) << log().toStdString();
+    for (const QString& line : std::as_const(lines))
+        EXPECT_FALSE(line.contains(QStringLiteral("MainWindow:")) || line.contains(QStringLiteral("store")) ||
+                     line.contains(QStringLiteral("Session")))
+            << line.toStdString();
+
+    // The first runs on, alone on its store, and quits with it saved.
+    EXPECT_EQ(m_running.state(), QProcess::Running);
+    m_running.terminate();
+    ASSERT_TRUE(m_running.waitForFinished(30000));
+    EXPECT_EQ(m_running.exitCode(), 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("Quit: the store of %1 is saved").arg(m_account.address())));
+}
+
 // Nothing runs; ten starts at once each hand over a file to upload: one becomes the running program and
 // the others hand their files to it while it is still signing in and synchronising. Every file
 // reaches the service.

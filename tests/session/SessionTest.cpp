@@ -6,6 +6,8 @@
 #include "model/TQPlaces.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/store/FetchRequest.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/SqliteConnection.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Settings.h"
@@ -14,6 +16,7 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tavrel::test {
 
@@ -116,6 +119,50 @@ TEST_F(SessionTest, AFailedFirstSynchronisationLeavesAnEmptyStoreAndTheNextStart
     ASSERT_TRUE(startAndSettle(session));
     EXPECT_EQ(recorder.states, (QList<int>{1, 2, 3, 1, 2, 5}));
     EXPECT_EQ(storedDocuments(session), m_account.service.documentIds().size());
+}
+
+// A writer besides the session (two programs on one store) took the keys the first synchronisation's
+// save uses: that save fails. The store's files stay as they are, with what the other one wrote, and
+// the next start runs the synchronisation again.
+TEST_F(SessionTest, AFailedSaveOfTheFirstSynchronisationLeavesTheStoreFilesInPlace)
+{
+    TQSession session(makeAccount(m_account.service.ownerEmail()));
+    const QString path = session.mocManager()->persistentStoreCoordinator()->storePath();
+    const QString table =
+        QStringLiteral("Z") +
+        session.mocManager()->managedObjectModel()->entity(QStringLiteral("Mail"))->rootEntity()->name();
+    constexpr int kTaken = 200;
+    const auto takenRows = [&] {
+        SqliteConnection db(path, false);
+        auto& count =
+            db.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Z_PK <= %2").arg(table).arg(kTaken));
+        return count.step() ? int(count.int64(0)) : -1;
+    };
+    {
+        SqliteConnection other(path, false);
+        auto& entity = other.prepare(QStringLiteral("SELECT Z_ENT FROM Z_ENTITIES WHERE Z_NAME = 'Mail'"));
+        ASSERT_TRUE(entity.step());
+        const qint64 number = entity.int64(0);
+        entity.reset();
+        other.exec(QStringLiteral("BEGIN"));
+        for (int key = 1; key <= kTaken; ++key)
+            other.exec(QStringLiteral("INSERT INTO %1 (Z_PK, Z_ENT) VALUES (%2, %3)")
+                           .arg(table)
+                           .arg(key)
+                           .arg(number));
+        other.exec(QStringLiteral("COMMIT"));
+    }
+    struct stat before;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    StateRecorder recorder(&session);
+    ASSERT_TRUE(startAndSettle(session));
+    EXPECT_EQ(recorder.states, (QList<int>{1, 2, 3}));
+    struct stat after;
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0) << "the store file was deleted";
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the store file was replaced";
+    EXPECT_EQ(takenRows(), kTaken);
+    EXPECT_FALSE(Settings::contains(QStringLiteral("TQlargestChangestamp") + m_account.service.ownerEmail()));
 }
 
 // A store left midway by a full synchronisation (killed, quit) holds records but no changestamp: the

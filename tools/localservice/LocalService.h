@@ -50,6 +50,8 @@ struct Fault
         Stream,         // answer `status` with `headers`, no length, `body` then `filler` again and again,
                         // `delayMs` apart, until `bytes` went out (0: until the client goes or the
                         // service stops)
+        CutStream,      // as Stream, but once `bytes` went out the connection closes without the last,
+                        // empty chunk that ends the body
     };
     Kind kind = Status;
     QString method;

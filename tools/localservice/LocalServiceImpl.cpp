@@ -120,8 +120,11 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
                 if (length <= 0 || !sink.write(piece.constData(), size_t(length)))
                     return false;
                 *sent += length;
-                if (out.streamBytes > 0 && *sent >= out.streamBytes)
+                if (out.streamBytes > 0 && *sent >= out.streamBytes) {
+                    if (out.streamCut)
+                        return false;
                     sink.done();
+                }
                 return true;
             });
     } else if (out.drop) {
@@ -207,6 +210,7 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
             break;
         case Fault::Answer:
         case Fault::Stream:
+        case Fault::CutStream:
             out = Response();
             out.status = fault->status;
             out.contentType = "application/octet-stream";
@@ -217,7 +221,8 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
                     out.header(name, value);
             }
             out.body = fault->body;
-            out.stream = fault->kind == Fault::Stream;
+            out.stream = fault->kind == Fault::Stream || fault->kind == Fault::CutStream;
+            out.streamCut = fault->kind == Fault::CutStream;
             out.filler = fault->filler;
             out.streamDelayMs = fault->delayMs;
             out.streamBytes = fault->bytes;

@@ -29,6 +29,7 @@ struct Response
     QByteArray filler;
     int streamDelayMs = 0;
     qint64 streamBytes = 0;
+    bool streamCut = false; // the connection closes at `streamBytes`, the body left unended
 
     void header(const QByteArray& name, const QByteArray& value) { headers.append({name, value}); }
 

@@ -1,5 +1,6 @@
 #include "platform/gdata/GTMHTTPFetcher.h"
 
+#include "platform/gdata/FramedHttpReply.h"
 #include "platform/gdata/GDataConstants.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/Reachability.h"
@@ -274,7 +275,13 @@ void GTMHTTPFetcher::send()
 
     QNetworkAccessManager* manager = threadNetworkAccessManager();
     QNetworkReply* reply = nullptr;
-    if (m_currentMethod == "GET")
+    const QString scheme = m_currentURL.scheme();
+    // An answer kept as a file is read by the fetcher's own reply, which tells a cut body from a whole
+    // one where Qt's does not.
+    if (m_currentMethod == "GET" && m_saveFile &&
+        (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        reply = new FramedHttpReply(m_sending, manager);
+    else if (m_currentMethod == "GET")
         reply = manager->get(m_sending);
     else if (m_currentMethod == "DELETE" && m_postData.isEmpty())
         reply = manager->deleteResource(m_sending);

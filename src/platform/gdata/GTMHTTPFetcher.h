@@ -33,9 +33,10 @@ using GTMHTTPFetcherPtr = std::shared_ptr<GTMHTTPFetcher>;
 // info; a failure below HTTP is an error of kGTMHTTPFetcherErrorDomain, and so is any network error Qt
 // reports on a 2xx answer (a body it could not decompress, a cut connection). With a destination file the
 // body is written to a temporary file that replaces the destination only when the whole answer arrived
-// and matched what was expected of it. Redirects are followed by the fetcher itself, so that the token
-// goes only to the authorizer's own origin, and never from https to http. The fetcher keeps itself alive
-// while it runs.
+// and matched what was expected of it; such a GET is read by FramedHttpReply, which knows a body that
+// its framing or its compression did not end for a cut one. Redirects are followed by the fetcher itself, so
+// that the token goes only to the authorizer's own origin, and never from https to http. The fetcher keeps
+// itself alive while it runs.
 class GTMHTTPFetcher : public std::enable_shared_from_this<GTMHTTPFetcher>
 {
 public:

@@ -29,6 +29,7 @@ public:
         kErrorTokenRequestFailed = -1001,  // no answer, or an answer without a token
         kErrorNoRefreshToken = -1002,      // nothing to renew the access token with
         kErrorAuthorizationFailed = -1003, // the sign-in was refused or did not come back as expected
+        kErrorSignInTimedOut = -1004,      // the sign-in did not end within OAuth2SignIn::kTimeLimit
         // An answer of the token endpoint with an HTTP error has that status as code.
     };
 

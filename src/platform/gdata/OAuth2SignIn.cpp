@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QOAuth2AuthorizationCodeFlow>
+#include <QTimer>
 #include <mutex>
 
 namespace tavrel {
@@ -88,6 +89,17 @@ void OAuth2SignIn::signIn(CompletionHandler completionHandler)
                        signInError(status > 0 ? status : OAuth2Authentication::kErrorTokenRequestFailed,
                                    QStringLiteral("The sign-in code was not accepted (%1).").arg(reason)));
             });
+    m_timeLimit = new QTimer(this);
+    m_timeLimit->setSingleShot(true);
+    connect(m_timeLimit, &QTimer::timeout, this, [this] {
+        const QString host = m_configuration.authorizationURL().host();
+        TQLog("E: OAuth2SignIn: no sign-in at %@ after %@ ms", host,
+              QString::number(kTimeLimit.milliseconds()));
+        finish(nullptr, signInError(OAuth2Authentication::kErrorSignInTimedOut,
+                                    QStringLiteral("The sign-in at %1 did not end in time.").arg(host)));
+    });
+    m_timeLimit->start(int(kTimeLimit.milliseconds()));
+    TQLog("OAuth2SignIn: waiting for the sign-in at %@", m_configuration.authorizationURL().host());
     m_flow->grant();
 }
 
@@ -164,6 +176,11 @@ void OAuth2SignIn::finish(std::shared_ptr<OAuth2Authentication> authentication, 
 
 void OAuth2SignIn::tearDown()
 {
+    if (m_timeLimit) {
+        m_timeLimit->stop();
+        m_timeLimit->deleteLater();
+        m_timeLimit = nullptr;
+    }
     // Called from their own signals: let them return first.
     if (m_replyHandler) {
         m_replyHandler->close();

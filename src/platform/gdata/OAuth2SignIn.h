@@ -2,6 +2,7 @@
 
 #include "platform/gdata/OAuth2Authentication.h"
 #include "platform/gdata/OAuth2Configuration.h"
+#include "platform/runtime/Timing.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 class QNetworkAccessManager;
 class QOAuth2AuthorizationCodeFlow;
+class QTimer;
 
 namespace tavrel {
 
@@ -20,12 +22,16 @@ class OAuth2LoopbackReplyHandler;
 // which comes back to a listener on 127.0.0.1; the code is exchanged for tokens and the user's address is
 // read from the user-info endpoint. Lives on the main thread. The flow ends exactly once: with an
 // authentication, with an error, or, when the user refused or the caller cancelled, with the error
-// kErrorWindowClosed (-1000) of OAuth2Authentication::kErrorDomain.
+// kErrorWindowClosed (-1000) of OAuth2Authentication::kErrorDomain. A sign-in that has not ended
+// within kTimeLimit (the service does not answer, the page was left open) ends with
+// kErrorSignInTimedOut.
 class OAuth2SignIn : public QObject
 {
     Q_OBJECT
 
 public:
+    static inline const Timing kTimeLimit{"signInTimeLimit", 5 * 60 * 1000};
+
     using BrowserOpener = std::function<void(const QUrl& authorizationURL)>;
     using CompletionHandler =
         std::function<void(std::shared_ptr<OAuth2Authentication> authentication, const Error& error)>;
@@ -59,6 +65,7 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QOAuth2AuthorizationCodeFlow* m_flow = nullptr;
     OAuth2LoopbackReplyHandler* m_replyHandler = nullptr;
+    QTimer* m_timeLimit = nullptr;
 };
 
 } // namespace tavrel

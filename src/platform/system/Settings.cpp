@@ -1,5 +1,6 @@
 #include "platform/system/Settings.h"
 
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/system/Paths.h"
 #include "platform/system/SettingsFileFormat.h"
 #include "platform/system/TQLog.h"
@@ -55,18 +56,20 @@ QString readProblem(const QString& path)
     return file.errorString();
 }
 
-// Logs a problem of the file once per file and reason; called outside the settings lock.
-void logProblem(const QString& path, const QString& problem)
+// Logs a problem of the file once per file and reason; called outside the settings lock. True the
+// first time.
+bool logProblem(const QString& path, const QString& problem)
 {
     static std::mutex mutex;
     static QSet<QString> logged;
     {
         std::lock_guard lock(mutex);
         if (logged.contains(path + problem))
-            return;
+            return false;
         logged.insert(path + problem);
     }
     TQLog("E: Settings: %@ (%@): the defaults are used and the file is left as it is", path, problem);
+    return true;
 }
 
 } // namespace
@@ -108,6 +111,7 @@ void Settings::setValue(const QString& key, const QVariant& value)
 {
     const QString path = Paths::settingsFile();
     QString problem = readProblem(path);
+    bool unwritable = false;
     {
         std::lock_guard lock(settingsMutex());
         // A file that cannot be read is never rewritten: that would keep only this value and lose
@@ -123,12 +127,16 @@ void Settings::setValue(const QString& key, const QVariant& value)
                 unsavedValues(path).remove(key);
                 return;
             }
-            problem = settings.status() == QSettings::AccessError ? QStringLiteral("cannot be written")
-                                                                  : QStringLiteral("not a settings file");
+            unwritable = settings.status() == QSettings::AccessError;
+            problem =
+                unwritable ? QStringLiteral("cannot be written") : QStringLiteral("not a settings file");
         }
         unsavedValues(path).insert(key, value);
     }
-    logProblem(path, problem);
+    // A file that cannot be read was reported as the program started; one that reads and loses its
+    // changes is told of once.
+    if (logProblem(path, problem) && unwritable)
+        NotificationCenter::defaultCenter().post(kWriteFailedNotification, QVariant(path));
 }
 
 void Settings::remove(const QString& key)

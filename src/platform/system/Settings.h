@@ -16,7 +16,8 @@ namespace tavrel {
 // false and 0; an integer out of range, or no number, as the key's default.
 // A file that is there but cannot be read (permissions) is reported in the log and never rewritten:
 // reads answer the defaults, and what is written while it cannot be read or written is kept in memory
-// for the rest of the run.
+// for the rest of the run; a file that reads but cannot be written is also announced
+// (kWriteFailedNotification).
 // Thread-safe.
 class Settings
 {
@@ -40,6 +41,11 @@ public:
     // Why the settings file cannot be used (it is there but cannot be read, or is no settings file);
     // empty when it can, or when there is none yet.
     static QString fileProblem();
+
+    // Posted once per settings file and run, on the writing thread, when a change could not be written
+    // to a file that reads (its folder cannot be written, a full disk): the change lasts until the
+    // program ends. Its object is the settings file's path.
+    static inline const QString kWriteFailedNotification = QStringLiteral("TavrelSettingsWriteFailed");
 
     static void registerDefaults(const QVariantMap& defaults);
     static QVariantMap registeredDefaults();

@@ -5,12 +5,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavrel {
 
 namespace {
+
+const QString kFolderPrefix = QStringLiteral("TavrelD.");
 
 QByteArray templatePath(const char* name)
 {
@@ -63,7 +68,9 @@ QUrl TemporaryFiles::URLTempUniqueFileWithExtension(const QString& extension)
 
 QUrl TemporaryFiles::URLTempUniqueDirectory()
 {
-    QByteArray path = templatePath("TavrelD.XXXXXX");
+    // The process in the name tells a later start whether the folder may still be in use.
+    QByteArray path = QFile::encodeName(Paths::tempFolder() + QLatin1Char('/') + kFolderPrefix +
+                                        QString::number(::getpid()) + QStringLiteral(".XXXXXX"));
     if (!::mkdtemp(path.data()))
         return QUrl();
     return QUrl::fromLocalFile(QFile::decodeName(path));
@@ -79,9 +86,37 @@ QUrl TemporaryFiles::fileSystemCopyFileToUniqueURLfromFileAtURL(const QUrl& sour
         return QUrl();
     const QString name = QFileInfo(QDir::cleanPath(sourcePath)).fileName();
     const QString destination = folder.toLocalFile() + QLatin1Char('/') + name;
-    if (!copyRecursively(sourcePath, destination))
+    if (!copyRecursively(sourcePath, destination)) {
+        QDir(folder.toLocalFile()).removeRecursively();
         return QUrl();
+    }
     return QUrl::fromLocalFile(destination);
+}
+
+int TemporaryFiles::removeLeftoverDirectories()
+{
+    const QDir temporary(Paths::tempFolder());
+    int removed = 0;
+    const QStringList names =
+        temporary.entryList({kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QStringList parts = name.split(QLatin1Char('.'));
+        bool isNumber = false;
+        const qint64 pid = parts.size() == 3 ? parts.at(1).toLongLong(&isNumber) : 0;
+        if (!isNumber || pid <= 0 || pid == ::getpid())
+            continue;
+        // A process of that number, whoever's, may still be using it.
+        if (::kill(pid_t(pid), 0) == 0 || errno == EPERM)
+            continue;
+        const QByteArray path = QFile::encodeName(temporary.filePath(name));
+        struct stat info;
+        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+            continue;
+        // rmdir removes only an empty folder: what a user may still have kept in one stays.
+        if (::rmdir(path.constData()) == 0)
+            ++removed;
+    }
+    return removed;
 }
 
 } // namespace tavrel

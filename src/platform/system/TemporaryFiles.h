@@ -14,11 +14,14 @@ public:
     // A new empty file "tavrel.XXXXXX.<extension>", reserving the very name it answers and making
     // nothing else. Empty for a null extension.
     static QUrl URLTempUniqueFileWithExtension(const QString& extension);
-    // A new folder "TavrelD.XXXXXX", readable only by the user.
+    // A new folder "TavrelD.<process id>.XXXXXX", readable only by the user.
     static QUrl URLTempUniqueDirectory();
     // Copies the file or folder into a new unique folder under its own name and answers the copy's
-    // URL. On failure the new folder is left in place.
+    // URL. On failure nothing of the copy stays.
     static QUrl fileSystemCopyFileToUniqueURLfromFileAtURL(const QUrl& source);
+    // Removes the unique folders that earlier processes left empty (killed during a download): only
+    // this user's, only empty ones, only those whose process is gone. Answers how many went.
+    static int removeLeftoverDirectories();
 };
 
 } // namespace tavrel

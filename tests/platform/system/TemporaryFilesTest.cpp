@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace tavrel::test {
 
@@ -94,6 +96,46 @@ TEST_F(TemporaryFilesTest, CopiesFilesAndFoldersUnderTheirOwnNames)
         TemporaryFiles::fileSystemCopyFileToUniqueURLfromFileAtURL(QUrl::fromLocalFile(folder));
     ASSERT_FALSE(folderCopy.isEmpty());
     EXPECT_TRUE(QFile::exists(folderCopy.toLocalFile() + QStringLiteral("/inner/a.txt")));
+}
+
+// Folders of earlier runs killed during a download are removed at the next start: only empty ones of
+// this user whose process is gone.
+TEST_F(TemporaryFilesTest, RemovesOnlyEmptyLeftoverFoldersOfThisUserWhoseProcessIsGone)
+{
+    QProcess ended;
+    ended.start(QStringLiteral("true"), {});
+    ASSERT_TRUE(ended.waitForStarted(10000));
+    const qint64 gone = ended.processId();
+    ASSERT_TRUE(ended.waitForFinished(10000));
+    const QDir temporary(Paths::tempFolder());
+    const auto folder = [&](qint64 pid, const char* tail) {
+        const QString name = QStringLiteral("TavrelD.%1.%2").arg(pid).arg(QLatin1String(tail));
+        EXPECT_TRUE(temporary.mkpath(name));
+        return name;
+    };
+    const QString leftover = folder(gone, "aaaaaa");
+    const QString kept = folder(gone, "bbbbbb");
+    writeFile(temporary.filePath(kept + QStringLiteral("/Opened.txt")), "edited by the user");
+    const QString mine = folder(::getpid(), "cccccc");
+    const QString running = folder(::getppid(), "dddddd");
+    const QString unnumbered = QStringLiteral("TavrelD.eeeeee");
+    ASSERT_TRUE(temporary.mkpath(unnumbered));
+    QString someoneElses;
+    if (::geteuid() == 0) {
+        someoneElses = folder(gone, "ffffff");
+        ASSERT_EQ(::chown(QFile::encodeName(temporary.filePath(someoneElses)).constData(), 65534, 65534), 0);
+    }
+    // One made now carries this process's number.
+    const QUrl made = TemporaryFiles::URLTempUniqueDirectory();
+    EXPECT_TRUE(
+        QFileInfo(made.toLocalFile()).fileName().startsWith(QStringLiteral("TavrelD.%1.").arg(::getpid())));
+
+    EXPECT_EQ(TemporaryFiles::removeLeftoverDirectories(), 1);
+    EXPECT_FALSE(temporary.exists(leftover));
+    for (const QString& stays : {kept, mine, running, unnumbered, someoneElses})
+        if (!stays.isEmpty())
+            EXPECT_TRUE(temporary.exists(stays)) << stays.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(made.toLocalFile()));
 }
 
 } // namespace tavrel::test
