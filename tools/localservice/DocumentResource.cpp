@@ -160,8 +160,6 @@ Response DocumentResource::copy(const Request& r, const DocInput& in, bool expan
     d.md5 = original.md5;
     d.mime = original.mime;
     d.filename = original.filename;
-    d.cache[0].clear();
-    d.cache[1].clear();
     return entryResponse(201, d, expand, m_state.docUrl(d.rid));
 }
 

@@ -96,10 +96,6 @@ bool LocalService::start(quint16 port, QString* error)
     }
     d->port = quint16(bound);
     d->state.base = QStringLiteral("http://127.0.0.1:%1").arg(d->port);
-    for (auto& [seq, doc] : d->state.docs) {
-        doc.cache[0].clear();
-        doc.cache[1].clear();
-    }
     for (auto& [seq, c] : d->state.contacts)
         c.cache.clear();
     d->stopping = false;

@@ -52,7 +52,6 @@ public:
         quint64 version = 1;
         int revisions = 1;
         qint64 changestamp = 0;
-        mutable QByteArray cache[2]; // serialised entry: [0] plain, [1] with the access list inline
     };
 
     struct ChangeRecord
@@ -120,7 +119,7 @@ public:
     // putting `ancestor` into `folder` would make a cycle.
     bool isWithin(const QString& folder, const QString& ancestor);
     Doc& insertDoc(Doc doc); // assigns seq and a changestamp
-    // Records a change of the document: new ETag, times, changestamp; drops the cached text.
+    // Records a change of the document: new ETag, times, changestamp.
     void touch(Doc& doc, bool modified = true);
     void removeDoc(const QString& rid); // permanent: leaves a removed change
     Contact* contact(const QString& id);
@@ -151,8 +150,9 @@ public:
     // The entry with a parent link to the root collection (lists asked with showroot=true).
     QByteArray withRootParent(const QByteArray& entry) const;
 
-    // Serialisation. Entries come without namespace declarations (wrap with entryDocument()).
-    const QByteArray& docEntry(const Doc& d, bool expandAcl) const;
+    // Serialisation. Entries come without namespace declarations (wrap with entryDocument()). A
+    // document's entry is written for each answer, never kept: a million documents would hold gigabytes.
+    QByteArray docEntry(const Doc& d, bool expandAcl) const;
     QByteArray aclEntry(const Doc& d, const Acl& a) const;
     QByteArray aclFeedBody(const Doc& d) const; // the <feed> of the access list, no declarations
     const QByteArray& contactEntry(const Contact& c) const;

@@ -303,8 +303,6 @@ Response TransferResource::complete(Upload done)
     d.md5 = md5;
     d.mime = done.mime;
     d.filename = done.filename;
-    d.cache[0].clear();
-    d.cache[1].clear();
     const QByteArray location = done.parent.isEmpty()
                                     ? m_state.docUrl(d.rid)
                                     : m_state.docUrl(done.parent) + "/contents/" + A::percent(d.rid);
