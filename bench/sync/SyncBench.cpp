@@ -3,7 +3,8 @@
 // plain HTTP client, walked with pugixml and written with plain SQLite) run in a process of its own too;
 // then incremental synchronisations with no change and with 100 changes made on the service by someone
 // else. Figures on stdout, diagnostics on stderr.
-// Arguments: [documents] [collections] [contacts]  (default 20000 200 2000).
+// Arguments: [documents] [collections] [contacts]  (default 20000 200 2000); or --access-entries N: the
+// time to synchronise one document shared with N people, first and after a change on the service.
 // The service program is looked for beside the build's tools/localservice, or at $TAVREL_LOCALSERVICE.
 #include "RawBaseline.h"
 #include "accounts/TQAccount.h"
@@ -26,6 +27,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -104,6 +108,13 @@ public:
 
     bool start(int documents, int collections, int contacts)
     {
+        return start({QStringLiteral("--seed"), QStringLiteral("demo"), QStringLiteral("--documents"),
+                      QString::number(documents), QStringLiteral("--collections"),
+                      QString::number(collections), QStringLiteral("--contacts"), QString::number(contacts)});
+    }
+
+    bool start(const QStringList& seed)
+    {
         QString program = qEnvironmentVariable("TAVREL_LOCALSERVICE");
         if (program.isEmpty())
             program = QCoreApplication::applicationDirPath() +
@@ -113,11 +124,8 @@ public:
             return false;
         }
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
-                                  QStringLiteral("demo"), QStringLiteral("--documents"),
-                                  QString::number(documents), QStringLiteral("--collections"),
-                                  QString::number(collections), QStringLiteral("--contacts"),
-                                  QString::number(contacts), QStringLiteral("--console")});
+        m_process.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + seed +
+                                     QStringList{QStringLiteral("--console")});
         if (!m_process.waitForStarted(30000))
             return false;
         baseUrl = QString::fromUtf8(readLine(600000));
@@ -138,6 +146,11 @@ public:
         }
     }
     QByteArray value(const QByteArray& line) { return command(line).value(0); }
+    double peakRssMb() const
+    {
+        const long kb = bench::peakRssKbOf(m_process.processId());
+        return kb < 0 ? -1 : kb / 1024.0;
+    }
 
     QString baseUrl;
     QString ownerEmail;
@@ -246,6 +259,60 @@ int journalSize(ServiceProcess& service)
     return int(service.command("journal").size());
 }
 
+void signIn(Client& client, ServiceProcess& service, const QByteArray& token)
+{
+    client.session =
+        std::make_unique<TQSession>(TQAccount::accountWithAuthToken(test::TestAccount::authenticationFor(
+            service.baseUrl, QString::fromUtf8(token), QString::fromUtf8(service.value("refresh-token")),
+            service.ownerEmail)));
+}
+
+// One document shared with `entries` people: the first full synchronisation reads and stores its
+// access list; after a rename on the service the next one reads it again and compares it with the
+// stored one.
+int accessListRun(int entries, const QString& home)
+{
+    QJsonArray acl;
+    for (int i = 0; i < entries; ++i)
+        acl.append(QJsonObject{
+            {QStringLiteral("scope"), QStringLiteral("user")},
+            {QStringLiteral("value"), QStringLiteral("reader%1@example.org").arg(i)},
+            {QStringLiteral("role"), i % 3 == 0 ? QStringLiteral("writer") : QStringLiteral("reader")}});
+    const QJsonObject document{{QStringLiteral("kind"), QStringLiteral("document")},
+                               {QStringLiteral("resourceId"), QStringLiteral("document:shared")},
+                               {QStringLiteral("title"), QStringLiteral("Shared widely")},
+                               {QStringLiteral("acl"), acl}};
+    const QString seedPath = home + QStringLiteral("/tmp/access-list-seed.json");
+    QFile seed(seedPath);
+    if (!seed.open(QIODevice::WriteOnly) ||
+        seed.write(QJsonDocument(QJsonObject{{QStringLiteral("documents"), QJsonArray{document}}}).toJson()) <
+            0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(seedPath));
+        return 1;
+    }
+    seed.close();
+    ServiceProcess service;
+    if (!service.start({QStringLiteral("--seed"), seedPath})) {
+        std::fprintf(stderr, "the service did not start\n");
+        return 1;
+    }
+    GDataEndpoints::setServiceBaseURL(QUrl(service.baseUrl));
+    Client client;
+    signIn(client, service, service.value("token"));
+    const double firstMs = client.runFull();
+    const qint64 stored = client.count(QStringLiteral("Mail"));
+    service.command("rename document:shared Shared widely again");
+    const double againMs = client.runFull();
+    std::fprintf(stderr, "stored %lld mails\n", static_cast<long long>(stored));
+    std::printf("access_list_entries: %d\n", entries);
+    std::printf("access_list_s: %.2f\n", firstMs / 1000.0);
+    std::printf("access_list_again_s: %.2f\n", againMs / 1000.0);
+    std::printf("peak_rss_mb: %.0f\n", bench::peakRssKb() / 1024.0);
+    client.session.reset();
+    GDataEndpoints::setServiceBaseURL(QUrl());
+    return firstMs < 0 || againMs < 0 || stored < entries ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -258,7 +325,10 @@ int main(int argc, char** argv)
         return 1;
     }
     int status = 0;
-    {
+    if (argc > 2 && std::strcmp(argv[1], "--access-entries") == 0) {
+        QGuiApplication app(argc, argv);
+        status = accessListRun(std::atoi(argv[2]), home);
+    } else {
         QGuiApplication app(argc, argv);
         const int documents = argc > 1 ? std::atoi(argv[1]) : 20000;
         const int collections = argc > 2 ? std::atoi(argv[2]) : 200;
@@ -284,10 +354,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "warming the service failed\n");
 
         Client client;
-        client.session =
-            std::make_unique<TQSession>(TQAccount::accountWithAuthToken(test::TestAccount::authenticationFor(
-                service.baseUrl, QString::fromUtf8(token), QString::fromUtf8(service.value("refresh-token")),
-                service.ownerEmail)));
+        signIn(client, service, token);
 
         // Full synchronisation.
         service.command("clear-journal");
@@ -339,6 +406,7 @@ int main(int argc, char** argv)
         std::printf("peak_rss_mb: %.0f\n", peakKb / 1024.0);
         std::printf("baseline_peak_rss_mb: %.0f\n",
                     baseline.values.value(QStringLiteral("peak_kb")) / 1024.0);
+        std::printf("service_peak_rss_mb: %.0f\n", service.peakRssMb());
         std::fflush(stdout);
 
         // Incremental synchronisation with nothing changed.
