@@ -2,6 +2,7 @@
 
 #include "AtomText.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 
 namespace tavrel::localservice {
@@ -485,7 +486,7 @@ QByteArray LocalServiceState::docEntry(const Doc& d, bool expandAcl) const
         out += "<docs:isExplicitlyTrashed value='true'/>";
     if (!folder && !isNative(d.kind)) {
         out += "<docs:md5Checksum>";
-        out += d.md5.toUtf8();
+        out += QCryptographicHash::hash(d.content, QCryptographicHash::Md5).toHex();
         out += "</docs:md5Checksum><docs:filename>";
         out += A::escape(d.filename.isEmpty() ? d.title : d.filename);
         out += "</docs:filename><docs:suggestedFilename>";

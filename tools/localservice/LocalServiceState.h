@@ -30,6 +30,25 @@ public:
         QString id() const;
     };
 
+    // A document's labels: a few words, kept in a list (a hash set of one word takes some 600 bytes,
+    // which a million documents would pay).
+    class LabelSet
+    {
+    public:
+        bool contains(const QString& label) const { return m_labels.contains(label); }
+        void insert(const QString& label)
+        {
+            if (!contains(label))
+                m_labels.append(label);
+        }
+        void remove(const QString& label) { m_labels.removeAll(label); }
+        QStringList::const_iterator begin() const { return m_labels.cbegin(); }
+        QStringList::const_iterator end() const { return m_labels.cend(); }
+
+    private:
+        QStringList m_labels;
+    };
+
     struct Doc
     {
         qint64 seq = 0;
@@ -41,12 +60,11 @@ public:
         QString filename;
         QString ownerEmail, ownerName;
         QString modifiedByEmail, modifiedByName;
-        QStringList parents;  // folder resource ids
-        QSet<QString> labels; // starred trashed viewed hidden
+        QStringList parents; // folder resource ids
+        LabelSet labels;     // starred trashed viewed hidden
         bool writersCanInvite = true;
         QDateTime published, updated, edited, lastViewed;
         QByteArray content;
-        QString md5;
         QList<Acl> acl;
         QList<QByteArray> extras; // elements the service does not model, written back unchanged
         quint64 version = 1;
