@@ -254,6 +254,13 @@ struct Client
     }
 };
 
+// The baseline's databases go once read: a million documents fill gigabytes.
+void removeDatabase(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
 int journalSize(ServiceProcess& service)
 {
     return int(service.command("journal").size());
@@ -349,9 +356,10 @@ int main(int argc, char** argv)
         const QByteArray token = service.value("token");
         const QStringList firstPages = firstPageTargets();
 
-        // Every entry once through the service, so that neither side pays for its first serialisation.
+        // Every entry once through the service, so that neither side pays for its first reading.
         if (!runBaseline(port, token, firstPages, home + QStringLiteral("/tmp/warm.sqlite")).ok)
             std::fprintf(stderr, "warming the service failed\n");
+        removeDatabase(home + QStringLiteral("/tmp/warm.sqlite"));
 
         Client client;
         signIn(client, service, token);
@@ -384,6 +392,7 @@ int main(int argc, char** argv)
         // The baseline over the same pages.
         const BaselineFigures baseline =
             runBaseline(port, token, firstPages, home + QStringLiteral("/tmp/baseline.sqlite"));
+        removeDatabase(home + QStringLiteral("/tmp/baseline.sqlite"));
         if (!baseline.ok)
             status = 1;
         const double baselineS = baseline.values.value(QStringLiteral("seconds"));
