@@ -38,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace tavrel;
 using namespace tavrel::bench;
@@ -65,6 +66,16 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+// Processor time of this process, every thread, in seconds: unlike the wall clock, it leaves out
+// the service's time and the other programs on the machine.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -215,9 +226,9 @@ int baselineChild(int argc, char** argv)
     const RawBaseline::Result result = RawBaseline::run(
         quint16(std::atoi(argv[2])), QString::fromUtf8(argv[3]), firstPages, QString::fromLocal8Bit(argv[4]));
     std::printf("seconds: %.4f\nfetch: %.4f\nparse: %.4f\ninsert: %.4f\nbytes: %lld\ndocuments: %d\n"
-                "contacts: %d\npages: %d\npeak_kb: %ld\n",
+                "contacts: %d\npages: %d\npeak_kb: %ld\ncpu: %.4f\n",
                 result.seconds, result.fetchSeconds, result.parseSeconds, result.insertSeconds, result.bytes,
-                result.documents, result.contacts, result.pages, bench::peakRssKb());
+                result.documents, result.contacts, result.pages, bench::peakRssKb(), cpuSeconds());
     return result.ok ? 0 : 1;
 }
 
@@ -366,7 +377,9 @@ int main(int argc, char** argv)
 
         // Full synchronisation.
         service.command("clear-journal");
+        const double cpuBefore = cpuSeconds();
         const double fullMs = client.runFull();
+        const double fullCpuS = cpuSeconds() - cpuBefore;
         const long peakKb = bench::peakRssKb();
         if (fullMs < 0) {
             std::fprintf(stderr, "full synchronisation did not finish\n");
@@ -416,6 +429,10 @@ int main(int argc, char** argv)
         std::printf("baseline_peak_rss_mb: %.0f\n",
                     baseline.values.value(QStringLiteral("peak_kb")) / 1024.0);
         std::printf("service_peak_rss_mb: %.0f\n", service.peakRssMb());
+        const double baselineCpuS = baseline.values.value(QStringLiteral("cpu"));
+        std::printf("full_sync_cpu_s: %.2f\n", fullCpuS);
+        std::printf("baseline_cpu_s: %.2f\n", baselineCpuS);
+        std::printf("cpu_ratio_to_baseline: %.2f\n", baselineCpuS > 0 ? fullCpuS / baselineCpuS : 0.0);
         std::fflush(stdout);
 
         // Incremental synchronisation with nothing changed.
