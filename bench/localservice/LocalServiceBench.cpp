@@ -1,6 +1,6 @@
 // How fast the local service itself is, so that benchmarks of the client against it measure the client:
 // generating a large account, then reading the whole expanded document list in pages of 500, twice
-// (cold, then with the serialised entries cached), and the whole contact list.
+// (the entries are written anew for every answer), and the whole contact list.
 #include "LocalService.h"
 
 #include <QCoreApplication>
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     client.set_tcp_nodelay(true);
     const std::string list =
         "/feeds/default/private/expandAcl?max-results=500&showfolders=true&showdeleted=true";
-    for (const char* name : {"document list, cold", "document list, cached"}) {
+    for (const char* name : {"document list, first", "document list, second"}) {
         const Pass p = readAll(client, token, base, list);
         std::printf("%s: %d pages, %.1f MB, %lld ms, %.0f entries/s\n", name, p.pages, p.bytes / 1e6,
                     static_cast<long long>(p.ms),

@@ -3,7 +3,8 @@
 // plain HTTP client, walked with pugixml and written with plain SQLite) run in a process of its own too;
 // then incremental synchronisations with no change and with 100 changes made on the service by someone
 // else. Figures on stdout, diagnostics on stderr.
-// Arguments: [documents] [collections] [contacts]  (default 20000 200 2000).
+// Arguments: [documents] [collections] [contacts]  (default 20000 200 2000); or --access-entries N: the
+// time to synchronise one document shared with N people, first and after a change on the service.
 // The service program is looked for beside the build's tools/localservice, or at $TAVREL_LOCALSERVICE.
 #include "RawBaseline.h"
 #include "accounts/TQAccount.h"
@@ -26,6 +27,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -34,6 +38,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/resource.h>
 
 using namespace tavrel;
 using namespace tavrel::bench;
@@ -61,6 +66,16 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+// Processor time of this process, every thread, in seconds: unlike the wall clock, it leaves out
+// the service's time and the other programs on the machine.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double median(std::vector<double> values)
@@ -104,6 +119,13 @@ public:
 
     bool start(int documents, int collections, int contacts)
     {
+        return start({QStringLiteral("--seed"), QStringLiteral("demo"), QStringLiteral("--documents"),
+                      QString::number(documents), QStringLiteral("--collections"),
+                      QString::number(collections), QStringLiteral("--contacts"), QString::number(contacts)});
+    }
+
+    bool start(const QStringList& seed)
+    {
         QString program = qEnvironmentVariable("TAVREL_LOCALSERVICE");
         if (program.isEmpty())
             program = QCoreApplication::applicationDirPath() +
@@ -113,11 +135,8 @@ public:
             return false;
         }
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
-                                  QStringLiteral("demo"), QStringLiteral("--documents"),
-                                  QString::number(documents), QStringLiteral("--collections"),
-                                  QString::number(collections), QStringLiteral("--contacts"),
-                                  QString::number(contacts), QStringLiteral("--console")});
+        m_process.start(program, QStringList{QStringLiteral("--port"), QStringLiteral("0")} + seed +
+                                     QStringList{QStringLiteral("--console")});
         if (!m_process.waitForStarted(30000))
             return false;
         baseUrl = QString::fromUtf8(readLine(600000));
@@ -138,6 +157,11 @@ public:
         }
     }
     QByteArray value(const QByteArray& line) { return command(line).value(0); }
+    double peakRssMb() const
+    {
+        const long kb = bench::peakRssKbOf(m_process.processId());
+        return kb < 0 ? -1 : kb / 1024.0;
+    }
 
     QString baseUrl;
     QString ownerEmail;
@@ -202,9 +226,9 @@ int baselineChild(int argc, char** argv)
     const RawBaseline::Result result = RawBaseline::run(
         quint16(std::atoi(argv[2])), QString::fromUtf8(argv[3]), firstPages, QString::fromLocal8Bit(argv[4]));
     std::printf("seconds: %.4f\nfetch: %.4f\nparse: %.4f\ninsert: %.4f\nbytes: %lld\ndocuments: %d\n"
-                "contacts: %d\npages: %d\npeak_kb: %ld\n",
+                "contacts: %d\npages: %d\npeak_kb: %ld\ncpu: %.4f\n",
                 result.seconds, result.fetchSeconds, result.parseSeconds, result.insertSeconds, result.bytes,
-                result.documents, result.contacts, result.pages, bench::peakRssKb());
+                result.documents, result.contacts, result.pages, bench::peakRssKb(), cpuSeconds());
     return result.ok ? 0 : 1;
 }
 
@@ -241,9 +265,70 @@ struct Client
     }
 };
 
+// The baseline's databases go once read: a million documents fill gigabytes.
+void removeDatabase(const QString& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
 int journalSize(ServiceProcess& service)
 {
     return int(service.command("journal").size());
+}
+
+void signIn(Client& client, ServiceProcess& service, const QByteArray& token)
+{
+    client.session =
+        std::make_unique<TQSession>(TQAccount::accountWithAuthToken(test::TestAccount::authenticationFor(
+            service.baseUrl, QString::fromUtf8(token), QString::fromUtf8(service.value("refresh-token")),
+            service.ownerEmail)));
+}
+
+// One document shared with `entries` people: the first full synchronisation reads and stores its
+// access list; after a rename on the service the next one reads it again and compares it with the
+// stored one.
+int accessListRun(int entries, const QString& home)
+{
+    QJsonArray acl;
+    for (int i = 0; i < entries; ++i)
+        acl.append(QJsonObject{
+            {QStringLiteral("scope"), QStringLiteral("user")},
+            {QStringLiteral("value"), QStringLiteral("reader%1@example.org").arg(i)},
+            {QStringLiteral("role"), i % 3 == 0 ? QStringLiteral("writer") : QStringLiteral("reader")}});
+    const QJsonObject document{{QStringLiteral("kind"), QStringLiteral("document")},
+                               {QStringLiteral("resourceId"), QStringLiteral("document:shared")},
+                               {QStringLiteral("title"), QStringLiteral("Shared widely")},
+                               {QStringLiteral("acl"), acl}};
+    const QString seedPath = home + QStringLiteral("/tmp/access-list-seed.json");
+    QFile seed(seedPath);
+    if (!seed.open(QIODevice::WriteOnly) ||
+        seed.write(QJsonDocument(QJsonObject{{QStringLiteral("documents"), QJsonArray{document}}}).toJson()) <
+            0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(seedPath));
+        return 1;
+    }
+    seed.close();
+    ServiceProcess service;
+    if (!service.start({QStringLiteral("--seed"), seedPath})) {
+        std::fprintf(stderr, "the service did not start\n");
+        return 1;
+    }
+    GDataEndpoints::setServiceBaseURL(QUrl(service.baseUrl));
+    Client client;
+    signIn(client, service, service.value("token"));
+    const double firstMs = client.runFull();
+    const qint64 stored = client.count(QStringLiteral("Mail"));
+    service.command("rename document:shared Shared widely again");
+    const double againMs = client.runFull();
+    std::fprintf(stderr, "stored %lld mails\n", static_cast<long long>(stored));
+    std::printf("access_list_entries: %d\n", entries);
+    std::printf("access_list_s: %.2f\n", firstMs / 1000.0);
+    std::printf("access_list_again_s: %.2f\n", againMs / 1000.0);
+    std::printf("peak_rss_mb: %.0f\n", bench::peakRssKb() / 1024.0);
+    client.session.reset();
+    GDataEndpoints::setServiceBaseURL(QUrl());
+    return firstMs < 0 || againMs < 0 || stored < entries ? 1 : 0;
 }
 
 } // namespace
@@ -258,7 +343,10 @@ int main(int argc, char** argv)
         return 1;
     }
     int status = 0;
-    {
+    if (argc > 2 && std::strcmp(argv[1], "--access-entries") == 0) {
+        QGuiApplication app(argc, argv);
+        status = accessListRun(std::atoi(argv[2]), home);
+    } else {
         QGuiApplication app(argc, argv);
         const int documents = argc > 1 ? std::atoi(argv[1]) : 20000;
         const int collections = argc > 2 ? std::atoi(argv[2]) : 200;
@@ -279,19 +367,19 @@ int main(int argc, char** argv)
         const QByteArray token = service.value("token");
         const QStringList firstPages = firstPageTargets();
 
-        // Every entry once through the service, so that neither side pays for its first serialisation.
+        // Every entry once through the service, so that neither side pays for its first reading.
         if (!runBaseline(port, token, firstPages, home + QStringLiteral("/tmp/warm.sqlite")).ok)
             std::fprintf(stderr, "warming the service failed\n");
+        removeDatabase(home + QStringLiteral("/tmp/warm.sqlite"));
 
         Client client;
-        client.session =
-            std::make_unique<TQSession>(TQAccount::accountWithAuthToken(test::TestAccount::authenticationFor(
-                service.baseUrl, QString::fromUtf8(token), QString::fromUtf8(service.value("refresh-token")),
-                service.ownerEmail)));
+        signIn(client, service, token);
 
         // Full synchronisation.
         service.command("clear-journal");
+        const double cpuBefore = cpuSeconds();
         const double fullMs = client.runFull();
+        const double fullCpuS = cpuSeconds() - cpuBefore;
         const long peakKb = bench::peakRssKb();
         if (fullMs < 0) {
             std::fprintf(stderr, "full synchronisation did not finish\n");
@@ -317,6 +405,7 @@ int main(int argc, char** argv)
         // The baseline over the same pages.
         const BaselineFigures baseline =
             runBaseline(port, token, firstPages, home + QStringLiteral("/tmp/baseline.sqlite"));
+        removeDatabase(home + QStringLiteral("/tmp/baseline.sqlite"));
         if (!baseline.ok)
             status = 1;
         const double baselineS = baseline.values.value(QStringLiteral("seconds"));
@@ -339,6 +428,11 @@ int main(int argc, char** argv)
         std::printf("peak_rss_mb: %.0f\n", peakKb / 1024.0);
         std::printf("baseline_peak_rss_mb: %.0f\n",
                     baseline.values.value(QStringLiteral("peak_kb")) / 1024.0);
+        std::printf("service_peak_rss_mb: %.0f\n", service.peakRssMb());
+        const double baselineCpuS = baseline.values.value(QStringLiteral("cpu"));
+        std::printf("full_sync_cpu_s: %.2f\n", fullCpuS);
+        std::printf("baseline_cpu_s: %.2f\n", baselineCpuS);
+        std::printf("cpu_ratio_to_baseline: %.2f\n", baselineCpuS > 0 ? fullCpuS / baselineCpuS : 0.0);
         std::fflush(stdout);
 
         // Incremental synchronisation with nothing changed.

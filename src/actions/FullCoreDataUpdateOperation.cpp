@@ -20,7 +20,9 @@
 #include "platform/gdata/GDataObjectFactory.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/store/FetchColumn.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/SortDescriptor.h"
 #include "platform/system/Settings.h"
 
 #include <QDataStream>
@@ -39,6 +41,8 @@ const QString kFileList = QStringLiteral("FileList");
 const QString kLargestChangestamp = QStringLiteral("LargestChangestamp");
 // Records looked up with one fetch; so many are set aside or linked late at a time.
 constexpr qsizetype kBatch = 500;
+// Identifiers read at a time when looking for what the feeds no longer hold.
+constexpr qsizetype kDeletionPage = 5000;
 
 // The records of the entity among the identifiers, by identifier, with one indexed fetch.
 template <class T>
@@ -525,14 +529,36 @@ void FullCoreDataUpdateOperation::resolvePendingLinks()
     m_pendingLinks.clear();
 }
 
-template <class T>
-void FullCoreDataUpdateOperation::deleteNotKept(const QString& entity, const QSet<QString>& kept)
+void FullCoreDataUpdateOperation::gatherNotKept(const QString& entity, const KeptIdentifiers& kept,
+                                                QList<ManagedObjectID>& gone)
 {
-    FetchRequest request(entity);
-    request.setPredicate(Predicate::format("identifier == nil OR NOT (identifier IN %@)",
-                                           QStringList(kept.cbegin(), kept.cend())));
-    for (const auto& record : ContextFetch::executeFetchRequestSafely<T>(m_localContext, request))
-        m_localContext->deleteObject(record);
+    // The store's identifiers are read in order a page at a time, without their records, and only the
+    // records to delete are gathered: an account of any size never sits in memory whole. The context
+    // has nothing unsaved yet, so each page is one indexed read.
+    QString after;
+    for (bool first = true;; first = false) {
+        FetchRequest request(entity);
+        request.setPredicate(first ? Predicate::format("identifier != nil")
+                                   : Predicate::format("identifier > %@", after));
+        request.setSortDescriptors({SortDescriptor(QStringLiteral("identifier"))});
+        request.setFetchLimit(kDeletionPage);
+        Error error;
+        const ManagedObjectContext::FetchedValues page = m_localContext->executeFetchRequestForValues(
+            request, {FetchColumn::keyPath(QStringLiteral("identifier"))}, &error);
+        if (!error.isNull()) {
+            m_rebuildError = error;
+            return;
+        }
+        for (qsizetype row = 0; row < page.ids.size(); ++row)
+            if (!kept.contains(page.values.text(row, 0)))
+                gone.append(page.ids.at(row));
+        if (page.ids.size() < kDeletionPage)
+            break;
+        after = page.values.text(page.ids.size() - 1, 0);
+    }
+    FetchRequest unnamed(entity);
+    unnamed.setPredicate(Predicate::format("identifier == nil"));
+    gone += m_localContext->executeFetchRequestForIDs(unnamed);
 }
 
 Error FullCoreDataUpdateOperation::finishRebuild(const GDataFeedPtr& contactFeed,
@@ -545,16 +571,29 @@ Error FullCoreDataUpdateOperation::finishRebuild(const GDataFeedPtr& contactFeed
         resolvePendingLinks();
     // What the feeds no longer hold goes in the last save, as do the lists' tags: a run that ends
     // before it makes the next one do everything again.
-    if (m_rebuildError.isNull() && m_contactsSeen && !m_contactsUnchanged && m_contactList) {
-        deleteNotKept<Contact>(QStringLiteral("Contact"), m_keptContacts);
+    const bool contacts = m_contactsSeen && !m_contactsUnchanged && m_contactList;
+    const bool documents = m_documentsSeen && m_fileList && fileFeed;
+    // What goes is gathered before anything is deleted: the store is read page by page, which needs
+    // nothing unsaved.
+    QList<ManagedObjectID> gone;
+    if (m_rebuildError.isNull() && (contacts || documents))
+        saveIfDue(true);
+    if (m_rebuildError.isNull() && contacts)
+        gatherNotKept(QStringLiteral("Contact"), m_keptContacts, gone);
+    if (m_rebuildError.isNull() && documents) {
+        gatherNotKept(QStringLiteral("Category"), m_keptCategories, gone);
+        gatherNotKept(QStringLiteral("File"), m_keptFiles, gone);
+    }
+    if (m_rebuildError.isNull()) {
+        for (const ManagedObjectID& id : std::as_const(gone))
+            if (const ManagedObjectPtr record = m_localContext->existingObjectWithID(id))
+                m_localContext->deleteObject(record);
+    }
+    if (m_rebuildError.isNull() && contacts)
         m_contactList->fillWithGDataEntry(contactFeed);
-    }
-    if (m_rebuildError.isNull() && m_documentsSeen && m_fileList && fileFeed) {
-        if (m_fileList->eTag() != fileFeed->ETag() || fileFeed->ETag().isNull())
-            m_fileList->fillWithGDataEntry(fileFeed);
-        deleteNotKept<Category>(QStringLiteral("Category"), m_keptCategories);
-        deleteNotKept<File>(QStringLiteral("File"), m_keptFiles);
-    }
+    if (m_rebuildError.isNull() && documents &&
+        (m_fileList->eTag() != fileFeed->ETag() || fileFeed->ETag().isNull()))
+        m_fileList->fillWithGDataEntry(fileFeed);
     if (m_rebuildError.isNull())
         saveIfDue(true);
     sendProgress(kProcessingFiles, m_progressPartFile, m_progressTotalFiles, 100);

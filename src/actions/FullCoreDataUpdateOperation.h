@@ -1,8 +1,10 @@
 #pragma once
 
+#include "actions/KeptIdentifiers.h"
 #include "pipeline/TQAggregateOperation.h"
 #include "platform/gdata/GDataEntryBase.h"
 #include "platform/gdata/GDataFeedBase.h"
+#include "platform/store/ManagedObjectID.h"
 
 #include <QHash>
 #include <QPointer>
@@ -121,7 +123,8 @@ private:
     Error finishRebuild(const GDataFeedPtr& contactFeed, const GDataFeedPtr& fileFeed);
     void replaySetAside();
     void resolvePendingLinks();
-    template <class T> void deleteNotKept(const QString& entity, const QSet<QString>& kept);
+    // Adds the records of the entity whose identifier the feeds did not hold (or that have none).
+    void gatherNotKept(const QString& entity, const KeptIdentifiers& kept, QList<ManagedObjectID>& gone);
     // The rebuild's error, or an error for a page that came after the operation ended.
     Error lateOrFailed() const;
     // Makes the rebuild's context and lookups on the first page.
@@ -145,9 +148,9 @@ private:
     bool m_contactsSeen = false;
     bool m_contactsUnchanged = false;
     bool m_documentsSeen = false;
-    QSet<QString> m_keptContacts;
-    QSet<QString> m_keptCategories;
-    QSet<QString> m_keptFiles;
+    KeptIdentifiers m_keptContacts;
+    KeptIdentifiers m_keptCategories;
+    KeptIdentifiers m_keptFiles;
     QList<PendingLink> m_pendingLinks;
     std::unique_ptr<QTemporaryFile> m_setAside;
     int m_unsavedEntries = 0;

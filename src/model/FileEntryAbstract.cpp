@@ -260,12 +260,8 @@ void FileEntryAbstract::setGeneralACLWithGDataEntryACL(const GDataEntryACLPtr& e
 void FileEntryAbstract::setUserPermissionWithGDataEntryACLArray(const QList<GDataEntryACLPtr>& entries,
                                                                 ManagedObjectContext* context)
 {
-    QList<std::shared_ptr<Mail>> editorSet, viewerSet, commenterSet;
-    const auto addOnce = [](QList<std::shared_ptr<Mail>>& set, const std::shared_ptr<Mail>& mail) {
-        if (!set.contains(mail))
-            set.append(mail);
-    };
-    const bool commenterSupport = hasCommenterSupport();
+    QList<GDataEntryACLPtr> kept;
+    QStringList addresses;
     for (const GDataEntryACLPtr& entry : entries) {
         if (!entry)
             continue;
@@ -279,19 +275,37 @@ void FileEntryAbstract::setUserPermissionWithGDataEntryACLArray(const QList<GDat
                            roleValue == QLatin1String("reader");
         if (!known)
             continue;
-        auto mail = Mail::mailEntityWithAddress(address, true, context);
+        kept.append(entry);
+        addresses.append(address);
+    }
+    const QList<std::shared_ptr<Mail>> mails = Mail::mailEntitiesWithAddresses(addresses, context);
+
+    QList<std::shared_ptr<Mail>> editorSet, viewerSet, commenterSet;
+    QSet<const Mail*> placed[3];
+    const auto addOnce = [&](int which, const std::shared_ptr<Mail>& mail) {
+        QList<std::shared_ptr<Mail>>& set = which == 0 ? editorSet : which == 1 ? viewerSet : commenterSet;
+        if (!placed[which].contains(mail.get())) {
+            placed[which].insert(mail.get());
+            set.append(mail);
+        }
+    };
+    const bool commenterSupport = hasCommenterSupport();
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const GDataEntryACLPtr& entry = kept.at(i);
+        const auto& mail = mails.at(i);
         if (!mail)
             continue;
         mail->setVisible(true);
+        const QString roleValue = entry->role()->value();
         if (roleValue == QLatin1String("owner")) {
             setOwner(mail);
         } else if (roleValue == QLatin1String("writer")) {
-            addOnce(editorSet, mail);
+            addOnce(0, mail);
         } else {
             bool commenter = false;
             for (const auto& additional : entry->additionalRoles())
                 commenter = commenter || additional.value() == QLatin1String("commenter");
-            addOnce(commenterSupport && commenter ? commenterSet : viewerSet, mail);
+            addOnce(commenterSupport && commenter ? 2 : 1, mail);
         }
     }
     setEditors(editorSet);

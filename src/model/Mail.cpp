@@ -6,7 +6,9 @@
 #include "model/MailAdapter.h"
 #include "model/RecordLookupCache.h"
 #include "model/RecordValue.h"
+#include "platform/store/KeyValueCoding.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
 
 namespace tavrel {
 
@@ -218,6 +220,38 @@ std::shared_ptr<Mail> Mail::mailEntityWithAddress(const QString& address, bool c
     if (RecordLookupCache* cache = RecordLookupCache::current(context))
         cache->rememberMail(mail);
     return mail;
+}
+
+QList<std::shared_ptr<Mail>> Mail::mailEntitiesWithAddresses(const QStringList& addresses,
+                                                             ManagedObjectContext* context)
+{
+    QList<std::shared_ptr<Mail>> mails(addresses.size());
+    if (!context)
+        return mails;
+    // Every address is looked up before any record is made: a lookup goes through the context's
+    // unsaved records, so records made along the way would make a long list quadratic. The records
+    // made then are shared by the addresses that differ only in letter case, as the lookup would find.
+    QList<qsizetype> missing;
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        if (addresses.at(i).isEmpty())
+            continue;
+        mails[i] = lookup(addresses.at(i), context, false);
+        if (!mails.at(i))
+            missing.append(i);
+    }
+    QHash<QString, std::shared_ptr<Mail>> made;
+    RecordLookupCache* cache = RecordLookupCache::current(context);
+    for (qsizetype i : std::as_const(missing)) {
+        std::shared_ptr<Mail>& mail = made[KeyValueCoding::fold(addresses.at(i), Predicate::CaseInsensitive)];
+        if (!mail) {
+            mail = context->insertNewObject<Mail>(QStringLiteral("Mail"));
+            mail->setAddress(addresses.at(i));
+            if (cache)
+                cache->rememberMail(mail);
+        }
+        mails[i] = mail;
+    }
+    return mails;
 }
 
 QVariant Mail::valueForKey(const QString& key) const

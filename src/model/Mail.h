@@ -57,6 +57,10 @@ public:
     // The same, or with createIfNotExist a new record holding only the address.
     static std::shared_ptr<Mail> mailEntityWithAddress(const QString& address, bool createIfNotExist,
                                                        ManagedObjectContext* context);
+    // mailEntityWithAddress(address, true, context) for each address in turn (nothing for an empty
+    // one), in time linear in the list.
+    static QList<std::shared_ptr<Mail>> mailEntitiesWithAddresses(const QStringList& addresses,
+                                                                  ManagedObjectContext* context);
 
     QVariant valueForKey(const QString& key) const override;
     void setValueForKey(const QString& key, const QVariant& value) override;

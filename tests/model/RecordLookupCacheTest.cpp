@@ -5,6 +5,7 @@
 #include "model/Mail.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace tavrel::test {
 
@@ -45,6 +46,36 @@ TEST_F(RecordLookup, MailsAnswerAsTheStoreDoes)
     auto other = moc()->insertNewObject<Mail>("Mail");
     other->setAddress("Carl@z.com");
     EXPECT_EQ(Mail::mailEntityWithAddress("Carl@z.com", moc()), other);
+}
+
+// A whole access list's addresses at once find and make the records that one lookup after another
+// would: stored ones whatever their letter case, one new record per address however it is spelt.
+TEST_F(RecordLookup, AListOfAddressesAnswersAsOneLookupAfterAnother)
+{
+    for (const bool cached : {false, true}) {
+        SCOPED_TRACE(cached ? "with the cache" : "without the cache");
+        moc()->reset();
+        for (const auto& mail : moc()->executeFetchRequest<Mail>(FetchRequest("Mail")))
+            moc()->deleteObject(mail);
+        auto ann = Mail::mailEntityWithAddress("Ann@X.com", true, moc());
+        save();
+        std::optional<RecordLookupCache> cache;
+        if (cached)
+            cache.emplace(moc());
+        const QList<std::shared_ptr<Mail>> mails = Mail::mailEntitiesWithAddresses(
+            {"ann@x.com", "new@y.com", QString(), "NEW@y.com", "Ann@X.com", "new@y.com"}, moc());
+        ASSERT_EQ(mails.size(), 6);
+        EXPECT_EQ(mails.at(0), ann);
+        EXPECT_EQ(mails.at(4), ann);
+        ASSERT_TRUE(mails.at(1));
+        EXPECT_EQ(mails.at(1)->address(), "new@y.com");
+        EXPECT_FALSE(mails.at(2));
+        EXPECT_EQ(mails.at(3), mails.at(1));
+        EXPECT_EQ(mails.at(5), mails.at(1));
+        EXPECT_EQ(Mail::mailEntityWithAddress("NEW@Y.COM", moc()), mails.at(1));
+        save();
+        EXPECT_EQ(moc()->countForFetchRequest(FetchRequest("Mail")), 2);
+    }
 }
 
 TEST_F(RecordLookup, OnlyTheCachesContextAndThreadAreServed)

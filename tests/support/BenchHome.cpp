@@ -26,10 +26,10 @@ QString makeHome(const QString& name, const QStringList& extra)
 }
 
 namespace {
-// A memory figure of /proc/self/status ("VmHWM:", "VmRSS:") in kB.
-long statusKb(const char* field)
+// A memory figure of /proc/<process>/status ("VmHWM:", "VmRSS:") in kB.
+long statusKb(const char* field, const QString& process = QStringLiteral("self"))
 {
-    QFile status(QStringLiteral("/proc/self/status"));
+    QFile status(QStringLiteral("/proc/%1/status").arg(process));
     if (!status.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : status.readAll().split('\n'))
@@ -47,6 +47,11 @@ long peakRssKb()
 long rssKb()
 {
     return statusKb("VmRSS:");
+}
+
+long peakRssKbOf(qint64 pid)
+{
+    return statusKb("VmHWM:", QString::number(pid));
 }
 
 double peakRssMb()

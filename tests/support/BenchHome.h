@@ -13,6 +13,8 @@ QString useHome(const QString& root);
 // The process's peak resident memory in kB and in MB, and the memory it holds now in kB; -1 when it
 // cannot be read.
 long peakRssKb();
+// Another running process's peak resident memory in kB; -1 when it cannot be read.
+long peakRssKbOf(qint64 pid);
 double peakRssMb();
 long rssKb();
 

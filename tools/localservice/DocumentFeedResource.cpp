@@ -5,7 +5,6 @@
 
 #include <QUrl>
 #include <algorithm>
-#include <deque>
 #include <vector>
 
 namespace tavrel::localservice {
@@ -88,11 +87,8 @@ Response DocumentFeedResource::list(const Request& r, const QString& projection,
             ++it;
         }
     }
-    // The page's serialised entries stay in their documents' caches while the lock is held; those given
-    // the root as parent are copies.
     const bool showRoot = r.flag("showroot");
-    std::deque<QByteArray> rooted;
-    std::vector<const QByteArray*> page;
+    std::vector<QByteArray> page;
     qint64 pageBytes = 0;
     int count = 0;
     qint64 nextKey = -1;
@@ -103,12 +99,10 @@ Response DocumentFeedResource::list(const Request& r, const QString& projection,
             nextKey = it->first;
             break;
         }
-        page.push_back(&m_state.docEntry(it->second, expand));
-        if (showRoot && m_state.inRoot(it->second)) {
-            rooted.push_back(m_state.withRootParent(*page.back()));
-            page.back() = &rooted.back();
-        }
-        pageBytes += page.back()->size();
+        page.push_back(m_state.docEntry(it->second, expand));
+        if (showRoot && m_state.inRoot(it->second))
+            page.back() = m_state.withRootParent(page.back());
+        pageBytes += page.back().size();
         ++count;
     }
     const QByteArray selfUrl = m_state.base.toUtf8() + r.rawTarget.toUtf8();
@@ -139,8 +133,8 @@ Response DocumentFeedResource::list(const Request& r, const QString& projection,
     out += "<openSearch:startIndex>" + QByteArray::number(startIndex) + "</openSearch:startIndex>";
     out += "<openSearch:itemsPerPage>" + QByteArray::number(size) + "</openSearch:itemsPerPage>";
     out.reserve(out.size() + pageBytes + 16);
-    for (const QByteArray* entry : page)
-        out += *entry;
+    for (const QByteArray& entry : page)
+        out += entry;
     out += "</feed>";
     Response resp = Response::xml(200, Response::kAtomFeed, out);
     resp.header("ETag", etag);

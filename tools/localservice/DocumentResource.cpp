@@ -5,8 +5,6 @@
 #include "BatchFeed.h"
 #include "Precondition.h"
 
-#include <QCryptographicHash>
-
 namespace tavrel::localservice {
 
 namespace {
@@ -155,11 +153,8 @@ Response DocumentResource::copy(const Request& r, const DocInput& in, bool expan
     const State::Doc original = *source; // createDoc may move the documents around
     State::Doc& d = createDoc(copied, original.kind, {});
     d.content = original.content;
-    d.md5 = original.md5;
     d.mime = original.mime;
     d.filename = original.filename;
-    d.cache[0].clear();
-    d.cache[1].clear();
     return entryResponse(201, d, expand, m_state.docUrl(d.rid));
 }
 
@@ -342,7 +337,6 @@ State::Doc& DocumentResource::createDoc(const DocInput& in, const QString& kind,
     d.labels.insert(QStringLiteral("viewed"));
     d.lastViewed = m_state.now();
     d.published = d.lastViewed;
-    d.md5 = QString::fromLatin1(QCryptographicHash::hash(d.content, QCryptographicHash::Md5).toHex());
     return m_state.insertDoc(std::move(d));
 }
 

@@ -4,7 +4,6 @@
 #include "LocalServiceSeed.h"
 #include "RequestMessage.h"
 
-#include <QCryptographicHash>
 #include <arpa/inet.h>
 #include <chrono>
 #include <dirent.h>
@@ -96,10 +95,6 @@ bool LocalService::start(quint16 port, QString* error)
     }
     d->port = quint16(bound);
     d->state.base = QStringLiteral("http://127.0.0.1:%1").arg(d->port);
-    for (auto& [seq, doc] : d->state.docs) {
-        doc.cache[0].clear();
-        doc.cache[1].clear();
-    }
     for (auto& [seq, c] : d->state.contacts)
         c.cache.clear();
     d->stopping = false;
@@ -289,7 +284,6 @@ QString LocalService::addDocument(const QString& title, const QString& kind, con
     }
     if (!parentFolderId.isEmpty())
         doc.parents << parentFolderId;
-    doc.md5 = QString::fromLatin1(QCryptographicHash::hash({}, QCryptographicHash::Md5).toHex());
     doc.published = d->state.now();
     return d->state.insertDoc(std::move(doc)).rid;
 }
@@ -382,7 +376,6 @@ bool LocalService::setDocumentContent(const QString& resourceId, const QByteArra
     if (!doc)
         return false;
     doc->content = content;
-    doc->md5 = QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
     ++doc->revisions;
     modifiedBySomeoneElse(d->state, *doc);
     d->state.touch(*doc);

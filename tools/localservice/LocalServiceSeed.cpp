@@ -2,7 +2,6 @@
 
 #include "AtomText.h"
 
-#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,11 +13,6 @@ namespace {
 using State = LocalServiceState;
 
 const QString kRelBase = QStringLiteral("http://schemas.google.com/g/2005#");
-
-QString md5(const QByteArray& data)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Md5).toHex());
-}
 
 QString fullRel(const QString& rel)
 {
@@ -218,7 +212,6 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
                 QByteArray::fromBase64(o.value(QStringLiteral("contentBase64")).toString().toLatin1());
         else
             d.content = o.value(QStringLiteral("content")).toString().toUtf8();
-        d.md5 = md5(d.content);
         d.revisions = std::max(1, o.value(QStringLiteral("revisions")).toInt(1));
         if (d.ownerEmail.isEmpty()) {
             d.ownerEmail = state.ownerEmail;
@@ -400,7 +393,6 @@ void LocalServiceSeed::generate(LocalServiceState& state, const GenerateOptions&
             d.title = d.filename;
         }
         d.content = QByteArrayLiteral("Tavrel demo content\n") + d.title.toUtf8() + '\n';
-        d.md5 = md5(d.content);
         times(d);
         const bool other = owner(d);
         if (other) {

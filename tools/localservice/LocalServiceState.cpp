@@ -2,6 +2,7 @@
 
 #include "AtomText.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 
 namespace tavrel::localservice {
@@ -188,17 +189,6 @@ void LocalServiceState::touch(Doc& d, bool modified)
     changes.erase(d.changestamp);
     d.changestamp = ++changestamp;
     changes[d.changestamp] = ChangeRecord{d.rid, d.kind, d.title, false, t};
-    d.cache[0].clear();
-    d.cache[1].clear();
-    // Children show the folder's title in their parent links.
-    if (d.kind == QLatin1String("folder")) {
-        for (auto& [seq, child] : docs) {
-            if (child.parents.contains(d.rid)) {
-                child.cache[0].clear();
-                child.cache[1].clear();
-            }
-        }
-    }
 }
 
 void LocalServiceState::removeDoc(const QString& rid)
@@ -387,11 +377,9 @@ QByteArray LocalServiceState::withRootParent(const QByteArray& entry) const
     return out;
 }
 
-const QByteArray& LocalServiceState::docEntry(const Doc& d, bool expandAcl) const
+QByteArray LocalServiceState::docEntry(const Doc& d, bool expandAcl) const
 {
-    QByteArray& out = d.cache[expandAcl ? 1 : 0];
-    if (!out.isEmpty())
-        return out;
+    QByteArray out;
     const QByteArray self = docUrl(d.rid);
     const bool folder = d.kind == QLatin1String("folder");
     const bool trashed = d.labels.contains(QStringLiteral("trashed"));
@@ -498,7 +486,7 @@ const QByteArray& LocalServiceState::docEntry(const Doc& d, bool expandAcl) cons
         out += "<docs:isExplicitlyTrashed value='true'/>";
     if (!folder && !isNative(d.kind)) {
         out += "<docs:md5Checksum>";
-        out += d.md5.toUtf8();
+        out += QCryptographicHash::hash(d.content, QCryptographicHash::Md5).toHex();
         out += "</docs:md5Checksum><docs:filename>";
         out += A::escape(d.filename.isEmpty() ? d.title : d.filename);
         out += "</docs:filename><docs:suggestedFilename>";

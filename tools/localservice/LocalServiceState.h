@@ -30,6 +30,25 @@ public:
         QString id() const;
     };
 
+    // A document's labels: a few words, kept in a list (a hash set of one word takes some 600 bytes,
+    // which a million documents would pay).
+    class LabelSet
+    {
+    public:
+        bool contains(const QString& label) const { return m_labels.contains(label); }
+        void insert(const QString& label)
+        {
+            if (!contains(label))
+                m_labels.append(label);
+        }
+        void remove(const QString& label) { m_labels.removeAll(label); }
+        QStringList::const_iterator begin() const { return m_labels.cbegin(); }
+        QStringList::const_iterator end() const { return m_labels.cend(); }
+
+    private:
+        QStringList m_labels;
+    };
+
     struct Doc
     {
         qint64 seq = 0;
@@ -41,18 +60,16 @@ public:
         QString filename;
         QString ownerEmail, ownerName;
         QString modifiedByEmail, modifiedByName;
-        QStringList parents;  // folder resource ids
-        QSet<QString> labels; // starred trashed viewed hidden
+        QStringList parents; // folder resource ids
+        LabelSet labels;     // starred trashed viewed hidden
         bool writersCanInvite = true;
         QDateTime published, updated, edited, lastViewed;
         QByteArray content;
-        QString md5;
         QList<Acl> acl;
         QList<QByteArray> extras; // elements the service does not model, written back unchanged
         quint64 version = 1;
         int revisions = 1;
         qint64 changestamp = 0;
-        mutable QByteArray cache[2]; // serialised entry: [0] plain, [1] with the access list inline
     };
 
     struct ChangeRecord
@@ -120,7 +137,7 @@ public:
     // putting `ancestor` into `folder` would make a cycle.
     bool isWithin(const QString& folder, const QString& ancestor);
     Doc& insertDoc(Doc doc); // assigns seq and a changestamp
-    // Records a change of the document: new ETag, times, changestamp; drops the cached text.
+    // Records a change of the document: new ETag, times, changestamp.
     void touch(Doc& doc, bool modified = true);
     void removeDoc(const QString& rid); // permanent: leaves a removed change
     Contact* contact(const QString& id);
@@ -151,8 +168,9 @@ public:
     // The entry with a parent link to the root collection (lists asked with showroot=true).
     QByteArray withRootParent(const QByteArray& entry) const;
 
-    // Serialisation. Entries come without namespace declarations (wrap with entryDocument()).
-    const QByteArray& docEntry(const Doc& d, bool expandAcl) const;
+    // Serialisation. Entries come without namespace declarations (wrap with entryDocument()). A
+    // document's entry is written for each answer, never kept: a million documents would hold gigabytes.
+    QByteArray docEntry(const Doc& d, bool expandAcl) const;
     QByteArray aclEntry(const Doc& d, const Acl& a) const;
     QByteArray aclFeedBody(const Doc& d) const; // the <feed> of the access list, no declarations
     const QByteArray& contactEntry(const Contact& c) const;

@@ -275,14 +275,11 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
 Response TransferResource::complete(Upload done)
 {
     const bool expand = done.projection == QLatin1String("expandAcl");
-    const QString md5 =
-        QString::fromLatin1(QCryptographicHash::hash(done.data, QCryptographicHash::Md5).toHex());
     if (done.update) {
         State::Doc* d = m_state.doc(done.rid);
         if (!d)
             return Response::text(404, "Not Found");
         d->content = done.data;
-        d->md5 = md5;
         if (!State::isNative(d->kind))
             d->mime = done.mime;
         if (done.hasMeta)
@@ -303,11 +300,8 @@ Response TransferResource::complete(Upload done)
     in.hasTitle = true;
     State::Doc& d = m_documents.createDoc(in, kind, done.parent);
     d.content = done.data;
-    d.md5 = md5;
     d.mime = done.mime;
     d.filename = done.filename;
-    d.cache[0].clear();
-    d.cache[1].clear();
     const QByteArray location = done.parent.isEmpty()
                                     ? m_state.docUrl(d.rid)
                                     : m_state.docUrl(done.parent) + "/contents/" + A::percent(d.rid);

@@ -305,6 +305,12 @@ SaveNotification StoreSaveWriter::markSaved(const ManagedObjectContext* source)
             o->m_changedAttributes.clear();
             o->m_changedRelationships.clear();
             o->m_savedRelations.clear();
+            // A long to-many list goes back to the store, which now holds it: kept loaded, it would grow
+            // with every record related to this one (a collection's files, the owner's documents), and
+            // each later change would copy and compare it whole.
+            for (int r = 0; r < o->m_relations.size(); ++r)
+                if (o->m_entity->relationships()[r]->toMany && o->m_relations.list(r).size() >= kLongList)
+                    o->m_relations.unload(r);
         }
     }
     return note;

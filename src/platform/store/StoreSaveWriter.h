@@ -22,6 +22,7 @@ public:
     using Registry = QHash<ManagedObjectID, std::weak_ptr<ManagedObject>>;
     // "INSERT INTO ..." per entity, kept by the context from one save to the next.
     using InsertStatements = QHash<const EntityDescription*, QString>;
+    static constexpr qsizetype kLongList = 64;
 
     // Takes what the save writes from the context's change sets; a record inserted and deleted again
     // writes nothing.
@@ -30,7 +31,7 @@ public:
     // Raises SqliteConnection::Failure; the caller's transaction is rolled back then.
     void write(SqliteConnection& db, const StoreSchema& schema, InsertStatements& insertStatements);
     // After the commit: ids become permanent, changed keys are forgotten, deleted records leave their
-    // context. Answers what the save wrote.
+    // context, to-many lists of kLongList ids or more are unloaded. Answers what the save wrote.
     SaveNotification markSaved(const ManagedObjectContext* source);
 
     // Last, once the context has announced the save: lets go of the inserted records.

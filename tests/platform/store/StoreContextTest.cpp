@@ -226,6 +226,50 @@ TEST_F(StoreTest, LongToManyListsStayExactThroughAddsAndRemovals)
     EXPECT_EQ(people[0]->toManyCount("notes"), 39);
 }
 
+// A save lets go of long to-many lists (the store holds them): relating more records to the same
+// records afterwards, through a to-one and through a join table, keeps both sides exact.
+TEST_F(StoreTest, LongListsLetGoOfAtASaveStayExact)
+{
+    auto person = insert("Person", {{"name", "p"}});
+    auto tag = insert("Tag", {{"name", "t"}});
+    QStringList expected;
+    QList<ManagedObjectPtr> notes;
+    const auto add = [&](int i) {
+        notes.append(insert("Note", {{"title", QString::number(i)}}));
+        notes.last()->setToOne("author", person);
+        notes.last()->addToMany("tags", tag);
+        expected.append(QString::number(i));
+    };
+    const auto sorted = [](QStringList list) {
+        list.sort();
+        return list;
+    };
+    for (int i = 0; i < 100; ++i)
+        add(i);
+    ASSERT_TRUE(context().save());
+    for (int i = 100; i < 150; ++i)
+        add(i);
+    context().deleteObject(notes[10]);
+    notes[20]->removeFromMany("tags", tag);
+    expected.removeAll("10");
+    EXPECT_EQ(person->toManyCount("notes"), 149);
+    QStringList tagged = expected;
+    tagged.removeAll("20");
+    EXPECT_EQ(sorted(titles(tag->toMany("notes"))), sorted(tagged));
+    ASSERT_TRUE(context().save());
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "in a new context" : "after the save");
+        if (reopened) {
+            open();
+            person = fetch("Person").value(0);
+            tag = fetch("Tag").value(0);
+            ASSERT_TRUE(person && tag);
+        }
+        EXPECT_EQ(sorted(titles(person->toMany("notes"))), sorted(expected));
+        EXPECT_EQ(sorted(titles(tag->toMany("notes"))), sorted(tagged));
+    }
+}
+
 // Relating records to a stored record changes its to-many without reading it; read later, before or
 // after the save, it holds what the store holds with this context's changes laid over it.
 TEST_F(StoreTest, ToManyChangedWithoutBeingReadIsExactWhenReadLater)
