@@ -5,8 +5,11 @@
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
 #include "model/RecordValue.h"
-#include "platform/runtime/MailAddress.h"
 #include "platform/store/ManagedObjectContext.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 
 namespace tavrel {
 
@@ -132,6 +135,16 @@ QList<std::shared_ptr<Mail>> FileEntryAbstract::commenters() const
 void FileEntryAbstract::setCommenters(const QList<std::shared_ptr<Mail>>& mails)
 {
     setToMany(QStringLiteral("commenters"), records(mails));
+}
+
+QList<std::shared_ptr<Mail>> FileEntryAbstract::others() const
+{
+    return toMany<Mail>(QStringLiteral("others"));
+}
+
+void FileEntryAbstract::setOthers(const QList<std::shared_ptr<Mail>>& mails)
+{
+    setToMany(QStringLiteral("others"), records(mails));
 }
 
 std::shared_ptr<GeneralACLPermission> FileEntryAbstract::generalACL() const
@@ -260,43 +273,60 @@ void FileEntryAbstract::setGeneralACLWithGDataEntryACL(const GDataEntryACLPtr& e
 void FileEntryAbstract::setUserPermissionWithGDataEntryACLArray(const QList<GDataEntryACLPtr>& entries,
                                                                 ManagedObjectContext* context)
 {
-    QList<std::shared_ptr<Mail>> editorSet, viewerSet, commenterSet;
-    const auto addOnce = [](QList<std::shared_ptr<Mail>>& set, const std::shared_ptr<Mail>& mail) {
-        if (!set.contains(mail))
-            set.append(mail);
+    // Ordered from the least to the most access.
+    enum Rank { Other, Viewer, Commenter, Editor, Owner };
+    struct Person
+    {
+        QString address;
+        Rank rank;
     };
     const bool commenterSupport = hasCommenterSupport();
+    QList<Person> people;
+    QHash<QString, qsizetype> byAddress;
     for (const GDataEntryACLPtr& entry : entries) {
-        if (!entry)
-            continue;
-        const auto scope = entry->scope();
+        const auto scope = entry ? entry->scope() : std::nullopt;
         const QString address = scope ? scope->value() : QString();
-        if (!MailAddress::isValidMailAddress(address))
+        if (address.isEmpty())
             continue;
         const auto role = entry->role();
         const QString roleValue = role ? role->value() : QString();
-        const bool known = roleValue == QLatin1String("owner") || roleValue == QLatin1String("writer") ||
-                           roleValue == QLatin1String("reader");
-        if (!known)
-            continue;
-        auto mail = Mail::mailEntityWithAddress(address, true, context);
-        if (!mail)
-            continue;
-        mail->setVisible(true);
+        Rank rank = Other;
         if (roleValue == QLatin1String("owner")) {
-            setOwner(mail);
+            rank = Owner;
         } else if (roleValue == QLatin1String("writer")) {
-            addOnce(editorSet, mail);
-        } else {
+            rank = Editor;
+        } else if (roleValue == QLatin1String("reader")) {
             bool commenter = false;
             for (const auto& additional : entry->additionalRoles())
                 commenter = commenter || additional.value() == QLatin1String("commenter");
-            addOnce(commenterSupport && commenter ? commenterSet : viewerSet, mail);
+            rank = commenterSupport && commenter ? Commenter : Viewer;
+        }
+        const QString key = address.toCaseFolded();
+        if (const auto known = byAddress.constFind(key); known != byAddress.constEnd()) {
+            people[*known].rank = std::max(people[*known].rank, rank);
+        } else {
+            byAddress.insert(key, people.size());
+            people.append({address, rank});
         }
     }
-    setEditors(editorSet);
-    setViewers(viewerSet);
-    setCommenters(commenterSet);
+    QList<std::shared_ptr<Mail>> sets[Owner];
+    // By identity, not by address in memory: a record no list holds may be gone by the next lookup.
+    QSet<ManagedObjectID> placed;
+    for (const Person& person : std::as_const(people)) {
+        auto mail = Mail::mailEntityWithAddress(person.address, true, context);
+        if (!mail)
+            continue;
+        mail->setVisible(true);
+        if (person.rank == Owner)
+            setOwner(mail);
+        else if (!placed.contains(mail->objectID()))
+            sets[person.rank].append(mail);
+        placed.insert(mail->objectID());
+    }
+    setEditors(sets[Editor]);
+    setViewers(sets[Viewer]);
+    setCommenters(sets[Commenter]);
+    setOthers(sets[Other]);
 }
 
 GDataEntryDocPtr FileEntryAbstract::gdataEntry() const
