@@ -61,7 +61,7 @@ std::shared_ptr<TQHoverdAdaptorButtonCell> TQHoverdAdaptorButtonCell::permission
     case 2:
         return linkStyleCell(QStringLiteral("icon-owner-regular"), QStringLiteral("icon-owner-active"),
                              StringTable::text(QStringLiteral("SortOwner")));
-    case 3:
+    case 4:
         return linkStyleCell(QStringLiteral("icon-viewer-regular"), QStringLiteral("icon-viewer-active"),
                              StringTable::text(QStringLiteral("OtherAccess")));
     default:

@@ -28,7 +28,7 @@ public:
     TQHoverdAdaptorButtonCell& operator=(const TQHoverdAdaptorButtonCell&) = delete;
     ~TQHoverdAdaptorButtonCell() override;
 
-    // The role button of a role code: -1 commenter, 0 editor, 1 viewer, 2 owner, 3 a role the program
+    // The role button of a role code: -1 commenter, 0 editor, 1 viewer, 2 owner, 4 a role the program
     // does not know ("other access", a viewer's image); any other code a link-style button without
     // image or tooltip.
     static std::shared_ptr<TQHoverdAdaptorButtonCell> permissionCellWithRole(int role);

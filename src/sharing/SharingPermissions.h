@@ -23,7 +23,7 @@ class SharingPermissions
 public:
     // Role codes: the state of a role switch and the icon of a row (a role this program does not know
     // has an icon only).
-    enum RoleCode { Writer = 0, Reader = 1, Commenter = -1, Owner = 2, OtherAccess = 3 };
+    enum RoleCode { Writer = 0, Reader = 1, Commenter = -1, Owner = 2, OtherAccess = 4 };
     // Roles over several items: mixed, and ownership of one or several owners.
     static constexpr int kMixed = -1;
     static constexpr int kSoleOwner = 2;
