@@ -4,6 +4,7 @@
 #include "actions/GDataResultValues.h"
 #include "platform/gdata/GDataConstants.h"
 #include "platform/runtime/ClassRegistry.h"
+#include "platform/system/TQLog.h"
 
 namespace tavrel {
 
@@ -32,6 +33,16 @@ gddmhSetPermission::gdataACLEntriesWithACLFeed(const GDataFeedACL& feed,
         const auto scope = wanted->scope();
         const GDataEntryACLPtr existing = scope ? ACLEntryWithScope(*scope, feed) : nullptr;
         GDataEntryACLPtr entry;
+        const auto existingRole = existing ? existing->role() : std::nullopt;
+        const auto wantedRole = wanted->role();
+        // The owner keeps the document: a role given to the owner's address (in whatever letter case,
+        // the user's own among them) would leave it without one. Ownership moves only by making
+        // someone else the owner.
+        if (existingRole && existingRole->value() == QLatin1String("owner") &&
+            (!wantedRole || wantedRole->value() != QLatin1String("owner"))) {
+            TQLog("Set permission: %@ owns the document and keeps it", scope->value());
+            continue;
+        }
         if (existing) {
             entry = existing->copyAs<GDataEntryACL>();
             entry->setRole(wanted->role());
@@ -63,8 +74,15 @@ void gddmhSetPermission::executeActionAndCall(const InvocationPtr& invocation, c
         for (const TQACLEntry& person :
              DocumentActionSupport::aclEntriesFrom(parameters.value(QStringLiteral("ACLEntries"))))
             wanted.append(person.gdataEntry());
+        const QList<GDataEntryACLPtr> entries = gdataACLEntriesWithACLFeed(*feed, wanted);
+        // Nothing left to change (only the owner was named): the list stays as it is, and that is
+        // what was asked.
+        if (entries.isEmpty() && !wanted.isEmpty()) {
+            callHighLevelInvocation(invocation, parameters, QVariant(QVariantList()), Error());
+            return;
+        }
         batch = GDataFeedACL::ACLFeed();
-        for (const GDataEntryACLPtr& entry : gdataACLEntriesWithACLFeed(*feed, wanted))
+        for (const GDataEntryACLPtr& entry : entries)
             batch->addEntry(*entry);
     }
     sendBatch(invocation, parameters, batch, feed ? QUrl(feed->batchLink().href()) : QUrl());

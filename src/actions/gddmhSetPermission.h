@@ -9,7 +9,8 @@ namespace tavrel {
 // "SetPermission", service side: one batch to the access list's batch address that updates the role
 // of every person of "ACLEntries" already on "feedACL" and inserts the others, each with its own
 // batch identifier ("batch_1", "batch_2" ...). People not named keep their entries. Entries that
-// fail inside the accepted batch come back as 603.
+// fail inside the accepted batch come back as 603. The owner's entry is never changed into another
+// role (that would leave the document without an owner); naming only the owner sends nothing.
 class gddmhSetPermission : public GDataDocumentHandler
 {
     Q_OBJECT
@@ -17,7 +18,7 @@ public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 
-    // The batch entries for the new entries against the list, in their order.
+    // The batch entries for the new entries against the list, in their order; none for the owner.
     static QList<GDataEntryACLPtr> gdataACLEntriesWithACLFeed(const GDataFeedACL& feed,
                                                               const QList<GDataEntryACLPtr>& newEntries);
     // The list's first entry of the scope's type whose address is the scope's, in any letter case.

@@ -61,6 +61,9 @@ std::shared_ptr<TQHoverdAdaptorButtonCell> TQHoverdAdaptorButtonCell::permission
     case 2:
         return linkStyleCell(QStringLiteral("icon-owner-regular"), QStringLiteral("icon-owner-active"),
                              StringTable::text(QStringLiteral("SortOwner")));
+    case 4:
+        return linkStyleCell(QStringLiteral("icon-viewer-regular"), QStringLiteral("icon-viewer-active"),
+                             StringTable::text(QStringLiteral("OtherAccess")));
     default:
         return linkStyleCell(QString(), QString(), QString());
     }

@@ -28,8 +28,9 @@ public:
     TQHoverdAdaptorButtonCell& operator=(const TQHoverdAdaptorButtonCell&) = delete;
     ~TQHoverdAdaptorButtonCell() override;
 
-    // The role button of a role code: -1 commenter, 0 editor, 1 viewer, 2 owner; any other code a
-    // link-style button without image or tooltip.
+    // The role button of a role code: -1 commenter, 0 editor, 1 viewer, 2 owner, 4 a role the program
+    // does not know ("other access", a viewer's image); any other code a link-style button without
+    // image or tooltip.
     static std::shared_ptr<TQHoverdAdaptorButtonCell> permissionCellWithRole(int role);
     // The link button of an item's general access.
     static std::shared_ptr<TQHoverdAdaptorButtonCell>

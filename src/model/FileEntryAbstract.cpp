@@ -5,8 +5,11 @@
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
 #include "model/RecordValue.h"
-#include "platform/runtime/MailAddress.h"
 #include "platform/store/ManagedObjectContext.h"
+
+#include <QHash>
+#include <QSet>
+#include <algorithm>
 
 namespace tavrel {
 
@@ -132,6 +135,16 @@ QList<std::shared_ptr<Mail>> FileEntryAbstract::commenters() const
 void FileEntryAbstract::setCommenters(const QList<std::shared_ptr<Mail>>& mails)
 {
     setToMany(QStringLiteral("commenters"), records(mails));
+}
+
+QList<std::shared_ptr<Mail>> FileEntryAbstract::others() const
+{
+    return toMany<Mail>(QStringLiteral("others"));
+}
+
+void FileEntryAbstract::setOthers(const QList<std::shared_ptr<Mail>>& mails)
+{
+    setToMany(QStringLiteral("others"), records(mails));
 }
 
 std::shared_ptr<GeneralACLPermission> FileEntryAbstract::generalACL() const
@@ -260,57 +273,68 @@ void FileEntryAbstract::setGeneralACLWithGDataEntryACL(const GDataEntryACLPtr& e
 void FileEntryAbstract::setUserPermissionWithGDataEntryACLArray(const QList<GDataEntryACLPtr>& entries,
                                                                 ManagedObjectContext* context)
 {
-    QList<GDataEntryACLPtr> kept;
-    QStringList addresses;
+    // Ordered from the least to the most access.
+    enum Rank { Other, Viewer, Commenter, Editor, Owner };
+    struct Person
+    {
+        QString address;
+        Rank rank;
+    };
+    const bool commenterSupport = hasCommenterSupport();
+    QList<Person> people;
+    QHash<QString, qsizetype> byAddress;
     for (const GDataEntryACLPtr& entry : entries) {
-        if (!entry)
-            continue;
-        const auto scope = entry->scope();
+        const auto scope = entry ? entry->scope() : std::nullopt;
         const QString address = scope ? scope->value() : QString();
-        if (!MailAddress::isValidMailAddress(address))
+        if (address.isEmpty())
             continue;
         const auto role = entry->role();
         const QString roleValue = role ? role->value() : QString();
-        const bool known = roleValue == QLatin1String("owner") || roleValue == QLatin1String("writer") ||
-                           roleValue == QLatin1String("reader");
-        if (!known)
-            continue;
-        kept.append(entry);
-        addresses.append(address);
-    }
-    const QList<std::shared_ptr<Mail>> mails = Mail::mailEntitiesWithAddresses(addresses, context);
-
-    QList<std::shared_ptr<Mail>> editorSet, viewerSet, commenterSet;
-    QSet<const Mail*> placed[3];
-    const auto addOnce = [&](int which, const std::shared_ptr<Mail>& mail) {
-        QList<std::shared_ptr<Mail>>& set = which == 0 ? editorSet : which == 1 ? viewerSet : commenterSet;
-        if (!placed[which].contains(mail.get())) {
-            placed[which].insert(mail.get());
-            set.append(mail);
-        }
-    };
-    const bool commenterSupport = hasCommenterSupport();
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        const GDataEntryACLPtr& entry = kept.at(i);
-        const auto& mail = mails.at(i);
-        if (!mail)
-            continue;
-        mail->setVisible(true);
-        const QString roleValue = entry->role()->value();
+        Rank rank = Other;
         if (roleValue == QLatin1String("owner")) {
-            setOwner(mail);
+            rank = Owner;
         } else if (roleValue == QLatin1String("writer")) {
-            addOnce(0, mail);
-        } else {
+            rank = Editor;
+        } else if (roleValue == QLatin1String("reader")) {
             bool commenter = false;
             for (const auto& additional : entry->additionalRoles())
                 commenter = commenter || additional.value() == QLatin1String("commenter");
-            addOnce(commenterSupport && commenter ? 2 : 1, mail);
+            rank = commenterSupport && commenter ? Commenter : Viewer;
+        }
+        const QString key = address.toCaseFolded();
+        if (const auto known = byAddress.constFind(key); known != byAddress.constEnd()) {
+            people[*known].rank = std::max(people[*known].rank, rank);
+        } else {
+            byAddress.insert(key, people.size());
+            people.append({address, rank});
         }
     }
-    setEditors(editorSet);
-    setViewers(viewerSet);
-    setCommenters(commenterSet);
+    // Every address is looked up before any record is made: one lookup after another, each among all the
+    // records made before it, grows with the square of a long list.
+    QStringList addresses;
+    addresses.reserve(people.size());
+    for (const Person& person : std::as_const(people))
+        addresses.append(person.address);
+    const QList<std::shared_ptr<Mail>> mails = Mail::mailEntitiesWithAddresses(addresses, context);
+
+    QList<std::shared_ptr<Mail>> sets[Owner];
+    // By identity, not by address in memory: a record no list holds may be gone by the next lookup.
+    QSet<ManagedObjectID> placed;
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        const std::shared_ptr<Mail>& mail = mails.value(i);
+        if (!mail)
+            continue;
+        mail->setVisible(true);
+        if (people.at(i).rank == Owner)
+            setOwner(mail);
+        else if (!placed.contains(mail->objectID()))
+            sets[people.at(i).rank].append(mail);
+        placed.insert(mail->objectID());
+    }
+    setEditors(sets[Editor]);
+    setViewers(sets[Viewer]);
+    setCommenters(sets[Commenter]);
+    setOthers(sets[Other]);
 }
 
 GDataEntryDocPtr FileEntryAbstract::gdataEntry() const

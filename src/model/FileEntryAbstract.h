@@ -68,6 +68,9 @@ public:
     void setViewers(const QList<std::shared_ptr<Mail>>& mails);
     QList<std::shared_ptr<Mail>> commenters() const;
     void setCommenters(const QList<std::shared_ptr<Mail>>& mails);
+    // People whose role the program does not know ("other access").
+    QList<std::shared_ptr<Mail>> others() const;
+    void setOthers(const QList<std::shared_ptr<Mail>>& mails);
     std::shared_ptr<GeneralACLPermission> generalACL() const;
     // Links the new general access; the one linked before is deleted, so replaced records do not pile
     // up in the store.
@@ -85,7 +88,9 @@ public:
     // A new GeneralACLPermission filled from the entry becomes the general access (the previous one is
     // deleted); nothing removes it.
     void setGeneralACLWithGDataEntryACL(const GDataEntryACLPtr& entry, ManagedObjectContext* context);
-    // Owner, editors, viewers and commenters from the "user" entries of an access list.
+    // Owner, editors, viewers, commenters and others from the "user" entries of an access list: every
+    // address as the list writes it, each person (addresses compared without regard to letter case)
+    // once, with the highest role the list gives them; a role the program does not know is "other".
     void setUserPermissionWithGDataEntryACLArray(const QList<GDataEntryACLPtr>& entries,
                                                  ManagedObjectContext* context);
     // The entry rebuilt from the stored text; nothing when there is none or it does not parse.

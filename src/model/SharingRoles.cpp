@@ -48,7 +48,8 @@ bool SharingRoles::isCommenter(const FileEntryAbstract& file, const QString& add
 
 bool SharingRoles::isSharedWithPeople(const FileEntryAbstract& file)
 {
-    return !file.editors().isEmpty() || !file.viewers().isEmpty() || !file.commenters().isEmpty();
+    return !file.editors().isEmpty() || !file.viewers().isEmpty() || !file.commenters().isEmpty() ||
+           !file.others().isEmpty();
 }
 
 bool SharingRoles::mayShare(const FileEntryAbstract& file, const QString& address)

@@ -20,7 +20,7 @@ public:
     static bool isEditor(const FileEntryAbstract& file, const QString& address);
     static bool isViewer(const FileEntryAbstract& file, const QString& address);
     static bool isCommenter(const FileEntryAbstract& file, const QString& address);
-    // Whether anyone besides the owner has a role (an editor, viewer or commenter).
+    // Whether anyone besides the owner has a role (an editor, viewer, commenter or another role).
     static bool isSharedWithPeople(const FileEntryAbstract& file);
 
     // The user may share the document when they own it, or edit it and writers may invite.

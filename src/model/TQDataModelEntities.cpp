@@ -56,6 +56,8 @@ std::shared_ptr<ManagedObjectModel> TQDataModelEntities::buildModel(const Record
         .addToMany(QStringLiteral("editors"), "Mail", "edits", R::Nullify)
         .addToMany(QStringLiteral("viewers"), "Mail", "views", R::Nullify)
         .addToMany(QStringLiteral("commenters"), "Mail", "comments", R::Nullify)
+        // People with a role the program does not know: they can open the document all the same.
+        .addToMany(QStringLiteral("others"), "Mail", "otherAccess", R::Nullify)
         .addToOne("generalACL", "GeneralACLPermission", "entry", R::Cascade)
         .addToOne("listOfFiles", "FileList", "files", R::Nullify)
         // The document list's orders by date (the first, and the one owners are grouped over) and by
@@ -107,6 +109,7 @@ std::shared_ptr<ManagedObjectModel> TQDataModelEntities::buildModel(const Record
         .addToMany(QStringLiteral("edits"), "FileEntryAbstract", "editors", R::Nullify)
         .addToMany(QStringLiteral("views"), "FileEntryAbstract", "viewers", R::Nullify)
         .addToMany(QStringLiteral("comments"), "FileEntryAbstract", "commenters", R::Nullify)
+        .addToMany(QStringLiteral("otherAccess"), "FileEntryAbstract", "others", R::Nullify)
         .addToOne("contact", "Contact", "mails", R::Nullify)
         .addToOne("primaryForContact", "Contact", "primaryMail", R::Nullify)
         .addCaseInsensitiveIndex("address");

@@ -101,6 +101,8 @@ QString SharingPermissions::tooltipKeyForRoleCode(int code)
         return QStringLiteral("CanEdit");
     case Owner:
         return QStringLiteral("SortOwner");
+    case OtherAccess:
+        return QStringLiteral("OtherAccess");
     default:
         return QStringLiteral("CanView");
     }

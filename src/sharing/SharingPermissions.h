@@ -21,8 +21,9 @@ class Mail;
 class SharingPermissions
 {
 public:
-    // Role codes: the state of a role switch and the icon of a row.
-    enum RoleCode { Writer = 0, Reader = 1, Commenter = -1, Owner = 2 };
+    // Role codes: the state of a role switch and the icon of a row (a role this program does not know
+    // has an icon only).
+    enum RoleCode { Writer = 0, Reader = 1, Commenter = -1, Owner = 2, OtherAccess = 4 };
     // Roles over several items: mixed, and ownership of one or several owners.
     static constexpr int kMixed = -1;
     static constexpr int kSoleOwner = 2;
@@ -43,7 +44,8 @@ public:
     static std::optional<int> roleCodeForPerson(const FileEntryAbstract& item, const QString& address);
     // "Viewer", "Commenter" or "Editor", as the log names a switch's state.
     static QString roleName(int code);
-    // The tooltip key and the icon images of a role code (unknown codes: a reader's).
+    // The tooltip key and the icon images of a role code (unknown codes, and other access's images: a
+    // reader's).
     static QString tooltipKeyForRoleCode(int code);
     static QString regularImageForRoleCode(int code);
     static QString activeImageForRoleCode(int code);

@@ -160,6 +160,13 @@ bool TQSharingContactsController::isOwnerRow(int row) const
     return person && owner && (person == owner || person->objectID() == owner->objectID());
 }
 
+bool TQSharingContactsController::isOtherAccessRow(int row) const
+{
+    const auto entry = this->entry();
+    const std::shared_ptr<Mail> person = personAtRow(row);
+    return person && entry && !isOwnerRow(row) && entry->others().contains(person);
+}
+
 std::shared_ptr<Mail> TQSharingContactsController::personAtRow(int row) const
 {
     return row >= 0 && row < rowCount() ? m_container.at(row).person : nullptr;
@@ -275,6 +282,7 @@ QList<std::shared_ptr<Mail>> TQSharingContactsController::peopleOfItems() const
     people += entry->editors();
     people += entry->viewers();
     people += entry->commenters();
+    people += entry->others();
     return people;
 }
 
@@ -288,7 +296,7 @@ void TQSharingContactsController::watchItems()
 {
     m_watches.clear();
     for (const auto& watched : watchedItems()) {
-        for (const char* key : {"editors", "viewers", "commenters"}) {
+        for (const char* key : {"editors", "viewers", "commenters", "others"}) {
             auto watch = std::make_unique<RecordWatch>();
             watch->watch(watched, QLatin1String(key), [this] { itemSetChanged(); });
             m_watches.push_back(std::move(watch));
@@ -456,6 +464,15 @@ std::shared_ptr<Cell> TQSharingContactsController::makeCellForRow(int row)
         button->setObjectName(QStringLiteral("ownerBadge"));
         button->setEnabled(false);
         control = button;
+    } else if (isOtherAccessRow(row)) {
+        // A role this program cannot set: the person is shown with it, and can still be removed.
+        auto badge = std::make_shared<TQOwnerButtonCell>(StringTable::text(QStringLiteral("OtherAccess")));
+        auto* button = new CellButton(badge);
+        button->setObjectName(QStringLiteral("otherAccessBadge"));
+        button->setEnabled(false);
+        control = button;
+        cell->setDeletable(true);
+        cell->setButtonAction([this, row](Cell&) { deleteRow(row); });
     } else {
         const bool commenter = entry && entry->hasCommenterSupport();
         TQSwitchButton* role = commenter ? new TQTriSwitchButton : new TQSwitchButton;

@@ -21,14 +21,14 @@ class Cell;
 class Mail;
 class TQPermissionTableCell;
 
-// Everyone who has access to one document or collection: the owner, the editors, the viewers and the
-// commenters, and a row standing for the link while the item is not private. From here the user
-// changes a person's role or the link's, removes people or the link, opens a person's page, edits the
-// contact, toggles favourites, exports a vCard, copies or opens the link, changes the general access
-// and opens the share-with dialog and the sharing settings. Every change is an action whose answer
-// (errors included, which reach the banner) rebuilds the rows from the store; the rows are also
-// rebuilt when someone joins or leaves one of the item's role sets. Main thread only: the rows are
-// read from the store here, never on another thread.
+// Everyone who has access to one document or collection: the owner, the editors, the viewers, the
+// commenters and the people with a role this program does not know ("other access"), and a row standing for
+// the link while the item is not private. From here the user changes a person's role or the link's, removes
+// people or the link, opens a person's page, edits the contact, toggles favourites, exports a vCard, copies
+// or opens the link, changes the general access and opens the share-with dialog and the sharing settings.
+// Every change is an action whose answer (errors included, which reach the banner) rebuilds the rows from the
+// store; the rows are also rebuilt when someone joins or leaves one of the item's role sets. Main thread
+// only: the rows are read from the store here, never on another thread.
 class TQSharingContactsController : public TQItemDetailsController, public TQTableViewDelegate
 {
     Q_OBJECT
@@ -58,6 +58,8 @@ public:
     int rowCount() const { return int(m_container.size()); }
     bool isLinkRow(int row) const { return row >= 0 && row < rowCount() && m_container.at(row).isLink(); }
     bool isOwnerRow(int row) const;
+    // A person with a role this program does not know.
+    bool isOtherAccessRow(int row) const;
     std::shared_ptr<Mail> personAtRow(int row) const;
 
     TQDynamicTableView* dynamicTable() const { return m_dynamicTable; }

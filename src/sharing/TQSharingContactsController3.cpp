@@ -57,8 +57,11 @@ std::shared_ptr<Cell> TQSharingContactsController3::makeCellForRow(int row)
             setClickedRow(-1);
         });
         cell->setMenu(rowMenu());
-        role = SharingPermissions::rowIconRole(isOwnerRow(row), entry && entry->editors().contains(person),
-                                               entry && entry->commenters().contains(person));
+        role =
+            isOtherAccessRow(row)
+                ? int(SharingPermissions::OtherAccess)
+                : SharingPermissions::rowIconRole(isOwnerRow(row), entry && entry->editors().contains(person),
+                                                  entry && entry->commenters().contains(person));
     }
     cell->setHasLink(true);
     cell->setTitleAttributeLink(true);

@@ -98,6 +98,11 @@ QList<std::shared_ptr<Mail>> TQSharingDetailsController::peopleOfItems() const
         if (item)
             for (const auto& person : item->viewers())
                 take(viewers, person);
+    // People with a role this program does not know can open the documents all the same.
+    for (const auto& item : m_items)
+        if (item)
+            for (const auto& person : item->others())
+                take(viewers, person);
     return owners + editors + viewers;
 }
 

@@ -104,6 +104,60 @@ TEST_F(SetPermissionsTest, UpdatesExistingGranteesInsertsNewOnesAndTellsTheUser)
                                          .arg(3));
 }
 
+TEST_F(SetPermissionsTest, TheOwnerNamedInAnyLetterCaseKeepsTheDocument)
+{
+    struct Row
+    {
+        const char* document;
+        QVariantList people;
+        QStringList kept; // on the service afterwards
+        bool batchSent;
+    };
+    const QList<Row> rows = {
+        // The user's own address in another letter case, among others.
+        {"document:alpha",
+         {person(QStringLiteral("Demo@Tavrel.TEST"), TQACLEntry::Reader),
+          person(QStringLiteral("eve@example.org"), TQACLEntry::Reader)},
+         {QStringLiteral("demo@tavrel.test=owner"), QStringLiteral("eve@example.org=reader")},
+         true},
+        // Only the owner named: nothing to send.
+        {"document:beta",
+         {person(QStringLiteral("DEMO@tavrel.test"), TQACLEntry::Writer)},
+         {QStringLiteral("demo@tavrel.test=owner")},
+         false},
+        // Someone else's document, shared on by a writer who may invite.
+        {"document:shared",
+         {person(QStringLiteral("Bob@Example.org"), TQACLEntry::Commenter)},
+         {QStringLiteral("bob@example.org=owner")},
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.document);
+        const QString rid = QString::fromLatin1(row.document);
+        const qsizetype before = journal().size();
+        const QString owner = row.kept.first().section(u'=', 0, 0);
+        ActionRequester requester;
+        ASSERT_TRUE(runAction(QStringLiteral("SetPermissions"), requester,
+                              {{QStringLiteral("documentEntities"), recordValues({rid})},
+                               {QStringLiteral("ACLEntries"), row.people}}));
+        EXPECT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
+        const QStringList onService = serviceAccessList(rid);
+        for (const QString& rule : row.kept)
+            EXPECT_TRUE(onService.contains(rule)) << onService.join(' ').toStdString();
+        bool batchSent = false;
+        for (qsizetype i = before; i < journal().size(); ++i)
+            if (journal().at(i).path.endsWith(QStringLiteral("/acl/batch"))) {
+                batchSent = true;
+                for (const BatchEntry& entry : batchEntries(journal().at(i).body))
+                    EXPECT_NE(entry.scope.toLower(), QStringLiteral("user:") + owner)
+                        << "the owner's entry is not sent";
+            }
+        EXPECT_EQ(batchSent, row.batchSent);
+        ASSERT_TRUE(record(rid)->owner());
+        EXPECT_EQ(record(rid)->owner()->address().toLower(), owner);
+    }
+}
+
 TEST_F(SetPermissionsTest, NotificationTextsFollowTheNumbersOfDocumentsAndPeople)
 {
     struct Row

@@ -39,6 +39,7 @@ TEST(AdaptorButtonCell, ARoleCodeGivesItsIconsAndTooltip)
         {0, "icon-edit-regular", "icon-edit-active", "CanEdit"},
         {1, "icon-viewer-regular", "icon-viewer-active", "CanView"},
         {2, "icon-owner-regular", "icon-owner-active", "SortOwner"},
+        {4, "icon-viewer-regular", "icon-viewer-active", "OtherAccess"},
         {3, "", "", ""},
     };
     for (const Case& c : cases) {

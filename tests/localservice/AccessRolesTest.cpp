@@ -2,6 +2,7 @@
 
 #include <QUrl>
 #include <algorithm>
+#include <map>
 
 namespace tavrel::test {
 namespace {
@@ -98,6 +99,12 @@ const Operation kAddMine{"AddMine", "POST", "/contents", idEntry("document:mine"
 const Operation kAddPrivate{"AddPrivate", "POST", "/contents", idEntry("document:private")};
 const Operation kAddReadable{"AddReadable", "POST", "/contents", idEntry("document:reader")};
 const Operation kTakeOutBobs{"TakeOutBobs", "DELETE", "/contents/document%3Abobs", ""};
+// An element the service keeps without modelling it is the writers' as much as the title.
+const Operation kDescribe{
+    "Describe", "PUT", "",
+    documentEntry("<docs:description xmlns:docs='http://schemas.google.com/docs/2007'>Rewritten"
+                  "</docs:description><category scheme='http://schemas.google.com/g/2005/labels' "
+                  "term='http://schemas.google.com/g/2005/labels#starred' label='starred'/>")};
 const Operation kWritersInvite{
     "StopWritersInviting", "PUT", "",
     documentEntry("<docs:writersCanInvite xmlns:docs='http://schemas.google.com/docs/2007' "
@@ -143,6 +150,7 @@ TEST_P(AccessRolesTest, AnswersAsTheServiceDecidesForTheRole)
     const QString name = QString::fromLatin1(row.document);
     const QString rid = name.contains(QLatin1Char(':')) ? name : QStringLiteral("document:") + name;
     const QStringList before = account();
+    const std::string entryBefore = get(path(rid))->body;
     const qint64 stampBefore = m_service.largestChangestamp();
     auto r = send(row.operation.method, path(rid, row.operation.prefix) + row.operation.suffix,
                   row.operation.body, {{"If-Match", "*"}, {"X-Upload-Content-Length", "5"}});
@@ -152,6 +160,7 @@ TEST_P(AccessRolesTest, AnswersAsTheServiceDecidesForTheRole)
         EXPECT_NE(r->body.find("ServiceForbiddenException"), std::string::npos) << r->body;
         EXPECT_EQ(m_service.largestChangestamp(), stampBefore) << "a refusal changes nothing";
         EXPECT_EQ(account(), before);
+        EXPECT_EQ(get(path(rid))->body, entryBefore);
         EXPECT_EQ(m_service.openUploadSessions(), 0) << "nor opens a session";
     }
 }
@@ -161,9 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RoleCase{"mine", kRename, 200}, RoleCase{"mine", kTrash, 200}, RoleCase{"mine", kDelete, 200},
         RoleCase{"mine", kShare, 201}, RoleCase{"mine", kDomain, 201}, RoleCase{"mine", kHandOver, 200},
-        RoleCase{"mine", kWritersInvite, 200}, RoleCase{"reader", kRename, 403},
-        RoleCase{"reader", kStar, 200}, RoleCase{"reader", kTrash, 403}, RoleCase{"reader", kDelete, 403},
-        RoleCase{"reader", kShare, 403}, RoleCase{"reader", kRemoveAnn, 403}, RoleCase{"reader", kLeave, 200},
+        RoleCase{"mine", kWritersInvite, 200}, RoleCase{"mine", kDescribe, 200},
+        RoleCase{"reader", kDescribe, 403}, RoleCase{"commenter", kDescribe, 403},
+        RoleCase{"private", kDescribe, 403}, RoleCase{"writer", kDescribe, 200},
+        RoleCase{"reader", kRename, 403}, RoleCase{"reader", kStar, 200}, RoleCase{"reader", kTrash, 403},
+        RoleCase{"reader", kDelete, 403}, RoleCase{"reader", kShare, 403},
+        RoleCase{"reader", kRemoveAnn, 403}, RoleCase{"reader", kLeave, 200},
         RoleCase{"commenter", kRename, 403}, RoleCase{"commenter", kShare, 403},
         RoleCase{"commenter", kStar, 200}, RoleCase{"writer", kRename, 200}, RoleCase{"writer", kTrash, 200},
         RoleCase{"writer", kDelete, 403}, RoleCase{"writer", kShare, 201},
@@ -258,6 +270,94 @@ TEST_F(AccessRolesTest, HandingOverMakesTheOwnerBeforeAWriter)
              {{"If-Match", "*"}});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
+}
+
+TEST_F(AccessRolesTest, AReaderMarksTheFullEntryButChangesNothingElse)
+{
+    const std::string doc = path(QStringLiteral("document:reader"));
+    // The owner describes the document.
+    const std::string mine = m_token;
+    m_token = m_service.issueAccessToken(QStringLiteral("bob@example.org")).toStdString();
+    auto r = send("PUT", doc,
+                  documentEntry("<title>Read only</title><docs:description "
+                                "xmlns:docs='http://schemas.google.com/docs/2007' lang='en' kind='plain'>"
+                                "<docs:line>Kept</docs:line></docs:description>"),
+                  {{"If-Match", "*"}});
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200) << r->body;
+    m_token = mine;
+
+    // The reader sends the full entry back starred: the same description, other prefixes, other order.
+    const std::string same = "<d:description xmlns:d='http://schemas.google.com/docs/2007' kind='plain' "
+                             "lang='en'>\n  <d:line>Kept</d:line>\n</d:description>";
+    const std::string starred = "<category scheme='http://schemas.google.com/g/2005/labels' "
+                                "term='http://schemas.google.com/g/2005/labels#starred' label='starred'/>";
+    r = send("PUT", doc, documentEntry("<title>Read only</title>" + same + starred), {{"If-Match", "*"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 200) << r->body;
+    EXPECT_NE(r->body.find("labels#starred"), std::string::npos);
+
+    // A changed, added or dropped element is refused, by PUT as inside a batch, and nothing changes.
+    const std::string changed = "<d:description xmlns:d='http://schemas.google.com/docs/2007' "
+                                "kind='plain' lang='en'><d:line>Changed</d:line></d:description>";
+    const std::string added = same + "<x:note xmlns:x='urn:example'>added</x:note>";
+    const std::string before = get(doc)->body;
+    for (const std::string& extras : {changed, added, std::string()}) {
+        SCOPED_TRACE(extras);
+        r = send("PUT", doc, documentEntry("<title>Read only</title>" + extras), {{"If-Match", "*"}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 403) << r->body;
+        const std::string feed =
+            "<feed " + kAtom +
+            " xmlns:batch='http://schemas.google.com/gdata/batch'><entry><id>http://x/feeds/id/"
+            "document%3Areader</id><batch:id>1</batch:id><batch:operation type='update'/><category "
+            "scheme='http://schemas.google.com/g/2005#kind' "
+            "term='http://schemas.google.com/docs/2007#document'/><title>Read only</title>" +
+            extras + "</entry></feed>";
+        r = send("POST", "/feeds/default/private/full/batch", feed);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200);
+        EXPECT_EQ(
+            parse(r->body).child("feed").child("entry").child("batch:status").attribute("code").as_int(), 403)
+            << r->body;
+        EXPECT_EQ(get(doc)->body, before);
+    }
+}
+
+TEST_F(AccessRolesTest, TheOwnersRuleGivesWayOnlyToAnotherOwner)
+{
+    const std::string doc = path(QStringLiteral("document:mine"));
+    // The owner's own rule is not made a reader's, nor a writer's; nor is a second rule added for the
+    // owner in another letter case.
+    auto r = send("PUT", doc + "/acl/user%3Ademo%40tavrel.test", rule("user", "demo@tavrel.test", "reader"),
+                  {{"If-Match", "*"}});
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 403) << r->body;
+    EXPECT_NE(r->body.find("ServiceForbiddenException"), std::string::npos);
+    const std::string feed = "<feed " + kAtom +
+                             " xmlns:batch='http://schemas.google.com/gdata/batch'>"
+                             "<entry><id>http://x/feeds/id/document%3Amine/acl/user%3Ademo%40tavrel.test</id>"
+                             "<batch:id>1</batch:id><batch:operation type='update'/>"
+                             "<gAcl:role value='writer'/><gAcl:scope type='user' value='demo@tavrel.test'/>"
+                             "</entry><entry><batch:id>2</batch:id><batch:operation type='insert'/>"
+                             "<gAcl:role value='reader'/><gAcl:scope type='user' value='Demo@Tavrel.TEST'/>"
+                             "</entry></feed>";
+    r = send("POST", doc + "/acl/batch", feed);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->status, 200);
+    std::map<std::string, int> statuses;
+    const auto answer = parse(r->body);
+    for (pugi::xml_node e = answer.child("feed").child("entry"); e; e = e.next_sibling("entry"))
+        statuses[e.child_value("batch:id")] = e.child("batch:status").attribute("code").as_int();
+    EXPECT_EQ(statuses["1"], 403);
+    EXPECT_EQ(statuses["2"], 409) << "the owner in another letter case is the same person";
+    EXPECT_EQ(m_service.document(QStringLiteral("document:mine")).title, QStringLiteral("Mine"));
+    r = get(doc + "/acl");
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->body.find("<gAcl:role value='owner'/><gAcl:scope type='user' value='demo@tavrel.test'/>"),
+              std::string::npos)
+        << r->body;
+    EXPECT_EQ(r->body.find("Demo@Tavrel.TEST"), std::string::npos);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 #include <QUrl>
+#include <vector>
 
 namespace tavrel::test {
 namespace {
@@ -191,6 +192,53 @@ TEST_F(TransferTest, UploadsCreateConvertOrUpdateAsAsked)
     auto stale = send("PUT", "/feeds/upload/create-session/default/private/full/" + existingPath, {},
                       {{"If-Match", "\"stale\""}, {"X-Upload-Content-Length", "3"}});
     EXPECT_EQ(stale->status, 412);
+}
+
+TEST_F(TransferTest, AbandonedSessionsOfAnAccountHoldNoMoreThanItsCap)
+{
+    constexpr qint64 kCap = 10000;
+    m_service.setUploadBytesPerAccount(kCap);
+    const std::string create = "/feeds/upload/create-session/default/private/full?convert=false";
+    const size_t total = 100000;
+    const std::string chunk = payload(4000);
+    // Another account's abandoned session counts against its own cap only.
+    const std::string mine = m_token;
+    m_token = m_service.issueAccessToken(QStringLiteral("other@example.org")).toStdString();
+    const std::string theirs = startSession("POST", create, "application/zip", total);
+    ASSERT_EQ(putChunk(theirs, chunk, 0, total)->status, 308);
+    m_token = mine;
+
+    std::vector<std::string> sessions;
+    for (int i = 0; i < 5; ++i) {
+        sessions.push_back(startSession("POST", create, "application/zip", total));
+        auto r = putChunk(sessions.back(), chunk, 0, total);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 308) << "the session being written is never the one dropped";
+        EXPECT_LE(m_service.uploadBytesHeld(), 2 * kCap + qint64(chunk.size()));
+    }
+    // The sessions used longest ago went with their bytes; the latest ones go on.
+    EXPECT_LT(m_service.openUploadSessions(), 6);
+    auto oldest = putChunk(sessions.front(), {}, 0, total);
+    ASSERT_TRUE(oldest);
+    EXPECT_EQ(oldest->status, 404);
+    auto latest = putChunk(sessions.back(), {}, 0, total);
+    ASSERT_TRUE(latest);
+    EXPECT_EQ(latest->status, 308);
+    EXPECT_EQ(latest->get_header_value("Range"), "bytes=0-3999");
+    m_token = m_service.issueAccessToken(QStringLiteral("other@example.org")).toStdString();
+    auto other = putChunk(theirs, {}, 0, total);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 308) << "another account's session stays";
+    m_token = mine;
+
+    // A session that outgrows the cap alone still completes.
+    const std::string big = payload(3 * kCap);
+    const std::string session = startSession("POST", create, "application/zip", big.size());
+    for (size_t first = 0; first < big.size(); first += chunk.size()) {
+        auto r = putChunk(session, big.substr(first, chunk.size()), first, big.size(), "application/zip");
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, first + chunk.size() < big.size() ? 308 : 201) << r->body;
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "model/FileList.h"
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
+#include "model/SharingRoles.h"
 #include "platform/gdata/GDataEntryContact.h"
 #include "platform/gdata/GDataEntryFolderDoc.h"
 #include "platform/gdata/GDataEntrySpreadsheetDoc.h"
@@ -118,8 +119,8 @@ TEST_F(RecordsFromEntries, AccessListGivesPeopleAndGeneralAccess)
     fillFeed();
     ASSERT_TRUE(m_doc1->owner());
     EXPECT_EQ(m_doc1->owner()->address(), "me@example.com");
-    // The group and the scope that is no mail address are passed over; the others are still set.
-    EXPECT_EQ(addresses(m_doc1->editors()), QStringList{"ann@example.com"});
+    // The group is passed over; a scope value that is no mail address is kept as the list writes it.
+    EXPECT_EQ(addresses(m_doc1->editors()), (QStringList{"ann@example.com", "not-an-address"}));
     EXPECT_EQ(addresses(m_doc1->viewers()), QStringList{"carol@example.com"});
     EXPECT_EQ(addresses(m_doc1->commenters()), QStringList{"bob@example.com"});
     // The access-list address and the last modifier's differ in letter case only: one record.
@@ -148,7 +149,7 @@ TEST_F(RecordsFromEntries, AccessListGivesPeopleAndGeneralAccess)
     EXPECT_TRUE(m_sheet->categories().isEmpty());
 
     EXPECT_FALSE(m_doc2->generalACL());
-    EXPECT_EQ(countOf(moc(), "Mail"), 5);
+    EXPECT_EQ(countOf(moc(), "Mail"), 6);
     EXPECT_EQ(countOf(moc(), "GeneralACLPermission"), 2);
 }
 
@@ -165,10 +166,69 @@ TEST_F(RecordsFromEntries, RefreshingKeepsOneGeneralAccessAndNoDuplicateMail)
     EXPECT_NE(m_doc1->generalACL(), first);
     EXPECT_TRUE(first->isDeleted() || !first->managedObjectContext());
     EXPECT_EQ(m_doc1->generalACL()->type(), "domain");
-    EXPECT_EQ(countOf(moc(), "Mail"), 5);
+    EXPECT_EQ(countOf(moc(), "Mail"), 6);
     // Every XmlInfo still belongs to a record: 4 entries and 2 general accesses.
     EXPECT_EQ(countOf(moc(), "XmlInfo"), 6);
-    EXPECT_EQ(m_doc1->editors().size(), 1);
+    EXPECT_EQ(m_doc1->editors().size(), 2);
+}
+
+TEST_F(RecordsFromEntries, EveryPersonOfTheAccessListIsKeptOnceWithTheirHighestRole)
+{
+    const auto rule = [](const QString& address, const QString& role, bool commenter = false) {
+        auto entry = GDataEntryACL::ACLEntry();
+        entry->setScope(GDataACLScope(QStringLiteral("user"), address));
+        if (!role.isNull())
+            entry->setRole(GDataACLRole(role));
+        if (commenter)
+            entry->setAdditionalRoles({GDataACLAdditionalRole(QStringLiteral("commenter"))});
+        return entry;
+    };
+    fillFeed();
+    const QList<GDataEntryACLPtr> list = {
+        rule(QStringLiteral("dee@example.org"), QStringLiteral("reader")),
+        rule(QStringLiteral("ünicöde@exámple.org"), QStringLiteral("reader")),
+        rule(QStringLiteral("\"quoted local\"@example.org"), QStringLiteral("writer")),
+        rule(QStringLiteral("odd@example.org"), QStringLiteral("peeker")),
+        rule(QStringLiteral("nobody@example.org"), QString()),
+        rule(QStringLiteral("dee@example.org"), QStringLiteral("writer")),
+        rule(QStringLiteral("DEE@Example.org"), QStringLiteral("owner")),
+        rule(QStringLiteral("Eve@example.org"), QStringLiteral("writer")),
+        rule(QStringLiteral("eve@EXAMPLE.org"), QStringLiteral("reader"), true),
+        rule(QStringLiteral("fay@example.org"), QStringLiteral("peeker")),
+        rule(QStringLiteral("FAY@example.org"), QStringLiteral("reader"), true),
+        rule(QStringLiteral("ÜNICÖDE@EXÁMPLE.ORG"), QStringLiteral("other")),
+    };
+    m_doc1->setUserPermissionWithGDataEntryACLArray(list, moc());
+    save();
+    const auto exact = [](const QList<std::shared_ptr<Mail>>& mails) {
+        QStringList out;
+        for (const auto& mail : mails)
+            out.append(mail->address());
+        out.sort();
+        return out;
+    };
+    ASSERT_TRUE(m_doc1->owner());
+    EXPECT_EQ(m_doc1->owner()->address().toLower(), "dee@example.org");
+    EXPECT_EQ(exact(m_doc1->editors()), (QStringList{"\"quoted local\"@example.org", "Eve@example.org"}));
+    EXPECT_EQ(exact(m_doc1->viewers()), QStringList{"ünicöde@exámple.org"});
+    EXPECT_EQ(exact(m_doc1->commenters()), QStringList{"fay@example.org"});
+    EXPECT_EQ(exact(m_doc1->others()), (QStringList{"nobody@example.org", "odd@example.org"}));
+    // Each person once: no one stands in two roles.
+    QSet<ManagedObjectID> seen{m_doc1->owner()->objectID()};
+    for (const auto& people : {m_doc1->editors(), m_doc1->viewers(), m_doc1->commenters(), m_doc1->others()})
+        for (const auto& person : people) {
+            EXPECT_FALSE(seen.contains(person->objectID())) << person->address().toStdString();
+            seen.insert(person->objectID());
+        }
+
+    // Someone with another role alone makes the document shared; an empty list leaves nobody.
+    m_doc1->setUserPermissionWithGDataEntryACLArray({rule(QStringLiteral("odd@example.org"), "peeker")},
+                                                    moc());
+    EXPECT_TRUE(m_doc1->editors().isEmpty());
+    EXPECT_TRUE(SharingRoles::isSharedWithPeople(*m_doc1));
+    m_doc1->setUserPermissionWithGDataEntryACLArray({}, moc());
+    EXPECT_TRUE(m_doc1->others().isEmpty());
+    EXPECT_FALSE(SharingRoles::isSharedWithPeople(*m_doc1));
 }
 
 TEST_F(RecordsFromEntries, EntryWithoutInlineAccessListClearsPeopleButKeepsOwnerAndModifier)

@@ -501,5 +501,77 @@ TEST_F(SharingListsTest, ShareDialogWithSeveralOwnersMarksEachAndAReadOnlyViewNa
     EXPECT_TRUE(readonly.ownerName().isEmpty());
 }
 
+// Everyone the service lists, however written: a unicode address, a quoted local part, a role this
+// program does not know, one person under two roles and the owner once more in other letters.
+const char* const kCrowdSeed = R"({
+  "owner": {"email": "demo@tavrel.test", "name": "Demo User"},
+  "documents": [
+    {"resourceId": "document:crowd", "kind": "document", "title": "Crowd",
+     "acl": [{"scope": "user", "value": "ünicöde@exámple.org", "role": "reader"},
+             {"scope": "user", "value": "\"quoted local\"@example.org", "role": "writer"},
+             {"scope": "user", "value": "odd@example.org", "role": "peeker"},
+             {"scope": "user", "value": "eve@example.org", "role": "reader"},
+             {"scope": "user", "value": "Eve@Example.org", "role": "writer"},
+             {"scope": "user", "value": "DEMO@tavrel.test", "role": "reader"}]}
+  ]
+})";
+
+class SharingListsOfEveryoneTest : public SharingListsTest
+{
+protected:
+    const char* seed() const override { return kCrowdSeed; }
+};
+
+TEST_F(SharingListsOfEveryoneTest, PeopleListsShowEveryoneTheServiceListsOnceWithTheirHighestRole)
+{
+    TQSharingContactsController* list = peopleOf(QStringLiteral("document:crowd"));
+    const QStringList rows = rowNames(list);
+    ASSERT_EQ(rows.size(), 5) << rows.join(u',').toStdString();
+    EXPECT_EQ(rows.first(), QStringLiteral("demo@tavrel.test"));
+    EXPECT_EQ(
+        QSet<QString>(rows.begin() + 1, rows.begin() + 3),
+        (QSet<QString>{QStringLiteral("\"quoted local\"@example.org"), QStringLiteral("eve@example.org")}));
+    EXPECT_EQ(rows.at(3), QStringLiteral("ünicöde@exámple.org"));
+    EXPECT_EQ(rows.at(4), QStringLiteral("odd@example.org"));
+
+    // Roles: the editors' switches on writer, the viewer's on reader, the other role shown as it is,
+    // removable like anyone but the owner.
+    for (const char* editor : {"\"quoted local\"@example.org", "eve@example.org"}) {
+        auto* role = qobject_cast<TQSwitchButton*>(controlOf(list, rowOf(list, QString::fromUtf8(editor))));
+        ASSERT_NE(role, nullptr) << editor;
+        EXPECT_EQ(role->state(), SharingPermissions::Writer) << editor;
+    }
+    auto* viewer = qobject_cast<TQSwitchButton*>(controlOf(list, 3));
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->state(), SharingPermissions::Reader);
+    EXPECT_TRUE(list->isOtherAccessRow(4));
+    auto* other = qobject_cast<CellButton*>(controlOf(list, 4));
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->objectName(), QStringLiteral("otherAccessBadge"));
+    EXPECT_EQ(other->title(), StringTable::text(QStringLiteral("OtherAccess")));
+    EXPECT_TRUE(
+        dynamic_cast<TQPermissionTableCell*>(list->tableViewDataCell(list->dynamicTable(), 4))->deletable());
+    EXPECT_EQ(badgeOf(list, 0), StringTable::text(QStringLiteral("OWNER")));
+
+    // The detail view's list names the other role in its icon's tooltip.
+    auto* detail = new TQSharingContactsController3;
+    detail->setItem(entry(QStringLiteral("document:crowd")));
+    showList(detail);
+    ASSERT_EQ(rowNames(detail), rows);
+    auto* cell = dynamic_cast<TQPermissionTableCell2*>(detail->tableViewDataCell(detail->dynamicTable(), 4));
+    ASSERT_NE(cell, nullptr);
+    auto* button = dynamic_cast<TQHoverdAdaptorButtonCell*>(cell->actionCells().value(0).get());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->tooltip(), StringTable::text(QStringLiteral("OtherAccess")));
+
+    // Removing the person with the other role reaches the service.
+    list->deleteRow(4);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            return serviceRole(QStringLiteral("document:crowd"), QStringLiteral("odd@example.org")).isEmpty();
+        },
+        20000));
+}
+
 } // namespace
 } // namespace tavrel

@@ -87,6 +87,20 @@ bool isOwnRule(const State::Acl& a, const QString& account)
     return a.scopeType == QLatin1String("user") && a.scopeValue.compare(account, Qt::CaseInsensitive) == 0;
 }
 
+// A document always has an owner: the owner's rule gives way only to another owner's (a hand-over).
+bool leavesWithoutOwner(const State::Acl& rule, const AclInput& in)
+{
+    return rule.role == QLatin1String("owner") && in.role != QLatin1String("owner");
+}
+
+const QByteArray kOwnerStays = "The owner's access cannot be changed; make someone else the owner first.";
+
+// Rules name people by address, whatever its letter case.
+bool sameRule(const State::Acl& a, const State::Acl& b)
+{
+    return a.id().compare(b.id(), Qt::CaseInsensitive) == 0;
+}
+
 // A person made owner takes the document over; the owner before stays a writer.
 void settleOwnership(State::Doc& d, int newOwner)
 {
@@ -133,7 +147,7 @@ Response AccessListResource::create(const Request& r, const QString& rid)
     State::Acl a;
     applyAcl(a, in, m_state.now());
     for (const State::Acl& other : d->acl) {
-        if (other.id() == a.id())
+        if (sameRule(other, a))
             return Response::text(409, "Conflict: a rule with this scope exists");
     }
     d->acl.append(a);
@@ -181,6 +195,8 @@ Response AccessListResource::putRule(const Request& r, const QString& rid, const
     if (!AccessRoles::canWriteRule(*d, r.account, in.scopeType, in.role) ||
         !AccessRoles::canWriteRule(*d, r.account, in.scopeType, d->acl.at(index).role))
         return AccessRoles::forbidden(AccessRoles::kNotPermitted);
+    if (leavesWithoutOwner(d->acl.at(index), in))
+        return AccessRoles::forbidden(kOwnerStays);
     applyAcl(d->acl[index], in, m_state.now());
     settleOwnership(*d, index);
     m_state.touch(*d, false);
@@ -289,7 +305,7 @@ Response AccessListResource::batch(const Request& r, const QString& rid)
             applyAcl(a, in, m_state.now());
             bool duplicate = false;
             for (const State::Acl& other : d->acl)
-                duplicate = duplicate || other.id() == a.id();
+                duplicate = duplicate || sameRule(other, a);
             if (duplicate) {
                 fail(409, QStringLiteral("Conflict"));
                 continue;
@@ -331,6 +347,10 @@ Response AccessListResource::batch(const Request& r, const QString& rid)
             if (!AccessRoles::canWriteRule(*d, r.account, in.scopeType, in.role) ||
                 !AccessRoles::canWriteRule(*d, r.account, in.scopeType, d->acl.at(index).role)) {
                 fail(403, QString::fromUtf8(AccessRoles::kNotPermitted));
+                continue;
+            }
+            if (leavesWithoutOwner(d->acl.at(index), in)) {
+                fail(403, QString::fromUtf8(kOwnerStays));
                 continue;
             }
             applyAcl(d->acl[index], in, m_state.now());

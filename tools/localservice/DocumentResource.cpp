@@ -5,6 +5,8 @@
 #include "BatchFeed.h"
 #include "Precondition.h"
 
+#include <algorithm>
+
 namespace tavrel::localservice {
 
 namespace {
@@ -14,9 +16,75 @@ using State = LocalServiceState;
 const QStringList kSettableLabels = {QStringLiteral("starred"), QStringLiteral("trashed"),
                                      QStringLiteral("viewed"), QStringLiteral("hidden")};
 
+// Whether two elements say the same, whatever prefixes and declarations each was written with: names
+// by namespace, attributes as a set, text without the whitespace between elements.
+bool sameElement(const pugi::xml_node& a, const pugi::xml_node& b);
+
+QList<std::pair<QString, QString>> attributesOf(const pugi::xml_node& node)
+{
+    QList<std::pair<QString, QString>> out;
+    for (pugi::xml_attribute at = node.first_attribute(); at; at = at.next_attribute()) {
+        const QByteArray name(at.name());
+        if (name == "xmlns" || name.startsWith("xmlns:"))
+            continue;
+        const qsizetype colon = name.indexOf(':');
+        const QString ns =
+            colon < 0 ? QString() : A::namespaceOfPrefix(node, QString::fromUtf8(name.left(colon)));
+        out.append({ns + QLatin1Char(' ') + A::localName(at.name()), QString::fromUtf8(at.value())});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QList<pugi::xml_node> contentOf(const pugi::xml_node& node)
+{
+    QList<pugi::xml_node> out;
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() == pugi::node_element ||
+            ((c.type() == pugi::node_pcdata || c.type() == pugi::node_cdata) &&
+             !QByteArray(c.value()).trimmed().isEmpty()))
+            out.append(c);
+    }
+    return out;
+}
+
+bool sameElement(const pugi::xml_node& a, const pugi::xml_node& b)
+{
+    if (a.type() != pugi::node_element || b.type() != pugi::node_element)
+        return a.type() != pugi::node_element && b.type() != pugi::node_element &&
+               QByteArray(a.value()) == QByteArray(b.value());
+    if (A::namespaceOf(a) != A::namespaceOf(b) || A::localName(a.name()) != A::localName(b.name()) ||
+        attributesOf(a) != attributesOf(b))
+        return false;
+    const QList<pugi::xml_node> first = contentOf(a), second = contentOf(b);
+    if (first.size() != second.size())
+        return false;
+    for (qsizetype i = 0; i < first.size(); ++i)
+        if (!sameElement(first.at(i), second.at(i)))
+            return false;
+    return true;
+}
+
+// Whether the entry's elements the service does not model differ from those the document holds.
+bool changesExtras(const State::Doc& d, const DocInput& in)
+{
+    if (d.extras.size() != in.extras.size())
+        return true;
+    for (qsizetype i = 0; i < d.extras.size(); ++i) {
+        if (d.extras.at(i) == in.extras.at(i))
+            continue;
+        pugi::xml_document held, sent;
+        if (!held.load_buffer(d.extras.at(i).constData(), size_t(d.extras.at(i).size())) ||
+            !sent.load_buffer(in.extras.at(i).constData(), size_t(in.extras.at(i).size())) ||
+            !sameElement(held.document_element(), sent.document_element()))
+            return true;
+    }
+    return false;
+}
+
 // Why the account may not make the change the entry asks for; empty when it may. Marks of one's own
-// (starred, viewed, hidden) are anyone's; the title and the trash are the writers'; whether writers may
-// share is the owner's.
+// (starred, viewed, hidden) are anyone's; the title, the trash and every element the service keeps
+// without modelling it (a description, ...) are the writers'; whether writers may share is the owner's.
 QByteArray changeRefusal(const State::Doc& d, const DocInput& in, const QString& account)
 {
     const bool retitles = in.hasTitle && !in.title.trimmed().isEmpty() && in.title != d.title;
@@ -24,6 +92,8 @@ QByteArray changeRefusal(const State::Doc& d, const DocInput& in, const QString&
         in.labels.contains(QStringLiteral("trashed")) != d.labels.contains(QStringLiteral("trashed"));
     const bool invites = in.hasWritersCanInvite && in.writersCanInvite != d.writersCanInvite;
     if ((retitles || trashes) && !AccessRoles::canEdit(d, account))
+        return AccessRoles::kNotPermitted;
+    if (!AccessRoles::canEdit(d, account) && changesExtras(d, in))
         return AccessRoles::kNotPermitted;
     if (invites && !AccessRoles::isOwner(d, account))
         return AccessRoles::kNotPermitted;

@@ -167,6 +167,18 @@ int LocalService::openUploadSessions() const
     return d->transfers.openSessions();
 }
 
+void LocalService::setUploadBytesPerAccount(qint64 bytes)
+{
+    std::lock_guard lock(d->mutex);
+    d->transfers.setBytesPerAccount(bytes);
+}
+
+qint64 LocalService::uploadBytesHeld() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->transfers.heldBytes();
+}
+
 QString LocalService::issueRefreshToken(const QString& email)
 {
     std::lock_guard lock(d->mutex);

@@ -130,6 +130,10 @@ public:
     // are open now. An expired session is forgotten with its bytes.
     void setUploadSessionLifetime(qint64 milliseconds);
     int openUploadSessions() const;
+    // What the open sessions of one account may hold together (256 MB unless set): past it the
+    // sessions used longest ago are dropped with their bytes. What every open session holds now.
+    void setUploadBytesPerAccount(qint64 bytes);
+    qint64 uploadBytesHeld() const;
 
     // Faults and the journal.
     void addFault(const Fault& fault);

@@ -116,6 +116,33 @@ int TransferResource::openSessions()
     return int(m_uploads.size());
 }
 
+qint64 TransferResource::heldBytes()
+{
+    dropExpiredSessions();
+    qint64 held = 0;
+    for (const Upload& up : std::as_const(m_uploads))
+        held += up.data.capacity();
+    return held;
+}
+
+void TransferResource::dropOldestBeyondCap(const QString& account, const QString& writing)
+{
+    for (;;) {
+        qint64 held = 0;
+        auto oldest = m_uploads.end();
+        for (auto it = m_uploads.begin(); it != m_uploads.end(); ++it) {
+            if (it->account != account)
+                continue;
+            held += it->data.capacity();
+            if (it.key() != writing && (oldest == m_uploads.end() || it->lastUse < oldest->lastUse))
+                oldest = it;
+        }
+        if (held <= m_bytesPerAccount || oldest == m_uploads.end())
+            return;
+        m_uploads.erase(oldest);
+    }
+}
+
 QByteArray TransferResource::writeRefusal(const Upload& up, const QString& account)
 {
     const State::Doc* target = m_state.doc(up.update ? up.rid : up.parent);
@@ -178,6 +205,7 @@ Response TransferResource::startUpload(const Request& r, const QString& rest, co
     if (!up.update && up.total == 0)
         return complete(std::move(up));
     up.lastUsedMs = m_clock.elapsed();
+    up.lastUse = ++m_useCounter;
     ++m_uploadCounter;
     const QString id =
         QStringLiteral("AEnB2U") +
@@ -208,10 +236,15 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
     if (const QByteArray refusal = writeRefusal(up, r.account); !refusal.isEmpty())
         return AccessRoles::forbidden(refusal);
     up.lastUsedMs = m_clock.elapsed();
+    up.lastUse = ++m_useCounter;
+    // The session stays open: what the account's sessions hold is capped (which may move the sessions,
+    // so `up` is not read after it).
     auto incomplete = [&]() {
         Response out = Response::text(308, {});
         if (!up.data.isEmpty())
             out.header("Range", "bytes=0-" + QByteArray::number(up.data.size() - 1));
+        const QString account = up.account;
+        dropOldestBeyondCap(account, uploadId);
         return out;
     };
     // A range is refused when a number does not fit, or when it contradicts the total the session knows
@@ -248,7 +281,8 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
             return incomplete(); // a gap: the client asks where to go on
         const qint64 skip = up.data.size() - first;
         // The whole file is held at the end anyway: one allocation instead of one per chunk.
-        if (up.data.isEmpty() && up.total > 0 && up.total <= kMaximumReservedUploadBytes)
+        if (up.data.isEmpty() && up.total > 0 && up.total <= kMaximumReservedUploadBytes &&
+            up.total <= m_bytesPerAccount)
             up.data.reserve(up.total);
         if (skip < r.body.size())
             up.data.append(QByteArrayView(r.body).sliced(skip));

@@ -32,6 +32,12 @@ public:
     void setSessionLifetime(qint64 milliseconds) { m_sessionLifetimeMs = milliseconds; }
     static constexpr qint64 kDefaultSessionLifetimeMs = qint64(7) * 24 * 60 * 60 * 1000;
     int openSessions(); // after dropping the expired ones
+    // What the open sessions of one account may hold in all (their bytes and what is reserved for
+    // them): past it the sessions used longest ago are dropped, the one being written never. 256 MB
+    // by default.
+    void setBytesPerAccount(qint64 bytes) { m_bytesPerAccount = bytes; }
+    static constexpr qint64 kDefaultBytesPerAccount = qint64(256) << 20;
+    qint64 heldBytes(); // by every open session, after dropping the expired ones
 
 private:
     struct Upload
@@ -49,9 +55,12 @@ private:
         QString projection;
         QString account; // who opened the session
         qint64 lastUsedMs = 0;
+        quint64 lastUse = 0; // orders the sessions by their last request
     };
 
     void dropExpiredSessions();
+    // Drops the account's sessions used longest ago, but `writing`, while they hold more than allowed.
+    void dropOldestBeyondCap(const QString& account, const QString& writing);
     // The document made or changed by a session that has all its bytes.
     Response complete(Upload done);
     // Why the account may not write what the session writes (the document, or into the collection);
@@ -62,7 +71,9 @@ private:
     DocumentResource& m_documents;
     QHash<QString, Upload> m_uploads;
     quint64 m_uploadCounter = 0;
+    quint64 m_useCounter = 0;
     qint64 m_sessionLifetimeMs = kDefaultSessionLifetimeMs;
+    qint64 m_bytesPerAccount = kDefaultBytesPerAccount;
     QElapsedTimer m_clock;
 };
 

@@ -1,7 +1,9 @@
 // Records from entries: every entry of an answer goes into the account's store the way the
 // synchronisations put it there, the store saves, and each record's stored entry rebuilds from the store.
 #include "FuzzSupport.h"
+#include "model/FileEntryAbstract.h"
 #include "model/GoogleObject.h"
+#include "model/Mail.h"
 #include "model/TQMOCManager.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
@@ -12,6 +14,7 @@
 #include "platform/store/FetchRequest.h"
 
 #include <QObject>
+#include <QSet>
 #include <memory>
 
 using namespace tavrel;
@@ -69,6 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         master->executeFetchRequest(FetchRequest(QStringLiteral("GoogleObject")), &error);
     fuzz::check(!error, "the stored records cannot be fetched", error.description());
     for (const ManagedObjectPtr& record : records) {
+        // Each person of an access list holds one role on the document.
+        if (const auto file = std::dynamic_pointer_cast<FileEntryAbstract>(record)) {
+            QSet<ManagedObjectID> people;
+            if (const auto owner = file->owner())
+                people.insert(owner->objectID());
+            for (const auto& role : {file->editors(), file->viewers(), file->commenters(), file->others()})
+                for (const auto& person : role) {
+                    fuzz::check(!people.contains(person->objectID()),
+                                "a person holds two roles on a document", person->address());
+                    people.insert(person->objectID());
+                }
+        }
         const auto object = std::dynamic_pointer_cast<GoogleObject>(record);
         const QString xml = object ? object->xml() : QString();
         if (xml.isEmpty())
