@@ -205,18 +205,20 @@ QString withoutControls(const QString& text)
     return clean;
 }
 
-// The longest start of the text, cut between grapheme clusters, whose UTF-8 is at most `bytes` long.
+// The longest start of the text, cut between grapheme clusters, whose UTF-8 is at most `bytes` long. The
+// prefix itself is measured: Qt's finder may put a boundary between the halves of a surrogate pair (after
+// some Indic letters), and each half alone would be counted as one byte.
 QString leftByUtf8Bytes(const QString& text, qsizetype bytes)
 {
     if (text.toUtf8().size() <= bytes)
         return text;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype fits = 0;
-    qsizetype used = 0;
-    for (qsizetype start = 0, next = finder.toNextBoundary(); next > 0;
-         start = next, next = finder.toNextBoundary()) {
-        used += text.mid(start, next - start).toUtf8().size();
-        if (used > bytes)
+    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+        if (next < text.size() && text.at(next).isLowSurrogate() && text.at(next - 1).isHighSurrogate())
+            continue;
+        // The loop ends once the prefix passes the limit, so it measures short prefixes only.
+        if (QStringView(text).left(next).toUtf8().size() > bytes)
             break;
         fits = next;
     }
@@ -273,7 +275,11 @@ QString TransferSupport::uniqueFileNameInFolder(const QString& folder, const QSt
         QString candidate = stem + mark + suffix;
         // Names stay within the file-name limit.
         while (candidate.toUtf8().size() > FileNameEncoding::kMaximumNameBytes && !stem.isEmpty()) {
-            stem.chop(1);
+            // Never half of a surrogate pair.
+            stem.chop(stem.size() > 1 && stem.back().isLowSurrogate() &&
+                              stem.at(stem.size() - 2).isHighSurrogate()
+                          ? 2
+                          : 1);
             candidate = stem + mark + suffix;
         }
         if (!QFileInfo::exists(dir.filePath(candidate)))

@@ -1,11 +1,11 @@
 #include "contacts/ContactAvatars.h"
 
 #include "controls/TQAvatarPathToImageTransformer.h"
+#include "model/BoundedPictures.h"
 #include "platform/ui/ImageRegistry.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QUrl>
 
 namespace tavrel {
@@ -36,20 +36,9 @@ QPixmap ContactAvatars::avatar(const QString& avatarPath)
     const qreal ratio = qApp ? qApp->devicePixelRatio() : 1.0;
     const int pixels = int(m_edge * ratio);
     m_pool.start([this, avatarPath, path, pixels, ratio] {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        QSize size = reader.size();
-        if (size.isValid()) {
-            size.scale(pixels, pixels, Qt::KeepAspectRatioByExpanding);
-            reader.setScaledSize(size);
-        }
-        QImage image = reader.read();
-        if (!image.isNull()) {
-            // A square from the middle, as the photo frames are square.
-            const int side = qMin(image.width(), image.height());
-            image = image.copy((image.width() - side) / 2, (image.height() - side) / 2, side, side);
-            image.setDevicePixelRatio(ratio);
-        }
+        // A square, as the photo frames are square.
+        QImage image = BoundedPictures::readSquare(path, pixels);
+        image.setDevicePixelRatio(ratio);
         QMetaObject::invokeMethod(
             this, [this, avatarPath, image] { didRead(avatarPath, image); }, Qt::QueuedConnection);
     });

@@ -2,10 +2,12 @@
 
 #include "controls/SpinningIndicator.h"
 #include "controls/TQBytesToReadableStringTransformer.h"
+#include "model/BoundedPictures.h"
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/StringTable.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -19,6 +21,7 @@
 #include <QStyle>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <sys/stat.h>
 
 namespace tavrel {
 
@@ -29,6 +32,93 @@ constexpr qint64 kMaximumTextBytes = 2 * 1024 * 1024;
 // PDF pages drawn at most; the rest is the application's job.
 constexpr int kMaximumPdfPages = 30;
 constexpr int kPageGap = 12;
+
+// Resources an HTML page names: as many as a page of pictures has, no more.
+constexpr int kMaximumResources = 200;
+
+// One drawn page, painted from its image as it is: no copy into a pixmap.
+class PdfPage : public QWidget
+{
+public:
+    PdfPage(const QImage& image, QWidget* parent) : QWidget(parent), m_image(image)
+    {
+        setObjectName(QStringLiteral("pdfPage"));
+        setFixedSize(m_image.deviceIndependentSize().toSize());
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(QPointF(0, 0), m_image); }
+
+private:
+    QImage m_image;
+};
+
+// The text page's document. An HTML page loads only what lies beside it (see the view's class comment):
+// the document answers for itself, since QTextDocument reads any local file its editor does not give, and
+// a refused picture is an empty one, since the rich text engine reads the file itself when it gets none.
+class PreviewDocument : public QTextDocument
+{
+public:
+    using QTextDocument::QTextDocument;
+
+    // The folder the page's resources may come from; empty: none.
+    void setResourceFolder(const QString& folder)
+    {
+        m_folder = folder.isEmpty() ? QString() : QFileInfo(folder).canonicalFilePath();
+        m_loaded = 0;
+    }
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        const QVariant nothing =
+            type == QTextDocument::ImageResource ? QVariant(refusedPicture()) : QVariant(QString());
+        const QString path = allowedFile(name);
+        if (path.isEmpty() || m_loaded >= kMaximumResources ||
+            (type != QTextDocument::ImageResource && type != QTextDocument::StyleSheetResource))
+            return nothing;
+        ++m_loaded;
+        if (type == QTextDocument::ImageResource) {
+            QImageReader reader(path);
+            const QSize size = reader.size();
+            if (!size.isValid() || qint64(size.width()) * size.height() > BoundedPictures::kMaximumPixels)
+                return nothing;
+            const QImage image = reader.read();
+            return image.isNull() ? nothing : QVariant(image);
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return nothing;
+        return QString::fromUtf8(file.read(DocumentPreviewView::kMaximumResourceBytes));
+    }
+
+private:
+    static QImage refusedPicture()
+    {
+        QImage picture(1, 1, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        return picture;
+    }
+
+    // The file a name relative to the page stands for: inside the folder once links are followed, a
+    // regular file of a bounded size. Empty for a scheme (file:, data:, qrc: ...), a host, an absolute path.
+    QString allowedFile(const QUrl& name) const
+    {
+        const QString relative = name.path();
+        if (m_folder.isEmpty() || !name.scheme().isEmpty() || !name.host().isEmpty() || relative.isEmpty() ||
+            QDir::isAbsolutePath(relative))
+            return {};
+        const QString path = QFileInfo(QDir(m_folder).filePath(relative)).canonicalFilePath();
+        struct stat info;
+        if (!path.startsWith(m_folder + QLatin1Char('/')) ||
+            ::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_size > DocumentPreviewView::kMaximumResourceBytes)
+            return {};
+        return path;
+    }
+
+    QString m_folder;
+    int m_loaded = 0;
+};
 
 QLabel* messageLabel(QWidget* parent, qreal points, QFont::Weight weight = QFont::Normal)
 {
@@ -81,6 +171,7 @@ DocumentPreviewView::DocumentPreviewView(QWidget* parent) : QWidget(parent)
     m_stack->addWidget(m_imageLabel);
 
     m_text = new QTextBrowser(this);
+    m_text->setDocument(new PreviewDocument(m_text));
     m_text->setObjectName(QStringLiteral("text"));
     m_text->setFrameShape(QFrame::NoFrame);
     // A preview never follows links out of the page: the generated pages link nothing that matters.
@@ -135,10 +226,14 @@ DocumentPreviewView::DocumentPreviewView(QWidget* parent) : QWidget(parent)
             m_open();
     });
     m_stack->addWidget(m_card);
+    // One drawing at a time: a new one stops the one before.
+    m_renderer.setMaxThreadCount(1);
 }
 
 DocumentPreviewView::~DocumentPreviewView()
 {
+    stopRendering();
+    m_renderer.waitForDone();
     delete m_image;
 }
 
@@ -160,6 +255,7 @@ void DocumentPreviewView::showPage(Page page)
 
 void DocumentPreviewView::clear()
 {
+    stopRendering();
     m_title.clear();
     m_path.clear();
     showPage(Page::Empty);
@@ -167,6 +263,7 @@ void DocumentPreviewView::clear()
 
 void DocumentPreviewView::showLoading(const QString& title)
 {
+    stopRendering();
     m_title = title;
     m_path.clear();
     m_loadingLabel->setText(StringTable::format(QStringLiteral("Loading %@"), title));
@@ -176,6 +273,7 @@ void DocumentPreviewView::showLoading(const QString& title)
 
 void DocumentPreviewView::showError(const QString& title)
 {
+    stopRendering();
     m_title = title;
     m_path.clear();
     m_errorLabel->setText(StringTable::format(QStringLiteral("PreviewErrorFormat"), title));
@@ -189,16 +287,18 @@ void DocumentPreviewView::showFile(const QString& path, const QString& title, qi
         showError(title);
         return;
     }
+    stopRendering();
     m_title = title;
     m_path = path;
     const Page page = pageForFile(path);
     switch (page) {
     case Page::Pdf:
-        if (!loadPdf(path)) {
-            showError(title);
-            return;
-        }
-        break;
+        // The loading page stands until the first page is drawn.
+        m_loadingLabel->setText(StringTable::format(QStringLiteral("Loading %@"), title));
+        showPage(Page::Loading);
+        m_spinner->startAnimation();
+        renderPdf(path);
+        return;
     case Page::Image: {
         QImageReader reader(path);
         reader.setAutoTransform(true);
@@ -219,11 +319,13 @@ void DocumentPreviewView::showFile(const QString& path, const QString& title, qi
             return;
         }
         const QString text = QString::fromUtf8(file.read(kMaximumTextBytes));
+        auto* document = static_cast<PreviewDocument*>(m_text->document());
         if (page == Page::Html) {
             // Relative images of a generated page sit next to it.
-            m_text->setSearchPaths({info.absolutePath()});
+            document->setResourceFolder(info.absolutePath());
             m_text->setHtml(text);
         } else {
+            document->setResourceFolder({});
             m_text->setPlainText(text);
             m_text->setFont(Drawing::font(12));
         }
@@ -242,49 +344,85 @@ void DocumentPreviewView::showFile(const QString& path, const QString& title, qi
         layoutImage();
 }
 
-bool DocumentPreviewView::loadPdf(const QString& path)
+int DocumentPreviewView::pdfPageWidth() const
 {
-    QPdfDocument document;
-    if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)
-        return false;
     // The area fills the view, less its scroll bar; it may not be laid out yet.
-    const int room = this->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int width = qMax(240, room - 2 * kPageGap);
-    auto* pages = new QWidget;
-    auto* layout = new QVBoxLayout(pages);
-    layout->setContentsMargins(kPageGap, kPageGap, kPageGap, kPageGap);
-    layout->setSpacing(kPageGap);
-    const qreal ratio = devicePixelRatioF();
+    const int room = width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    return qMax(240, room - 2 * kPageGap);
+}
+
+void DocumentPreviewView::renderPdf(const QString& path)
+{
+    stopRendering();
+    const quint64 generation = ++m_generation;
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_stop = stop;
+    m_rendering = true;
     m_pageCount = 0;
-    for (int index = 0; index < qMin(document.pageCount(), kMaximumPdfPages); ++index) {
-        const QSizeF points = document.pagePointSize(index);
-        if (points.isEmpty())
-            continue;
-        const QSize size(width, qRound(width * points.height() / points.width()));
-        const QImage rendered = document.render(index, size * ratio);
-        if (rendered.isNull())
-            continue;
-        // Pages come transparent where nothing is drawn: they are paper.
-        QImage image(rendered.size(), QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.drawImage(0, 0, rendered);
-        painter.end();
-        image.setDevicePixelRatio(ratio);
-        auto* page = new QLabel(pages);
-        page->setPixmap(QPixmap::fromImage(image));
-        page->setFixedSize(size);
-        layout->addWidget(page);
-        ++m_pageCount;
+    m_renderedWidth = pdfPageWidth();
+    const qreal ratio = devicePixelRatioF();
+    const qreal pixels = m_renderedWidth * ratio;
+    m_renderer.start([this, path, generation, stop, pixels, ratio] {
+        QPdfDocument document;
+        if (!*stop && document.load(path) == QPdfDocument::Error::None) {
+            qint64 left = kMaximumPdfPixels;
+            for (int index = 0; index < qMin(document.pageCount(), kMaximumPdfPages) && !*stop; ++index) {
+                const QSize size = BoundedPictures::pagePixels(document.pagePointSize(index), pixels, left);
+                if (size.isEmpty())
+                    continue;
+                QImage image = BoundedPictures::renderPage(document, index, size);
+                if (image.isNull())
+                    continue;
+                left -= qint64(size.width()) * size.height();
+                image.setDevicePixelRatio(ratio);
+                QMetaObject::invokeMethod(
+                    this, [this, generation, image] { addRenderedPage(generation, image); },
+                    Qt::QueuedConnection);
+            }
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation] { renderingEnded(generation); }, Qt::QueuedConnection);
+    });
+}
+
+void DocumentPreviewView::stopRendering()
+{
+    if (m_stop)
+        *m_stop = true;
+    m_stop.reset();
+    m_rendering = false;
+    ++m_generation;
+}
+
+void DocumentPreviewView::addRenderedPage(quint64 generation, const QImage& image)
+{
+    if (generation != m_generation)
+        return;
+    if (m_pageCount == 0 || !m_pdfPages) {
+        // The first page of a drawing replaces what was shown.
+        auto* pages = new QWidget;
+        auto* layout = new QVBoxLayout(pages);
+        layout->setContentsMargins(kPageGap, kPageGap, kPageGap, kPageGap);
+        layout->setSpacing(kPageGap);
+        m_pdfArea->setWidget(pages); // frees the pages shown before
+        m_pdfPages = pages;
+        if (m_page != Page::Pdf)
+            showPage(Page::Pdf);
     }
-    if (m_pageCount == 0) {
-        delete pages;
-        return false;
-    }
-    pages->adjustSize();
-    m_pdfArea->setWidget(pages); // frees the pages shown before
-    m_pdfPages = pages;
-    return true;
+    auto* page = new PdfPage(image, m_pdfPages);
+    m_pdfPages->layout()->addWidget(page);
+    m_pdfPages->adjustSize();
+    ++m_pageCount;
+}
+
+void DocumentPreviewView::renderingEnded(quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    m_rendering = false;
+    m_stop.reset();
+    if (m_pageCount == 0)
+        showError(m_title);
 }
 
 void DocumentPreviewView::layoutImage()
@@ -307,9 +445,9 @@ void DocumentPreviewView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (m_page == Page::Image)
         layoutImage();
-    else if (m_page == Page::Pdf && m_pdfPages &&
-             qAbs(m_pdfPages->width() + style()->pixelMetric(QStyle::PM_ScrollBarExtent) - width()) > 40)
-        loadPdf(m_path);
+    else if ((m_page == Page::Pdf || m_rendering) && !m_path.isEmpty() &&
+             qAbs(pdfPageWidth() - m_renderedWidth) > 40)
+        renderPdf(m_path);
 }
 
 } // namespace tavrel

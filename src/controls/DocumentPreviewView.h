@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 #include <QWidget>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -20,11 +23,19 @@ class SpinningIndicator;
 // loading page under a spinner while a copy downloads, the error page when there is nothing to show,
 // and for kinds nothing here can draw (office formats) a card with the document's icon, title and size
 // and an Open button. Main thread only.
+//
+// Documents come from outside: PDF pages are drawn on a thread of the view's own, each within the caps
+// of BoundedPictures and all within kMaximumPdfPixels, and shown as they come (the loading page stands
+// until the first); a view that goes or shows something else stops the drawing. An HTML page loads
+// nothing but pictures and style sheets named relative to it that are regular files inside its folder,
+// each of at most kMaximumResourceBytes.
 class DocumentPreviewView : public QWidget
 {
     Q_OBJECT
 public:
     enum class Page { Empty, Pdf, Image, Text, Html, Loading, Error, Card };
+    static constexpr qint64 kMaximumPdfPixels = 128 * 1024 * 1024;
+    static constexpr qint64 kMaximumResourceBytes = 8 * 1024 * 1024;
     // How a file is shown, by its content type and name.
     static Page pageForFile(const QString& path);
 
@@ -42,8 +53,9 @@ public:
     QString title() const { return m_title; }
     QString path() const { return m_path; }
     bool isSpinning() const;
-    // Number of PDF pages drawn.
+    // Number of PDF pages drawn, and whether more are being drawn.
     int pageCount() const { return m_pageCount; }
+    bool isRendering() const { return m_rendering; }
     // The card's Open button, and what it does.
     QPushButton* openButton() const { return m_openButton; }
     void setOpenHandler(std::function<void()> handler) { m_open = std::move(handler); }
@@ -53,7 +65,11 @@ protected:
 
 private:
     void showPage(Page page);
-    bool loadPdf(const QString& path);
+    void renderPdf(const QString& path);
+    void stopRendering();
+    void addRenderedPage(quint64 generation, const QImage& image);
+    void renderingEnded(quint64 generation);
+    int pdfPageWidth() const;
     void layoutImage();
     void setMessage(QLabel* label, const QString& text);
 
@@ -61,6 +77,10 @@ private:
     QString m_title;
     QString m_path;
     int m_pageCount = 0;
+    bool m_rendering = false;
+    quint64 m_generation = 0; // of the drawing under way: answers of earlier ones are dropped
+    std::shared_ptr<std::atomic_bool> m_stop;
+    int m_renderedWidth = 0;
     QImage* m_image = nullptr;
     QStackedLayout* m_stack = nullptr;
     QScrollArea* m_pdfArea = nullptr;
@@ -78,6 +98,7 @@ private:
     QLabel* m_cardSize = nullptr;
     QPushButton* m_openButton = nullptr;
     std::function<void()> m_open;
+    QThreadPool m_renderer;
 };
 
 } // namespace tavrel

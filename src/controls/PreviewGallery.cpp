@@ -6,6 +6,8 @@
 #include "model/TQUtility.h"
 #include "platform/ui/GalleryRegistry.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
@@ -87,6 +89,10 @@ QList<GallerySample> previews()
 {
     auto* pdf = preview();
     pdf->showFile(makePdf(), QStringLiteral("Quarterly report.pdf"));
+    // Pages are drawn on a thread of the view's own: the page shows them once drawn.
+    const QDeadlineTimer deadline(10000);
+    while (pdf->isRendering() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     auto* image = preview();
     image->showFile(makeImage(), QStringLiteral("Hills.png"));
     auto* text = preview();

@@ -40,8 +40,9 @@ QPixmap TQFileItemToThumbnailTransformer::thumbnailOfFile(const QString& path) c
     if (reader.canRead()) {
         QSize size = reader.size();
         if (size.isValid()) {
+            // A thin picture keeps a side of a pixel rather than being read whole.
             size.scale(m_thumbnailSize.toSize(), Qt::KeepAspectRatio);
-            reader.setScaledSize(size);
+            reader.setScaledSize(size.expandedTo(QSize(1, 1)));
         }
         const QImage image = reader.read();
         if (!image.isNull())

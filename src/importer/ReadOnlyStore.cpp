@@ -79,13 +79,46 @@ QVariant columnValue(sqlite3_stmt* statement, int column, AttributeDescription::
         return sqlite3_column_double(statement, column);
     case SQLITE_TEXT: {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return QString::fromUtf8(p, sqlite3_column_bytes(statement, column));
+        qsizetype size = sqlite3_column_bytes(statement, column);
+        if (size > ReadOnlyStore::kMaximumTextBytes) {
+            // Cut before a character, never inside one.
+            size = ReadOnlyStore::kMaximumTextBytes;
+            while (size > 0 && (static_cast<unsigned char>(p[size]) & 0xC0) == 0x80)
+                --size;
+        }
+        return QString::fromUtf8(p, size);
     }
     default: {
         const auto* p = static_cast<const char*>(sqlite3_column_blob(statement, column));
-        return QByteArray(p, sqlite3_column_bytes(statement, column));
+        return QByteArray(
+            p, qMin<qsizetype>(sqlite3_column_bytes(statement, column), ReadOnlyStore::kMaximumTextBytes));
     }
     }
+}
+
+// The files SQLite opens beside the store come from outside too: the default file system, opening only
+// regular files (or files that do not exist yet).
+sqlite3_vfs* regularFilesOnly()
+{
+    static sqlite3_vfs* const made = [] {
+        static sqlite3_vfs* base = sqlite3_vfs_find(nullptr);
+        static sqlite3_vfs own;
+        if (!base)
+            return static_cast<sqlite3_vfs*>(nullptr);
+        own = *base;
+        own.zName = "tavrel-importer-regular";
+        own.xOpen = [](sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+            struct stat info;
+            if (name && ::stat(name, &info) == 0 && !S_ISREG(info.st_mode)) {
+                file->pMethods = nullptr; // nothing to close
+                return SQLITE_CANTOPEN;
+            }
+            return base->xOpen(base, name, file, flags, outFlags);
+        };
+        sqlite3_vfs_register(&own, 0);
+        return &own;
+    }();
+    return made;
 }
 } // namespace
 
@@ -103,8 +136,10 @@ ReadOnlyStore::open(const QString& path, std::shared_ptr<const ManagedObjectMode
         return nullptr;
     };
     // Only regular files: opening a FIFO (or a device) would wait for a writer that never comes. The
-    // journal files SQLite may open beside it are held to the same rule.
-    for (const QString& name : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+    // journal files SQLite may open beside it are held to the same rule, here to say which one it is, and
+    // again by the file system SQLite opens them through.
+    for (const QString& name : {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
+                                path + QStringLiteral("-shm")}) {
         struct stat info;
         const bool exists = ::stat(QFile::encodeName(name).constData(), &info) == 0;
         if (name == path && !exists)
@@ -118,10 +153,13 @@ ReadOnlyStore::open(const QString& path, std::shared_ptr<const ManagedObjectMode
     store->m_readStarted.start();
     store->m_readLimitMs = kQueryTimeLimit.milliseconds();
     // Read-only never creates the file; a missing store stays missing.
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &store->m_db,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqlite3_vfs* files = regularFilesOnly();
+    const int rc =
+        sqlite3_open_v2(QFile::encodeName(path).constData(), &store->m_db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, files ? files->zName : nullptr);
     if (rc != SQLITE_OK)
         return fail(StoreOpenError, sqliteMessage(store->m_db, rc));
+    sqlite3_limit(store->m_db, SQLITE_LIMIT_LENGTH, kMaximumValueBytes);
     sqlite3_busy_timeout(store->m_db, kBusyTimeoutMs);
     sqlite3_progress_handler(store->m_db, 1000, &ReadOnlyStore::progress, store.get());
 
@@ -136,7 +174,7 @@ ReadOnlyStore::open(const QString& path, std::shared_ptr<const ManagedObjectMode
         return fail(StoreOpenError, QStringLiteral("it is not a store of this program"));
     for (const QString& table : {QStringLiteral("Z_METADATA"), QStringLiteral("Z_ENTITIES")})
         if (!store->isRealTable(table))
-            return fail(StoreOpenError, QStringLiteral("%1 is no table").arg(table));
+            return fail(StoreOpenError, QStringLiteral("%1 is no plain table").arg(table));
 
     Statement version(store->m_db,
                       QStringLiteral("SELECT Z_VALUE FROM Z_METADATA WHERE Z_KEY = 'schemaVersion'"));
@@ -179,7 +217,7 @@ ReadOnlyStore::recordWithIdentifier(const QString& entityName, const QString& id
         if (error)
             *error = storeError(
                 ManagedObjectContext::FetchError,
-                QStringLiteral("The store %1 cannot be read: %2 is no table").arg(m_path, table.name));
+                QStringLiteral("The store %1 cannot be read: %2 is no plain table").arg(m_path, table.name));
         return std::nullopt;
     }
     QStringList columns;
@@ -236,6 +274,13 @@ bool ReadOnlyStore::isRealTable(const QString& name)
     // A second row of that name (a view beside the table) is refused too.
     if (real && statement.step())
         real = false;
+    // The program makes no generated column: one computes its values as it is read.
+    if (real) {
+        Statement generated(m_db, QStringLiteral("SELECT 1 FROM pragma_table_xinfo(?) WHERE hidden <> 0"));
+        if (generated.prepared())
+            sqlite3_bind_text(generated.handle(), 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+        real = !generated.step() && !generated.failed();
+    }
     m_realTables.insert(name, real);
     return real;
 }

@@ -22,13 +22,17 @@ class StoreSchema;
 // written, and the program may be saving meanwhile (a read waits for a busy store up to kBusyTimeoutMs).
 // Tables and columns come from the store's own entity model and the file's entity numbers.
 //
-// The file comes from outside: only a regular file is opened (a FIFO would block the open for good), only
-// real tables are read (a view of the same name could be endless), and each read stops after
-// kQueryTimeLimit (with an error), so that no file makes the importer hang or fill the temporary folder.
+// The file comes from outside: only regular files are opened, the store and every file SQLite opens beside
+// it (a FIFO would block the open for good), only plain tables are read (a view of the same name could be
+// endless, a generated column could make values of any size), no value is longer than kMaximumValueBytes
+// nor a text taken longer than kMaximumTextBytes, and each read stops after kQueryTimeLimit (with an
+// error), so that no file makes the importer hang, fill the memory or the temporary folder.
 class ReadOnlyStore
 {
 public:
     static constexpr int kBusyTimeoutMs = 10000;
+    static constexpr int kMaximumValueBytes = 4 * 1024 * 1024;
+    static constexpr qsizetype kMaximumTextBytes = 64 * 1024;
     static inline const Timing kQueryTimeLimit{"importerQueryTimeLimit", 5000};
     // Errors in ManagedObjectContext::kErrorDomain.
     enum ErrorCode : qint64 {
@@ -59,7 +63,7 @@ public:
 
 private:
     ReadOnlyStore() = default;
-    // Whether the name is a table of the file's own (no view, no virtual table).
+    // Whether the name is a table of the file's own (no view, no virtual table, no generated column).
     bool isRealTable(const QString& name);
     static int progress(void* store);
 

@@ -78,8 +78,9 @@ void DocumentThumbnails::read(const QString& iconPath)
         reader.setAutoTransform(true);
         QSize size = reader.size();
         if (size.isValid()) {
+            // A thin picture keeps a side of a pixel rather than being read whole.
             size.scale(pixels, Qt::KeepAspectRatio);
-            reader.setScaledSize(size);
+            reader.setScaledSize(size.expandedTo(QSize(1, 1)));
         }
         QImage image = reader.read();
         image.setDevicePixelRatio(ratio);

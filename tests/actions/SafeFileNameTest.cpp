@@ -59,6 +59,12 @@ TEST(SafeFileName, TitlesBecomeOneNameThatStaysInItsFolderWithinTheLimit)
         {"long two-byte", longAccented, {}, QString(111, QChar(0x00e9))},
         {"long emoji", longEmoji, QStringLiteral("pdf"),
          QString::fromUtf8("\xF0\x9F\x98\x80").repeated(54) + QStringLiteral(".pdf")},
+        // Qt's grapheme finder puts boundaries inside the surrogate pairs that follow these letters.
+        {"long Indic and emoji", QString::fromUtf8("\xE0\xAA\x9E \xF0\x9F\x98\xAC").repeated(40), {}, {}},
+        {"long Indic and emoji with an extension",
+         QString::fromUtf8("\xE0\xAA\x9E\xF0\x9F\x98\xAC\xE0\xAA\x9E \xF0\x9F\x98\xAC").repeated(30),
+         QStringLiteral("pdf"),
+         {}},
     };
     QTemporaryDir folder;
     for (const Row& row : rows) {
@@ -69,6 +75,8 @@ TEST(SafeFileName, TitlesBecomeOneNameThatStaysInItsFolderWithinTheLimit)
         }
         EXPECT_FALSE(name.isEmpty());
         EXPECT_LE(name.toUtf8().size(), TransferSupport::kMaximumSafeNameBytes);
+        // No half of a surrogate pair: it would not survive a round through UTF-8.
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);
         EXPECT_FALSE(name.contains(QLatin1Char('/')));
         EXPECT_FALSE(name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char(':')));
         for (const QChar c : name)

@@ -1,4 +1,5 @@
 #include "ImporterFixture.h"
+#include "importer/ReadOnlyStore.h"
 
 #include <chrono>
 #include <fcntl.h>
@@ -35,6 +36,46 @@ QString documentTable(const QString& storePath)
     return found;
 }
 
+// Runs the statements on the store as another program would.
+void execute(const QString& storePath, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath).constData(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+// The documents' titles made by the expression, as a generated column in place of the stored one.
+void generateTitles(const QString& storePath, const QString& expression)
+{
+    const QString table = documentTable(storePath);
+    ASSERT_FALSE(table.isEmpty());
+    QStringList indexes;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(storePath).constData(), &db), SQLITE_OK);
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray query =
+        QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = '%1' AND sql IS NOT NULL")
+            .arg(table)
+            .toUtf8();
+    sqlite3_prepare_v2(db, query.constData(), -1, &statement, nullptr);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        indexes.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    QString sql;
+    for (const QString& index : indexes)
+        sql += QStringLiteral("DROP INDEX \"%1\";").arg(index);
+    sql += QStringLiteral("ALTER TABLE \"%1\" DROP COLUMN \"title\";"
+                          "ALTER TABLE \"%1\" ADD COLUMN \"title\" TEXT GENERATED ALWAYS AS (%2) VIRTUAL;")
+               .arg(table, expression);
+    execute(storePath, sql);
+}
+
 } // namespace
 
 TEST_F(ImporterTest, AStorePathThatIsNoRegularFileOrATableThatNeverEndsIsRefusedInTime)
@@ -54,6 +95,19 @@ TEST_F(ImporterTest, AStorePathThatIsNoRegularFileOrATableThatNeverEndsIsRefused
          [this] {
              ASSERT_EQ(::mkfifo(QFile::encodeName(storePath() + QStringLiteral("-wal")).constData(), 0600),
                        0);
+         }},
+        {"a FIFO beside it as its rollback journal",
+         [this] {
+             ASSERT_EQ(
+                 ::mkfifo(QFile::encodeName(storePath() + QStringLiteral("-journal")).constData(), 0600), 0);
+         }},
+        {"a generated column in place of the titles",
+         [this] { generateTitles(storePath(), QStringLiteral("hex(zeroblob(8000000))")); }},
+        {"a title longer than any value read",
+         [this] {
+             execute(storePath(), QStringLiteral("UPDATE \"%1\" SET \"title\" = hex(zeroblob(%2))")
+                                      .arg(documentTable(storePath()))
+                                      .arg(ReadOnlyStore::kMaximumValueBytes));
          }},
         {"a view without end in place of the documents' table",
          [this] {
@@ -87,7 +141,8 @@ TEST_F(ImporterTest, AStorePathThatIsNoRegularFileOrATableThatNeverEndsIsRefused
         EXPECT_TRUE(finished);
         if (!finished) {
             // Let a blocked open go, so that the test program can end.
-            for (const QString& fifo : {storePath(), storePath() + QStringLiteral("-wal")}) {
+            for (const QString& fifo : {storePath(), storePath() + QStringLiteral("-journal"),
+                                        storePath() + QStringLiteral("-wal")}) {
                 const int writer = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
                 if (writer >= 0)
                     ::close(writer);
@@ -100,6 +155,24 @@ TEST_F(ImporterTest, AStorePathThatIsNoRegularFileOrATableThatNeverEndsIsRefused
             logged = logged || line.contains(QLatin1String("cannot be read"));
         EXPECT_TRUE(logged);
     }
+}
+
+TEST_F(ImporterTest, ALongTitleIsTakenUpToItsLimitWithoutCuttingACharacter)
+{
+    // One byte, then two-byte letters: the limit falls inside a letter.
+    const qsizetype letters = ReadOnlyStore::kMaximumTextBytes;
+    execute(storePath(),
+            QStringLiteral("UPDATE \"%1\" SET \"title\" = 'a' || replace(hex(zeroblob(%2)), '0', "
+                           "'\u00e9') WHERE \"identifier\" = 'doc-budget'")
+                .arg(documentTable(storePath()))
+                .arg(letters));
+    const QString record =
+        writeRecord(QStringLiteral("budget.tavrel"), QStringLiteral("File"), QStringLiteral("doc-budget"));
+    const ImportAnswer answer = importFile(IMPORTER_RECORD_CONTENT_TYPE, record);
+    EXPECT_TRUE(answer.imported);
+    const QString title =
+        QStringLiteral("a") + QString((ReadOnlyStore::kMaximumTextBytes - 1) / 2, QChar(0xe9));
+    EXPECT_EQ(answer.attributes.value(QStringLiteral("textContent")), title);
 }
 
 } // namespace tavrel::test

@@ -24,12 +24,14 @@ FetchPlan::FetchPlan(const FetchRequest& request, const StoreSchema& schema, con
     if (!filter.isEmpty())
         conditions.append(filter);
     if (const auto& node = request.predicate().node()) {
-        PredicateSqlTranslator translator(schema);
         QList<std::shared_ptr<const PredicateNode>> parts;
         if (node->kind == PredicateNode::Kind::And)
             parts = node->children;
         else
             parts = {node};
+        // Each part is written inside the join of the conditions.
+        PredicateSqlTranslator translator(
+            schema, PredicateSqlTranslator::deeperJoinCost(conditions.size() + parts.size()));
         for (const auto& part : parts) {
             QString sql;
             QVariantList binds;
@@ -42,7 +44,8 @@ FetchPlan::FetchPlan(const FetchRequest& request, const StoreSchema& schema, con
         }
     }
     if (!conditions.isEmpty())
-        m_where = QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));
+        m_where =
+            QStringLiteral(" WHERE ") + PredicateSqlTranslator::joined(conditions, QStringLiteral(" AND "));
     QStringList order;
     for (const SortDescriptor& sd : request.sortDescriptors()) {
         // An attribute, or an attribute reached through to-one relationships (as "owner.address"),

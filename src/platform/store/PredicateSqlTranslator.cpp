@@ -41,6 +41,18 @@ QString inList(const QVariantList& values, QVariantList& binds)
     return QStringLiteral("(SELECT value FROM json_each(?))");
 }
 
+QString joinedRange(const QStringList& terms, qsizetype first, qsizetype count, const QString& op)
+{
+    if (count == 1)
+        return terms.at(first);
+    const qsizetype half = count / 2;
+    const auto side = [&](qsizetype from, qsizetype size) {
+        const QString sql = joinedRange(terms, from, size, op);
+        return size == 1 ? sql : QLatin1Char('(') + sql + QLatin1Char(')');
+    };
+    return side(first, half) + op + side(first + half, count - half);
+}
+
 bool kindMatches(AttributeDescription::Type type, const QVariant& v)
 {
     switch (type) {
@@ -91,6 +103,19 @@ bool recordKeys(const QVariantList& list, const EntityDescription* e, QVariantLi
 }
 } // namespace
 
+QString PredicateSqlTranslator::joined(const QStringList& terms, const QString& op)
+{
+    return terms.isEmpty() ? QString() : joinedRange(terms, 0, terms.size(), op);
+}
+
+int PredicateSqlTranslator::deeperJoinCost(qsizetype terms)
+{
+    int levels = 1;
+    while ((qsizetype(1) << levels) < terms)
+        ++levels;
+    return 3 * (levels - 1);
+}
+
 bool PredicateSqlTranslator::translate(const PredicateNode& n, const EntityDescription* e,
                                        const QString& alias, QString& out, QVariantList& binds)
 {
@@ -115,7 +140,7 @@ bool PredicateSqlTranslator::translate(const PredicateNode& n, const EntityDescr
     }
     case PredicateNode::Kind::And:
     case PredicateNode::Kind::Or: {
-        const Nesting nesting(m_nesting, 3);
+        const Nesting nesting(m_nesting, 3 + deeperJoinCost(n.children.size()));
         if (nesting.tooDeep())
             return false;
         QStringList parts;
@@ -128,8 +153,8 @@ bool PredicateSqlTranslator::translate(const PredicateNode& n, const EntityDescr
         if (parts.isEmpty())
             out = n.kind == PredicateNode::Kind::And ? QStringLiteral("1") : QStringLiteral("0");
         else
-            out = parts.join(n.kind == PredicateNode::Kind::And ? QStringLiteral(" AND ")
-                                                                : QStringLiteral(" OR "));
+            out = joined(parts, n.kind == PredicateNode::Kind::And ? QStringLiteral(" AND ")
+                                                                   : QStringLiteral(" OR "));
         return true;
     }
     case PredicateNode::Kind::Comparison:

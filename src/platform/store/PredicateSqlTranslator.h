@@ -14,12 +14,22 @@ class StoreSchema;
 class PredicateSqlTranslator
 {
 public:
-    explicit PredicateSqlTranslator(const StoreSchema& schema) : m_schema(schema) {}
+    // The nesting is what the condition is written inside of, in the parser stack's entries.
+    explicit PredicateSqlTranslator(const StoreSchema& schema, int nesting = 0)
+        : m_schema(schema), m_nesting(nesting)
+    {}
 
     // The condition in out, its values appended to binds; false when the predicate has no SQL form,
     // and then the caller drops what out and binds hold.
     bool translate(const PredicateNode& n, const EntityDescription* e, const QString& alias, QString& out,
                    QVariantList& binds);
+
+    // The terms (each a parenthesised condition) joined by the operator as a balanced tree: SQLite's
+    // expression tree is at most 1000 deep, and a flat chain of n terms is n deep.
+    static QString joined(const QStringList& terms, const QString& op);
+    // The parser stack such a join takes beyond that of two terms: three entries for each further level
+    // of parentheses.
+    static int deeperJoinCost(qsizetype terms);
 
 private:
     // SQLite parses an expression on a stack of 100 entries: a "NOT (" takes about two of them, an
@@ -45,7 +55,7 @@ private:
 
     const StoreSchema& m_schema;
     int m_aliases = 0; // subquery aliases made so far
-    int m_nesting = 0; // the parser stack the condition being written needs, by the costs above
+    int m_nesting;     // the parser stack the condition being written needs, by the costs above
 };
 
 } // namespace tavrel

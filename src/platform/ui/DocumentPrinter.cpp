@@ -1,5 +1,6 @@
 #include "platform/ui/DocumentPrinter.h"
 
+#include "model/BoundedPictures.h"
 #include "platform/ui/StringTable.h"
 
 #include <QFile>
@@ -61,8 +62,9 @@ bool printPdf(const QString& path, QPrinter* printer, QString* error)
                 return false;
             }
         }
-        const QSize pixels = (points * dpi / 72.0).toSize();
-        const QImage image = document.render(page, pixels);
+        // A page of any size is drawn within the caps, scaled down as a whole.
+        const QSize pixels = BoundedPictures::pagePixels(points, points.width() * dpi / 72.0);
+        const QImage image = BoundedPictures::renderPage(document, page, pixels);
         if (image.isNull()) {
             fail(error, QStringLiteral("page %1 cannot be rendered").arg(page + 1));
             return false;

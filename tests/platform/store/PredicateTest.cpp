@@ -285,6 +285,40 @@ TEST_F(PredicateTest, NestingBeyondTheLimitRaisesRatherThanOverflowingTheStack)
     }
 }
 
+TEST_F(PredicateTest, LongFlatChainsFetchWhatMemoryFinds)
+{
+    // Longer than SQLite's deepest expression tree, at the top, inside NOT and inside another chain.
+    auto chain = [](const QString& term, const char* op, int count) {
+        return QStringList(count, term).join(QLatin1String(op));
+    };
+    struct Row
+    {
+        QString format;
+        QStringList expected;
+    };
+    const QList<Row> rows = {
+        {chain(QStringLiteral("rank < 5"), " AND ", 1200), {"r1", "r5", "r6"}},
+        {chain(QStringLiteral("rank == 1"), " OR ", 1200), {"r1"}},
+        {QStringLiteral("NOT (%1)").arg(chain(QStringLiteral("rank > 1"), " OR ", 1200)), {"r1", "r6"}},
+        {QStringLiteral("rank < 5 AND (%1)").arg(chain(QStringLiteral("title == 'plain'"), " OR ", 1200)),
+         {"r1"}},
+        {QStringLiteral("(%1) OR rank == 0")
+             .arg(chain(QStringLiteral("title BEGINSWITH 'a'"), " AND ", 2000)),
+         {"r3", "r4", "r6"}},
+    };
+    const QList<ManagedObjectPtr> notes = fetch("Note");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format.left(40).toStdString());
+        const Predicate predicate = Predicate::fromFormat(row.format);
+        QList<ManagedObjectPtr> inMemory;
+        for (const ManagedObjectPtr& note : notes)
+            if (predicate.evaluate(note))
+                inMemory.append(note);
+        EXPECT_EQ(ids(fetch("Note", predicate)), row.expected);
+        EXPECT_EQ(ids(inMemory), row.expected);
+    }
+}
+
 TEST_F(PredicateTest, MalformedFormatsRaise)
 {
     const QStringList bad{"title ==",         "title == %@",     "(title == 'a'",

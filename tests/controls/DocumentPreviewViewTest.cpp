@@ -1,0 +1,138 @@
+#include "controls/DocumentPreviewView.h"
+
+#include "model/BoundedPictures.h"
+#include "support/TestPictures.h"
+#include "support/WaitUntil.h"
+
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace tavrel {
+namespace {
+
+using Page = DocumentPreviewView::Page;
+
+TEST(DocumentPreviewView, PdfPagesOfAnyShapeAreDrawnWithinTheCapsAwayFromTheInterfaceThread)
+{
+    QTemporaryDir folder;
+    // A4, then a page 1 point wide and 1,000 high: at the view's width it would take 230 MB.
+    const QString path =
+        test::writeMinimalPdf(folder.filePath(QStringLiteral("strip.pdf")), {{595, 842}, {1, 1000}});
+    DocumentPreviewView view;
+    view.resize(300, 400);
+    view.show();
+    view.showFile(path, QStringLiteral("Strip"));
+    // Nothing is drawn yet: the interface goes on meanwhile.
+    EXPECT_EQ(view.pageCount(), 0);
+    EXPECT_EQ(view.page(), Page::Loading);
+    EXPECT_TRUE(view.isSpinning());
+    ASSERT_TRUE(test::waitUntil([&] { return !view.isRendering(); }, 20000));
+    EXPECT_EQ(view.page(), Page::Pdf);
+    ASSERT_EQ(view.pageCount(), 2);
+    const QList<QWidget*> pages = view.findChildren<QWidget*>(QStringLiteral("pdfPage"));
+    ASSERT_EQ(pages.size(), 2);
+    const qreal ratio = view.devicePixelRatioF();
+    for (const QWidget* page : pages) {
+        const QSize pixels = page->size() * ratio;
+        EXPECT_LE(pixels.height(), BoundedPictures::kMaximumPageSide);
+        EXPECT_LE(qint64(pixels.width()) * pixels.height(), BoundedPictures::kMaximumPagePixels);
+    }
+    // The paper page takes the view's width, the strip keeps its shape within the caps.
+    EXPECT_GE(pages.at(0)->width(), 240);
+    EXPECT_LE(pages.at(0)->width(), view.width());
+    EXPECT_EQ(pages.at(1)->height(), qRound(BoundedPictures::kMaximumPageSide / ratio));
+}
+
+TEST(DocumentPreviewView, AFileThatIsNoPdfEndsOnTheErrorPageAndAViewMayGoWhileItDraws)
+{
+    QTemporaryDir folder;
+    const QString broken = folder.filePath(QStringLiteral("broken.pdf"));
+    QFile file(broken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(test::minimalPdf({{595, 842}}).left(40));
+    file.close();
+    DocumentPreviewView view;
+    view.showFile(broken, QStringLiteral("Broken"));
+    ASSERT_TRUE(test::waitUntil([&] { return view.page() == Page::Error; }, 20000));
+    EXPECT_EQ(view.pageCount(), 0);
+
+    // Many pages, and the view goes (or shows another file) before they are drawn.
+    const QString many = test::writeMinimalPdf(folder.filePath(QStringLiteral("many.pdf")),
+                                               QList<QSizeF>(40, QSizeF(595, 842)));
+    auto other = std::make_unique<DocumentPreviewView>();
+    other->showFile(many, QStringLiteral("Many"));
+    other.reset();
+    view.showFile(many, QStringLiteral("Many"));
+    view.showError(QStringLiteral("Other"));
+    ASSERT_TRUE(test::waitUntil([&] { return !view.isRendering(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.page(), Page::Error);
+    EXPECT_EQ(view.title(), QStringLiteral("Other"));
+}
+
+TEST(DocumentPreviewView, AnHtmlPageLoadsOnlyFilesBesideItAndNothingElse)
+{
+    QTemporaryDir outside;
+    QTemporaryDir folder;
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString foreign = outside.filePath(QStringLiteral("private.png"));
+    ASSERT_TRUE(picture.save(foreign));
+    ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("beside.png"))));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("images")));
+    ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("images/inner.png"))));
+    ASSERT_TRUE(QFile::link(foreign, folder.filePath(QStringLiteral("link.png"))));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath(QStringLiteral("fifo.png"))).constData(), 0600), 0);
+    QFile large(folder.filePath(QStringLiteral("large.png")));
+    ASSERT_TRUE(large.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(large.resize(DocumentPreviewView::kMaximumResourceBytes + 1));
+    large.close();
+    const QString relativeOut =
+        QStringLiteral("../") + QFileInfo(outside.path()).fileName() + QStringLiteral("/private.png");
+
+    struct Row
+    {
+        QString source;
+        bool loads;
+    };
+    const QList<Row> rows = {
+        {QStringLiteral("beside.png"), true},
+        {QStringLiteral("images/inner.png"), true},
+        {foreign, false},
+        {QUrl::fromLocalFile(foreign).toString(), false},
+        {relativeOut, false},
+        {QStringLiteral("link.png"), false},
+        {QStringLiteral("fifo.png"), false},
+        {QStringLiteral("large.png"), false},
+        {QStringLiteral("qrc:/preview-folder/preview-folder.html"), false},
+        {QStringLiteral(":/preview-folder/preview-folder.html"), false},
+    };
+    QString html = QStringLiteral("<html><body>");
+    for (const Row& row : rows)
+        html += QStringLiteral("<img src=\"%1\">").arg(row.source.toHtmlEscaped());
+    html += QStringLiteral("</body></html>");
+    QFile page(folder.filePath(QStringLiteral("page.html")));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(html.toUtf8());
+    page.close();
+
+    DocumentPreviewView view;
+    view.resize(400, 300);
+    view.showFile(page.fileName(), QStringLiteral("Page"));
+    ASSERT_EQ(view.page(), Page::Html);
+    auto* browser = view.findChild<QTextBrowser*>(QStringLiteral("text"));
+    ASSERT_TRUE(browser);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.source.toStdString());
+        // A refused picture is shown empty, never read by another way.
+        const QVariant loaded = browser->document()->resource(QTextDocument::ImageResource, QUrl(row.source));
+        EXPECT_EQ(loaded.value<QImage>().size() == picture.size(), row.loads);
+    }
+}
+
+} // namespace
+} // namespace tavrel
