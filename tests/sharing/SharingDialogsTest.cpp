@@ -299,6 +299,9 @@ TEST_F(SharingDialogsTest, SharingSettingsWaitForAChoiceThenSendOneRequestPerIte
     auto* settings = new TQSharingSettingsController;
     settings->setItems({alpha, gamma});
     QPointer<QWidget> window = show(settings);
+    // The service starts without it (checked before the save: its request may arrive at any moment after).
+    EXPECT_FALSE(
+        serviceDocument(QStringLiteral("document:gamma")).value(QStringLiteral("writersCanInvite")).toBool());
     EXPECT_FALSE(settings->hasChoice()) << "the items disagree";
     EXPECT_FALSE(settings->saveButton()->isEnabled());
     settings->save(nullptr);
@@ -308,8 +311,6 @@ TEST_F(SharingDialogsTest, SharingSettingsWaitForAChoiceThenSendOneRequestPerIte
     QTest::mouseClick(settings->saveButton(), Qt::LeftButton);
     EXPECT_TRUE(gamma->writersCanInvite()) << "written locally at once";
     EXPECT_TRUE(test::waitUntil([&] { return !window; }, 5000));
-    EXPECT_FALSE(
-        serviceDocument(QStringLiteral("document:gamma")).value(QStringLiteral("writersCanInvite")).toBool());
     EXPECT_TRUE(test::waitUntil(
         [&] {
             return serviceDocument(QStringLiteral("document:gamma"))
