@@ -3,6 +3,7 @@
 #include "controls/SpinningIndicator.h"
 #include "controls/TQBytesToReadableStringTransformer.h"
 #include "model/BoundedPictures.h"
+#include "platform/runtime/PdfPageTree.h"
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/StringTable.h"
@@ -364,7 +365,7 @@ void DocumentPreviewView::renderPdf(const QString& path)
     const qreal pixels = m_renderedWidth * ratio;
     m_renderer.start([this, path, generation, stop, pixels, ratio] {
         QPdfDocument document;
-        if (!*stop && document.load(path) == QPdfDocument::Error::None) {
+        if (!*stop && PdfPageTree::mayOpen(path) && document.load(path) == QPdfDocument::Error::None) {
             qint64 left = kMaximumPdfPixels;
             for (int index = 0; index < qMin(document.pageCount(), kMaximumPdfPages) && !*stop; ++index) {
                 const QSize size = BoundedPictures::pagePixels(document.pagePointSize(index), pixels, left);

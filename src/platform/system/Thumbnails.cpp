@@ -1,5 +1,7 @@
 #include "platform/system/Thumbnails.h"
 
+#include "platform/runtime/PdfPageTree.h"
+
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -48,7 +50,7 @@ bool looksLikePDF(const QString& path)
 
 QImage pdfThumbnail(const QString& path, const QSize& box)
 {
-    if (!looksLikePDF(path))
+    if (!looksLikePDF(path) || !PdfPageTree::mayOpen(path))
         return {};
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None || document.pageCount() < 1)

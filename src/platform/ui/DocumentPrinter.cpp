@@ -1,6 +1,7 @@
 #include "platform/ui/DocumentPrinter.h"
 
 #include "model/BoundedPictures.h"
+#include "platform/runtime/PdfPageTree.h"
 #include "platform/ui/StringTable.h"
 
 #include <QFile>
@@ -39,6 +40,10 @@ QRectF fitted(const QSizeF& size, const QRectF& area)
 
 bool printPdf(const QString& path, QPrinter* printer, QString* error)
 {
+    if (!PdfPageTree::mayOpen(path)) {
+        fail(error, QStringLiteral("the PDF file cannot be read (its pages refer to each other in a loop)"));
+        return false;
+    }
     QPdfDocument document;
     const QPdfDocument::Error loaded = document.load(path);
     if (loaded != QPdfDocument::Error::None || document.pageCount() <= 0) {

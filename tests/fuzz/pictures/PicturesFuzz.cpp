@@ -3,6 +3,7 @@
 // size planned for it, or not at all.
 #include "FuzzSupport.h"
 #include "model/BoundedPictures.h"
+#include "platform/runtime/PdfPageTree.h"
 
 #include <QFile>
 #include <QPdfDocument>
@@ -29,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 QStringLiteral("%1x%2").arg(photo.width()).arg(photo.height()));
 
     if (!bytes.left(1024).contains("%PDF-"))
+        return 0;
+    // As every reader of PDF files does: a page tree that cannot be walked is never handed on.
+    if (!PdfPageTree::mayOpen(path))
         return 0;
     QPdfDocument document;
     if (document.load(path) != QPdfDocument::Error::None)
