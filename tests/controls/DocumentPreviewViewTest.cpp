@@ -60,6 +60,16 @@ TEST(DocumentPreviewView, AFileThatIsNoPdfEndsOnTheErrorPageAndAViewMayGoWhileIt
     ASSERT_TRUE(test::waitUntil([&] { return view.page() == Page::Error; }, 20000));
     EXPECT_EQ(view.pageCount(), 0);
 
+    // A page tree that loops is refused before the PDF reader could hang on it.
+    const QString loop = folder.filePath(QStringLiteral("loop.pdf"));
+    QFile looping(loop);
+    ASSERT_TRUE(looping.open(QIODevice::WriteOnly));
+    looping.write(test::pdfListingItself());
+    looping.close();
+    view.showFile(loop, QStringLiteral("Loop"));
+    ASSERT_TRUE(test::waitUntil([&] { return view.page() == Page::Error; }, 20000));
+    EXPECT_EQ(view.title(), QStringLiteral("Loop"));
+
     // Many pages, and the view goes (or shows another file) before they are drawn.
     const QString many = test::writeMinimalPdf(folder.filePath(QStringLiteral("many.pdf")),
                                                QList<QSizeF>(40, QSizeF(595, 842)));

@@ -46,6 +46,15 @@ inline QByteArray minimalPdf(const QList<QSizeF>& pages)
     return pdf;
 }
 
+// A PDF file of one page whose page tree lists itself among its kids: Qt PDF never returns from it.
+inline QByteArray pdfListingItself()
+{
+    QByteArray pdf = minimalPdf({{200, 300}});
+    // Of the same length: the cross reference table still holds.
+    pdf.replace("/Kids [3 0 R ]", "/Kids [2 0 R ]");
+    return pdf;
+}
+
 inline QString writeMinimalPdf(const QString& path, const QList<QSizeF>& pages)
 {
     QFile file(path);

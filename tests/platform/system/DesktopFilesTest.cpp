@@ -1,6 +1,7 @@
 #include "platform/system/DesktopApplications.h"
 #include "platform/system/Thumbnails.h"
 #include "support/TempHome.h"
+#include "support/TestPictures.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,6 +115,12 @@ TEST_F(ThumbnailsTest, ImagesAndThePdfsFirstPageFitTheAskedSize)
     notes.write("just words");
     notes.close();
     EXPECT_TRUE(Thumbnails::thumbnailForFile(text, QSize(72, 72)).isNull());
+    const QString loop = home().path() + QStringLiteral("/loop.pdf");
+    QFile looping(loop);
+    ASSERT_TRUE(looping.open(QIODevice::WriteOnly));
+    looping.write(test::pdfListingItself());
+    looping.close();
+    EXPECT_TRUE(Thumbnails::thumbnailForFile(loop, QSize(72, 72)).isNull());
     EXPECT_TRUE(
         Thumbnails::thumbnailForFile(home().path() + QStringLiteral("/missing.png"), QSize(72, 72)).isNull());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/ui/StringTable.h"
 #include "support/TempHome.h"
+#include "support/TestPictures.h"
 
 #include <QFile>
 #include <QImage>
@@ -90,6 +91,10 @@ TEST_F(DocumentPrinterTest, OtherKindsAndBrokenFilesAreRefusedWithTheReason)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("%PDF-1.4\nnot really\n");
     broken.close();
+    QFile loop(path("loop.pdf"));
+    ASSERT_TRUE(loop.open(QIODevice::WriteOnly));
+    loop.write(test::pdfListingItself());
+    loop.close();
 
     QString error;
     EXPECT_EQ(DocumentPrinter::kindOfFile(path("sheet.ods")), DocumentPrinter::Kind::Unsupported);
@@ -97,6 +102,9 @@ TEST_F(DocumentPrinterTest, OtherKindsAndBrokenFilesAreRefusedWithTheReason)
     EXPECT_EQ(error, StringTable::format(QStringLiteral("CannotPrintKind"), QStringLiteral("sheet.ods")));
     error.clear();
     EXPECT_EQ(printToPdf(path("broken.pdf"), &error), 0);
+    EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    EXPECT_EQ(printToPdf(path("loop.pdf"), &error), 0);
     EXPECT_FALSE(error.isEmpty());
     error.clear();
     EXPECT_EQ(printToPdf(path("missing.pdf"), &error), 0);
