@@ -156,40 +156,56 @@ public:
 private:
     void scan(QByteArrayView bytes)
     {
-        qsizetype end = -2; // the next "endobj"; -1 once there is none left
+        struct Header
+        {
+            qint64 number;
+            qsizetype start; // of the number
+            qsizetype after; // the keyword
+        };
+        QList<Header> headers;
         for (qsizetype at = bytes.indexOf("obj"); at >= 0; at = bytes.indexOf("obj", at + 1)) {
-            const qsizetype after = at + 3;
-            if (at == 0 || !isSpace(bytes[at - 1]) || (after < bytes.size() && !isDelimiter(bytes[after])))
-                continue;
-            // "N G obj": two numbers before the keyword.
             qsizetype start = at;
-            while (start > 0 && isSpace(bytes[start - 1]))
-                --start;
-            qsizetype digits = start;
-            while (digits > 0 && isDigit(bytes[digits - 1]) && start - digits < 6)
-                --digits;
-            if (digits == start || digits == 0 || !isSpace(bytes[digits - 1]))
-                continue;
-            start = digits;
-            while (start > 0 && isSpace(bytes[start - 1]))
-                --start;
-            qsizetype numberStart = start;
-            while (numberStart > 0 && isDigit(bytes[numberStart - 1]) && start - numberStart < 10)
-                --numberStart;
-            if (numberStart == start || (numberStart > 0 && !isDelimiter(bytes[numberStart - 1])))
-                continue;
-            qsizetype cursor = numberStart;
-            const qint64 number = readNumber(bytes, cursor);
-            if (number < 0)
-                continue;
+            const qint64 number = headerAt(bytes, at, start);
+            if (number >= 0)
+                headers.append({number, start, at + 3});
+        }
+        // An object ends at its "endobj", or where the next begins when that is missing.
+        qsizetype end = -2; // the next "endobj"; -1 once there is none left
+        for (qsizetype index = 0; index < headers.size(); ++index) {
+            const qsizetype after = headers[index].after;
+            const qsizetype limit = index + 1 < headers.size() ? headers[index + 1].start : bytes.size();
             if (end != -1 && end < after)
                 end = bytes.indexOf("endobj", after);
-            const QByteArrayView body = bytes.sliced(after, (end < 0 ? bytes.size() : end) - after);
+            const QByteArrayView body = bytes.sliced(after, (end >= 0 && end < limit ? end : limit) - after);
             readObjectStream(body);
-            m_bodies.insert(number, body);
-            if (end >= 0)
-                at = end + 5;
+            m_bodies.insert(headers[index].number, body);
         }
+    }
+
+    // The object number when "obj" at `at` ends a header "N G obj", `start` moved to N; -1 otherwise.
+    static qint64 headerAt(QByteArrayView bytes, qsizetype at, qsizetype& start)
+    {
+        const qsizetype after = at + 3;
+        if (at == 0 || !isSpace(bytes[at - 1]) || (after < bytes.size() && !isDelimiter(bytes[after])))
+            return -1;
+        while (start > 0 && isSpace(bytes[start - 1]))
+            --start;
+        qsizetype digits = start;
+        while (digits > 0 && isDigit(bytes[digits - 1]) && start - digits < 6)
+            --digits;
+        if (digits == start || digits == 0 || !isSpace(bytes[digits - 1]))
+            return -1;
+        start = digits;
+        while (start > 0 && isSpace(bytes[start - 1]))
+            --start;
+        qsizetype numberStart = start;
+        while (numberStart > 0 && isDigit(bytes[numberStart - 1]) && start - numberStart < 10)
+            --numberStart;
+        if (numberStart == start || (numberStart > 0 && !isDelimiter(bytes[numberStart - 1])))
+            return -1;
+        start = numberStart;
+        qsizetype cursor = numberStart;
+        return readNumber(bytes, cursor);
     }
 
     // The objects packed in a compressed object stream, read as if they stood in the file where it does.

@@ -163,6 +163,11 @@ TEST(PdfPageTree, AValidTreeIsWalkedAndStillOpens)
         ASSERT_EQ(document.load(path), QPdfDocument::Error::None);
         EXPECT_EQ(document.pageCount(), row.pages);
     }
+    // An object that lacks its "endobj" ends where the next begins: it does not take on that one's kids.
+    QByteArray unended =
+        pdfOf({{1, kCatalog}, {2, pagesNode({3, 4}, 2)}, {3, kPage}, {4, pagesNode({5}, 1)}, {5, kPage}});
+    unended.replace(kPage + "\nendobj", kPage + "\n      ");
+    EXPECT_EQ(PdfPageTree::check(unended), Verdict::Walkable);
 }
 
 TEST(PdfPageTree, WhatCannotBeReadIsLeftToTheReader)
