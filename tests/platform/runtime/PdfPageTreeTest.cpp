@@ -1,8 +1,11 @@
 #include "platform/runtime/PdfPageTree.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QMap>
+#include <QPainter>
 #include <QPdfDocument>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -93,6 +96,23 @@ QByteArray pdfOf(const QMap<int, QByteArray>& plain, const QMap<int, QByteArray>
     return pdf;
 }
 
+// A PDF file of the pages as Qt's own writer makes it.
+QByteArray written(int pages)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.drawText(100, 100, QStringLiteral("page %1").arg(page + 1));
+        }
+    }
+    return buffer.data();
+}
+
 const QByteArray kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
 
 TEST(PdfPageTree, ATreeThatLoopsOrGrowsPastTheCapsIsRefused)
@@ -145,6 +165,7 @@ TEST(PdfPageTree, AValidTreeIsWalkedAndStillOpens)
                 {5, kPage},
                 {6, kPage}}),
          3},
+        {"as Qt writes it", written(3), 3},
         {"in an object stream",
          pdfOf({{4, kPage}, {5, kPage}}, {{1, kCatalog}, {2, pagesNode({3, 5}, 2)}, {3, pagesNode({4}, 1)}}),
          2},
