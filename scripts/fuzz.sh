@@ -33,6 +33,9 @@ export TAVREL_TEST_TMP
 TAVREL_TEST_TMP=$(mktemp -d "$TMP_BASE/tavrel-fuzz-XXXXXX")
 trap 'rm -rf "$TAVREL_TEST_TMP"' EXIT
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The leaks reported when a run ends are judged as the tests judge them: Qt PDF keeps what it made for a
+# document it could not read.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$BUILD_DIR/logs"
 # Failing inputs of earlier runs stay in place; only those newer than this count.
 touch "$BUILD_DIR/logs/.started"
