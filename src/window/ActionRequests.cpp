@@ -112,23 +112,22 @@ void noteSignInRefusal(const Error& error)
 // failure, which the callback may have made itself.
 void deliver(const ActionRequests::Request& request, const QVariant& result, const QVariant& answer)
 {
+    const auto callBack = [&] {
+        if (!request.callback)
+            return;
+        request.callback->setArgument(Invocation::kFirstArgument, result);
+        request.callback->setArgument(Invocation::kFirstArgument + 1, answer);
+        request.callback->invoke();
+    };
     const Error error = ActionError::errorFromValue(answer);
     if (error.isNull()) {
-        if (request.callback) {
-            request.callback->setArgument(Invocation::kFirstArgument, result);
-            request.callback->setArgument(Invocation::kFirstArgument + 1, answer);
-            request.callback->invoke();
-        }
+        callBack();
         return;
     }
     keepFailure(request);
     noteSignInRefusal(error);
     ActionError::Delivery delivery(ActionRequests::failureText(request), request.number);
-    if (request.callback) {
-        request.callback->setArgument(Invocation::kFirstArgument, result);
-        request.callback->setArgument(Invocation::kFirstArgument + 1, answer);
-        request.callback->invoke();
-    }
+    callBack();
     if (!delivery.reported())
         ActionError::processActionError(error);
 }
