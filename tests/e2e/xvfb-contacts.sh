@@ -46,6 +46,8 @@ export TAVREL TAVREL_E2E_WORK="$WORK" TAVREL_E2E_SHOT="$SHOT"
 
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
+  # A command that fails outside the checks below ends the run too: say which, rather than nothing.
+  trap "echo \"FAIL: line \$LINENO: \$BASH_COMMAND\"" ERR
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   WM=
   if command -v openbox >/dev/null; then openbox >"$TAVREL_E2E_WORK/wm.out" 2>&1 & WM=$!; fi
