@@ -1,6 +1,7 @@
 #include "platform/ui/ResponderChain.h"
 
 #include "platform/runtime/Invocation.h"
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/MessageNames.h"
 
 #include <QApplication>
@@ -141,9 +142,20 @@ void performEditCommand(QObject* object, EditCommand command)
     QMetaObject::invokeMethod(object, method);
 }
 
+const CommandTable* tableAnswering(const QObject* object, const QString& command)
+{
+    const auto* responder = dynamic_cast<const CommandResponder*>(object);
+    if (!responder)
+        return nullptr;
+    const CommandTable& table = responder->commandTable();
+    return table.contains(command) ? &table : nullptr;
+}
+
 bool answersItself(const QObject* object, const QString& command)
 {
     if (editCommand(command) != EditCommand::None && isTextWidget(object))
+        return true;
+    if (tableAnswering(object, command))
         return true;
     return Invocation::respondsToSelector(object, command);
 }
@@ -248,6 +260,10 @@ QObject* ResponderChain::send(const QString& command, QObject* sender, QObject* 
         performEditCommand(receiver, edit);
         return receiver;
     }
+    if (const CommandTable* table = tableAnswering(receiver, command)) {
+        table->perform(command, receiver, sender);
+        return receiver;
+    }
     const InvocationPtr invocation = Invocation::invocationForSelector(command, receiver);
     invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue(sender));
     invocation->invoke();
@@ -261,6 +277,8 @@ bool ResponderChain::validate(const QString& command, QObject* item, QObject* ta
         return false;
     if (const EditCommand edit = editCommand(command); edit != EditCommand::None && isTextWidget(receiver))
         return editCommandEnabled(receiver, edit);
+    if (const CommandTable* table = tableAnswering(receiver, command))
+        return table->validate(command, receiver, item);
     if (!Invocation::respondsToSelector(receiver, kValidateSelector))
         return true;
     const InvocationPtr invocation = Invocation::invocationForSelector(kValidateSelector, receiver);

@@ -9,16 +9,16 @@ class QWidget;
 namespace tavrel {
 
 // Commands are named by selector text ("share:", "deleteEntity:") and sent to whoever answers them.
-// An object answers a command when it has a Q_INVOKABLE method (or slot) of that name taking one
-// parameter, the sender (QObject*): "share:" calls share(sender). Text fields also answer the
-// standard edit commands "cut:", "copy:", "paste:", "selectAll:", "undo:" and "redo:".
+// An object answers a command when it is a CommandResponder whose table holds the name: the entry's
+// handler receives the sender, its validator decides whether an item is enabled (see CommandTable.h).
+// Text fields also answer the standard edit commands "cut:", "copy:", "paste:", "selectAll:", "undo:"
+// and "redo:".
 //
 // The chain a command without a target travels: the first responder (the focus widget), then each
 // widget up to its window, each followed by the responders inserted behind it (a view controller
 // behind its view, and the wrappers of that controller behind theirs; a window controller behind its
 // window), then the application delegate. Validation walks the same chain: the object that would
-// receive the command decides, by its Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) when
-// it has one, otherwise the command is enabled.
+// receive the command decides through its table.
 class ResponderChain
 {
 public:

@@ -1,5 +1,6 @@
 #include "platform/ui/ResponderChain.h"
 
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/CommandValidation.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -20,55 +21,99 @@ namespace {
 QStringList g_received;
 
 // The focus widget: a list that opens its selection.
-class ListWidget : public QWidget
+class ListWidget : public QWidget, public CommandResponder
 {
     Q_OBJECT
 public:
     using QWidget::QWidget;
-    Q_INVOKABLE void open(QObject* sender)
+    void open(QObject* sender) { g_received << QStringLiteral("list open ") + sender->objectName(); }
+    const CommandTable& commandTable() const override
     {
-        g_received << QStringLiteral("list open ") + sender->objectName();
+        static const CommandTable table =
+            CommandTableOf<ListWidget>().on(QLatin1String("open:"), &ListWidget::open);
+        return table;
     }
 };
 
-class ViewController : public QObject
+class ViewController : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
     bool allowDelete = false;
     bool starred = true;
-    Q_INVOKABLE void share(QObject* sender)
+    void share(QObject* sender) { g_received << QStringLiteral("view share ") + sender->objectName(); }
+    void deleteEntity(QObject*) { g_received << QStringLiteral("view deleteEntity"); }
+    void toggleStarState(QObject*) { g_received << QStringLiteral("view toggleStarState"); }
+    bool canDelete(QObject*) const { return allowDelete; }
+    bool titleStar(QObject* item)
     {
-        g_received << QStringLiteral("view share ") + sender->objectName();
-    }
-    Q_INVOKABLE void deleteEntity(QObject*) { g_received << QStringLiteral("view deleteEntity"); }
-    Q_INVOKABLE void toggleStarState(QObject*) { g_received << QStringLiteral("view toggleStarState"); }
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item)
-    {
-        const QString command = UserInterfaceItem::command(item);
-        if (command == QStringLiteral("deleteEntity:"))
-            return allowDelete;
-        if (command == QStringLiteral("toggleStarState:"))
-            UserInterfaceItem::setTitle(item, StringTable::text(starred ? QStringLiteral("MenuRemoveStar")
-                                                                        : QStringLiteral("MenuAddStar")));
+        UserInterfaceItem::setTitle(item, StringTable::text(starred ? QStringLiteral("MenuRemoveStar")
+                                                                    : QStringLiteral("MenuAddStar")));
         return true;
     }
+    static const CommandTable& commands()
+    {
+        static const CommandTable table =
+            CommandTableOf<ViewController>()
+                .on(QLatin1String("share:"), &ViewController::share)
+                .on(QLatin1String("deleteEntity:"), &ViewController::deleteEntity, &ViewController::canDelete)
+                .on(QLatin1String("toggleStarState:"), &ViewController::toggleStarState,
+                    &ViewController::titleStar);
+        return table;
+    }
+    const CommandTable& commandTable() const override { return commands(); }
 };
 
-class WindowController : public QObject
+class WindowController : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void share(QObject*) { g_received << QStringLiteral("window share"); }
-    Q_INVOKABLE void newDocument(QObject*) { g_received << QStringLiteral("window newDocument"); }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table =
+            CommandTableOf<WindowController>()
+                .on(QLatin1String("share:"),
+                    [](WindowController&, QObject*) { g_received << "window share"; })
+                .on(QLatin1String("newDocument:"),
+                    [](WindowController&, QObject*) { g_received << "window newDocument"; });
+        return table;
+    }
 };
 
-class ApplicationDelegate : public QObject
+class ApplicationDelegate : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void newDocument(QObject*) { g_received << QStringLiteral("delegate newDocument"); }
-    Q_INVOKABLE void showPreferences(QObject*) { g_received << QStringLiteral("delegate showPreferences"); }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table =
+            CommandTableOf<ApplicationDelegate>()
+                .on(QLatin1String("newDocument:"),
+                    [](ApplicationDelegate&, QObject*) { g_received << "delegate newDocument"; })
+                .on(QLatin1String("showPreferences:"),
+                    [](ApplicationDelegate&, QObject*) { g_received << "delegate showPreferences"; });
+        return table;
+    }
+};
+
+// A view controller of a list that works online only: it takes over one command, refuses another
+// so that it travels on, and keeps the rest of its base's table under its guard.
+class OnlineListController : public ViewController
+{
+    Q_OBJECT
+public:
+    bool online = true;
+    void trashShare(QObject*) { g_received << QStringLiteral("online share"); }
+    static const CommandTable& commands()
+    {
+        static const CommandTable table =
+            CommandTableOf<OnlineListController>(ViewController::commands())
+                .on(QLatin1String("share:"), &OnlineListController::trashShare)
+                .without(QLatin1String("deleteEntity:"))
+                .guard([](OnlineListController& self, QObject*) { return self.online; });
+        return table;
+    }
+    const CommandTable& commandTable() const override { return commands(); }
 };
 
 // A window: a content view holding the list (the view controller behind the content view), the
@@ -239,6 +284,41 @@ TEST_F(ResponderChainTest, TextFieldsAnswerTheStandardEditCommands)
     EXPECT_TRUE(ResponderChain::validate(QStringLiteral("copy:"), &copy, nullptr, field));
     field->setReadOnly(true);
     EXPECT_FALSE(ResponderChain::validate(QStringLiteral("cut:"), &copy, nullptr, field));
+}
+
+TEST_F(ResponderChainTest, ASubclassTableReplacesDropsAndGuardsInheritedCommands)
+{
+    OnlineListController online;
+    ResponderChain::removeResponder(list->parentWidget(), viewController.get());
+    ResponderChain::insertResponder(list->parentWidget(), &online);
+    QAction item;
+    struct Row
+    {
+        const char* command;
+        bool online;
+        QObject* target; // who answers
+        bool enabled;
+    };
+    const Row rows[]{
+        {"share:", true, &online, true},
+        {"share:", false, &online, false},         // the guard refuses, the command stays here
+        {"toggleStarState:", true, &online, true}, // inherited with its validator
+        {"toggleStarState:", false, &online, false},
+        {"deleteEntity:", true, nullptr, false}, // dropped: nobody else answers it
+    };
+    for (const Row& row : rows) {
+        online.online = row.online;
+        const QString command = QString::fromLatin1(row.command);
+        UserInterfaceItem::setCommand(&item, command);
+        EXPECT_EQ(ResponderChain::targetForCommand(command, nullptr, list), row.target) << row.command;
+        EXPECT_EQ(ResponderChain::validate(command, &item, nullptr, list), row.enabled)
+            << row.command << " online " << row.online;
+    }
+    g_received.clear();
+    ResponderChain::send(QStringLiteral("share:"), &sender, nullptr, list);
+    ResponderChain::send(QStringLiteral("toggleStarState:"), &sender, nullptr, list);
+    EXPECT_EQ(g_received,
+              (QStringList{QStringLiteral("online share"), QStringLiteral("view toggleStarState")}));
 }
 
 } // namespace

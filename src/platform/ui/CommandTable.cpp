@@ -1,0 +1,40 @@
+#include "platform/ui/CommandTable.h"
+
+#include <algorithm>
+
+namespace tavrel {
+
+const CommandTable::Entry* CommandTable::find(const QString& command) const
+{
+    auto it = m_entries.constFind(command);
+    return it == m_entries.constEnd() ? nullptr : &*it;
+}
+
+QStringList CommandTable::commands() const
+{
+    QStringList names = m_entries.keys();
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool CommandTable::validate(const QString& command, QObject* self, QObject* item) const
+{
+    const Entry* entry = find(command);
+    if (!entry)
+        return false;
+    for (const Validator& guard : m_guards)
+        if (!guard(self, item))
+            return false;
+    return !entry->validator || entry->validator(self, item);
+}
+
+bool CommandTable::perform(const QString& command, QObject* self, QObject* sender) const
+{
+    const Entry* entry = find(command);
+    if (!entry || !entry->handler)
+        return false;
+    entry->handler(self, sender);
+    return true;
+}
+
+} // namespace tavrel
