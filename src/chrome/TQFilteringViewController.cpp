@@ -283,6 +283,15 @@ void TQFilteringViewController::mirrorSortMenu(QAction* item)
     }
 }
 
+const CommandTable& TQFilteringViewController::commands()
+{
+    static const CommandTable table =
+        CommandTableOf<TQFilteringViewController>(TQViewController::commands())
+            .on(Commands::changeSortDescriptor, &TQFilteringViewController::changeSortDescriptor)
+            .on(Commands::goFind, &TQFilteringViewController::goFind);
+    return table;
+}
+
 bool TQFilteringViewController::validateUserInterfaceItem(QObject* item)
 {
     const bool verdict = TQViewController::validateUserInterfaceItem(item);

@@ -64,9 +64,11 @@ public:
     virtual QMap<QString, SortDescriptorRef> searchDescriptorsWithOrderedKeys(QStringList* orderedKeys);
 
     // The sender is a menu entry carrying a descriptor (see representedDescriptor).
-    Q_INVOKABLE void changeSortDescriptor(QObject* sender);
+    void changeSortDescriptor(QObject* sender);
     // The find command: the search field takes the keyboard.
-    Q_INVOKABLE void goFind(QObject* sender);
+    void goFind(QObject* sender);
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
     Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
 
     static SortDescriptorRef representedDescriptor(const QObject* item);

@@ -18,9 +18,9 @@ public:
     void viewDidInstall() override;
     void reactivate() override;
 
-    Q_INVOKABLE void editEntity(QObject* sender) override;
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
+    void editEntity(QObject* sender) override;
+    void share(QObject* sender) override;
+    void deleteEntity(QObject* sender) override;
     Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
 };
 

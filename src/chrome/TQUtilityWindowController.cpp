@@ -72,7 +72,7 @@ QRect TQUtilityWindowController::windowWillPositionSheet(QWidget*, const QRect& 
 
 void TQUtilityWindowController::share(QObject* sender)
 {
-    if (m_controller && m_controller->metaObject()->indexOfMethod("share(QObject*)") >= 0)
+    if (m_controller)
         m_controller->share(sender);
 }
 

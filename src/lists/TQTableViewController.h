@@ -60,10 +60,10 @@ public:
     // The rows read and shown first, while the whole list is read.
     static constexpr int kFirstRows = 100;
 
-    Q_INVOKABLE void goTop(QObject* sender);
-    Q_INVOKABLE void goBottom(QObject* sender);
-    Q_INVOKABLE void selectNext(QObject* sender);
-    Q_INVOKABLE void selectPrevious(QObject* sender);
+    void goTop(QObject* sender);
+    void goBottom(QObject* sender);
+    void selectNext(QObject* sender);
+    void selectPrevious(QObject* sender);
 
     // Whether a user's click or key may select the row (-1: no row).
     virtual bool tableViewShouldSelectRow(int row);

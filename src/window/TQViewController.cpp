@@ -169,6 +169,17 @@ void TQViewController::editEntity(QObject*) {}
 void TQViewController::share(QObject*) {}
 void TQViewController::deleteEntity(QObject*) {}
 
+const CommandTable& TQViewController::commands()
+{
+    static const CommandTable table = CommandTableOf<TQViewController>()
+                                          .on(Commands::newFakeAction, &TQViewController::newFakeAction)
+                                          .on(Commands::editEntity, &TQViewController::editEntity)
+                                          .on(Commands::share, &TQViewController::share)
+                                          .on(Commands::deleteEntity, &TQViewController::deleteEntity)
+                                          .guard(&TQViewController::validateUserInterfaceItem);
+    return table;
+}
+
 void TQViewController::sortAscending(QObject*)
 {
     if (m_sortDescriptor && !m_sortDescriptor->ascending())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/SortDescriptor.h"
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/MessageNames.h"
 
 #include <QObject>
@@ -27,7 +28,7 @@ class TQNotificationController;
 //
 // The controller owns its view. Once installed it stands right behind the view in the responder
 // chain, so commands the view does not answer reach it.
-class TQViewController : public QObject
+class TQViewController : public QObject, public CommandResponder
 {
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE setTitle)
@@ -113,13 +114,18 @@ public:
 
     // Commands; nothing in the base. The window forwards its commands of the same names to the view
     // on top.
-    Q_INVOKABLE virtual void newFakeAction(QObject* sender);
-    Q_INVOKABLE virtual void editEntity(QObject* sender);
-    Q_INVOKABLE virtual void share(QObject* sender);
-    Q_INVOKABLE virtual void deleteEntity(QObject* sender);
+    virtual void newFakeAction(QObject* sender);
+    virtual void editEntity(QObject* sender);
+    virtual void share(QObject* sender);
+    virtual void deleteEntity(QObject* sender);
     // The sort descriptor turned ascending or descending; nothing without one.
-    Q_INVOKABLE virtual void sortAscending(QObject* sender);
-    Q_INVOKABLE virtual void sortDescending(QObject* sender);
+    virtual void sortAscending(QObject* sender);
+    virtual void sortDescending(QObject* sender);
+
+    // The commands of every view controller; subclasses build theirs from it. Every command is
+    // also subject to validateUserInterfaceItem.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
     // Contacts views refuse sharing; the new-item menu is arranged for the content; then every
     // command is allowed.

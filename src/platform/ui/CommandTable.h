@@ -85,6 +85,26 @@ public:
         return *this;
     }
 
+    // Adds a condition to an inherited command: the base's validator first, then this one (a
+    // subclass that narrows when a command is enabled).
+    template <class V>
+    requires std::predicate<V, T&, QObject*> CommandTableOf& also(QLatin1String command, V validator)
+    {
+        auto it = m_entries.find(QString(command));
+        Q_ASSERT_X(it != m_entries.end(), "CommandTableOf::also", "the command has no handler");
+        if (it == m_entries.end())
+            return *this;
+        Validator narrower = wrapValidator(std::move(validator));
+        if (Validator base = it->validator)
+            it->validator = [base = std::move(base), narrower = std::move(narrower)](QObject* self,
+                                                                                     QObject* item) {
+                return base(self, item) && narrower(self, item);
+            };
+        else
+            it->validator = std::move(narrower);
+        return *this;
+    }
+
     // Drops an inherited command: this class does not answer it, so it travels on along the chain.
     CommandTableOf& without(QLatin1String command)
     {
