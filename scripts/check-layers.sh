@@ -2,12 +2,13 @@
 # Fails when an #include points up the layer table (HACKING.md): a folder of src/ includes only from its
 # own layer and the layers below it; the core never includes a Widgets header; the importer reads only
 # the store and what lies below it; the control library (platform/ui, controls) reaches nothing of the
-# session's machinery; tools/localservice includes nothing of src/.
+# session's machinery; the rooms (sharing, documents, contacts) include nothing of each other;
+# tools/localservice includes nothing of src/.
 # Usage: scripts/check-layers.sh (from anywhere; prints each fault as file:line).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Lowest layer first: "layer folder". Folders of one layer may include each other.
+# Lowest layer first: "layer folder". Folders of one layer may include each other, except the rooms.
 LAYERS='
 0 platform/runtime
 1 platform/system
@@ -25,6 +26,7 @@ LAYERS='
 10 window
 11 chrome
 11 lists
+11 common
 12 sharing
 12 documents
 12 contacts
@@ -35,6 +37,9 @@ CORE_TOP=7
 # The control library draws records and reports what a user did; what needs the session is injected.
 CONTROLS='platform/ui controls'
 CONTROLS_MAY_NOT_INCLUDE='platform/system platform/store platform/gdata accounts progress notifications pipeline actions session'
+# The rooms of the interface: each stands on the floors below and includes nothing of another room;
+# what two rooms share lives a floor down (common), and the application wires them together.
+ROOMS='sharing documents contacts'
 # The importer stands apart: a plug-in of its own that reads the store, never the program.
 IMPORTER_MAY_INCLUDE='platform/runtime platform/system platform/store model'
 
@@ -56,7 +61,8 @@ mapfile -t sources < <(find src tools/localservice -type f \( -name '*.h' -o -na
 [ ${#sources[@]} -gt 0 ] || exit 0
 
 awk -v layers="$LAYERS" -v coreTop="$CORE_TOP" -v importerMay="$IMPORTER_MAY_INCLUDE" \
-    -v widgets="$WIDGETS" -v controls="$CONTROLS" -v controlsMayNot="$CONTROLS_MAY_NOT_INCLUDE" '
+    -v widgets="$WIDGETS" -v controls="$CONTROLS" -v controlsMayNot="$CONTROLS_MAY_NOT_INCLUDE" \
+    -v rooms="$ROOMS" '
 function folderOf(path,    best, f) {
     best = ""
     for (f in rank)
@@ -87,6 +93,9 @@ BEGIN {
     split(controlsMayNot, list, " ")
     for (i in list)
         controlsForbidden[list[i]] = 1
+    split(rooms, list, " ")
+    for (i in list)
+        isRoom[list[i]] = 1
 }
 FNR == 1 {
     tool = index(FILENAME, "tools/localservice/") == 1
@@ -121,6 +130,8 @@ FNR == 1 {
     }
     if (target == own)
         next
+    if ((own in isRoom) && (target in isRoom))
+        fault("the room " own " includes " header " of the room " target ": move what both need down to common")
     if ((own in isControls) && (target in controlsForbidden))
         fault("the control library (" own ") includes " header " of " target ": inject what needs the session")
     if (own == "importer") {

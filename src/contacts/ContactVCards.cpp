@@ -1,7 +1,7 @@
 #include "contacts/ContactVCards.h"
 
 #include "actions/TransferSupport.h"
-#include "documents/TQCopyHelper.h"
+#include "common/TQCopyHelper.h"
 #include "model/Mail.h"
 #include "model/TQvCardGenerator.h"
 #include "platform/system/TQLog.h"

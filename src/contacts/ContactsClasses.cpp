@@ -2,7 +2,6 @@
 
 #include "contacts/TQAllContactsController.h"
 #include "contacts/TQContactFavoritesController.h"
-#include "contacts/TQContactSharedFilesController3.h"
 #include "contacts/TQContactViewController.h"
 #include "contacts/TQEditMailController.h"
 #include "contacts/TQTopContactsViewController.h"
@@ -30,7 +29,6 @@ void ContactsClasses::registerClasses()
     registerOnce<TQContactViewController>(TQMainWindowController::kContactViewClass);
     registerOnce<TQAllContactsController>(kAllContactsClass);
     registerOnce<TQContactFavoritesController>(kFavoritesClass);
-    registerOnce<TQContactSharedFilesController3>(TQContactSharedFilesController3::kClassName);
     if (!ViewClasses::hasClass(TQMainWindowController::kMailEditorClass))
         ViewClasses::registerClass(
             TQMainWindowController::kMailEditorClass,
@@ -41,8 +39,7 @@ void ContactsClasses::unregisterClasses()
 {
     for (const QString& name :
          {TQMainWindowController::kContactsClass, TQMainWindowController::kContactViewClass,
-          kAllContactsClass, kFavoritesClass, TQContactSharedFilesController3::kClassName,
-          TQMainWindowController::kMailEditorClass})
+          kAllContactsClass, kFavoritesClass, TQMainWindowController::kMailEditorClass})
         ViewClasses::unregisterClass(name);
 }
 

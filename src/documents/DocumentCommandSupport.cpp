@@ -2,6 +2,7 @@
 
 #include "chrome/TQActionProcessor.h"
 #include "chrome/TQOpenPrefAction.h"
+#include "common/QuickShareDialogs.h"
 #include "controls/TQFloatingWindow.h"
 #include "model/Category.h"
 #include "model/File.h"
@@ -22,7 +23,6 @@
 #include "session/ConnectionStatus.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
-#include "sharing/QuickShareDialogs.h"
 #include "window/ActionRequests.h"
 #include "window/TQFloatingContentController.h"
 #include "window/TQNavigationController.h"

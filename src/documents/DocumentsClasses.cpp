@@ -5,6 +5,7 @@
 #include "documents/TQAllItemsController.h"
 #include "documents/TQAllItemsFilteringViewController.h"
 #include "documents/TQCollectionsViewController.h"
+#include "documents/TQContactSharedFilesController3.h"
 #include "documents/TQFilePreviewController.h"
 #include "documents/TQFileViewController.h"
 #include "documents/TQOrganizeItemsController.h"
@@ -51,6 +52,8 @@ QList<Registration> registrations()
         entry<TQOrganizeItemsController>(QStringLiteral("TQOrganizeItemsController")),
         entry<TQRenameFileController>(QStringLiteral("TQRenameFileController")),
         entry<TQFileViewController>(TQMainWindowController::kFileViewClass),
+        // The list of a contact's page: the documents shared with the person.
+        entry<TQContactSharedFilesController3>(TQContactSharedFilesController3::kClassName),
     };
 }
 

@@ -2,6 +2,9 @@
 // button open the share-with dialog for the documents the user may share; the quick share decides
 // which sharing view fits; get link copies the documents' links.
 
+#include "common/QuickShareDialogs.h"
+#include "common/SharingPermissions.h"
+#include "common/SharingViewNames.h"
 #include "controls/TQTableView.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
@@ -18,9 +21,6 @@
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
-#include "sharing/QuickShareDialogs.h"
-#include "sharing/SharingClasses.h"
-#include "sharing/SharingPermissions.h"
 #include "window/ActionError.h"
 #include "window/ActionNotifications.h"
 #include "window/ActionRequests.h"
@@ -195,8 +195,8 @@ void TQAllItemsCommands::showSharingSettings(QObject*)
         TQLog("E: Called SharingSettings for no selection");
         return;
     }
-    auto* settings =
-        ViewClasses::make<TQFloatingContentController>(QLatin1String(SharingClasses::kSharingSettingsClass));
+    auto* settings = ViewClasses::make<TQFloatingContentController>(
+        QLatin1String(SharingViewNames::kSharingSettingsClass));
     if (!settings)
         return;
     QVariantList values;

@@ -1,5 +1,6 @@
 #include "documents/TQAllItemsValidation.h"
 
+#include "common/SharingViewNames.h"
 #include "documents/TQAllItemsController.h"
 #include "documents/TQAllItemsRowMenus.h"
 #include "documents/TQFileViewController.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/ApplicationServices.h"
 #include "session/ConnectionStatus.h"
-#include "sharing/SharingClasses.h"
 #include "window/TQMainWindowController.h"
 #include "window/ViewClasses.h"
 
@@ -130,7 +130,7 @@ bool TQAllItemsValidation::validate(TQAllItemsController& list, QObject* item, b
             action->setVisible(exists);
         verdict = exists && !items.isEmpty() && base;
     } else if (command == Commands::showSharingSettings) {
-        verdict = showsView(item, SharingClasses::kSharingSettingsClass) && !items.isEmpty() && base;
+        verdict = showsView(item, SharingViewNames::kSharingSettingsClass) && !items.isEmpty() && base;
     } else if (command == Commands::getLinkToShare) {
         verdict = !items.isEmpty() && base;
     } else if (command == Commands::organize) {

@@ -1,8 +1,8 @@
 #include "documents/TQSharedFilesCommands.h"
 
+#include "common/TQCopyHelper.h"
 #include "controls/TQTableView.h"
 #include "documents/DocumentCommandSupport.h"
-#include "documents/TQCopyHelper.h"
 #include "documents/TQSharedFilesController.h"
 #include "lists/ListModel.h"
 #include "lists/QuickSharePresenter.h"

@@ -1,6 +1,7 @@
 #include "sharing/QuickPopoverSupport.h"
 
 #include "chrome/TQModalContentController.h"
+#include "common/SharingPermissions.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
 #include "controls/TQTriSwitchButton.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
-#include "sharing/SharingPermissions.h"
 #include "window/ActionRequests.h"
 
 #include <QBoxLayout>

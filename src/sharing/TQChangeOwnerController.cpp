@@ -1,5 +1,6 @@
 #include "sharing/TQChangeOwnerController.h"
 
+#include "common/QuickShareDialogs.h"
 #include "controls/TQFloatingWindow.h"
 #include "model/FileEntryAbstract.h"
 #include "model/TQACLEntry.h"
@@ -10,7 +11,6 @@
 #include "platform/ui/StringTable.h"
 #include "progress/TQProgressManager.h"
 #include "sharing/QuickPopoverSupport.h"
-#include "sharing/QuickShareDialogs.h"
 #include "sharing/TokenField.h"
 #include "window/ActionRequests.h"
 

@@ -1,5 +1,6 @@
 #include "sharing/TQQuickPermissionController.h"
 
+#include "common/SharingPermissions.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
 #include "model/FileEntryAbstract.h"
@@ -14,7 +15,6 @@
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "sharing/QuickPopoverSupport.h"
-#include "sharing/SharingPermissions.h"
 #include "window/ActionRequests.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/SharingPermissions.h"
 #include "model/RecordWatch.h"
-#include "sharing/SharingPermissions.h"
 #include "window/TQFloatingContentController.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sharing/SharingPermissions.h"
+#include "common/SharingPermissions.h"
 #include "window/TQFloatingContentController.h"
 
 #include <QPixmap>

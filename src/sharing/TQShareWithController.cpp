@@ -1,5 +1,6 @@
 #include "sharing/TQShareWithController.h"
 
+#include "common/QuickShareDialogs.h"
 #include "controls/TQBytesToReadableStringTransformer.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
@@ -15,7 +16,6 @@
 #include "platform/ui/StringTable.h"
 #include "progress/TQProgressManager.h"
 #include "sharing/QuickPopoverSupport.h"
-#include "sharing/QuickShareDialogs.h"
 #include "sharing/TQCancellerAdapter.h"
 #include "sharing/TokenField.h"
 #include "window/ActionRequests.h"

@@ -1,6 +1,8 @@
 // The commands of the people-with-access list and the callbacks of what they ask; the list and its rows
 // are in TQSharingContactsController.cpp.
 #include "actions/TransferSupport.h"
+#include "common/QuickShareDialogs.h"
+#include "common/TQCopyHelper.h"
 #include "controls/BasicPopUpButton.h"
 #include "controls/TQAvatarPathToImageTransformer.h"
 #include "controls/TQDynamicTableView.h"
@@ -9,7 +11,6 @@
 #include "controls/TQPopUpButtonCell.h"
 #include "controls/TQSwitchButton.h"
 #include "controls/TQTriSwitchButton.h"
-#include "documents/TQCopyHelper.h"
 #include "model/Contact.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
@@ -28,7 +29,6 @@
 #include "platform/ui/MethodNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
-#include "sharing/QuickShareDialogs.h"
 #include "sharing/SharingClasses.h"
 #include "sharing/TQLinkPermissionTableCell.h"
 #include "sharing/TQSharingContactsController.h"

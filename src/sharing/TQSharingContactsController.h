@@ -1,11 +1,11 @@
 #pragma once
 
+#include "common/SharingPermissions.h"
 #include "controls/BasicPopUpButton.h"
 #include "controls/TQDynamicTableView.h"
 #include "controls/TQTableViewDelegate.h"
 #include "lists/TQItemDetailsController.h"
 #include "model/RecordWatch.h"
-#include "sharing/SharingPermissions.h"
 
 #include <QHash>
 #include <QPointer>

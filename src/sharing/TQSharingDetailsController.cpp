@@ -1,5 +1,6 @@
 #include "sharing/TQSharingDetailsController.h"
 
+#include "common/QuickShareDialogs.h"
 #include "controls/BasicPopUpButton.h"
 #include "controls/TQAvatarPathToImageTransformer.h"
 #include "controls/TQDynamicTableView.h"
@@ -21,7 +22,6 @@
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
-#include "sharing/QuickShareDialogs.h"
 #include "sharing/TQLinkPermissionTableCell.h"
 #include "window/ActionRequests.h"
 #include "window/TQFloatingContentController.h"

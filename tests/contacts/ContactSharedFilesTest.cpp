@@ -1,9 +1,4 @@
-#include "contacts/ContactFileAccess.h"
 #include "contacts/ContactsClasses.h"
-#include "contacts/TQContactSharedFilesCommands.h"
-#include "contacts/TQContactSharedFilesController.h"
-#include "contacts/TQContactSharedFilesController2.h"
-#include "contacts/TQContactSharedFilesController3.h"
 #include "contacts/TQContactViewController.h"
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQBytesToReadableStringTransformer.h"
@@ -14,9 +9,15 @@
 #include "controls/TQTablePermissionCellView.h"
 #include "controls/TQTableView.h"
 #include "controls/TQTrackingTextField.h"
+#include "documents/ContactFileAccess.h"
+#include "documents/DocumentsClasses.h"
 #include "documents/TQAllItemsDragging.h"
 #include "documents/TQAllItemsQuickLook.h"
 #include "documents/TQAllItemsRowMenus.h"
+#include "documents/TQContactSharedFilesCommands.h"
+#include "documents/TQContactSharedFilesController.h"
+#include "documents/TQContactSharedFilesController2.h"
+#include "documents/TQContactSharedFilesController3.h"
 #include "documents/TQPreviewPanel.h"
 #include "lists/ListModel.h"
 #include "lists/TQPreviewItemAdapter.h"
@@ -751,7 +752,9 @@ TEST_F(ContactSharedFilesTest, QuickLookStopsWithoutASelectionAndPreviewsTheOneS
 
 TEST_F(ContactSharedFilesTest, ThePersonsPageShowsThisList)
 {
+    // The page is the contacts room's, its list the documents room's: the program registers both.
     ContactsClasses::registerClasses();
+    DocumentsClasses::registerClasses();
     {
         TQContactViewController page;
         page.setEmail(ann);
@@ -760,6 +763,7 @@ TEST_F(ContactSharedFilesTest, ThePersonsPageShowsThisList)
         EXPECT_EQ(shown->email(), ann);
         EXPECT_TRUE(page.hasSharedFilesList());
     }
+    DocumentsClasses::unregisterClasses();
     ContactsClasses::unregisterClasses();
 }
 

@@ -1,4 +1,4 @@
-#include "documents/TQCopyHelper.h"
+#include "common/TQCopyHelper.h"
 #include "model/File.h"
 #include "model/TQMOCManager.h"
 #include "model/TQMOCMaster.h"

@@ -1,4 +1,5 @@
 #include "SharingFixture.h"
+#include "common/SharingPermissions.h"
 #include "controls/ControlPopovers.h"
 #include "controls/ControlServices.h"
 #include "controls/RowTextCell.h"
@@ -12,7 +13,6 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/StringTable.h"
 #include "sharing/QuickPopoverSupport.h"
-#include "sharing/SharingPermissions.h"
 #include "sharing/TQLinkPermissionTableCell.h"
 #include "sharing/TQPermissionTableCell2.h"
 #include "sharing/TQQuickLinkPermissionController.h"

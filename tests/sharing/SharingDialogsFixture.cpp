@@ -1,12 +1,12 @@
 #include "SharingDialogsFixture.h"
 
+#include "common/QuickShareDialogs.h"
 #include "controls/TQFloatingWindow.h"
 #include "model/TQMOCMaster.h"
 #include "platform/ui/ResponderChain.h"
 #include "session/ApplicationServices.h"
 #include "session/ConnectionStatus.h"
 #include "session/TQSessionManager.h"
-#include "sharing/QuickShareDialogs.h"
 #include "sharing/SharingClasses.h"
 #include "support/SyncRecorder.h"
 #include "support/WaitUntil.h"

@@ -1,4 +1,4 @@
-#include "sharing/SharingPermissions.h"
+#include "common/SharingPermissions.h"
 
 #include "SharingFixture.h"
 #include "model/GeneralACLPermissionAdapter.h"

@@ -1,12 +1,13 @@
-#include "contacts/TQContactSharedFilesController3.h"
+#include "documents/TQContactSharedFilesController3.h"
 
-#include "contacts/ContactFileAccess.h"
-#include "contacts/TQContactSharedFilesCommands.h"
+#include "common/SharingViewNames.h"
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQHoverdAdaptorButtonCell.h"
 #include "controls/TQTableView.h"
+#include "documents/ContactFileAccess.h"
 #include "documents/TQAllItemsRowMenus.h"
 #include "documents/TQAllItemsValidation.h"
+#include "documents/TQContactSharedFilesCommands.h"
 #include "lists/TQMailGroupedFilesController.h"
 #include "model/Category.h"
 #include "model/FileEntryAbstract.h"
@@ -17,7 +18,6 @@
 #include "platform/ui/OnlineFlag.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
-#include "sharing/SharingClasses.h"
 #include "window/ViewClasses.h"
 
 #include <QAction>
@@ -125,7 +125,7 @@ bool TQContactSharedFilesController3::validateUserInterfaceItem(QObject* item)
     }
     if (command == Commands::showSharingSettings) {
         // Offered only while the program has the settings window.
-        const bool available = ViewClasses::hasClass(QLatin1String(SharingClasses::kSharingSettingsClass));
+        const bool available = ViewClasses::hasClass(QLatin1String(SharingViewNames::kSharingSettingsClass));
         if (auto* action = qobject_cast<QAction*>(item))
             action->setVisible(available);
         return available && !selectedRecords().isEmpty();

@@ -1,6 +1,5 @@
-#include "contacts/TQContactSharedFilesController2.h"
+#include "documents/TQContactSharedFilesController2.h"
 
-#include "contacts/ContactFileAccess.h"
 #include "controls/TQGroupWrapper.h"
 #include "controls/TQHoverdAdaptorButtonCell.h"
 #include "controls/TQOwnerButtonCell.h"
@@ -9,6 +8,7 @@
 #include "controls/TQTrackingTextField.h"
 #include "controls/TQTriSwitchButton.h"
 #include "controls/TQViewTableView.h"
+#include "documents/ContactFileAccess.h"
 #include "documents/DocumentCommandSupport.h"
 #include "lists/TQMailGroupedFilesController.h"
 #include "model/Category.h"

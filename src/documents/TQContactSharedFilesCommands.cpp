@@ -1,9 +1,11 @@
-#include "contacts/TQContactSharedFilesCommands.h"
+#include "documents/TQContactSharedFilesCommands.h"
 
-#include "contacts/ContactFileAccess.h"
-#include "contacts/TQContactSharedFilesController3.h"
+#include "common/QuickShareDialogs.h"
+#include "common/SharingViewNames.h"
 #include "controls/TQTableView.h"
+#include "documents/ContactFileAccess.h"
 #include "documents/DocumentCommandSupport.h"
+#include "documents/TQContactSharedFilesController3.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -15,8 +17,6 @@
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
-#include "sharing/QuickShareDialogs.h"
-#include "sharing/SharingClasses.h"
 #include "window/ActionError.h"
 #include "window/ActionNotifications.h"
 #include "window/ActionRequests.h"
@@ -233,8 +233,8 @@ void TQContactSharedFilesCommands::showSharingSettings(QObject*)
         TQLog("E: Called SharingSettings for no selection");
         return;
     }
-    auto* settings =
-        ViewClasses::make<TQFloatingContentController>(QLatin1String(SharingClasses::kSharingSettingsClass));
+    auto* settings = ViewClasses::make<TQFloatingContentController>(
+        QLatin1String(SharingViewNames::kSharingSettingsClass));
     if (!settings) {
         TQLog("E: No sharing settings for %lu items", records.size());
         return;

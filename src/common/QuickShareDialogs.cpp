@@ -1,4 +1,4 @@
-#include "sharing/QuickShareDialogs.h"
+#include "common/QuickShareDialogs.h"
 
 #include "controls/TQFloatingWindow.h"
 #include "platform/ui/Alert.h"

@@ -1,4 +1,4 @@
-#include "contacts/ContactFileAccess.h"
+#include "documents/ContactFileAccess.h"
 
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"

@@ -1,4 +1,4 @@
-#include "documents/TQCopyHelper.h"
+#include "common/TQCopyHelper.h"
 
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"

@@ -2,10 +2,10 @@
 // (each role badge, the owner's row, the row menu open) and the list with role switches.
 
 #include "accounts/TQAccount.h"
-#include "contacts/TQContactSharedFilesController.h"
-#include "contacts/TQContactSharedFilesController2.h"
-#include "contacts/TQContactSharedFilesController3.h"
 #include "controls/TQTableView.h"
+#include "documents/TQContactSharedFilesController.h"
+#include "documents/TQContactSharedFilesController2.h"
+#include "documents/TQContactSharedFilesController3.h"
 #include "lists/ListModel.h"
 #include "model/Contact.h"
 #include "model/File.h"

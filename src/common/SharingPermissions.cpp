@@ -1,4 +1,4 @@
-#include "sharing/SharingPermissions.h"
+#include "common/SharingPermissions.h"
 
 #include "model/FileEntryAbstract.h"
 #include "model/GDataMail.h"

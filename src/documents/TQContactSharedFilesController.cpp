@@ -1,6 +1,5 @@
-#include "contacts/TQContactSharedFilesController.h"
+#include "documents/TQContactSharedFilesController.h"
 
-#include "contacts/ContactFileAccess.h"
 #include "controls/TQDynamicPhotoSubcell.h"
 #include "controls/TQDynamicTableView.h"
 #include "controls/TQHoverdButtonCell.h"
@@ -9,6 +8,7 @@
 #include "controls/TQPermissionTableCell.h"
 #include "controls/TQSwitchButton.h"
 #include "controls/TQTriSwitchButton.h"
+#include "documents/ContactFileAccess.h"
 #include "documents/DocumentCommandSupport.h"
 #include "model/Category.h"
 #include "model/File.h"
