@@ -2,6 +2,8 @@
 
 #include "contacts/ContactVCards.h"
 #include "contacts/TQAlphaGroupedContactsController.h"
+#include "contacts/TQContactViewController.h"
+#include "contacts/TQEditMailController.h"
 #include "controls/TQDraggingMatrix.h"
 #include "controls/TQFlyerTableView.h"
 #include "controls/TQHostView.h"
@@ -12,7 +14,6 @@
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "model/TQACLEntry.h"
-#include "model/TQUtility.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/CellItemDelegate.h"
@@ -421,10 +422,10 @@ void TQAllContactsController::showProfile(QObject*)
         return;
     TQLog("Show details: %@", mail->displayName());
     TQNavigationController* stack = navigationController();
-    auto* page = ViewClasses::make<TQViewController>(TQMainWindowController::kContactViewClass);
+    auto* page = ViewClasses::make<TQContactViewController>(TQMainWindowController::kContactViewClass);
     if (!page)
         return;
-    QMetaObject::invokeMethod(page, "setEmail", Q_ARG(QVariant, QVariant::fromValue(ManagedObjectPtr(mail))));
+    page->setEmail(mail);
     if (stack)
         stack->pushController(page);
     else
@@ -465,12 +466,11 @@ void TQAllContactsController::editEntity(QObject*)
     const std::shared_ptr<Mail> mail = selectedMails().value(selectedMails().size() - 1);
     if (!mail)
         return;
-    QObject* editor = ViewClasses::make(TQMainWindowController::kMailEditorClass);
+    auto* editor = ViewClasses::make<TQEditMailController>(TQMainWindowController::kMailEditorClass);
     if (!editor)
         return;
-    QMetaObject::invokeMethod(editor, "setEmail",
-                              Q_ARG(QVariant, QVariant::fromValue(ManagedObjectPtr(mail))));
-    QMetaObject::invokeMethod(editor, "showWindowModalToWindow", Q_ARG(QWidget*, view()->window()));
+    editor->setEmail(mail);
+    editor->showWindowModalToWindow(view()->window());
 }
 
 void TQAllContactsController::deleteContact(QObject* sender)
@@ -531,28 +531,48 @@ void TQAllContactsController::showSharedFiles(QObject*) {}
 
 void TQAllContactsController::newGroup(QObject*) {}
 
-bool TQAllContactsController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQAllContactsController::commands()
 {
-    bool answer = TQFirstLevelViewController::validateUserInterfaceItem(item);
-    const QString command = UserInterfaceItem::command(item);
-    if (command == Commands::newGroup || command == Commands::shareFiles || command == Commands::share ||
-        command == Commands::showSharedFiles)
-        return false;
-    if (command == Commands::toggleFavoriteState) {
-        bool anyNotFavourite = false;
-        for (const auto& mail : selectedMails())
-            anyNotFavourite = anyNotFavourite || !mail->favorite().toBool();
-        UserInterfaceItem::setTitle(item, StringTable::text(anyNotFavourite
-                                                                ? QStringLiteral("AddToFavorites")
-                                                                : QStringLiteral("RemoveFromFavorites")));
-        answer = answer && !selectedMails().isEmpty();
-    } else if (command == Commands::editContact || command == Commands::editEntity) {
-        answer = selectedMails().size() == 1;
-    } else if (command == Commands::showProfile || command == Commands::exportTovCard ||
-               command == Commands::deleteContact || command == Commands::deleteEntity) {
-        answer = answer && (clickedRow() >= 0 || !selectedMails().isEmpty());
-    }
-    return answer && TQUtility::actionAllowedOffline(command);
+    using Self = TQAllContactsController;
+    const auto never = [](Self&, QObject*) { return false; };
+    static const CommandTable table =
+        CommandTableOf<Self>(TQFirstLevelViewController::commands())
+            .on(Commands::showProfile, &Self::showProfile, &Self::hasClickedOrSelectedMail)
+            .on(Commands::showDetails, &Self::showDetails)
+            .on(Commands::open, qOverload<QObject*>(&Self::open))
+            .on(Commands::toggleFavoriteState, &Self::toggleFavoriteState, &Self::validateFavoriteState)
+            .on(Commands::editContact, &Self::editContact, &Self::hasOneSelectedMail)
+            .also(Commands::editEntity, &Self::hasOneSelectedMail)
+            .on(Commands::deleteContact, &Self::deleteContact, &Self::hasClickedOrSelectedMail)
+            .also(Commands::deleteEntity, &Self::hasClickedOrSelectedMail)
+            .on(Commands::exportTovCard, &Self::exportTovCard, &Self::hasClickedOrSelectedMail)
+            .on(Commands::shareFiles, &Self::shareFiles, never)
+            .also(Commands::share, never)
+            .on(Commands::showSharedFiles, &Self::showSharedFiles, never)
+            .on(Commands::newGroup, &Self::newGroup, never);
+    return table;
+}
+
+bool TQAllContactsController::hasClickedOrSelectedMail(QObject*)
+{
+    return clickedRow() >= 0 || !selectedMails().isEmpty();
+}
+
+bool TQAllContactsController::hasOneSelectedMail(QObject*)
+{
+    return selectedMails().size() == 1;
+}
+
+bool TQAllContactsController::validateFavoriteState(QObject* item)
+{
+    const QList<std::shared_ptr<Mail>> mails = selectedMails();
+    bool anyNotFavourite = false;
+    for (const auto& mail : mails)
+        anyNotFavourite = anyNotFavourite || !mail->favorite().toBool();
+    UserInterfaceItem::setTitle(item,
+                                StringTable::text(anyNotFavourite ? QStringLiteral("AddToFavorites")
+                                                                  : QStringLiteral("RemoveFromFavorites")));
+    return !mails.isEmpty();
 }
 
 // --- Drop onto a person ---

@@ -81,21 +81,25 @@ public:
     void deleteEntity(TQTableView* table) override;
 
     // --- Commands ---
-    Q_INVOKABLE void showProfile(QObject* sender);
-    Q_INVOKABLE void showDetails(QObject* sender) { showProfile(sender); }
+    void showProfile(QObject* sender);
+    void showDetails(QObject* sender) { showProfile(sender); }
     // Return on a row opens the person's page.
-    Q_INVOKABLE void open(QObject* sender) { showProfile(sender); }
-    Q_INVOKABLE void toggleFavoriteState(QObject* sender);
-    Q_INVOKABLE void editContact(QObject* sender);
-    Q_INVOKABLE void editEntity(QObject* sender) override;
-    Q_INVOKABLE virtual void deleteContact(QObject* sender);
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
-    Q_INVOKABLE void exportTovCard(QObject* sender);
-    Q_INVOKABLE void shareFiles(QObject* sender);
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE void showSharedFiles(QObject* sender);
-    Q_INVOKABLE void newGroup(QObject* sender);
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    void open(QObject* sender) { showProfile(sender); }
+    void toggleFavoriteState(QObject* sender);
+    void editContact(QObject* sender);
+    void editEntity(QObject* sender) override;
+    virtual void deleteContact(QObject* sender);
+    void deleteEntity(QObject* sender) override;
+    void exportTovCard(QObject* sender);
+    void shareFiles(QObject* sender);
+    void share(QObject* sender) override;
+    void showSharedFiles(QObject* sender);
+    void newGroup(QObject* sender);
+
+    // Sharing files, groups and the shared-files view are not offered here; a person's commands need
+    // the clicked row or a selection, editing exactly one selected person.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
     // Writes the people's vCards into the folder; answers the files written.
     QStringList exportVCards(const QList<std::shared_ptr<Mail>>& mails, const QString& folder);
@@ -122,6 +126,10 @@ private:
     void fitFlyerToDocuments(int documents, bool commenterSupport);
     void noteHeightOfRows();
     void selectFirstContactRow();
+    // Validators of the table.
+    bool hasClickedOrSelectedMail(QObject* item);
+    bool hasOneSelectedMail(QObject* item);
+    bool validateFavoriteState(QObject* item);
 
     bool m_disableGroupping = false;
     QMenu* m_rowMenu = nullptr;

@@ -102,6 +102,16 @@ void TQContactFavoritesController::deleteContact(QObject* sender)
     TQAllContactsController::deleteContact(sender);
 }
 
+const CommandTable& TQContactFavoritesController::commands()
+{
+    using Self = TQContactFavoritesController;
+    static const CommandTable table =
+        CommandTableOf<Self>(TQAllContactsController::commands())
+            .on(Commands::showAllContacts, &Self::showAllContacts)
+            .on(Commands::createFavoritesAutomatically, &Self::createFavoritesAutomatically);
+    return table;
+}
+
 void TQContactFavoritesController::showAllContacts(QObject*)
 {
     NotificationCenter::defaultCenter().post(kAllContactsScreenRequestedNotification, QVariant());

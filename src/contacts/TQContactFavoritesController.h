@@ -24,10 +24,13 @@ public:
     void setSortDescriptor(const std::optional<SortDescriptor>& descriptor) override;
 
     using TQAllContactsController::deleteEntity;
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
-    Q_INVOKABLE void deleteContact(QObject* sender) override;
-    Q_INVOKABLE void showAllContacts(QObject* sender);
-    Q_INVOKABLE void createFavoritesAutomatically(QObject* sender);
+    void deleteEntity(QObject* sender) override;
+    void deleteContact(QObject* sender) override;
+    void showAllContacts(QObject* sender);
+    void createFavoritesAutomatically(QObject* sender);
+
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
     // The people the automatic choice stars, in order: the visible people sharing the user's own
     // documents, by shared-document count, most first, ties by name then address, the user never.

@@ -2,6 +2,7 @@
 
 #include "contacts/ContactSharedFilesSlot.h"
 #include "contacts/TQContactItemsFilteringViewController.h"
+#include "contacts/TQEditMailController.h"
 #include "controls/TQAvatarPathToImageTransformer.h"
 #include "controls/TQHostView.h"
 #include "lists/ListModel.h"
@@ -14,8 +15,8 @@
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/MethodNames.h"
 #include "platform/ui/StringTable.h"
-#include "platform/ui/UserInterfaceItem.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 #include "window/TQMainWindowController.h"
@@ -95,9 +96,8 @@ void TQContactViewController::setEmail(const std::shared_ptr<Mail>& email)
         setTitle(StringTable::text(QStringLiteral("OnlyME")));
     else if (m_email && !m_email->displayName().isEmpty())
         setTitle(m_email->displayName());
-    if (TQViewController* list = sharedFilesController())
-        QMetaObject::invokeMethod(list, "setEmail",
-                                  Q_ARG(QVariant, QVariant::fromValue(ManagedObjectPtr(email))));
+    sharedFilesController();
+    handEmailToList();
     updateHeader();
 }
 
@@ -236,9 +236,20 @@ TQViewController* TQContactViewController::sharedFilesController()
             connect(rows, &ListModel::arrangedObjectsChanged, this,
                     [this, rows] { logListedDocuments(rows); });
     if (m_email)
-        QMetaObject::invokeMethod(m_sharedFilesController, "setEmail",
-                                  Q_ARG(QVariant, QVariant::fromValue(ManagedObjectPtr(m_email))));
+        handEmailToList();
     return m_sharedFilesController;
+}
+
+void TQContactViewController::handEmailToList()
+{
+    if (!m_sharedFilesController)
+        return;
+    if (auto* list = dynamic_cast<IPersonView*>(m_sharedFilesController.data()))
+        list->setEmail(m_email);
+    else
+        // A list that is not yet a person view takes the record by name.
+        QMetaObject::invokeMethod(m_sharedFilesController, Methods::setEmail,
+                                  Q_ARG(QVariant, QVariant::fromValue(ManagedObjectPtr(m_email))));
 }
 
 void TQContactViewController::logListedDocuments(ListModel* rows) const
@@ -356,12 +367,11 @@ void TQContactViewController::editContact(QObject* sender)
 
 void TQContactViewController::editEntity(QObject*)
 {
-    QObject* editor = ViewClasses::make(TQMainWindowController::kMailEditorClass);
+    auto* editor = ViewClasses::make<TQEditMailController>(TQMainWindowController::kMailEditorClass);
     if (!editor || !isViewLoaded())
         return;
-    QMetaObject::invokeMethod(editor, "setEmail",
-                              Q_ARG(QVariant, QVariant::fromValue(ManagedObjectPtr(m_email))));
-    QMetaObject::invokeMethod(editor, "showWindowModalToWindow", Q_ARG(QWidget*, view()->window()));
+    editor->setEmail(m_email);
+    editor->showWindowModalToWindow(view()->window());
 }
 
 void TQContactViewController::deleteEntity(QObject* sender)
@@ -375,12 +385,14 @@ void TQContactViewController::share(QObject*)
     TQLog("[!] Not implemented: %@", QString(Commands::share));
 }
 
-bool TQContactViewController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQContactViewController::commands()
 {
-    const QString command = UserInterfaceItem::command(item);
-    if (command == Commands::newFakeAction || command == Commands::deleteEntity)
-        return false;
-    return TQViewController::validateUserInterfaceItem(item);
+    const auto never = [](TQContactViewController&, QObject*) { return false; };
+    static const CommandTable table = CommandTableOf<TQContactViewController>(TQViewController::commands())
+                                          .also(Commands::newFakeAction, never)
+                                          .also(Commands::deleteEntity, never)
+                                          .on(Commands::editContact, &TQContactViewController::editContact);
+    return table;
 }
 
 } // namespace tavrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "window/IPersonView.h"
 #include "window/TQViewController.h"
 
 #include <QPointer>
@@ -18,7 +19,7 @@ class TQHostView;
 // info" page: a header with the photo, the name and the addresses, over a search-and-sort bar and the
 // list of the documents shared with that person. The list is made by name: the contact's own list
 // when the program has one, else the shared-files list, else a plain placeholder.
-class TQContactViewController : public TQViewController
+class TQContactViewController : public TQViewController, public IPersonView
 {
     Q_OBJECT
     Q_PROPERTY(bool shouldUseAlternateHeader READ shouldUseAlternateHeader WRITE setShouldUseAlternateHeader)
@@ -33,7 +34,9 @@ public:
     int contentType() const override { return ContactsContent; }
 
     std::shared_ptr<Mail> email() const { return m_email; }
-    void setEmail(const std::shared_ptr<Mail>& email);
+    void setEmail(const std::shared_ptr<Mail>& email) override;
+    // The window's factory and the documents list hand the record by name (ViewClassesFactory,
+    // TQAllItemsController).
     Q_INVOKABLE void setEmail(const QVariant& email);
 
     // The person is the signed-in user (by the address, or by another address of the user's contact).
@@ -59,17 +62,22 @@ public:
     void setNavigationController(tavrel::TQNavigationController* controller) override;
     void reactivate() override;
 
-    Q_INVOKABLE void editContact(QObject* sender);
-    Q_INVOKABLE void editEntity(QObject* sender) override;
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    void editContact(QObject* sender);
+    void editEntity(QObject* sender) override;
+    void deleteEntity(QObject* sender) override;
+    void share(QObject* sender) override;
+
+    // The page refuses the new-item menu and delete; edit goes to the editor of the person.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
 protected:
     QWidget* loadView() override;
 
 private:
     void logListedDocuments(ListModel* rows) const;
+    // The list of shared documents shows the page's person.
+    void handEmailToList();
     // The header shows the record as it is now.
     void updateHeader();
     void updateHeaderLayout();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TQWindowController.h"
+#include "window/IMailEditor.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -20,7 +21,7 @@ class Mail;
 // address and, when it is wrong, shows a warning band (the sheet stays open); a valid save creates
 // ("CreateMail") or updates ("UpdateMails") through the contact manager. Every lookup of typed text is
 // a bound value, so quotes or predicate syntax in it match literally.
-class TQEditMailController : public TQWindowController
+class TQEditMailController : public TQWindowController, public IMailEditor
 {
     Q_OBJECT
     Q_PROPERTY(bool autoFavorite READ autoFavorite WRITE setAutoFavorite)
@@ -36,7 +37,8 @@ public:
     std::shared_ptr<Mail> email() const { return m_email; }
     // Loads an address (none: a new contact): clears autoFavorite, takes the name and the address,
     // counts as valid and hides the warning.
-    void setEmail(const std::shared_ptr<Mail>& email);
+    void setEmail(const std::shared_ptr<Mail>& email) override;
+    // The window's factory hands the record by name (ViewClassesFactory).
     Q_INVOKABLE void setEmail(const QVariant& email);
     QString name() const;
     void setName(const QString& name);
@@ -65,9 +67,11 @@ public:
     bool validate() const;
     static bool isValidAddress(const QString& address);
 
-    Q_INVOKABLE void showWindowModalToWindow(QWidget* window);
-    Q_INVOKABLE void save(QObject* sender);
-    Q_INVOKABLE void cancel(QObject* sender);
+    // Also called by name by the window's factory (ViewClassesFactory).
+    Q_INVOKABLE void showWindowModalToWindow(QWidget* window) override;
+    // The sheet's buttons.
+    void save(QObject* sender);
+    void cancel(QObject* sender);
     void editorDidEnd(int returnCode);
     Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
 

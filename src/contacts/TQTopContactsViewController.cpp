@@ -4,6 +4,7 @@
 #include "chrome/TQTextFilterbar.h"
 #include "contacts/TQAllContactsController.h"
 #include "contacts/TQContactFavoritesController.h"
+#include "contacts/TQEditMailController.h"
 #include "controls/TQHostView.h"
 #include "controls/TQHoverdTextButtonCell.h"
 #include "model/TQUtility.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/CellButton.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/TQSession.h"
@@ -310,37 +312,57 @@ void TQTopContactsViewController::goFind(QObject*)
 
 void TQTopContactsViewController::newContact(QObject*)
 {
-    QObject* editor = ViewClasses::make(TQMainWindowController::kMailEditorClass);
+    auto* editor = ViewClasses::make<TQEditMailController>(TQMainWindowController::kMailEditorClass);
     if (!editor)
         return;
-    QMetaObject::invokeMethod(editor, "setEmail", Q_ARG(QVariant, QVariant()));
+    editor->setEmail(std::shared_ptr<Mail>());
     // A person created while the favourites show is starred.
-    editor->setProperty("autoFavorite", currentList() && currentList() == m_favorites);
-    QMetaObject::invokeMethod(editor, "showWindowModalToWindow", Q_ARG(QWidget*, view()->window()));
+    editor->setAutoFavorite(currentList() && currentList() == m_favorites);
+    editor->showWindowModalToWindow(view()->window());
 }
 
-bool TQTopContactsViewController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQTopContactsViewController::commands()
+{
+    using Self = TQTopContactsViewController;
+    const auto online = [](Self&, QObject* item) {
+        return TQUtility::actionAllowedOffline(UserInterfaceItem::command(item));
+    };
+    static const CommandTable table =
+        CommandTableOf<Self>(TQViewController::commands())
+            .also(Commands::editEntity, &Self::validateInList)
+            .also(Commands::share, &Self::validateInList)
+            .also(Commands::deleteEntity, &Self::validateInList)
+            .also(Commands::newFakeAction, &Self::validateInList)
+            .on(Commands::showPreview, &Self::showPreview, &Self::validateSwitch)
+            .on(Commands::showSharingContacts, &Self::showSharingContacts, &Self::validateSwitch)
+            .on(Commands::organize, &Self::organize, &Self::hideOrganize)
+            .on(Commands::goFind, &Self::goFind, online)
+            .on(Commands::newContact, &Self::newContact, online);
+    return table;
+}
+
+bool TQTopContactsViewController::validateInList(QObject* item)
 {
     const QString command = UserInterfaceItem::command(item);
-    if (command == Commands::organize) {
-        // There is no list of groups to switch to.
-        if (auto* action = qobject_cast<QAction*>(item))
-            action->setVisible(false);
-        return false;
-    }
     TQAllContactsController* list = currentList();
-    bool answer =
-        list ? list->validateUserInterfaceItem(item) : TQViewController::validateUserInterfaceItem(item);
-    if (command == Commands::showPreview) {
-        UserInterfaceItem::setTitle(item, StringTable::text(QStringLiteral("Favorites")));
-        answer = true;
-    } else if (command == Commands::showSharingContacts) {
-        UserInterfaceItem::setTitle(item, StringTable::text(QStringLiteral("AllContacts")));
-        answer = true;
-    } else if (command == Commands::newContact || command == Commands::goFind) {
-        answer = true;
-    }
-    return answer && TQUtility::actionAllowedOffline(command);
+    return (!list || ResponderChain::validate(command, item, list)) &&
+           TQUtility::actionAllowedOffline(command);
+}
+
+bool TQTopContactsViewController::validateSwitch(QObject* item)
+{
+    const bool favourites = UserInterfaceItem::command(item) == Commands::showPreview;
+    UserInterfaceItem::setTitle(
+        item, StringTable::text(favourites ? QStringLiteral("Favorites") : QStringLiteral("AllContacts")));
+    return TQUtility::actionAllowedOffline(UserInterfaceItem::command(item));
+}
+
+bool TQTopContactsViewController::hideOrganize(QObject* item)
+{
+    // There is no list of groups to switch to.
+    if (auto* action = qobject_cast<QAction*>(item))
+        action->setVisible(false);
+    return false;
 }
 
 } // namespace tavrel

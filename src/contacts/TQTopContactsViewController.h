@@ -49,20 +49,25 @@ public:
     void viewDidUninstall() override;
     void reactivate() override;
 
+    // The filter bar asks its delegate by name (TQFilterbarController).
     Q_INVOKABLE bool filterbarControllerShouldSwitchToController(QObject* filterbarController,
                                                                  QObject* controller);
 
-    Q_INVOKABLE void editEntity(QObject* sender) override;
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
-    Q_INVOKABLE void sortAscending(QObject* sender) override;
-    Q_INVOKABLE void sortDescending(QObject* sender) override;
-    Q_INVOKABLE void showPreview(QObject* sender);
-    Q_INVOKABLE void showSharingContacts(QObject* sender);
-    Q_INVOKABLE void organize(QObject* sender);
-    Q_INVOKABLE void goFind(QObject* sender);
-    Q_INVOKABLE void newContact(QObject* sender);
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    void editEntity(QObject* sender) override;
+    void share(QObject* sender) override;
+    void deleteEntity(QObject* sender) override;
+    void sortAscending(QObject* sender) override;
+    void sortDescending(QObject* sender) override;
+    void showPreview(QObject* sender);
+    void showSharingContacts(QObject* sender);
+    void organize(QObject* sender);
+    void goFind(QObject* sender);
+    void newContact(QObject* sender);
+
+    // The record commands go to the list shown and are enabled as that list says; the section's own
+    // commands switch lists, find and create.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
 protected:
     QWidget* loadView() override;
@@ -71,6 +76,10 @@ protected:
 
 private:
     void activateList(int index);
+    // Validators of the table.
+    bool validateInList(QObject* item);
+    bool validateSwitch(QObject* item);
+    bool hideOrganize(QObject* item);
 
     QPointer<TQHostView> m_headerHolder;
     QPointer<QLineEdit> m_searchField;

@@ -37,7 +37,9 @@ public:
 
     void setWindow(TQFloatingWindow* window) override;
 
-    Q_INVOKABLE void changeOwner(QObject* sender);
+    // The change button.
+    void changeOwner(QObject* sender);
+    // Window delegate, told by name (TQFloatingWindow).
     Q_INVOKABLE bool windowShouldClose(QObject* window);
     Q_INVOKABLE void windowDidBecomeKey(const tavrel::Notification& notification);
     void validateButtons() override;

@@ -130,6 +130,15 @@ void TQQuickLinkPermissionController::refresh()
     m_linkField->selectAll();
 }
 
+const CommandTable& TQQuickLinkPermissionController::commands()
+{
+    using Self = TQQuickLinkPermissionController;
+    static const CommandTable table = CommandTableOf<Self>(TQModalContentController::commands())
+                                          .on(Commands::togglePermission, &Self::togglePermission)
+                                          .on(Commands::copyLink, &Self::copyLink);
+    return table;
+}
+
 void TQQuickLinkPermissionController::togglePermission(QObject* sender)
 {
     auto* role = qobject_cast<TQSwitchButton*>(sender);

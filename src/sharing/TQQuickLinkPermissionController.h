@@ -38,9 +38,13 @@ public:
     QLineEdit* linkField() const { return m_linkField; }
     QLabel* heading() const { return m_heading; }
 
-    Q_INVOKABLE void togglePermission(QObject* sender);
-    Q_INVOKABLE void removePermission(QObject* sender);
-    Q_INVOKABLE void copyLink(QObject* sender);
+    void togglePermission(QObject* sender);
+    // The remove button.
+    void removePermission(QObject* sender);
+    void copyLink(QObject* sender);
+
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
     Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 
 protected:

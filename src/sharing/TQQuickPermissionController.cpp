@@ -177,6 +177,14 @@ void TQQuickPermissionController::refresh()
         m_heading->setText(title());
 }
 
+const CommandTable& TQQuickPermissionController::commands()
+{
+    static const CommandTable table =
+        CommandTableOf<TQQuickPermissionController>(TQModalContentController::commands())
+            .on(Commands::togglePermission, &TQQuickPermissionController::togglePermission);
+    return table;
+}
+
 void TQQuickPermissionController::togglePermission(QObject* sender)
 {
     auto* role = qobject_cast<TQSwitchButton*>(sender);

@@ -46,9 +46,14 @@ public:
     TQSwitchButton* role() const { return m_role; }
     QLabel* heading() const { return m_heading; }
 
-    Q_INVOKABLE void togglePermission(QObject* sender);
-    Q_INVOKABLE void toggleACLPermission(QObject* sender);
-    Q_INVOKABLE void removePermission(QObject* sender);
+    // The role switch: a person's role, or the general access's without a person.
+    void togglePermission(QObject* sender);
+    void toggleACLPermission(QObject* sender);
+    // The remove button.
+    void removePermission(QObject* sender);
+
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
     // Then installed lists refresh.
     Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 

@@ -341,6 +341,17 @@ void TQShareController::setPermissionsOfRow(int row, int permissions)
          {QStringLiteral("modified"), true}});
 }
 
+const CommandTable& TQShareController::commands()
+{
+    using Self = TQShareController;
+    static const CommandTable table = CommandTableOf<Self>(TQFloatingContentController::commands())
+                                          .on(Commands::addShares, &Self::addShares)
+                                          .on(Commands::goBack, &Self::goBack)
+                                          .on(Commands::deleteShareForContact, &Self::deleteShareForContact)
+                                          .on(Commands::changePrivacySettings, &Self::changePrivacySettings);
+    return table;
+}
+
 void TQShareController::deleteShareForContact(QObject* sender)
 {
     const auto person = std::dynamic_pointer_cast<Mail>(

@@ -71,12 +71,15 @@ public:
 
     // A row's role changed from its switch; a mixed value sends nothing.
     void setPermissionsOfRow(int row, int permissions);
-    Q_INVOKABLE void addShares(QObject* sender);
+    void addShares(QObject* sender);
     // Back from the share-with dialog to the rows.
-    Q_INVOKABLE void goBack(QObject* sender);
-    Q_INVOKABLE void deleteShareForContact(QObject* sender);
+    void goBack(QObject* sender);
+    void deleteShareForContact(QObject* sender);
     void deleteShareForRow(int row);
-    Q_INVOKABLE void changePrivacySettings(QObject* sender);
+    void changePrivacySettings(QObject* sender);
+
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
     void viewDidInstall() override;
     void viewWillUninstall() override;

@@ -58,8 +58,8 @@ public:
     // Keeps the window as its delegate, without the close button, on the dialog background.
     void setWindow(TQFloatingWindow* window) override;
 
-    Q_INVOKABLE void share(QObject* sender) override;
-    // Window delegate.
+    void share(QObject* sender) override;
+    // Window delegate, told by name (TQFloatingWindow).
     Q_INVOKABLE bool windowShouldClose(QObject* window);
     Q_INVOKABLE void windowDidBecomeKey(const tavrel::Notification& notification);
     void validateButtons() override;

@@ -26,15 +26,17 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
-#include "platform/ui/MethodNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "sharing/SharingClasses.h"
 #include "sharing/TQLinkPermissionTableCell.h"
+#include "sharing/TQShareWithController.h"
 #include "sharing/TQSharingContactsController.h"
+#include "sharing/TQSharingSettingsController.h"
 #include "window/ActionError.h"
 #include "window/ActionNotifications.h"
 #include "window/ActionRequests.h"
+#include "window/IMailEditor.h"
 #include "window/TQFloatingContentController.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNavigationController.h"
@@ -252,10 +254,12 @@ void TQSharingContactsController::showContact(QObject*)
         return;
     TQLog("Show contact: %@", person->label());
     auto* page = ViewClasses::make<TQViewController>(TQMainWindowController::kContactViewClass);
-    if (!page)
+    auto* shown = dynamic_cast<IPersonView*>(page);
+    if (!shown) {
+        delete page;
         return;
-    QMetaObject::invokeMethod(page, Methods::setEmail,
-                              Q_ARG(QVariant, QVariant::fromValue(ManagedObjectPtr(person))));
+    }
+    shown->setEmail(person);
     if (SharingRoles::sameAddress(person->address(), SharingPermissions::username()))
         DMTracker::defaultTracker()->trackEventInCategory(
             QStringLiteral("Navigation"), QStringLiteral("PersonalProfile"), QStringLiteral("Sharing"));
@@ -272,12 +276,15 @@ void TQSharingContactsController::editContact(QObject* sender)
     const std::shared_ptr<Mail> person = personAtRow(rows.isEmpty() ? -1 : rows.constFirst());
     if (!person)
         return;
-    QObject* editor = ViewClasses::make(TQMainWindowController::kMailEditorClass);
-    if (!editor)
+    QObject* made = ViewClasses::make(TQMainWindowController::kMailEditorClass);
+    auto* editor = dynamic_cast<IMailEditor*>(made);
+    if (!editor) {
+        if (!ViewClasses::isShared(TQMainWindowController::kMailEditorClass))
+            delete made;
         return;
-    QMetaObject::invokeMethod(editor, Methods::setEmail,
-                              Q_ARG(QVariant, QVariant::fromValue(ManagedObjectPtr(person))));
-    QMetaObject::invokeMethod(editor, Methods::showWindowModalToWindow, Q_ARG(QWidget*, view()->window()));
+    }
+    editor->setEmail(person);
+    editor->showWindowModalToWindow(view()->window());
 }
 
 QString TQSharingContactsController::exportvCardToFolder(const std::shared_ptr<Mail>& person,
@@ -369,10 +376,10 @@ void TQSharingContactsController::share(QObject*)
     const auto entry = this->entry();
     if (!entry)
         return;
-    auto* dialog = ViewClasses::make<TQFloatingContentController>(TQMainWindowController::kShareWithClass);
+    auto* dialog = ViewClasses::make<TQShareWithController>(TQMainWindowController::kShareWithClass);
     if (!dialog)
         return;
-    dialog->setProperty("item", SharingPermissions::recordValue(entry));
+    dialog->setItem(entry);
     QWidget* window = QuickShareDialogs::showQuickShareDialog(
         isViewLoaded() ? view() : nullptr, dialog, {SharingPermissions::recordValue(entry)}, QPoint());
     if (window) {
@@ -390,43 +397,52 @@ void TQSharingContactsController::showSharingSettings(QObject*)
     if (!entry)
         return;
     auto* settings =
-        ViewClasses::make<TQFloatingContentController>(QLatin1String(SharingClasses::kSharingSettingsClass));
+        ViewClasses::make<TQSharingSettingsController>(QLatin1String(SharingClasses::kSharingSettingsClass));
     if (!settings)
         return;
-    settings->setProperty("items", QVariantList{SharingPermissions::recordValue(entry)});
+    settings->setItems({entry});
     QuickShareDialogs::showCentred(isViewLoaded() ? view() : nullptr, settings,
                                    StringTable::text(QStringLiteral("WindowSharingSettings")));
 }
 
-bool TQSharingContactsController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQSharingContactsController::commands()
 {
-    const bool base = TQItemDetailsController::validateUserInterfaceItem(item);
-    const QString command = UserInterfaceItem::command(item);
-    if (command == Commands::newFakeAction)
-        return false;
-    if (command == Commands::togglePermission || command == Commands::changePrivacySettings)
-        return base;
-    if (command == Commands::toggleFavoriteState) {
-        const QList<int> rows = chosenRows();
-        const std::shared_ptr<Mail> person = personAtRow(rows.isEmpty() ? -1 : rows.constFirst());
-        const bool enabled = person && person->contact() &&
-                             !SharingRoles::sameAddress(person->address(), SharingPermissions::username());
-        if (enabled)
-            UserInterfaceItem::setTitle(item, StringTable::text(person->favorite().toBool()
-                                                                    ? QStringLiteral("RemoveFromFavorites")
-                                                                    : QStringLiteral("AddToFavorites")));
-        return enabled;
-    }
-    if (command == Commands::showContact || command == Commands::editContact ||
-        command == Commands::exportTovCard) {
-        const QList<int> rows = chosenRows();
-        return base && personAtRow(rows.isEmpty() ? -1 : rows.constFirst()) != nullptr;
-    }
-    if (command == Commands::deleteContact)
-        return base && clickedRow() >= 0;
-    if (command == Commands::copyLink)
-        return isLinkRow(clickedRow());
-    return base;
+    using Self = TQSharingContactsController;
+    static const CommandTable table =
+        CommandTableOf<Self>(TQItemDetailsController::commands())
+            .also(Commands::newFakeAction, [](Self&, QObject*) { return false; })
+            .on(Commands::changePrivacySettings, &Self::changePrivacySettings)
+            .on(Commands::togglePermission, &Self::togglePermission)
+            .on(Commands::deleteContact, &Self::deleteContact,
+                [](Self& list, QObject*) { return list.clickedRow() >= 0; })
+            .on(Commands::toggleFavoriteState, &Self::toggleFavoriteState, &Self::validateFavoriteState)
+            .on(Commands::showContact, &Self::showContact, &Self::hasChosenPerson)
+            .on(Commands::editContact, &Self::editContact, &Self::hasChosenPerson)
+            .on(Commands::exportTovCard, &Self::exportTovCard, &Self::hasChosenPerson)
+            .on(Commands::copyLink, &Self::copyLink,
+                [](Self& list, QObject*) { return list.isLinkRow(list.clickedRow()); })
+            .on(Commands::openInBrowser, &Self::openInBrowser)
+            .on(Commands::showSharingSettings, &Self::showSharingSettings);
+    return table;
+}
+
+bool TQSharingContactsController::hasChosenPerson(QObject*)
+{
+    const QList<int> rows = chosenRows();
+    return personAtRow(rows.isEmpty() ? -1 : rows.constFirst()) != nullptr;
+}
+
+bool TQSharingContactsController::validateFavoriteState(QObject* item)
+{
+    const QList<int> rows = chosenRows();
+    const std::shared_ptr<Mail> person = personAtRow(rows.isEmpty() ? -1 : rows.constFirst());
+    const bool enabled = person && person->contact() &&
+                         !SharingRoles::sameAddress(person->address(), SharingPermissions::username());
+    if (enabled)
+        UserInterfaceItem::setTitle(item, StringTable::text(person->favorite().toBool()
+                                                                ? QStringLiteral("RemoveFromFavorites")
+                                                                : QStringLiteral("AddToFavorites")));
+    return enabled;
 }
 
 // --- Callbacks ---

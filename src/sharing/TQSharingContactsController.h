@@ -78,21 +78,24 @@ public:
     void refresh() override;
 
     // --- Commands ---
-    Q_INVOKABLE virtual void changePrivacySettings(QObject* sender);
+    virtual void changePrivacySettings(QObject* sender);
     // The sender's tag is the row, its state the role code.
-    Q_INVOKABLE virtual void togglePermission(QObject* sender);
+    virtual void togglePermission(QObject* sender);
     virtual void setRoleOfRow(int row, int code);
-    Q_INVOKABLE virtual void deleteContact(QObject* sender);
+    virtual void deleteContact(QObject* sender);
     virtual void deleteRow(int row);
-    Q_INVOKABLE void toggleFavoriteState(QObject* sender);
-    Q_INVOKABLE void showContact(QObject* sender);
-    Q_INVOKABLE void editContact(QObject* sender);
-    Q_INVOKABLE void exportTovCard(QObject* sender);
-    Q_INVOKABLE void copyLink(QObject* sender);
-    Q_INVOKABLE virtual void openInBrowser(QObject* sender);
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE void showSharingSettings(QObject* sender);
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    void toggleFavoriteState(QObject* sender);
+    void showContact(QObject* sender);
+    void editContact(QObject* sender);
+    void exportTovCard(QObject* sender);
+    void copyLink(QObject* sender);
+    virtual void openInBrowser(QObject* sender);
+    void share(QObject* sender) override;
+    void showSharingSettings(QObject* sender);
+
+    // A person's commands need a person's row, the link's the link row; no new-item menu here.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
     // Writes the person's card into the folder under a name made safe from the person's name (the
     // address when the name is empty), numbered when the name is taken; never outside the folder and
@@ -149,6 +152,9 @@ protected:
 
 private:
     void itemSetChanged();
+    // Validators of the table.
+    bool hasChosenPerson(QObject* item);
+    bool validateFavoriteState(QObject* item);
     void buildRowMenu();
 
     QList<Row> m_container;

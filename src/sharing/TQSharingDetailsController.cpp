@@ -23,6 +23,7 @@
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "sharing/TQLinkPermissionTableCell.h"
+#include "sharing/TQShareWithController.h"
 #include "window/ActionRequests.h"
 #include "window/TQFloatingContentController.h"
 #include "window/TQMainWindowController.h"
@@ -424,11 +425,11 @@ void TQSharingDetailsController::share(QObject*)
         showBanner(QStringLiteral("ShareDeniedMessage"));
         return;
     }
-    auto* dialog = ViewClasses::make<TQFloatingContentController>(TQMainWindowController::kShareWithClass);
+    auto* dialog = ViewClasses::make<TQShareWithController>(TQMainWindowController::kShareWithClass);
     if (!dialog)
         return;
     const QVariantList values = SharingPermissions::recordValues(permitted);
-    dialog->setProperty("item", values.size() == 1 ? values.constFirst() : QVariant(values));
+    dialog->setItemValue(values.size() == 1 ? values.constFirst() : QVariant(values));
     QuickShareDialogs::showQuickShareDialog(isViewLoaded() ? view() : nullptr, dialog, values, QPoint());
 }
 

@@ -40,13 +40,13 @@ public:
     // The pull-down of a row (none for owners), made with the row's cell.
     BasicPopUpButton* roleControlOfRow(int row);
 
-    Q_INVOKABLE void changePrivacySettings(QObject* sender) override;
+    void changePrivacySettings(QObject* sender) override;
     // The sender is an item of a row's pull-down: its tag is the row, index 1 reader, else writer.
-    Q_INVOKABLE void togglePermission(QObject* sender) override;
+    void togglePermission(QObject* sender) override;
     void setRoleOfRow(int row, int code) override;
     void deleteRow(int row) override;
-    Q_INVOKABLE void openInBrowser(QObject* sender) override;
-    Q_INVOKABLE void share(QObject* sender) override;
+    void openInBrowser(QObject* sender) override;
+    void share(QObject* sender) override;
 
     QWidget* dynamicTableViewViewForRow(TQDynamicTableView* table, int row) override;
 

@@ -200,6 +200,14 @@ void TQSharingSettingsController::save(QObject*)
     close(nullptr);
 }
 
+const CommandTable& TQSharingSettingsController::commands()
+{
+    static const CommandTable table =
+        CommandTableOf<TQSharingSettingsController>(TQFloatingContentController::commands())
+            .on(Commands::close, &TQSharingSettingsController::close);
+    return table;
+}
+
 void TQSharingSettingsController::close(QObject* sender)
 {
     if (window())

@@ -39,8 +39,12 @@ public:
     QPushButton* saveButton() const { return m_saveButton; }
 
     void viewDidInstall() override;
-    Q_INVOKABLE void save(QObject* sender);
-    Q_INVOKABLE void close(QObject* sender);
+    // The save button.
+    void save(QObject* sender);
+    void close(QObject* sender);
+
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
     void validateButtons() override;
 
 protected:

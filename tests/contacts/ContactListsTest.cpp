@@ -9,6 +9,7 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 
@@ -263,7 +264,7 @@ TEST_F(ContactListsTest, TheStarCommandStarsAMixedSelectionAndUnstarsAnAllFavour
         for (const int row : c.rows)
             list->table()->selectionModel()->select(list->contacts()->index(row),
                                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        list->validateUserInterfaceItem(&item);
+        ResponderChain::validate(Commands::toggleFavoriteState, &item, list.get());
         EXPECT_EQ(item.text(), StringTable::text(QLatin1String(c.title)));
         list->toggleFavoriteState(&item);
         const auto sent = requestsOf(QStringLiteral("UpdateMails"));

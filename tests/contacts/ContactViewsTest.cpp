@@ -10,6 +10,7 @@
 #include "model/Contact.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/TQMainWindowController.h"
@@ -20,6 +21,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -151,15 +153,55 @@ TEST_F(ContactViewsTest, TheGroupsCommandIsHiddenAndTheSectionCommandsAreTitled)
     UserInterfaceItem::setCommand(&organize, Commands::organize);
     UserInterfaceItem::setCommand(&favourites, Commands::showPreview);
     UserInterfaceItem::setCommand(&all, Commands::showSharingContacts);
-    EXPECT_FALSE(root->validateUserInterfaceItem(&organize));
+    EXPECT_FALSE(ResponderChain::validate(Commands::organize, &organize, root.get()));
     EXPECT_FALSE(organize.isVisible());
-    EXPECT_TRUE(root->validateUserInterfaceItem(&favourites));
+    EXPECT_TRUE(ResponderChain::validate(Commands::showPreview, &favourites, root.get()));
     EXPECT_EQ(favourites.text(), StringTable::text(QStringLiteral("Favorites")));
-    EXPECT_TRUE(root->validateUserInterfaceItem(&all));
+    EXPECT_TRUE(ResponderChain::validate(Commands::showSharingContacts, &all, root.get()));
     EXPECT_EQ(all.text(), StringTable::text(QStringLiteral("AllContacts")));
     // Two lists, two buttons: nothing to switch to a third position.
     root->organize(nullptr);
     EXPECT_EQ(root->currentList(), root->favoritesList());
+}
+
+TEST_F(ContactViewsTest, ContactViewsRefuseShareAndThePageRefusesNewAndDelete)
+{
+    const auto ann = person(QStringLiteral("ann@x.org"), QStringLiteral("Ann"), true);
+    save();
+    auto root = makeRoot(1);
+    TQContactViewController page;
+    page.setEmail(ann);
+    page.view();
+    struct Case
+    {
+        const char* name;
+        QObject* target;
+        QLatin1String command;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"section", root.get(), Commands::share, false},
+        {"all contacts", root->allContactsList(), Commands::share, false},
+        {"favourites", root->favoritesList(), Commands::share, false},
+        {"page", &page, Commands::share, false},
+        {"page", &page, Commands::newFakeAction, false},
+        {"page", &page, Commands::deleteEntity, false},
+        {"page", &page, Commands::editContact, true},
+        {"all contacts", root->allContactsList(), Commands::shareFiles, false},
+        {"all contacts", root->allContactsList(), Commands::newGroup, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(each.name), each.command)));
+        QAction item;
+        UserInterfaceItem::setCommand(&item, each.command);
+        EXPECT_EQ(ResponderChain::validate(each.command, &item, each.target), each.enabled);
+    }
+    // Every command of the list's row menu is the list's own, not found by name.
+    TQAllContactsController* list = root->allContactsList();
+    for (QAction* action : list->rowMenu()->actions())
+        if (!action->isSeparator())
+            EXPECT_TRUE(list->commandTable().contains(UserInterfaceItem::command(action)))
+                << qPrintable(UserInterfaceItem::command(action));
 }
 
 TEST_F(ContactViewsTest, ANewContactFromTheFavouritesIsStarred)

@@ -9,7 +9,10 @@
 #include "model/Mail.h"
 #include "model/TQMOCMaster.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "sharing/TQLinkPermissionTableCell.h"
 #include "sharing/TQPermissionTableCell2.h"
 #include "sharing/TQShareController.h"
@@ -265,6 +268,50 @@ TEST_F(SharingListsTest, PrivacyChoicesFollowThePermissionRuleAndMoveTheLinkRowA
     readonly->changePrivacySettings(readonly->privacySettings());
     EXPECT_EQ(readonly->privacyIndex(), 0);
     EXPECT_TRUE(recorder.requests.isEmpty());
+}
+
+TEST_F(SharingListsTest, TheRowCommandsAnswerFromTheTableAndFollowTheClickedRow)
+{
+    // Rows: the user (the owner), the link, Ann (who has a contact).
+    TQSharingContactsController* linked = peopleOf(QStringLiteral("document:linked"));
+    ASSERT_EQ(rowNames(linked), (QStringList{QStringLiteral("demo@tavrel.test"), QStringLiteral("link"),
+                                             QStringLiteral("ann@tavrel.test")}));
+    // Every command of the row menus is the list's own, not found by name.
+    for (QAction* action : linked->rowMenu()->actions())
+        if (!action->isSeparator())
+            EXPECT_TRUE(linked->commandTable().contains(UserInterfaceItem::command(action)))
+                << qPrintable(UserInterfaceItem::command(action));
+    EXPECT_TRUE(linked->commandTable().contains(Commands::copyLink));
+
+    struct Case
+    {
+        int clickedRow;
+        QLatin1String command;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {1, Commands::copyLink, true},
+        {2, Commands::copyLink, false},
+        {-1, Commands::copyLink, false},
+        {1, Commands::showContact, false},
+        {2, Commands::showContact, true},
+        {2, Commands::editContact, true},
+        {2, Commands::exportTovCard, true},
+        {1, Commands::deleteContact, true},
+        {-1, Commands::deleteContact, false},
+        {2, Commands::toggleFavoriteState, true},
+        {0, Commands::toggleFavoriteState, false},
+        {2, Commands::newFakeAction, false},
+    };
+    linked->selectRow(-1);
+    for (const Case& each : cases) {
+        SCOPED_TRACE(qPrintable(QStringLiteral("%1 on row %2").arg(each.command).arg(each.clickedRow)));
+        QAction item;
+        UserInterfaceItem::setCommand(&item, each.command);
+        linked->setClickedRow(each.clickedRow);
+        EXPECT_EQ(ResponderChain::validate(each.command, &item, linked), each.enabled);
+    }
+    linked->setClickedRow(-1);
 }
 
 TEST_F(SharingListsTest, RemovingAPersonReachesTheService)

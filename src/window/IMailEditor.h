@@ -1,0 +1,17 @@
+#pragma once
+
+#include "window/IPersonView.h"
+
+class QWidget;
+
+namespace tavrel {
+
+// The sheet that creates a contact or edits one address, as the lists open it: the address to edit
+// (none for a new contact), then the sheet on a window.
+class IMailEditor : public IPersonView
+{
+public:
+    virtual void showWindowModalToWindow(QWidget* window) = 0;
+};
+
+} // namespace tavrel
