@@ -38,7 +38,11 @@ public:
     bool isOwnedByContact(const ManagedObjectPtr& record) const;
 
     void awakeFromNib() override;
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    // The person may lose access to the selected row's document: it is not the person's own.
+    bool maySelectedRowStopSharing() const;
+    // The all-items list's, deleting acting on the person's access.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
 protected:
     void configureSharingCells(TQBigDocumentTableCell& cell, int row, const ManagedObjectPtr& record,

@@ -438,10 +438,19 @@ void TQAllItemsController::share(QObject* sender)
     m_commands->share(sender);
 }
 
-bool TQAllItemsController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQAllItemsController::commands()
 {
-    return TQAllItemsValidation::validate(*this, item,
-                                          TQFirstLevelViewController::validateUserInterfaceItem(item));
+    using L = TQAllItemsController;
+    static const CommandTable table = CommandTableOf<L>(TQFirstLevelViewController::commands())
+                                          .also(Commands::editEntity, &TQAllItemsValidation::editEntity)
+                                          .also(Commands::share, &TQAllItemsValidation::share)
+                                          .on(Commands::shareOneWith, &L::shareOneWith)
+                                          .on(Commands::unwindPhotos, &L::unwindPhotos)
+                                          .on(Commands::rewindPhotos, &L::rewindPhotos)
+                                          .on(Commands::showItemContacts, [](L& list, QObject* sender) {
+                                              list.m_commands->showItemContacts(sender);
+                                          });
+    return table;
 }
 
 void TQAllItemsController::tableViewDidEndEditingCell(TQTableView* list, Cell* cell, const QString& newValue)

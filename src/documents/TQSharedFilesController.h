@@ -47,7 +47,7 @@ public:
     void setSelectionEnabled(bool enabled);
 
     TQMailGroupedFilesController* files() const;
-    TQSharedFilesCommands* commands() const { return m_commands; }
+    TQSharedFilesCommands* documentCommands() const { return m_commands; }
     TQSharedFilesMenus* menus();
     QMenu* rowMenu();
     TQTableView* tableView();
@@ -87,10 +87,12 @@ public:
     void open(TQTableView* table) override;
     void deleteEntity(TQTableView* table) override;
 
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
-    Q_INVOKABLE void editEntity(QObject* sender) override;
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    // The commands the base class declares go to the commands.
+    void deleteEntity(QObject* sender) override;
+    void editEntity(QObject* sender) override;
+    void share(QObject* sender) override;
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
 protected:
     QWidget* loadView() override;
