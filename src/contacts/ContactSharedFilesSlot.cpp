@@ -22,9 +22,9 @@ Predicate ContactSharedFilesSlot::sharedWith(const QString& address)
         address, address, address, address);
 }
 
-void ContactSharedFilesSlot::setEmail(const QVariant& email)
+void ContactSharedFilesSlot::setEmail(const std::shared_ptr<Mail>& email)
 {
-    m_email = std::dynamic_pointer_cast<Mail>(email.value<ManagedObjectPtr>());
+    m_email = email;
     applyFilter();
     if (isViewLoaded())
         refresh();

@@ -15,7 +15,6 @@
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
-#include "platform/ui/MethodNames.h"
 #include "platform/ui/StringTable.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
@@ -246,10 +245,6 @@ void TQContactViewController::handEmailToList()
         return;
     if (auto* list = dynamic_cast<IPersonView*>(m_sharedFilesController.data()))
         list->setEmail(m_email);
-    else
-        // A list that is not yet a person view takes the record by name.
-        QMetaObject::invokeMethod(m_sharedFilesController, Methods::setEmail,
-                                  Q_ARG(QVariant, QVariant::fromValue(ManagedObjectPtr(m_email))));
 }
 
 void TQContactViewController::logListedDocuments(ListModel* rows) const

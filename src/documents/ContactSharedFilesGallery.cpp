@@ -16,6 +16,8 @@
 #include "platform/gdata/OAuth2Configuration.h"
 #include "platform/runtime/Clock.h"
 #include "platform/ui/GalleryRegistry.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 
@@ -135,7 +137,7 @@ QList<GallerySample> contactSharedFiles()
     if (QMenu* menu = withMenu->tableView()->menuForRow(row)) {
         auto* shown = new QMenu(holder);
         for (QAction* item : menu->actions()) {
-            withMenu->validateUserInterfaceItem(item);
+            ResponderChain::validate(UserInterfaceItem::command(item), item, nullptr, withMenu->tableView());
             shown->addAction(item);
         }
         shown->ensurePolished();

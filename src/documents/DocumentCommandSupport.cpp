@@ -17,6 +17,7 @@
 #include "platform/system/TQLog.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/ApplicationServices.h"
@@ -118,6 +119,13 @@ QVariantList DocumentCommandSupport::recordValues(const QList<ManagedObjectPtr>&
     for (const ManagedObjectPtr& record : records)
         values.append(QVariant::fromValue(record));
     return values;
+}
+
+bool DocumentCommandSupport::allowedBy(QObject* responder, QObject* item)
+{
+    const QString command = UserInterfaceItem::command(item);
+    return !responder || !ResponderChain::respondsToCommand(responder, command) ||
+           ResponderChain::validate(command, item, responder);
 }
 
 QWidget* DocumentCommandSupport::windowOf(TQViewController* list)

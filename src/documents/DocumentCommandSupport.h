@@ -37,6 +37,9 @@ public:
     static QString titleOf(const ManagedObjectPtr& record);
     static QVariantList recordValues(const QList<ManagedObjectPtr>& records);
     static QWidget* windowOf(TQViewController* list);
+    // Whether the responder lets the item's command go: what it says when it answers the command
+    // itself (the list behind a view that forwards to it), true when it does not or is gone.
+    static bool allowedBy(QObject* responder, QObject* item);
 
     // Opens the documents among the records with the application (a desktop entry or a program), or
     // the kind's default; a native document without one opens in the browser while online.

@@ -19,6 +19,8 @@
 #include "platform/gdata/OAuth2Configuration.h"
 #include "platform/runtime/Clock.h"
 #include "platform/ui/GalleryRegistry.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 #include "window/ActionRequests.h"
@@ -218,7 +220,7 @@ QList<GallerySample> rowMenu()
     if (QMenu* menu = list->tableView()->menuForRow(1)) {
         auto* shown = new QMenu(holder);
         for (QAction* item : menu->actions()) {
-            list->validateUserInterfaceItem(item);
+            ResponderChain::validate(UserInterfaceItem::command(item), item, nullptr, list->tableView());
             shown->addAction(item);
         }
         shown->ensurePolished();

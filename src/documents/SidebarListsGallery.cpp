@@ -26,7 +26,9 @@
 #include "platform/gdata/OAuth2Configuration.h"
 #include "platform/runtime/Clock.h"
 #include "platform/ui/GalleryRegistry.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 
@@ -207,7 +209,7 @@ QList<GallerySample> trashPage()
     if (QMenu* menu = list->tableView()->menuForRow(row)) {
         auto* shown = new QMenu(holder);
         for (QAction* item : menu->actions()) {
-            list->validateUserInterfaceItem(item);
+            ResponderChain::validate(UserInterfaceItem::command(item), item, nullptr, list->tableView());
             shown->addAction(item);
         }
         shown->ensurePolished();

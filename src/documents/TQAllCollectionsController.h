@@ -28,7 +28,7 @@ public:
     Q_INVOKABLE bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info);
     Q_INVOKABLE bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info);
     // After a drop of documents: tells whoever moved them for the drag (the sidebar) to put them back.
-    Q_INVOKABLE void performSlideBackIfNeeded();
+    void performSlideBackIfNeeded();
 
 protected:
     QWidget* makeNoItemsView(QWidget* parent) override;

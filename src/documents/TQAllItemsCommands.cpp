@@ -11,6 +11,7 @@
 #include "controls/TQTableView.h"
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsController.h"
+#include "documents/TQAllItemsValidation.h"
 #include "model/Category.h"
 #include "model/File.h"
 #include "model/GeneralACLPermission.h"
@@ -134,9 +135,43 @@ QWidget* TQAllItemsCommands::window() const
     return m_list->isViewLoaded() ? m_list->view()->window() : nullptr;
 }
 
-bool TQAllItemsCommands::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQAllItemsCommands::commands()
 {
-    return m_list->validateUserInterfaceItem(item);
+    using C = TQAllItemsCommands;
+    using V = TQAllItemsValidation;
+    // Deleting is the list's: the trash deletes for good what the others trash.
+    const auto deleteByList = [](C& commands, QObject* sender) { commands.list()->deleteEntity(sender); };
+    static const CommandTable table =
+        CommandTableOf<C>()
+            .on(Commands::open, &C::open)
+            .on(Commands::editEntity, &C::editEntity)
+            .on(Commands::openWith, &C::openWith, &V::openWith)
+            .on(Commands::chooseApplication, &C::chooseApplication)
+            .on(Commands::openInBrowser, &C::openInBrowser, &V::openInBrowser)
+            .on(Commands::showDetails, &C::showDetails)
+            .on(Commands::showPreview, &C::showPreview, &V::showPreview)
+            .on(Commands::showItemContacts, &C::showItemContacts)
+            .on(Commands::showSharingContacts, &C::showSharingContacts, &V::showSharingContacts)
+            .on(Commands::organize, &C::organize, &V::organize)
+            .on(Commands::toggleStarState, &C::toggleStarState, &V::toggleStarState)
+            .on(Commands::toggleStarStateOne, &C::toggleStarStateOne)
+            .on(Commands::rename, &C::rename, &V::rename)
+            .on(Commands::toggleViewedState, &C::toggleViewedState, &V::toggleViewedState)
+            .on(Commands::download, &C::download)
+            .on(Commands::remove, &C::remove)
+            .on(Commands::deleteEntity, deleteByList)
+            .on(Commands::changeOwnership, &C::changeOwnership, &V::changeOwnership)
+            .on(Commands::printEntity, &C::printEntity, &V::printEntity)
+            .on(Commands::toggleGenericPermission, &C::toggleGenericPermission)
+            .on(Commands::share, &C::share)
+            .on(Commands::shareOneWith, &C::shareOneWith)
+            .on(Commands::shareNonTracked, &C::shareNonTracked)
+            .on(Commands::shareWith, &C::shareWith, &V::shareWith)
+            .on(Commands::shareOne, &C::shareOne, &V::shareOne)
+            .on(Commands::showSharingSettings, &C::showSharingSettings, &V::showSharingSettings)
+            .on(Commands::getLinkToShare, &C::getLinkToShare, &V::getLinkToShare)
+            .guard(&V::asTheListSays);
+    return table;
 }
 
 // --- Which records ---
@@ -451,7 +486,7 @@ void TQAllItemsCommands::printEntity(QObject*)
 void TQAllItemsCommands::remove(QObject* sender)
 {
     trackMenuEvent(sender, Commands::remove);
-    deleteEntity(static_cast<QObject*>(nullptr));
+    m_list->deleteEntity(static_cast<QObject*>(nullptr));
 }
 
 void TQAllItemsCommands::deleteEntity(QObject*)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/ManagedObject.h"
+#include "platform/ui/CommandTable.h"
 
 #include <QObject>
 #include <QPoint>
@@ -14,8 +15,9 @@ class TQAllItemsController;
 // The document commands of the all-items list and the callbacks of their actions. It stands behind the
 // list in the responder chain, so the menus, keys and buttons of the window reach it through the list;
 // it acts on the list's selection (or the row a menu or a row's button was used on), shows errors
-// through the list and is validated by the list's validation (TQAllItemsValidation).
-class TQAllItemsCommands : public QObject
+// through the list and is validated by the list's validation (TQAllItemsValidation). The commands the
+// list answers as well (share, editing, deleting) are enabled as the list says.
+class TQAllItemsCommands : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
@@ -24,53 +26,57 @@ public:
 
     TQAllItemsController* list() const { return m_list; }
 
-    Q_INVOKABLE void executeFile(QObject* sender);
-    Q_INVOKABLE void open(QObject* sender);
-    Q_INVOKABLE void editEntity(QObject* sender);
-    Q_INVOKABLE void openWith(QObject* sender);
-    Q_INVOKABLE void chooseApplication(QObject* sender);
-    Q_INVOKABLE void openInBrowser(QObject* sender);
-    Q_INVOKABLE void showDetails(QObject* sender);
-    Q_INVOKABLE void showPreview(QObject* sender);
-    Q_INVOKABLE void showItemContacts(QObject* sender);
-    Q_INVOKABLE void showSharingContacts(QObject* sender);
-    Q_INVOKABLE void organize(QObject* sender);
-    Q_INVOKABLE void toggleStarState(QObject* sender);
-    Q_INVOKABLE void toggleStarStateOne(QObject* sender);
-    Q_INVOKABLE void rename(QObject* sender);
-    Q_INVOKABLE void toggleViewedState(QObject* sender);
-    Q_INVOKABLE void toggleNewState(QObject* sender);
-    Q_INVOKABLE void download(QObject* sender);
-    Q_INVOKABLE void remove(QObject* sender);
-    Q_INVOKABLE virtual void deleteEntity(QObject* sender);
-    Q_INVOKABLE void changeOwnership(QObject* sender);
-    Q_INVOKABLE void printEntity(QObject* sender);
-    Q_INVOKABLE virtual void toggleGenericPermission(QObject* sender);
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item);
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
+
+    void executeFile(QObject* sender);
+    void open(QObject* sender);
+    void editEntity(QObject* sender);
+    void openWith(QObject* sender);
+    void chooseApplication(QObject* sender);
+    void openInBrowser(QObject* sender);
+    void showDetails(QObject* sender);
+    void showPreview(QObject* sender);
+    void showItemContacts(QObject* sender);
+    void showSharingContacts(QObject* sender);
+    void organize(QObject* sender);
+    void toggleStarState(QObject* sender);
+    void toggleStarStateOne(QObject* sender);
+    void rename(QObject* sender);
+    void toggleViewedState(QObject* sender);
+    void toggleNewState(QObject* sender);
+    void download(QObject* sender);
+    void remove(QObject* sender);
+    // Trashes or removes the selection (the list's own deleteEntity goes here, unless its class
+    // deletes otherwise).
+    virtual void deleteEntity(QObject* sender);
+    void changeOwnership(QObject* sender);
+    void printEntity(QObject* sender);
+    virtual void toggleGenericPermission(QObject* sender);
 
     // --- Sharing (TQAllItemsShareCommands.cpp) ---
     // The share command of the menus: usage events around shareNonTracked.
-    Q_INVOKABLE void share(QObject* sender);
+    void share(QObject* sender);
     // The share button of a row: shareNonTracked for that row, then its usage event.
-    Q_INVOKABLE void shareOneWith(QObject* sender);
+    void shareOneWith(QObject* sender);
     // The share-with dialog for the pressed row, or else the selection, with the documents the user
     // may share; none of them: the banner says so; some: the user is asked first.
-    Q_INVOKABLE void shareNonTracked(QObject* sender);
+    void shareNonTracked(QObject* sender);
     // The share-with dialog for the records, at the point of the main window (null: centred).
     void shareWithForSelection(const QList<ManagedObjectPtr>& records, const QPoint& point);
     // The share-with dialog for the selection as it is, without filtering.
-    Q_INVOKABLE void shareWith(QObject* sender);
+    void shareWith(QObject* sender);
     // The quick-share decision for the one selected row.
-    Q_INVOKABLE void shareOne(QObject* sender);
+    void shareOne(QObject* sender);
     // The quick-share decision for the documents, anchored at the selected row: the read-only view,
     // the share list, the share-with dialog or first the sheet that drops what may not be shared.
     // Nothing opens for no documents.
     void shareForSelection(const QList<ManagedObjectPtr>& records);
     // The sharing settings of the selection, in a window of their own.
-    Q_INVOKABLE void showSharingSettings(QObject* sender);
+    void showSharingSettings(QObject* sender);
     // Copies the links of the selected documents the user may share, turning link sharing on first
     // where a document has no link; none permitted: the banner says so.
-    Q_INVOKABLE void getLinkToShare(QObject* sender);
+    void getLinkToShare(QObject* sender);
     void shareLinkWithForSelection(const QList<ManagedObjectPtr>& records);
     // Shows the detail view of the selected record on the tab of the filter (0 preview, 1 sharing
     // details, 2 organize).

@@ -31,9 +31,9 @@
 #include "platform/ui/CurrentEvent.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
-#include "platform/ui/MethodNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
+#include "window/IPersonView.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNavigationController.h"
 #include "window/ViewClasses.h"
@@ -438,10 +438,19 @@ void TQAllItemsController::share(QObject* sender)
     m_commands->share(sender);
 }
 
-bool TQAllItemsController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQAllItemsController::commands()
 {
-    return TQAllItemsValidation::validate(*this, item,
-                                          TQFirstLevelViewController::validateUserInterfaceItem(item));
+    using L = TQAllItemsController;
+    static const CommandTable table = CommandTableOf<L>(TQFirstLevelViewController::commands())
+                                          .also(Commands::editEntity, &TQAllItemsValidation::editEntity)
+                                          .also(Commands::share, &TQAllItemsValidation::share)
+                                          .on(Commands::shareOneWith, &L::shareOneWith)
+                                          .on(Commands::unwindPhotos, &L::unwindPhotos)
+                                          .on(Commands::rewindPhotos, &L::rewindPhotos)
+                                          .on(Commands::showItemContacts, [](L& list, QObject* sender) {
+                                              list.m_commands->showItemContacts(sender);
+                                          });
+    return table;
 }
 
 void TQAllItemsController::tableViewDidEndEditingCell(TQTableView* list, Cell* cell, const QString& newValue)
@@ -658,9 +667,12 @@ void TQAllItemsController::onShowEmailProfileRequested(const Notification& notif
     if (!stack || !isInstalled())
         return;
     auto* contact = ViewClasses::make<TQViewController>(kContactViewClass);
-    if (!contact)
+    auto* person = dynamic_cast<IPersonView*>(contact);
+    if (!person) {
+        delete contact;
         return;
-    QMetaObject::invokeMethod(contact, Methods::setEmail, Q_ARG(QVariant, notification.object()));
+    }
+    person->setEmail(std::dynamic_pointer_cast<Mail>(notification.object().value<ManagedObjectPtr>()));
     stack->pushController(contact);
 }
 

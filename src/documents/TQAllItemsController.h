@@ -77,7 +77,7 @@ public:
     QObject* owner() const { return m_owner; }
     void setOwner(QObject* owner) { m_owner = owner; }
     // The commands, their validation's menus and the row menus.
-    TQAllItemsCommands* commands() const { return m_commands; }
+    TQAllItemsCommands* documentCommands() const { return m_commands; }
     TQAllItemsRowMenus* rowMenus();
     TQAllItemsQuickLook* quickLook() const { return m_quickLook; }
     TQAllItemsDragging* dragging() const { return m_dragging; }
@@ -145,19 +145,21 @@ public:
 
     // --- Cells of a row (the people strip) ---
     // Unfolds a row's photo strip; the sender is the photo or link cell's row record.
-    Q_INVOKABLE void unwindPhotos(QObject* sender);
+    void unwindPhotos(QObject* sender);
     // The hide button of the unwound strip: the bar leaves.
-    Q_INVOKABLE void rewindPhotos(QObject* sender);
+    void rewindPhotos(QObject* sender);
     // The bar of the unwound strip while it is over a row.
     TQAnimatingBar* photoBar() const;
     // The share button of a row: shares that row's record.
-    Q_INVOKABLE void shareOneWith(QObject* sender);
+    void shareOneWith(QObject* sender);
 
-    // The commands the base class declares go to the commands.
-    Q_INVOKABLE void editEntity(QObject* sender) override;
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    // The commands the base class declares go to the commands, and so do those of the rows' cells
+    // whose target is the list.
+    void editEntity(QObject* sender) override;
+    void deleteEntity(QObject* sender) override;
+    void share(QObject* sender) override;
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
 protected:
     QWidget* loadView() override;

@@ -217,7 +217,7 @@ void TQAllItemsDragging::scheduleDownloadWithParameters(const QVariantMap& param
     request.insert(kProgressConsumer, QVariant::fromValue<QObject*>(m_list));
     ActionRequests::executeDocumentAction(
         QStringLiteral("GetFiles"),
-        Invocation::invocationForSelector(Selectors::downloadDidFinish, m_list->commands()), request);
+        Invocation::invocationForSelector(Selectors::downloadDidFinish, m_list->documentCommands()), request);
 }
 
 int TQAllItemsDragging::rowUnder(QDropEvent* info) const
@@ -311,7 +311,8 @@ bool TQAllItemsDragging::acceptorProcessDraggingInfo(QObject*, QDropEvent* info)
                               QVariant::fromValue(ManagedObjectPtr(window->insideCategory())));
     ActionRequests::executeDocumentAction(
         QStringLiteral("UploadFiles"),
-        Invocation::invocationForSelector(Selectors::uploadDidFinish, m_list->commands()), parameters);
+        Invocation::invocationForSelector(Selectors::uploadDidFinish, m_list->documentCommands()),
+        parameters);
     DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Share"), QStringLiteral("Drag&Drop"),
                                                       QStringLiteral("Finder"));
     return true;

@@ -1,9 +1,9 @@
 #include "documents/TQAllItemsFilteringViewController.h"
 
+#include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsController.h"
 #include "model/Category.h"
 #include "model/File.h"
-#include "model/TQUtility.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 
@@ -158,13 +158,15 @@ void TQAllItemsFilteringViewController::deleteEntity(QObject* sender)
         controller()->deleteEntity(sender);
 }
 
-bool TQAllItemsFilteringViewController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQAllItemsFilteringViewController::commands()
 {
-    if (!TQFilteringViewController::validateUserInterfaceItem(item))
-        return false;
-    if (controller() && !controller()->validateUserInterfaceItem(item))
-        return false;
-    return TQUtility::actionAllowedOffline(UserInterfaceItem::command(item));
+    static const CommandTable table =
+        CommandTableOf<TQAllItemsFilteringViewController>(TQFilteringViewController::commands())
+            // The list decides about what it answers itself (it is also where these commands go).
+            .guard([](TQAllItemsFilteringViewController& view, QObject* item) {
+                return DocumentCommandSupport::allowedBy(view.controller(), item);
+            });
+    return table;
 }
 
 } // namespace tavrel

@@ -46,10 +46,12 @@ public:
 
     void reactivate() override;
     void viewDidInstall() override;
-    Q_INVOKABLE void editEntity(QObject* sender) override;
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    void editEntity(QObject* sender) override;
+    void share(QObject* sender) override;
+    void deleteEntity(QObject* sender) override;
+    // The filtering view's commands, each enabled only as the wrapped list says too.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 };
 
 } // namespace tavrel

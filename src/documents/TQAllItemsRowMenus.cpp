@@ -122,7 +122,7 @@ QMenu* TQAllItemsRowMenus::visibilityMenu(const ManagedObjectPtr& record)
     menu->setObjectName(QStringLiteral("visibilityMenu"));
     for (QAction* entry : m_permissionMenu->actions()) {
         QAction* item = UserInterfaceItem::makeAction(entry->text(), Commands::toggleGenericPermission, menu,
-                                                      0, m_list->commands());
+                                                      0, m_list->documentCommands());
         item->setIcon(entry->icon());
         UserInterfaceItem::setRepresentedObject(item, QVariant::fromValue(record));
         menu->addAction(item);
@@ -151,7 +151,7 @@ ManagedObjectPtr TQAllItemsRowMenus::openVisibilityRecord() const
 
 void TQAllItemsRowMenus::setupApplicationMenu(QMenu* menu, const ManagedObjectPtr& item)
 {
-    ApplicationMenu::rebuild(menu, ApplicationMenu::fileNameForRecord(item), m_list->commands());
+    ApplicationMenu::rebuild(menu, ApplicationMenu::fileNameForRecord(item), m_list->documentCommands());
 }
 
 void TQAllItemsRowMenus::setupOwnershipMenu(QObject* item)
@@ -160,7 +160,7 @@ void TQAllItemsRowMenus::setupOwnershipMenu(QObject* item)
     for (int row : m_list->selectedRows())
         if (ManagedObjectPtr record = m_list->recordAtRow(row))
             documents.append(record);
-    ChangeOwnerMenu::setup(item, documents, m_list->managedObjectContext(), m_list->commands());
+    ChangeOwnerMenu::setup(item, documents, m_list->managedObjectContext(), m_list->documentCommands());
 }
 
 void TQAllItemsRowMenus::menuWillHighlightItem(QMenu* menu, QAction* item)

@@ -1,6 +1,8 @@
 #include "documents/TQAllItemsValidation.h"
 
 #include "common/SharingViewNames.h"
+#include "documents/DocumentCommandSupport.h"
+#include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
 #include "documents/TQAllItemsRowMenus.h"
 #include "documents/TQFileViewController.h"
@@ -8,7 +10,6 @@
 #include "lists/QuickSharePresenter.h"
 #include "model/Category.h"
 #include "model/File.h"
-#include "model/TQUtility.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -57,101 +58,154 @@ void setTitleKey(QObject* item, const char* key)
 
 // The items a validation is about: the selected documents, or the clicked row's alone when a
 // contextual menu was opened on a row outside the selection.
-static QList<ManagedObjectPtr> validationItems(TQAllItemsController* list)
+QList<ManagedObjectPtr> TQAllItemsValidation::items(TQAllItemsController& list)
 {
-    QList<ManagedObjectPtr> items = list->selectedRecords();
-    const int clicked = list->clickedRow();
-    if (clicked >= 0 && list->dataProvider() && clicked < list->dataProvider()->rowCount()) {
-        const ManagedObjectPtr record = list->recordAtRow(clicked);
+    QList<ManagedObjectPtr> items = list.selectedRecords();
+    const int clicked = list.clickedRow();
+    if (clicked >= 0 && list.dataProvider() && clicked < list.dataProvider()->rowCount()) {
+        const ManagedObjectPtr record = list.recordAtRow(clicked);
         if (record && !items.contains(record))
             return {record};
     }
     return items;
 }
 
-QList<ManagedObjectPtr> TQAllItemsValidation::items(TQAllItemsController& list)
+namespace {
+
+QList<ManagedObjectPtr> itemsOf(TQAllItemsCommands& commands)
 {
-    return validationItems(&list);
+    return TQAllItemsValidation::items(*commands.list());
 }
 
-bool TQAllItemsValidation::validate(TQAllItemsController& list, QObject* item, bool base)
-{
-    const QList<ManagedObjectPtr> items = validationItems(&list);
-    const QString command = UserInterfaceItem::command(item);
-    const int tag = UserInterfaceItem::tag(item);
-    bool verdict = base;
-    bool offlineRule = true;
+} // namespace
 
-    if (command == Commands::editEntity) {
-        bool anyDocument = false;
-        bool anyCollection = false;
-        for (const ManagedObjectPtr& record : items)
-            (isCollectionRecord(record) ? anyCollection : anyDocument) = true;
-        verdict = base && !(anyCollection && !anyDocument);
-        offlineRule = false;
-    } else if (command == Commands::toggleStarState) {
-        bool allStarred = true;
-        for (const ManagedObjectPtr& record : items)
-            if (const auto entry = entryOf(record))
-                allStarred = allStarred && entry->isStarred();
-        setTitleKey(item, allStarred ? "MenuRemoveStar" : "MenuAddStar");
-    } else if (command == Commands::toggleViewedState) {
-        bool anyNew = false;
-        for (const ManagedObjectPtr& record : items)
-            if (const auto entry = entryOf(record))
-                anyNew = anyNew || entry->isNew();
-        setTitleKey(item, anyNew ? "MenuMarkViewed" : "MenuMarkUnviewed");
-    } else if (command == Commands::openWith && tag == TQAllItemsController::kOpenWithTag) {
-        auto* action = qobject_cast<QAction*>(item);
-        const bool rebuild = items.size() <= 1 && (items.isEmpty() || !isCollectionRecord(items.constLast()));
-        if (rebuild && action && action->menu()) {
-            list.rowMenus()->setupApplicationMenu(action->menu(),
-                                                  items.isEmpty() ? nullptr : items.constLast());
-            verdict = base;
-        } else {
-            verdict = false;
-            offlineRule = false;
-        }
-    } else if (command == Commands::showPreview) {
-        setTitleKey(item, "Preview");
-        verdict = items.size() == 1;
-    } else if (command == Commands::showSharingContacts) {
-        setTitleKey(item, "Sharings");
-        // One record shows its people in the detail view, several in a window of their own: a view the
-        // program does not have is not offered.
-        verdict = showsView(item, items.size() > 1 ? "TQSharingDetailsController"
-                                                   : TQFileViewController::kSharingTabClass) &&
-                  !items.isEmpty() && base;
-    } else if (command == Commands::share || command == Commands::shareWith) {
-        verdict = showsView(item, TQMainWindowController::kShareWithClass) && !items.isEmpty() && base;
-    } else if (command == Commands::shareOne) {
-        const bool exists = QuickSharePresenter::sharingViewsExist();
-        if (auto* action = qobject_cast<QAction*>(item))
-            action->setVisible(exists);
-        verdict = exists && !items.isEmpty() && base;
-    } else if (command == Commands::showSharingSettings) {
-        verdict = showsView(item, SharingViewNames::kSharingSettingsClass) && !items.isEmpty() && base;
-    } else if (command == Commands::getLinkToShare) {
-        verdict = !items.isEmpty() && base;
-    } else if (command == Commands::organize) {
-        setTitleKey(item, "Organize");
-        verdict = showsView(item, items.size() > 1 ? "TQOrganizeItemsController"
-                                                   : TQFileViewController::kCollectionsTabClass) &&
-                  !items.isEmpty() && base;
-    } else if (command == Commands::rename) {
-        verdict = items.size() == 1;
-    } else if (command == Commands::changeOwnership && tag == TQAllItemsController::kChangeOwnerTag) {
-        list.rowMenus()->setupOwnershipMenu(item);
-        verdict = UserInterfaceItem::isEnabled(item);
-    } else if (command == Commands::printEntity) {
-        verdict = items.size() == 1 && !isCollectionRecord(items.constFirst());
-    } else if (command == Commands::openInBrowser && tag == TQAllItemsController::kOpenInBrowserTag) {
-        ConnectionStatus* status = ApplicationServices::instance()->connectionStatus();
-        verdict = status && status->isOnline();
-    }
-    if (verdict && offlineRule)
-        verdict = TQUtility::actionAllowedOffline(command);
-    return verdict;
+bool TQAllItemsValidation::editEntity(TQAllItemsController& list, QObject*)
+{
+    bool anyDocument = false;
+    bool anyCollection = false;
+    for (const ManagedObjectPtr& record : items(list))
+        (isCollectionRecord(record) ? anyCollection : anyDocument) = true;
+    return !(anyCollection && !anyDocument);
+}
+
+bool TQAllItemsValidation::share(TQAllItemsController& list, QObject* item)
+{
+    return showsView(item, TQMainWindowController::kShareWithClass) && !items(list).isEmpty();
+}
+
+bool TQAllItemsValidation::shareWith(TQAllItemsCommands& commands, QObject* item)
+{
+    return share(*commands.list(), item);
+}
+
+bool TQAllItemsValidation::toggleStarState(TQAllItemsCommands& commands, QObject* item)
+{
+    bool allStarred = true;
+    for (const ManagedObjectPtr& record : itemsOf(commands))
+        if (const auto entry = entryOf(record))
+            allStarred = allStarred && entry->isStarred();
+    setTitleKey(item, allStarred ? "MenuRemoveStar" : "MenuAddStar");
+    return true;
+}
+
+bool TQAllItemsValidation::toggleViewedState(TQAllItemsCommands& commands, QObject* item)
+{
+    bool anyNew = false;
+    for (const ManagedObjectPtr& record : itemsOf(commands))
+        if (const auto entry = entryOf(record))
+            anyNew = anyNew || entry->isNew();
+    setTitleKey(item, anyNew ? "MenuMarkViewed" : "MenuMarkUnviewed");
+    return true;
+}
+
+bool TQAllItemsValidation::openWith(TQAllItemsCommands& commands, QObject* item)
+{
+    if (UserInterfaceItem::tag(item) != TQAllItemsController::kOpenWithTag)
+        return true;
+    const QList<ManagedObjectPtr> items = itemsOf(commands);
+    auto* action = qobject_cast<QAction*>(item);
+    const bool rebuild = items.size() <= 1 && (items.isEmpty() || !isCollectionRecord(items.constLast()));
+    if (!rebuild || !action || !action->menu())
+        return false;
+    commands.list()->rowMenus()->setupApplicationMenu(action->menu(),
+                                                      items.isEmpty() ? nullptr : items.constLast());
+    return true;
+}
+
+bool TQAllItemsValidation::showPreview(TQAllItemsCommands& commands, QObject* item)
+{
+    setTitleKey(item, "Preview");
+    return itemsOf(commands).size() == 1;
+}
+
+bool TQAllItemsValidation::showSharingContacts(TQAllItemsCommands& commands, QObject* item)
+{
+    setTitleKey(item, "Sharings");
+    const QList<ManagedObjectPtr> items = itemsOf(commands);
+    // One record shows its people in the detail view, several in a window of their own: a view the
+    // program does not have is not offered.
+    return showsView(item, items.size() > 1 ? "TQSharingDetailsController"
+                                            : TQFileViewController::kSharingTabClass) &&
+           !items.isEmpty();
+}
+
+bool TQAllItemsValidation::shareOne(TQAllItemsCommands& commands, QObject* item)
+{
+    const bool exists = QuickSharePresenter::sharingViewsExist();
+    if (auto* action = qobject_cast<QAction*>(item))
+        action->setVisible(exists);
+    return exists && !itemsOf(commands).isEmpty();
+}
+
+bool TQAllItemsValidation::showSharingSettings(TQAllItemsCommands& commands, QObject* item)
+{
+    return showsView(item, SharingViewNames::kSharingSettingsClass) && !itemsOf(commands).isEmpty();
+}
+
+bool TQAllItemsValidation::getLinkToShare(TQAllItemsCommands& commands, QObject*)
+{
+    return !itemsOf(commands).isEmpty();
+}
+
+bool TQAllItemsValidation::organize(TQAllItemsCommands& commands, QObject* item)
+{
+    setTitleKey(item, "Organize");
+    const QList<ManagedObjectPtr> items = itemsOf(commands);
+    return showsView(item, items.size() > 1 ? "TQOrganizeItemsController"
+                                            : TQFileViewController::kCollectionsTabClass) &&
+           !items.isEmpty();
+}
+
+bool TQAllItemsValidation::rename(TQAllItemsCommands& commands, QObject*)
+{
+    return itemsOf(commands).size() == 1;
+}
+
+bool TQAllItemsValidation::changeOwnership(TQAllItemsCommands& commands, QObject* item)
+{
+    if (UserInterfaceItem::tag(item) != TQAllItemsController::kChangeOwnerTag)
+        return true;
+    commands.list()->rowMenus()->setupOwnershipMenu(item);
+    return UserInterfaceItem::isEnabled(item);
+}
+
+bool TQAllItemsValidation::printEntity(TQAllItemsCommands& commands, QObject*)
+{
+    const QList<ManagedObjectPtr> items = itemsOf(commands);
+    return items.size() == 1 && !isCollectionRecord(items.constFirst());
+}
+
+bool TQAllItemsValidation::openInBrowser(TQAllItemsCommands&, QObject* item)
+{
+    if (UserInterfaceItem::tag(item) != TQAllItemsController::kOpenInBrowserTag)
+        return true;
+    ConnectionStatus* status = ApplicationServices::instance()->connectionStatus();
+    return status && status->isOnline();
+}
+
+bool TQAllItemsValidation::asTheListSays(TQAllItemsCommands& commands, QObject* item)
+{
+    return DocumentCommandSupport::allowedBy(commands.list(), item);
 }
 
 } // namespace tavrel

@@ -146,15 +146,16 @@ void TQCollectionsViewController::reactivate()
         stack->popToRootController();
 }
 
-bool TQCollectionsViewController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQCollectionsViewController::commands()
 {
-    const QString command = UserInterfaceItem::command(item);
-    if (command == Commands::newFakeAction || command == Commands::editEntity)
-        return false;
-    if (command == Commands::share && !QuickSharePresenter::sharingViewsExist()) {
-        return false;
-    }
-    return TQItemDetailsController::validateUserInterfaceItem(item);
+    using C = TQCollectionsViewController;
+    const auto never = [](C&, QObject*) { return false; };
+    static const CommandTable table =
+        CommandTableOf<C>(TQItemDetailsController::commands())
+            .also(Commands::newFakeAction, never)
+            .also(Commands::editEntity, never)
+            .also(Commands::share, [](C&, QObject*) { return QuickSharePresenter::sharingViewsExist(); });
+    return table;
 }
 
 // --- Cells ---

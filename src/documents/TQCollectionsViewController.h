@@ -53,8 +53,10 @@ public:
     void shareForSelection(const QList<ManagedObjectPtr>& selection, const QModelIndex& row);
     void shareWithForSelection(const QList<ManagedObjectPtr>& selection, const QModelIndex& row);
     // The share-with dialog for the shown item.
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    void share(QObject* sender) override;
+    // No new items and no editing here; sharing while the sharing views exist.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
     // The row's prototype cell configured from the outline's roles; none beyond the rows.
     Cell* cellForIndex(const QModelIndex& index);

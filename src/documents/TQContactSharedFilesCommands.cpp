@@ -5,6 +5,7 @@
 #include "controls/TQTableView.h"
 #include "documents/ContactFileAccess.h"
 #include "documents/DocumentCommandSupport.h"
+#include "documents/TQAllItemsValidation.h"
 #include "documents/TQContactSharedFilesController3.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
@@ -59,6 +60,38 @@ TQContactSharedFilesCommands::TQContactSharedFilesCommands(TQContactSharedFilesC
 {}
 
 TQContactSharedFilesCommands::~TQContactSharedFilesCommands() = default;
+
+const CommandTable& TQContactSharedFilesCommands::commands()
+{
+    using C = TQContactSharedFilesCommands;
+    const auto anySelected = [](C& commands, QObject*) {
+        return !commands.list()->selectedRecords().isEmpty();
+    };
+    static const CommandTable table =
+        CommandTableOf<C>(TQAllItemsCommands::commands())
+            .on(Commands::unshare, &C::unshare,
+                [](C& commands, QObject*) {
+                    // Some of the documents are not the person's own.
+                    for (const ManagedObjectPtr& record :
+                         TQAllItemsValidation::items(*commands.m_contactList))
+                        if (!commands.m_contactList->isOwnedByContact(record))
+                            return true;
+                    return false;
+                })
+            .also(Commands::remove,
+                  [](C& commands, QObject*) { return commands.m_contactList->maySelectedRowStopSharing(); })
+            .on(Commands::shareWith, &C::shareWith, anySelected)
+            .on(Commands::getLinkToShare, &C::getLinkToShare, anySelected)
+            .on(Commands::showSharingSettings, &C::showSharingSettings, [](C& commands, QObject* item) {
+                // Offered only while the program has the settings window.
+                const bool available =
+                    ViewClasses::hasClass(QLatin1String(SharingViewNames::kSharingSettingsClass));
+                if (auto* action = qobject_cast<QAction*>(item))
+                    action->setVisible(available);
+                return available && !commands.list()->selectedRecords().isEmpty();
+            });
+    return table;
+}
 
 int TQContactSharedFilesCommands::selectedRow() const
 {

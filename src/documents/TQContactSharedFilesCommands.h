@@ -20,21 +20,26 @@ public:
     // The row selected last (the table's current row when selected), -1 when none.
     int selectedRow() const;
 
+    // The document list's commands, with the person's access in place of the trash and sharing
+    // whatever the user's rights.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
+
     // The person loses access to the selected row's document.
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
+    void deleteEntity(QObject* sender) override;
     // The person loses access to the selected documents that are not the person's own.
-    Q_INVOKABLE void unshare(QObject* sender);
+    void unshare(QObject* sender);
     // The stop-sharing button of a row: that row becomes the selection, then deleteEntity.
     void stopSharingOne(QObject* sender);
     // The share-with dialog for the selection, whatever the user's rights.
-    Q_INVOKABLE void shareWith(QObject* sender);
+    void shareWith(QObject* sender);
     // The links of the selected documents the user may share, to the clipboard; documents without a
     // link get one first.
-    Q_INVOKABLE void getLinkToShare(QObject* sender);
+    void getLinkToShare(QObject* sender);
     void shareLinkWithForSelection(const QList<ManagedObjectPtr>& records);
-    Q_INVOKABLE void showSharingSettings(QObject* sender);
+    void showSharingSettings(QObject* sender);
     // A refused change says so in the banner.
-    Q_INVOKABLE void toggleGenericPermission(QObject* sender) override;
+    void toggleGenericPermission(QObject* sender) override;
 
     Q_INVOKABLE void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
     // The links of the answered documents that have one go to the clipboard.

@@ -29,7 +29,7 @@ public:
     QWidget* dynamicTableViewViewForRow(TQDynamicTableView* table, int row) override;
 
     // The switch of a row (its "row" property) moved: the person's new role on that document.
-    Q_INVOKABLE void togglePermission(QObject* sender);
+    void togglePermission(QObject* sender);
     // The person loses access to the row's document.
     void deleteContact(int row);
     // The detail view of the row's document.

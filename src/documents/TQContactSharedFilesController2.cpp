@@ -345,16 +345,22 @@ void TQContactSharedFilesController2::deleteDidFinishWithResult(const QVariant& 
         refresh();
 }
 
-bool TQContactSharedFilesController2::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQContactSharedFilesController2::commands()
 {
-    const QString command = UserInterfaceItem::command(item);
-    if (command == Commands::deleteEntity) {
-        const ManagedObjectPtr record = recordAtRow(selectedRow());
-        return record && !ContactFileAccess::isOwnedBy(record, m_email);
-    }
-    if (command == Commands::rename)
-        return selectedRows().size() == 1;
-    return TQTableViewController::validateUserInterfaceItem(item);
+    using L = TQContactSharedFilesController2;
+    static const CommandTable table =
+        CommandTableOf<L>(TQTableViewController::commands())
+            .on(Commands::open, &L::open)
+            .on(Commands::togglePermission, &L::togglePermission)
+            .also(Commands::deleteEntity,
+                  [](L& list, QObject*) {
+                      const ManagedObjectPtr record = list.recordAtRow(list.selectedRow());
+                      return record && !ContactFileAccess::isOwnedBy(record, list.m_email);
+                  })
+            .on(Commands::rename, &L::rename,
+                [](L& list, QObject*) { return list.selectedRows().size() == 1; })
+            .on(Commands::renameAfterEdit, &L::renameAfterEdit);
+    return table;
 }
 
 } // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include "lists/TQTableViewController.h"
 #include "platform/store/ManagedObject.h"
+#include "window/IPersonView.h"
 
 #include <memory>
 
@@ -18,7 +19,7 @@ class TQTrackingTextField;
 // button that removes the person's access and a switch for the person's role; a document the person
 // owns shows an owner badge instead of the switch and the button. Grouped by owner relative to the
 // person, as the other lists about one person.
-class TQContactSharedFilesController2 : public TQTableViewController
+class TQContactSharedFilesController2 : public TQTableViewController, public IPersonView
 {
     Q_OBJECT
 public:
@@ -29,8 +30,8 @@ public:
     ~TQContactSharedFilesController2() override;
 
     std::shared_ptr<Mail> email() const { return m_email; }
-    void setEmail(const std::shared_ptr<Mail>& email);
-    Q_INVOKABLE void setEmail(const QVariant& email);
+    void setEmail(const std::shared_ptr<Mail>& email) override;
+    void setEmail(const QVariant& email);
 
     int contentType() const override { return DocumentsContent; }
     QString noSearchString() const override;
@@ -44,19 +45,20 @@ public:
     QMenu* rowMenu() const { return m_rowMenu; }
 
     // Opens the selected document.
-    Q_INVOKABLE void open(QObject* sender);
+    void open(QObject* sender);
     // The switch of a row (its tag) moved: the person's new role.
-    Q_INVOKABLE void togglePermission(QObject* sender);
+    void togglePermission(QObject* sender);
     // The person loses access to the selected row's document, without asking.
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
+    void deleteEntity(QObject* sender) override;
     // The detail view of the row (the sender's tag).
-    Q_INVOKABLE void clickLink(QObject* sender);
+    void clickLink(QObject* sender);
     // The selected row's title becomes editable.
-    Q_INVOKABLE void rename(QObject* sender);
+    void rename(QObject* sender);
     // The title field (its tag is the row) ended editing.
-    Q_INVOKABLE void renameAfterEdit(QObject* sender);
+    void renameAfterEdit(QObject* sender);
     Q_INVOKABLE void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
 protected:
     QAbstractItemView* makeTable(QWidget* parent) override;

@@ -12,7 +12,6 @@
 #include "model/Category.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
-#include "model/TQUtility.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/OnlineFlag.h"
@@ -39,7 +38,7 @@ TQContactSharedFilesController3::~TQContactSharedFilesController3() = default;
 
 TQContactSharedFilesCommands* TQContactSharedFilesController3::contactCommands() const
 {
-    return static_cast<TQContactSharedFilesCommands*>(commands());
+    return static_cast<TQContactSharedFilesCommands*>(documentCommands());
 }
 
 void TQContactSharedFilesController3::setEmail(const std::shared_ptr<Mail>& email)
@@ -109,30 +108,20 @@ void TQContactSharedFilesController3::adaptRowMenu()
         remove->setText(StringTable::text(QStringLiteral("MenuRemoveAccess")));
 }
 
-bool TQContactSharedFilesController3::validateUserInterfaceItem(QObject* item)
+bool TQContactSharedFilesController3::maySelectedRowStopSharing() const
 {
-    const QString command = UserInterfaceItem::command(item);
-    if (command == Commands::unshare) {
-        // Replaces what the base answers: some of the documents are not the person's own.
-        for (const ManagedObjectPtr& record : TQAllItemsValidation::items(*this))
-            if (!isOwnedByContact(record))
-                return true;
-        return false;
-    }
-    if (command == Commands::deleteEntity || command == Commands::remove) {
-        const ManagedObjectPtr record = recordAtRow(contactCommands()->selectedRow());
-        return record && !isOwnedByContact(record) && TQAllItemsController::validateUserInterfaceItem(item);
-    }
-    if (command == Commands::showSharingSettings) {
-        // Offered only while the program has the settings window.
-        const bool available = ViewClasses::hasClass(QLatin1String(SharingViewNames::kSharingSettingsClass));
-        if (auto* action = qobject_cast<QAction*>(item))
-            action->setVisible(available);
-        return available && !selectedRecords().isEmpty();
-    }
-    if (command == Commands::shareWith || command == Commands::getLinkToShare)
-        return !selectedRecords().isEmpty() && TQUtility::actionAllowedOffline(command);
-    return TQAllItemsController::validateUserInterfaceItem(item);
+    const ManagedObjectPtr record = recordAtRow(contactCommands()->selectedRow());
+    return record && !isOwnedByContact(record);
+}
+
+const CommandTable& TQContactSharedFilesController3::commands()
+{
+    static const CommandTable table =
+        CommandTableOf<TQContactSharedFilesController3>(TQAllItemsController::commands())
+            .also(Commands::deleteEntity, [](TQContactSharedFilesController3& list, QObject*) {
+                return list.maySelectedRowStopSharing();
+            });
+    return table;
 }
 
 void TQContactSharedFilesController3::configureSharingCells(TQBigDocumentTableCell& cell, int,

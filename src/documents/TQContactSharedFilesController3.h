@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/TQAllItemsController.h"
+#include "window/IPersonView.h"
 
 #include <memory>
 
@@ -17,7 +18,7 @@ class TQContactSharedFilesCommands;
 // person's role as its badge (which opens the quick permission popover) and a button that stops
 // sharing the document with the person; a document the person owns shows the owner badge and no such
 // button. It accepts no drops.
-class TQContactSharedFilesController3 : public TQAllItemsController
+class TQContactSharedFilesController3 : public TQAllItemsController, public IPersonView
 {
     Q_OBJECT
 public:
@@ -28,8 +29,8 @@ public:
 
     // The person whose shared documents are listed.
     std::shared_ptr<Mail> email() const { return m_email; }
-    void setEmail(const std::shared_ptr<Mail>& email);
-    Q_INVOKABLE void setEmail(const QVariant& email);
+    void setEmail(const std::shared_ptr<Mail>& email) override;
+    void setEmail(const QVariant& email);
     TQContactSharedFilesCommands* contactCommands() const;
 
     // The person among the owner, editors, viewers and commenters; the search is the provider's.
@@ -38,7 +39,11 @@ public:
     bool isOwnedByContact(const ManagedObjectPtr& record) const;
 
     void awakeFromNib() override;
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    // The person may lose access to the selected row's document: it is not the person's own.
+    bool maySelectedRowStopSharing() const;
+    // The all-items list's, deleting acting on the person's access.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
 protected:
     void configureSharingCells(TQBigDocumentTableCell& cell, int row, const ManagedObjectPtr& record,

@@ -354,12 +354,14 @@ void TQFilePreviewController::openInBrowser(QObject*)
         QStringLiteral("Action"), QStringLiteral("OpenGoogleDocs"), QStringLiteral("Google Docs"));
 }
 
-bool TQFilePreviewController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQFilePreviewController::commands()
 {
-    const QString command = UserInterfaceItem::command(item);
-    if (command == Commands::newFakeAction)
-        return false;
-    return TQItemDetailsController::validateUserInterfaceItem(item);
+    using P = TQFilePreviewController;
+    static const CommandTable table = CommandTableOf<P>(TQItemDetailsController::commands())
+                                          .on(Commands::openFile, &P::openFile)
+                                          .on(Commands::openInBrowser, &P::openInBrowser)
+                                          .also(Commands::newFakeAction, [](P&, QObject*) { return false; });
+    return table;
 }
 
 } // namespace tavrel

@@ -54,11 +54,13 @@ public:
     void generatePreview();
     Q_INVOKABLE void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
     // The drawing's end: shows the picture, or the error label when there is none.
-    Q_INVOKABLE void notifyPreviewUpdate();
+    void notifyPreviewUpdate();
 
-    Q_INVOKABLE void openFile(QObject* sender);
-    Q_INVOKABLE void openInBrowser(QObject* sender);
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    void openFile(QObject* sender);
+    void openInBrowser(QObject* sender);
+    // Opening the document; no new items here.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
 signals:
     // A drawing ended and its outcome is shown.

@@ -325,8 +325,6 @@ void TQFileViewController::share(QObject* sender)
         return;
     }
     dialog->setProperty("item", QVariant::fromValue(ManagedObjectPtr(m_item)));
-    QMetaObject::invokeMethod(dialog, "setItem",
-                              Q_ARG(QVariant, QVariant::fromValue(ManagedObjectPtr(m_item))));
     if (QWidget* shown = window->showQuickShareDialogForContent(dialog->view(), dialog, {}, QPoint()))
         connect(shown, &QObject::destroyed, this, [this] { invalidate(); });
 }
@@ -406,54 +404,83 @@ void TQFileViewController::toggleStarState(QObject* sender)
 
 // --- Validation ---
 
+namespace {
+
+// A command whose view the program does not have is not offered at all.
+bool offered(QObject* item, bool shown)
+{
+    if (auto* action = qobject_cast<QAction*>(item))
+        action->setVisible(shown);
+    return shown;
+}
+
+} // namespace
+
+const CommandTable& TQFileViewController::commands()
+{
+    using F = TQFileViewController;
+    const auto shown = [](F&, QObject* item) { return offered(item, true); };
+    const auto ofDocument = [](F& view, QObject* item) {
+        return offered(item, true) && !view.isCollection();
+    };
+    const auto withTab = [](int tab) {
+        return [tab](F& view, QObject* item) { return offered(item, view.tabController(tab) != nullptr); };
+    };
+    static const CommandTable table =
+        CommandTableOf<F>(TQViewController::commands())
+            .also(Commands::share,
+                  [](F&, QObject* item) {
+                      return offered(item, ViewClasses::hasClass(TQMainWindowController::kShareWithClass));
+                  })
+            .also(Commands::deleteEntity, shown)
+            .also(Commands::newFakeAction,
+                  [](F& view, QObject* item) { return offered(item, true) && view.isCollection(); })
+            .also(Commands::editEntity, ofDocument)
+            .on(Commands::openFile, &F::openFile, ofDocument)
+            .on(Commands::openWith, &F::openWith, ofDocument)
+            .on(Commands::openInBrowser, &F::openInBrowser,
+                [](F&, QObject* item) {
+                    return offered(item, true) &&
+                           (UserInterfaceItem::tag(item) != kOpenInBrowserTag || isOnline());
+                })
+            .on(Commands::getLinkToShare, &F::getLinkToShare, shown)
+            .on(Commands::changePrivacySettings, &F::changePrivacySettings, shown)
+            .on(Commands::showPreview, &F::showPreview, withTab(0))
+            .on(Commands::showSharingContacts, &F::showSharingContacts, withTab(1))
+            .on(Commands::showItemContacts, &F::showItemContacts, withTab(1))
+            .on(Commands::organize, &F::organize, withTab(2))
+            .on(Commands::rename, &F::rename,
+                [](F&, QObject* item) { return offered(item, ViewClasses::hasClass(kRenameClass)); })
+            .on(Commands::changeOwnership, &F::changeOwnership,
+                [](F& view, QObject* item) {
+                    offered(item, true);
+                    if (UserInterfaceItem::tag(item) != kChangeOwnerTag)
+                        return true;
+                    // The people who could own the record fill its submenu; only the owner of a
+                    // document of a kind that changes hands may use it.
+                    ChangeOwnerMenu::setup(item,
+                                           view.m_item
+                                               ? QList<ManagedObjectPtr>{ManagedObjectPtr(view.m_item)}
+                                               : QList<ManagedObjectPtr>(),
+                                           view.managedObjectContext(), &view);
+                    return UserInterfaceItem::isEnabled(item);
+                })
+            .on(Commands::download, &F::download, ofDocument)
+            .on(Commands::applyStarState, &F::applyStarState, shown)
+            .on(Commands::toggleStarState, &F::toggleStarState, [](F& view, QObject* item) {
+                UserInterfaceItem::setTitle(item, StringTable::text(view.m_item && view.m_item->isStarred()
+                                                                        ? QStringLiteral("MenuRemoveStar")
+                                                                        : QStringLiteral("MenuAddStar")));
+                return offered(item, true);
+            });
+    return table;
+}
+
 bool TQFileViewController::validateUserInterfaceItem(QObject* item)
 {
-    TQViewController::validateUserInterfaceItem(item);
-    const QString command = UserInterfaceItem::command(item);
-    auto* action = qobject_cast<QAction*>(item);
-    bool verdict = true;
-    bool shown = true;
-    if (command == Commands::share || command == Commands::deleteEntity) {
-        verdict = true;
-    } else if (command == Commands::newFakeAction) {
-        verdict = isCollection();
-    } else if (command == Commands::editEntity || command == Commands::openFile ||
-               command == Commands::openWith || command == Commands::open) {
-        verdict = !isCollection();
-    } else if (command == Commands::uploadFilesOrFolder) {
-        verdict = isCollection();
-    } else if (command == Commands::toggleStarState) {
-        UserInterfaceItem::setTitle(item, StringTable::text(m_item && m_item->isStarred()
-                                                                ? QStringLiteral("MenuRemoveStar")
-                                                                : QStringLiteral("MenuAddStar")));
-    } else if (command == Commands::openInBrowser && UserInterfaceItem::tag(item) == kOpenInBrowserTag) {
-        verdict = isOnline();
-    } else if (command == Commands::showPreview) {
-        shown = tabController(0) != nullptr;
-    } else if (command == Commands::showSharingContacts || command == Commands::showItemContacts) {
-        shown = tabController(1) != nullptr;
-    } else if (command == Commands::organize) {
-        shown = tabController(2) != nullptr;
-    } else if (command == Commands::rename) {
-        shown = ViewClasses::hasClass(kRenameClass);
-    } else if (command == Commands::share) {
-        shown = ViewClasses::hasClass(TQMainWindowController::kShareWithClass);
-    } else if (command == Commands::download) {
-        verdict = !isCollection();
-    } else if (command == Commands::changeOwnership && UserInterfaceItem::tag(item) == kChangeOwnerTag) {
-        // The people who could own the record fill its submenu; only the owner of a document of a
-        // kind that changes hands may use it.
-        ChangeOwnerMenu::setup(
-            item, m_item ? QList<ManagedObjectPtr>{ManagedObjectPtr(m_item)} : QList<ManagedObjectPtr>(),
-            managedObjectContext(), this);
-        verdict = UserInterfaceItem::isEnabled(item);
-    }
-    if (command == Commands::share)
-        shown = ViewClasses::hasClass(TQMainWindowController::kShareWithClass);
-    // A command whose view the program does not have is not offered at all.
-    if (action)
-        action->setVisible(shown);
-    return verdict && shown && TQUtility::actionAllowedOffline(command);
+    if (UserInterfaceItem::command(item) == Commands::uploadFilesOrFolder)
+        return isCollection();
+    return TQViewController::validateUserInterfaceItem(item);
 }
 
 // --- Callbacks ---

@@ -498,9 +498,8 @@ void TQFileViewController::invalidate()
     }
     m_privacyButton->update();
     if (m_filterController)
-        if (TQViewController* tab = m_filterController->currentController())
-            if (tab->metaObject()->indexOfMethod("invalidate()") >= 0)
-                QMetaObject::invokeMethod(tab, "invalidate");
+        if (auto* preview = qobject_cast<TQDetailPreviewController*>(m_filterController->currentController()))
+            preview->invalidate();
 }
 
 // --- Installing ---

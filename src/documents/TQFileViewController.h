@@ -84,29 +84,33 @@ public:
     void reactivate() override;
     int contentType() const override { return DocumentsContent; }
     // Brings the star, the privacy pop-up and the current tab up to the record's state.
-    Q_INVOKABLE void invalidate();
+    void invalidate();
 
     // --- Commands ---
-    Q_INVOKABLE void editEntity(QObject* sender) override;
-    Q_INVOKABLE void openFile(QObject* sender);
-    Q_INVOKABLE void openWith(QObject* sender);
-    Q_INVOKABLE void openInBrowser(QObject* sender);
-    Q_INVOKABLE void getLinkToShare(QObject* sender);
+    void editEntity(QObject* sender) override;
+    void openFile(QObject* sender);
+    void openWith(QObject* sender);
+    void openInBrowser(QObject* sender);
+    void getLinkToShare(QObject* sender);
     // The sender is an entry of the privacy pop-up (its tag is the entry).
-    Q_INVOKABLE void changePrivacySettings(QObject* sender);
+    void changePrivacySettings(QObject* sender);
     void changePrivacyToEntry(int entry);
-    Q_INVOKABLE void showPreview(QObject* sender);
-    Q_INVOKABLE void showSharingContacts(QObject* sender);
-    Q_INVOKABLE void showItemContacts(QObject* sender);
-    Q_INVOKABLE void organize(QObject* sender);
-    Q_INVOKABLE void rename(QObject* sender);
-    Q_INVOKABLE void changeOwnership(QObject* sender);
-    Q_INVOKABLE void download(QObject* sender);
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
-    Q_INVOKABLE void applyStarState(QObject* sender);
-    Q_INVOKABLE void toggleStarState(QObject* sender);
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    void showPreview(QObject* sender);
+    void showSharingContacts(QObject* sender);
+    void showItemContacts(QObject* sender);
+    void organize(QObject* sender);
+    void rename(QObject* sender);
+    void changeOwnership(QObject* sender);
+    void download(QObject* sender);
+    void share(QObject* sender) override;
+    void deleteEntity(QObject* sender) override;
+    void applyStarState(QObject* sender);
+    void toggleStarState(QObject* sender);
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
+    // The window asks the view on top whether its upload command may add to the shown record: only
+    // to a collection.
+    bool validateUserInterfaceItem(QObject* item) override;
     Q_INVOKABLE bool filterbarControllerShouldSwitchToController(QObject* filterbarController,
                                                                  QObject* controller);
 

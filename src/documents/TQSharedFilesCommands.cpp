@@ -4,6 +4,7 @@
 #include "controls/TQTableView.h"
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQSharedFilesController.h"
+#include "documents/TQSharedFilesMenus.h"
 #include "lists/ListModel.h"
 #include "lists/QuickSharePresenter.h"
 #include "model/FileEntryAbstract.h"
@@ -22,6 +23,7 @@
 
 #include <QAction>
 #include <QItemSelectionModel>
+#include <QMenu>
 
 namespace tavrel {
 
@@ -45,9 +47,44 @@ TQSharedFilesCommands::TQSharedFilesCommands(TQSharedFilesController* list) : QO
 
 TQSharedFilesCommands::~TQSharedFilesCommands() = default;
 
-bool TQSharedFilesCommands::validateUserInterfaceItem(QObject* item)
+namespace {
+
+// A validator of the list's menus, for the commands' table.
+template <auto check> bool byMenus(TQSharedFilesCommands& commands, QObject* item)
 {
-    return m_list->validateUserInterfaceItem(item);
+    return (commands.list()->menus()->*check)(item);
+}
+
+} // namespace
+
+const CommandTable& TQSharedFilesCommands::commands()
+{
+    using C = TQSharedFilesCommands;
+    using M = TQSharedFilesMenus;
+    static const CommandTable table =
+        CommandTableOf<C>()
+            .on(Commands::open, &C::open, &byMenus<&M::canOpen>)
+            .on(Commands::openWith, &C::openWith, &byMenus<&M::canOpenWith>)
+            .on(Commands::editEntity, &C::editEntity)
+            .on(Commands::chooseApplication, &C::chooseApplication)
+            .on(Commands::openInBrowser, &C::openInBrowser, &byMenus<&M::canOpenInBrowser>)
+            .on(Commands::getLinkToShare, &C::getLinkToShare, &byMenus<&M::canShare>)
+            .on(Commands::share, &C::share)
+            .on(Commands::shareOne, &C::shareOne)
+            .on(Commands::shareOneWith, &C::shareOneWith)
+            .on(Commands::changeOwnership, &C::changeOwnership, &byMenus<&M::canChangeOwnership>)
+            .on(Commands::showPreview, &C::showPreview, &byMenus<&M::canShowPreview>)
+            .on(Commands::showItemContacts, &C::showItemContacts)
+            .on(Commands::showSharingContacts, &C::showSharingContacts, &byMenus<&M::canShowSharingContacts>)
+            .on(Commands::organize, &C::organize, &byMenus<&M::canOrganize>)
+            .on(Commands::rename, &C::rename, &byMenus<&M::canRename>)
+            .on(Commands::download, &C::download)
+            .on(Commands::toggleStarStateOne, &C::toggleStarStateOne)
+            .on(Commands::deleteEntity, &C::deleteEntity)
+            .guard([](C& commands, QObject* item) {
+                return DocumentCommandSupport::allowedBy(commands.list(), item);
+            });
+    return table;
 }
 
 // --- Opening ---

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/ManagedObject.h"
+#include "platform/ui/CommandTable.h"
 
 #include <QObject>
 #include <QPoint>
@@ -11,8 +12,9 @@ class TQSharedFilesController;
 
 // The single-document commands of the shared-files list and the callbacks of their actions. They act
 // on the list's selected row; a command that needs one does nothing without it. It stands behind the
-// list in the responder chain and is validated by the list's menus (TQSharedFilesMenus).
-class TQSharedFilesCommands : public QObject
+// list in the responder chain and is validated by the list's menus (TQSharedFilesMenus); the commands
+// the list answers as well (share, editing, deleting) are enabled as the list says.
+class TQSharedFilesCommands : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
@@ -21,26 +23,28 @@ public:
 
     TQSharedFilesController* list() const { return m_list; }
 
-    Q_INVOKABLE void open(QObject* sender);
-    Q_INVOKABLE void openWith(QObject* sender);
-    Q_INVOKABLE void editEntity(QObject* sender);
-    Q_INVOKABLE void chooseApplication(QObject* sender);
-    Q_INVOKABLE void openInBrowser(QObject* sender);
-    Q_INVOKABLE void clickLink(QObject* sender);
-    Q_INVOKABLE void getLinkToShare(QObject* sender);
-    Q_INVOKABLE void share(QObject* sender);
-    Q_INVOKABLE void shareOne(QObject* sender);
-    Q_INVOKABLE void shareOneWith(QObject* sender);
-    Q_INVOKABLE void changeOwnership(QObject* sender);
-    Q_INVOKABLE void showPreview(QObject* sender);
-    Q_INVOKABLE void showItemContacts(QObject* sender);
-    Q_INVOKABLE void showSharingContacts(QObject* sender);
-    Q_INVOKABLE void organize(QObject* sender);
-    Q_INVOKABLE void rename(QObject* sender);
-    Q_INVOKABLE void download(QObject* sender);
-    Q_INVOKABLE void toggleStarStateOne(QObject* sender);
-    Q_INVOKABLE void deleteEntity(QObject* sender);
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item);
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
+
+    void open(QObject* sender);
+    void openWith(QObject* sender);
+    void editEntity(QObject* sender);
+    void chooseApplication(QObject* sender);
+    void openInBrowser(QObject* sender);
+    void clickLink(QObject* sender);
+    void getLinkToShare(QObject* sender);
+    void share(QObject* sender);
+    void shareOne(QObject* sender);
+    void shareOneWith(QObject* sender);
+    void changeOwnership(QObject* sender);
+    void showPreview(QObject* sender);
+    void showItemContacts(QObject* sender);
+    void showSharingContacts(QObject* sender);
+    void organize(QObject* sender);
+    void rename(QObject* sender);
+    void download(QObject* sender);
+    void toggleStarStateOne(QObject* sender);
+    void deleteEntity(QObject* sender);
 
     // The detail view of the selected document on the tab of the filter (0 preview, 1 sharing
     // details, 2 organize).

@@ -327,10 +327,14 @@ void TQSharedFilesController::share(QObject* sender)
     m_commands->share(sender);
 }
 
-bool TQSharedFilesController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQSharedFilesController::commands()
 {
-    return m_menus ? m_menus->validate(item, TQTableViewController::validateUserInterfaceItem(item))
-                   : TQTableViewController::validateUserInterfaceItem(item);
+    using L = TQSharedFilesController;
+    static const CommandTable table =
+        CommandTableOf<L>(TQTableViewController::commands())
+            .also(Commands::editEntity, [](L& list, QObject* item) { return list.menus()->canOpen(item); })
+            .also(Commands::share, [](L& list, QObject* item) { return list.menus()->canShare(item); });
+    return table;
 }
 
 // --- Cells ---
@@ -412,7 +416,7 @@ Cell* TQSharedFilesController::configureDocumentCell(const QModelIndex& index)
         };
         cell.setStateAction([self, selectSender](Cell& sender) {
             if (selectSender(sender))
-                self->commands()->toggleStarStateOne(nullptr);
+                self->documentCommands()->toggleStarStateOne(nullptr);
         });
         const QString me = DocumentCommandSupport::username();
         const bool firstShare =
@@ -423,9 +427,9 @@ Cell* TQSharedFilesController::configureDocumentCell(const QModelIndex& index)
             if (!selectSender(sender))
                 return;
             if (firstShare)
-                self->commands()->shareOneWith(nullptr);
+                self->documentCommands()->shareOneWith(nullptr);
             else
-                self->commands()->shareOne(nullptr);
+                self->documentCommands()->shareOne(nullptr);
         });
     } else {
         cell.setStateAction({});

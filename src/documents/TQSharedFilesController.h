@@ -4,6 +4,7 @@
 #include "lists/RowPrototypes.h"
 #include "lists/TQTableViewController.h"
 #include "platform/store/ManagedObject.h"
+#include "window/IPersonView.h"
 
 #include <memory>
 
@@ -24,7 +25,7 @@ class TQTitledGroupTableCell;
 // drawn by two prototype cells (a header's, a document's) configured from the row's roles. The
 // commands act on the selected row (TQSharedFilesCommands, behind the list in the responder chain);
 // the row menu and its validation are TQSharedFilesMenus. A contact's page shows one.
-class TQSharedFilesController : public TQTableViewController, public TQTableViewDelegate
+class TQSharedFilesController : public TQTableViewController, public TQTableViewDelegate, public IPersonView
 {
     Q_OBJECT
     Q_PROPERTY(bool sharingEnabled READ sharingEnabled WRITE setSharingEnabled)
@@ -36,9 +37,9 @@ public:
 
     // The person whose shared documents are listed.
     std::shared_ptr<Mail> email() const { return m_email; }
-    void setEmail(const std::shared_ptr<Mail>& email);
+    void setEmail(const std::shared_ptr<Mail>& email) override;
     // The same from a record value (the window's contact page hands it so).
-    Q_INVOKABLE void setEmail(const QVariant& email);
+    void setEmail(const QVariant& email);
     // Rows show their star and share buttons with actions.
     bool sharingEnabled() const { return m_sharingEnabled; }
     void setSharingEnabled(bool enabled) { m_sharingEnabled = enabled; }
@@ -47,7 +48,7 @@ public:
     void setSelectionEnabled(bool enabled);
 
     TQMailGroupedFilesController* files() const;
-    TQSharedFilesCommands* commands() const { return m_commands; }
+    TQSharedFilesCommands* documentCommands() const { return m_commands; }
     TQSharedFilesMenus* menus();
     QMenu* rowMenu();
     TQTableView* tableView();
@@ -87,10 +88,12 @@ public:
     void open(TQTableView* table) override;
     void deleteEntity(TQTableView* table) override;
 
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
-    Q_INVOKABLE void editEntity(QObject* sender) override;
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    // The commands the base class declares go to the commands.
+    void deleteEntity(QObject* sender) override;
+    void editEntity(QObject* sender) override;
+    void share(QObject* sender) override;
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
 protected:
     QWidget* loadView() override;

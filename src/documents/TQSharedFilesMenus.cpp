@@ -9,7 +9,6 @@
 #include "lists/QuickSharePresenter.h"
 #include "model/File.h"
 #include "model/TQStringExtensions.h"
-#include "model/TQUtility.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -38,7 +37,7 @@ TQSharedFilesMenus::TQSharedFilesMenus(TQSharedFilesController* list, QWidget* v
     m_rowMenu->setObjectName(QStringLiteral("rowMenu"));
     const auto add = [this](const char* key, QLatin1String command, int tag = 0) {
         QAction* item = UserInterfaceItem::makeAction(StringTable::text(QLatin1String(key)), command,
-                                                      m_rowMenu, tag, m_list->commands());
+                                                      m_rowMenu, tag, m_list->documentCommands());
         m_rowMenu->addAction(item);
         return item;
     };
@@ -46,12 +45,12 @@ TQSharedFilesMenus::TQSharedFilesMenus(TQSharedFilesController* list, QWidget* v
     QAction* openWith = add("MenuOpenWith", Commands::openWith, kOpenWithTag);
     m_applicationMenu = new QMenu(m_rowMenu);
     m_applicationMenu->setObjectName(QStringLiteral("applicationMenu"));
-    m_applicationMenu->addAction(UserInterfaceItem::makeAction(QString(), Commands::openWith,
-                                                               m_applicationMenu, 0, m_list->commands()));
+    m_applicationMenu->addAction(UserInterfaceItem::makeAction(
+        QString(), Commands::openWith, m_applicationMenu, 0, m_list->documentCommands()));
     m_applicationMenu->addSeparator();
     m_applicationMenu->addAction(UserInterfaceItem::makeAction(
         StringTable::text(QStringLiteral("MenuOtherApplication")), Commands::chooseApplication,
-        m_applicationMenu, kOpenWithFixedItemTag, m_list->commands()));
+        m_applicationMenu, kOpenWithFixedItemTag, m_list->documentCommands()));
     openWith->setMenu(m_applicationMenu);
     m_rowMenu->addSeparator();
     add("MenuGetLink", Commands::getLinkToShare);
@@ -84,50 +83,74 @@ QList<ManagedObjectPtr> TQSharedFilesMenus::validationItems() const
     return items;
 }
 
-bool TQSharedFilesMenus::validate(QObject* item, bool base)
+bool TQSharedFilesMenus::canOpen(QObject*) const
 {
+    // Group rows are no items; only collections cannot open.
     const QList<ManagedObjectPtr> items = validationItems();
-    const QString command = UserInterfaceItem::command(item);
-    const int tag = UserInterfaceItem::tag(item);
-    bool verdict = base;
+    bool anyDocument = false;
+    for (const ManagedObjectPtr& record : items)
+        anyDocument = anyDocument || !DocumentCommandSupport::isCollection(record);
+    return items.isEmpty() || anyDocument;
+}
 
-    if (command == Commands::editEntity || command == Commands::open) {
-        // Group rows are no items; only collections cannot open.
-        bool anyDocument = false;
-        for (const ManagedObjectPtr& record : items)
-            anyDocument = anyDocument || !DocumentCommandSupport::isCollection(record);
-        return items.isEmpty() || anyDocument;
-    }
-    if (command == Commands::openWith && tag == kOpenWithTag) {
-        if (items.size() > 1 || (!items.isEmpty() && DocumentCommandSupport::isCollection(items.constLast())))
-            return false;
-        setupApplicationMenuForItem(items.isEmpty() ? nullptr : items.constLast());
-    } else if (command == Commands::showPreview) {
-        setTitleKey(item, "Preview");
-        verdict = items.size() == 1;
-    } else if (command == Commands::showSharingContacts) {
-        setTitleKey(item, "Sharings");
-    } else if (command == Commands::organize) {
-        setTitleKey(item, "Organize");
-    } else if (command == Commands::rename) {
-        verdict = items.size() == 1;
-    } else if (command == Commands::changeOwnership && tag == kChangeOwnerTag) {
-        verdict = UserInterfaceItem::isEnabled(item);
-    } else if (command == Commands::openInBrowser && tag == kOpenInBrowserTag) {
-        verdict = DocumentCommandSupport::isOnline();
-    } else if (command == Commands::share || command == Commands::getLinkToShare) {
-        // Hidden while the sharing dialogs do not exist.
-        const bool exists = command != Commands::share || QuickSharePresenter::sharingViewsExist();
-        if (auto* action = qobject_cast<QAction*>(item))
-            action->setVisible(exists);
-        verdict = exists && items.size() == 1;
-    }
-    return verdict && TQUtility::actionAllowedOffline(command);
+bool TQSharedFilesMenus::canOpenWith(QObject* item)
+{
+    if (UserInterfaceItem::tag(item) != kOpenWithTag)
+        return true;
+    const QList<ManagedObjectPtr> items = validationItems();
+    if (items.size() > 1 || (!items.isEmpty() && DocumentCommandSupport::isCollection(items.constLast())))
+        return false;
+    setupApplicationMenuForItem(items.isEmpty() ? nullptr : items.constLast());
+    return true;
+}
+
+bool TQSharedFilesMenus::canOpenInBrowser(QObject* item) const
+{
+    return UserInterfaceItem::tag(item) != kOpenInBrowserTag || DocumentCommandSupport::isOnline();
+}
+
+bool TQSharedFilesMenus::canShowPreview(QObject* item) const
+{
+    setTitleKey(item, "Preview");
+    return validationItems().size() == 1;
+}
+
+bool TQSharedFilesMenus::canShowSharingContacts(QObject* item) const
+{
+    setTitleKey(item, "Sharings");
+    return true;
+}
+
+bool TQSharedFilesMenus::canOrganize(QObject* item) const
+{
+    setTitleKey(item, "Organize");
+    return true;
+}
+
+bool TQSharedFilesMenus::canRename(QObject*) const
+{
+    return validationItems().size() == 1;
+}
+
+bool TQSharedFilesMenus::canChangeOwnership(QObject* item) const
+{
+    return UserInterfaceItem::tag(item) != kChangeOwnerTag || UserInterfaceItem::isEnabled(item);
+}
+
+bool TQSharedFilesMenus::canShare(QObject* item) const
+{
+    // Hidden while the sharing dialogs do not exist.
+    const bool exists =
+        UserInterfaceItem::command(item) != Commands::share || QuickSharePresenter::sharingViewsExist();
+    if (auto* action = qobject_cast<QAction*>(item))
+        action->setVisible(exists);
+    return exists && validationItems().size() == 1;
 }
 
 void TQSharedFilesMenus::setupApplicationMenuForItem(const ManagedObjectPtr& item)
 {
-    ApplicationMenu::rebuild(m_applicationMenu, ApplicationMenu::fileNameForRecord(item), m_list->commands());
+    ApplicationMenu::rebuild(m_applicationMenu, ApplicationMenu::fileNameForRecord(item),
+                             m_list->documentCommands());
 }
 
 void TQSharedFilesMenus::willDisplayMenu(QMenu* menu, const QList<int>& rows)
@@ -141,7 +164,8 @@ void TQSharedFilesMenus::willDisplayMenu(QMenu* menu, const QList<int>& rows)
     for (QAction* item : menu->actions())
         if (UserInterfaceItem::tag(item) == kChangeOwnerTag &&
             UserInterfaceItem::command(item) == Commands::changeOwnership)
-            ChangeOwnerMenu::setup(item, documents, m_list->managedObjectContext(), m_list->commands());
+            ChangeOwnerMenu::setup(item, documents, m_list->managedObjectContext(),
+                                   m_list->documentCommands());
 }
 
 } // namespace tavrel

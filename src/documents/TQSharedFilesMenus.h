@@ -32,8 +32,18 @@ public:
     QMenu* rowMenu() const { return m_rowMenu; }
     QMenu* applicationMenu() const { return m_applicationMenu; }
 
-    // `base` is what the list's base class answers.
-    bool validate(QObject* item, bool base);
+    // The validators of the commands' entries (TQSharedFilesCommands, and the list's own share and
+    // editing): whether the item may act on the selected document, or the row a menu was opened on,
+    // with the item's title and submenu made for it.
+    bool canOpen(QObject* item) const; // open and edit
+    bool canOpenWith(QObject* item);
+    bool canOpenInBrowser(QObject* item) const;
+    bool canShowPreview(QObject* item) const;
+    bool canShowSharingContacts(QObject* item) const;
+    bool canOrganize(QObject* item) const;
+    bool canRename(QObject* item) const;
+    bool canChangeOwnership(QObject* item) const;
+    bool canShare(QObject* item) const; // share and get link
     // Rebuilds the open-with submenu for the document.
     void setupApplicationMenuForItem(const ManagedObjectPtr& item);
     // Before the row menu opens for the rows: the change-owner item for their documents.

@@ -4,6 +4,7 @@
 #include "chrome/TQTextFilterbar.h"
 #include "controls/TQHostView.h"
 #include "controls/TQHoverdTextButtonCell.h"
+#include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsController.h"
 #include "lists/TQNoSearchProvider.h"
 #include "model/FileEntryAbstract.h"
@@ -222,10 +223,14 @@ void TQTopFilesViewController::deleteEntity(QObject* sender)
         tab->deleteEntity(sender);
 }
 
-bool TQTopFilesViewController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQTopFilesViewController::commands()
 {
-    TQViewController* tab = currentTab();
-    return tab && tab->validateUserInterfaceItem(item);
+    static const CommandTable table = CommandTableOf<TQTopFilesViewController>(TQViewController::commands())
+                                          .guard([](TQTopFilesViewController& view, QObject* item) {
+                                              TQViewController* tab = view.currentTab();
+                                              return tab && DocumentCommandSupport::allowedBy(tab, item);
+                                          });
+    return table;
 }
 
 } // namespace tavrel

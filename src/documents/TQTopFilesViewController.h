@@ -34,10 +34,12 @@ public:
     void setNavigationController(tavrel::TQNavigationController* controller) override;
     void setSearchString(const QString& searchString) override;
     void reactivate() override;
-    Q_INVOKABLE void editEntity(QObject* sender) override;
-    Q_INVOKABLE void share(QObject* sender) override;
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    // The commands go to the tab on show, enabled as it says.
+    void editEntity(QObject* sender) override;
+    void share(QObject* sender) override;
+    void deleteEntity(QObject* sender) override;
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
     Q_INVOKABLE void filterbarControllerDidSwitchToController(QObject* filterbarController,
                                                               QObject* controller);
 

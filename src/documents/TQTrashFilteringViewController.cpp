@@ -83,6 +83,14 @@ void TQTrashFilteringViewController::updateEmptyTrashButton()
     m_emptyTrash->setToolTip(empty ? StringTable::text(QStringLiteral("TrashIsEmpty")) : QString());
 }
 
+const CommandTable& TQTrashFilteringViewController::commands()
+{
+    static const CommandTable table =
+        CommandTableOf<TQTrashFilteringViewController>(TQAllItemsFilteringViewController::commands())
+            .on(Commands::emptyTrash, &TQTrashFilteringViewController::emptyTrash);
+    return table;
+}
+
 void TQTrashFilteringViewController::emptyTrash(QObject*)
 {
     auto* alert = new Alert(this);

@@ -25,7 +25,9 @@ public:
     QPushButton* emptyTrashButton();
 
     // Asks whether to empty the trash, as a sheet on the view's window.
-    Q_INVOKABLE void emptyTrash(QObject* sender);
+    void emptyTrash(QObject* sender);
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
     // The answer: the default button (1) deletes every trashed record for good.
     void alertDidEnd(int returnCode);
     Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;

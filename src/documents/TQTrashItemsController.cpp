@@ -4,7 +4,6 @@
 #include "documents/TQAllItemsFilteringViewController.h"
 #include "documents/TQAllItemsRowMenus.h"
 #include "lists/TQNoSearchProvider.h"
-#include "model/TQUtility.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/store/FetchRequest.h"
@@ -177,14 +176,22 @@ void TQTrashItemsController::documentsDidDeleteWithResult(const QVariant& result
     emit deletionDidFinish(error.isValid() && !error.value<Error>().isNull());
 }
 
-bool TQTrashItemsController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQTrashItemsController::commands()
 {
-    const QString command = UserInterfaceItem::command(item);
-    if (command == Commands::remove || command == Commands::deleteEntity)
+    using T = TQTrashItemsController;
+    const auto deletesForGood = [](T&, QObject* item) {
         UserInterfaceItem::setTitle(item, StringTable::text(QStringLiteral("DeleteForever")));
-    if (command == Commands::restore)
-        return !selectedRecords().isEmpty() || recordAtRow(clickedRow());
-    return TQAllItemsController::validateUserInterfaceItem(item) && TQUtility::actionAllowedOffline(command);
+        return true;
+    };
+    static const CommandTable table =
+        CommandTableOf<T>(TQAllItemsController::commands())
+            .on(Commands::restore, &T::restore,
+                [](T& list, QObject*) {
+                    return !list.selectedRecords().isEmpty() || list.recordAtRow(list.clickedRow());
+                })
+            .also(Commands::deleteEntity, deletesForGood)
+            .on(Commands::remove, &T::remove, deletesForGood);
+    return table;
 }
 
 bool TQTrashItemsController::acceptorCanAcceptDraggingInfo(QObject*, QDropEvent*)

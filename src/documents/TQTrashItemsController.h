@@ -23,15 +23,15 @@ public:
     QMimeData* tableViewMimeDataForRows(TQTableView* table, const QList<int>& rows) override;
 
     // Restores the selected records from the trash.
-    Q_INVOKABLE void restore(QObject* sender);
+    void restore(QObject* sender);
     // Deletes the selected records for good, without asking (the key, the menus, remove:).
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
+    void deleteEntity(QObject* sender) override;
     void deleteEntity(TQTableView* table) override;
-    Q_INVOKABLE void remove(QObject* sender);
+    void remove(QObject* sender);
     // Deletes every trashed record of the account for good, also those a search or the hidden-files
     // choice keeps out of the list: emptying the trash leaves nothing in it. Answers whether anything
     // was sent.
-    Q_INVOKABLE bool deleteAllEntities(QObject* sender);
+    bool deleteAllEntities(QObject* sender);
     // Sends the delete-for-good action for the records unless there are none; answers whether it did.
     bool deleteItems(const QList<ManagedObjectPtr>& records);
     // Every trashed record of the account's store.
@@ -39,7 +39,9 @@ public:
     // Whether the account's store holds a trashed record, shown or not.
     bool hasTrashedRecords() const;
 
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    // The all-items list's, with restore; deleting says that it deletes for good.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
     Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info);
 
     // Callback of the delete-for-good action.

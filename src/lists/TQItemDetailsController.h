@@ -21,7 +21,7 @@ public:
     virtual void setItem(const ManagedObjectPtr& item) { m_item = item; }
 
     // Posts the request with the record; nothing without one.
-    Q_INVOKABLE void deleteEntity(QObject* sender) override;
+    void deleteEntity(QObject* sender) override;
 
 private:
     ManagedObjectPtr m_item;

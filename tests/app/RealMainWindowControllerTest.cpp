@@ -248,10 +248,10 @@ TEST_F(RealMainWindowControllerTest, EveryChangeThatCannotReachTheServiceSaysWha
     const TQACLEntry writer(TQACLEntry::User, 2, QStringLiteral("someone@example.com"));
     const QList<Row> rows{
         {"rename",
-         [&] { list->commands()->renameRecord(record(0), QStringLiteral("Renamed while offline")); },
+         [&] { list->documentCommands()->renameRecord(record(0), QStringLiteral("Renamed while offline")); },
          StringTable::format(QStringLiteral("FailedRenameDocument"), title,
                              QStringLiteral("Renamed while offline"))},
-        {"star", [&] { list->commands()->toggleStarStateForSelection({record(1)}); },
+        {"star", [&] { list->documentCommands()->toggleStarStateForSelection({record(1)}); },
          StringTable::format(starred ? QStringLiteral("FailedUnstarDocuments")
                                      : QStringLiteral("FailedStarDocuments"),
                              one(1))},
@@ -310,7 +310,7 @@ TEST_F(RealMainWindowControllerTest, TryAgainInTheBannerRunsTheFailedChangeAsThe
 
     // The service fails the rename for longer than the retries last.
     m_account.service.addFault({localservice::Fault::Status, QStringLiteral("PUT"), QString(), 20, 500});
-    list->commands()->renameRecord(documents.first(), QStringLiteral("Second attempt"));
+    list->documentCommands()->renameRecord(documents.first(), QStringLiteral("Second attempt"));
     const QString retry = StringTable::text(QStringLiteral("Retry"));
     ASSERT_TRUE(waitUntil([&] { return banner->plainText().contains(retry); }, 20000))
         << banner->plainText().toStdString();
@@ -435,7 +435,7 @@ TEST_F(RealMainWindowControllerTest, ATokenRefusedToAnyRequestIsSaidAtOnceUntilD
 
     // No synchronisation runs: the user's own change meets the refusal first.
     m_account.service.revokeTokens();
-    list->commands()->renameRecord(documents.first(), QStringLiteral("Refused"));
+    list->documentCommands()->renameRecord(documents.first(), QStringLiteral("Refused"));
     EXPECT_TRUE(waitUntil([&] { return session->needsSignIn(); }, 20000));
     TQNotificationController* banner = TQNotificationController::sharedNotificationController();
     EXPECT_TRUE(banner->plainText().startsWith(StringTable::text(QStringLiteral("SignInAgainNeeded"))))

@@ -36,6 +36,7 @@
 #include "platform/ui/CellButton.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DragBus.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/ApplicationServices.h"
@@ -376,7 +377,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
          "document:review/acl"},
         {"star two unstarred",
          {kPlan, kNotes},
-         [&] { list->commands()->toggleStarState(sender); },
+         [&] { list->documentCommands()->toggleStarState(sender); },
          "StarredDocuments",
          "operationDidFinishWithResult:error:",
          "starred",
@@ -451,15 +452,16 @@ TEST_F(ContactSharedFilesTest, TheOwnersAccessIsNeverRemoved)
     // Removing the person from a document the person owns sends nothing, and the command is off.
     select({kAnnsOwn});
     auto remove = menuItem(QStringLiteral("deleteEntity:"));
-    EXPECT_FALSE(list->validateUserInterfaceItem(remove.get()));
+    EXPECT_FALSE(ResponderChain::validate(UserInterfaceItem::command(remove.get()), remove.get(),
+                                          list->documentCommands()));
     list->deleteEntity(static_cast<QObject*>(nullptr));
-    list->commands()->remove(nullptr);
+    list->documentCommands()->remove(nullptr);
     list->contactCommands()->unshare(nullptr);
     EXPECT_TRUE(requests->requests.isEmpty());
     EXPECT_EQ(logCount("E: Cannot remove the owner ann@tavrel.test from Her own"), 2);
     // Nothing is ever trashed from this list.
     select({kPlan});
-    list->commands()->remove(nullptr);
+    list->documentCommands()->remove(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
     EXPECT_EQ(requests->requests.constFirst().action, QStringLiteral("RemovePermission"));
     // The row's stop-sharing button acts on its own row.
@@ -489,7 +491,7 @@ TEST_F(ContactSharedFilesTest, PrintingHandsThePathToThePrinterNeverToAShell)
     ASSERT_TRUE(dots && dots->fileCachedFile());
     dots->fileCachedFile()->setValue(QUrl::fromLocalFile(path).toString());
     select({kDots});
-    list->commands()->printEntity(nullptr);
+    list->documentCommands()->printEntity(nullptr);
     QPrintDialog* dialog = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         const auto dialogs = list->view()->window()->findChildren<QPrintDialog*>();
@@ -551,10 +553,10 @@ TEST_F(ContactSharedFilesTest, AnOwnerOutsideTheDomainIsOnlyWarnedAboutUntilSupp
     UserInterfaceItem::setRepresentedObject(eveItem.get(), QVariant::fromValue(ManagedObjectPtr(eve)));
     const QString warning =
         StringTable::format(QStringLiteral("WrongDomainTitle"), QStringLiteral("eve@example.org"));
-    list->commands()->changeOwnership(eveItem.get());
+    list->documentCommands()->changeOwnership(eveItem.get());
     answer(warning, "OK", true);
     EXPECT_TRUE(requests->requests.isEmpty());
-    list->commands()->changeOwnership(eveItem.get());
+    list->documentCommands()->changeOwnership(eveItem.get());
     answer(StringTable::text(QStringLiteral("ChangeOwnerTitle")), "OK");
     ASSERT_EQ(requests->requests.size(), 1);
     const QVariantList entries =
@@ -644,20 +646,23 @@ TEST_F(ContactSharedFilesTest, ValidationFollowsTheItemsAndThePerson)
                 item->setMenu(submenu);
                 QObject::connect(item.get(), &QObject::destroyed, submenu, &QObject::deleteLater);
             }
-            EXPECT_EQ(list->validateUserInterfaceItem(item.get()), r.enabled[i]);
+            EXPECT_EQ(ResponderChain::validate(UserInterfaceItem::command(item.get()), item.get(),
+                                               list->documentCommands()),
+                      r.enabled[i]);
         }
     }
     online(true);
     auto browser = menuItem(QStringLiteral("openInBrowser:"), TQAllItemsController::kOpenInBrowserTag);
-    EXPECT_TRUE(list->validateUserInterfaceItem(browser.get()));
+    EXPECT_TRUE(ResponderChain::validate(UserInterfaceItem::command(browser.get()), browser.get(),
+                                         list->documentCommands()));
     // A starred and an unstarred document: the item offers the star.
     entry(kNotes)->setIsStarred(true);
     select({kNotes});
     auto star = menuItem(QStringLiteral("toggleStarState:"));
-    list->validateUserInterfaceItem(star.get());
+    ResponderChain::validate(UserInterfaceItem::command(star.get()), star.get(), list->documentCommands());
     EXPECT_EQ(star->text(), StringTable::text(QStringLiteral("MenuRemoveStar")));
     select({kNotes, kPlan});
-    list->validateUserInterfaceItem(star.get());
+    ResponderChain::validate(UserInterfaceItem::command(star.get()), star.get(), list->documentCommands());
     EXPECT_EQ(star->text(), StringTable::text(QStringLiteral("MenuAddStar")));
 }
 
@@ -679,7 +684,7 @@ TEST_F(ContactSharedFilesTest, StarringStarsAllUnlessAllAreStarred)
         SCOPED_TRACE(r.selection.join(u',').toStdString());
         select(r.selection);
         requests->requests.clear();
-        list->commands()->toggleStarState(nullptr);
+        list->documentCommands()->toggleStarState(nullptr);
         ASSERT_EQ(requests->requests.size(), 1);
         const QVariantMap& p = requests->requests.constFirst().parameters;
         EXPECT_EQ(p.value(QStringLiteral("isStarred")), QVariant(r.starred));
@@ -688,7 +693,7 @@ TEST_F(ContactSharedFilesTest, StarringStarsAllUnlessAllAreStarred)
     // An empty selection is only logged.
     select({});
     requests->requests.clear();
-    list->commands()->toggleStarState(nullptr);
+    list->documentCommands()->toggleStarState(nullptr);
     EXPECT_TRUE(requests->requests.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsRowMenus.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -46,11 +47,17 @@ const char* const kSeed = R"({
   ]
 })";
 
-class Banner : public QObject
+class Banner : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void processActionError(QObject*) { ++errors; }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table =
+            CommandTableOf<Banner>().on(Commands::processActionError, &Banner::processActionError);
+        return table;
+    }
+    void processActionError(QObject*) { ++errors; }
     int errors = 0;
 };
 
@@ -133,7 +140,7 @@ TEST_F(AllItemsSharingTest, TheQuickShareDecisionChoosesTheViewForTheUsersStandi
     for (const Case& each : cases) {
         SCOPED_TRACE(each.documents.join(u',').toStdString());
         const int before = logCount(modeLine(each.mode));
-        list->commands()->shareForSelection(records(each.documents));
+        list->documentCommands()->shareForSelection(records(each.documents));
         EXPECT_EQ(logCount(modeLine(each.mode)), before + 1);
     }
     // Mode C opened the share-with dialog.
@@ -141,7 +148,7 @@ TEST_F(AllItemsSharingTest, TheQuickShareDecisionChoosesTheViewForTheUsersStandi
 
     // Nothing selected: nothing opens, no mode is chosen.
     const int decisions = logCount("Quick Share Dialog: Mode");
-    list->commands()->shareForSelection({});
+    list->documentCommands()->shareForSelection({});
     EXPECT_EQ(logCount("Quick Share Dialog: Mode"), decisions);
 }
 
@@ -149,7 +156,7 @@ TEST_F(AllItemsSharingTest, TheModeBSheetDropsTheDocumentsTheUserMayNotShareOnYe
 {
     select({QStringLiteral("document:alpha"), QStringLiteral("document:notes")});
     const QList<ManagedObjectPtr> mixed = list->selectedRecords();
-    list->commands()->shareForSelection(mixed);
+    list->documentCommands()->shareForSelection(mixed);
     EXPECT_EQ(logCount(modeLine('B')), 1);
     ASSERT_TRUE(test::waitUntil([&] { return sheet() != nullptr; }, 3000));
     press("No");
@@ -157,7 +164,7 @@ TEST_F(AllItemsSharingTest, TheModeBSheetDropsTheDocumentsTheUserMayNotShareOnYe
     EXPECT_EQ(list->selectedRecords().size(), 2);
     EXPECT_EQ(logCount(modeLine('D')), 0);
 
-    list->commands()->shareForSelection(mixed);
+    list->documentCommands()->shareForSelection(mixed);
     ASSERT_TRUE(test::waitUntil([&] { return sheet() != nullptr; }, 3000));
     press("Yes");
     ASSERT_TRUE(test::waitUntil([&] { return logCount(modeLine('D')) == 1; }, 3000));
@@ -171,7 +178,7 @@ TEST_F(AllItemsSharingTest, GetLinkCopiesTheLinksAndAnnouncesThemOnceOnlyOnSucce
     Clipboard::clear();
     // Both have links: copied at once, one notification counting them.
     select({QStringLiteral("document:linked"), QStringLiteral("document:linked2")});
-    list->commands()->getLinkToShare(nullptr);
+    list->documentCommands()->getLinkToShare(nullptr);
     EXPECT_EQ(Clipboard::urls(),
               (QList<QUrl>{QUrl(entry(QStringLiteral("document:linked"))->alternateLink()),
                            QUrl(entry(QStringLiteral("document:linked2"))->alternateLink())}));
@@ -184,7 +191,7 @@ TEST_F(AllItemsSharingTest, GetLinkCopiesTheLinksAndAnnouncesThemOnceOnlyOnSucce
     select({QStringLiteral("document:gamma")});
     {
         ActionRequests::Recorder recorder;
-        list->commands()->getLinkToShare(nullptr);
+        list->documentCommands()->getLinkToShare(nullptr);
         const auto sent = recorder.requestsOf(QStringLiteral("SetGeneralACLPermissions"));
         ASSERT_EQ(sent.size(), 1);
         EXPECT_TRUE(Clipboard::urls().isEmpty());
@@ -194,7 +201,7 @@ TEST_F(AllItemsSharingTest, GetLinkCopiesTheLinksAndAnnouncesThemOnceOnlyOnSucce
         EXPECT_EQ(m_banner.errors, 1);
     }
     // Against the service: the link is copied when the answer comes, titled by the document.
-    list->commands()->getLinkToShare(nullptr);
+    list->documentCommands()->getLinkToShare(nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return !Clipboard::urls().isEmpty(); }, 20000));
     EXPECT_EQ(Clipboard::urls().constFirst().toString(),
               entry(QStringLiteral("document:gamma"))->alternateLink());
@@ -205,13 +212,13 @@ TEST_F(AllItemsSharingTest, GetLinkCopiesTheLinksAndAnnouncesThemOnceOnlyOnSucce
     // Nothing the user may share: the banner, nothing copied.
     Clipboard::clear();
     select({QStringLiteral("document:plan")});
-    list->commands()->getLinkToShare(nullptr);
+    list->documentCommands()->getLinkToShare(nullptr);
     EXPECT_TRUE(Clipboard::urls().isEmpty());
     EXPECT_TRUE(notifications.takeAll().isEmpty());
 
     // Some: the sheet first; OK keeps the permitted ones selected and copies theirs.
     select({QStringLiteral("document:linked"), QStringLiteral("document:plan")});
-    list->commands()->getLinkToShare(nullptr);
+    list->documentCommands()->getLinkToShare(nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return sheet() != nullptr; }, 3000));
     EXPECT_EQ(sheet()->text(), StringTable::format(QStringLiteral("MixedPermissionTitle"), 1));
     press("OK");
@@ -236,16 +243,18 @@ TEST_F(AllItemsSharingTest, SharingCommandsAreOfferedOnlyWithASelectionAndOpenTh
         QAction* action = item(command);
         ASSERT_NE(action, nullptr);
         list->tableView()->selectionModel()->clearSelection();
-        EXPECT_FALSE(list->validateUserInterfaceItem(action));
+        EXPECT_FALSE(
+            ResponderChain::validate(UserInterfaceItem::command(action), action, list->documentCommands()));
         select({QStringLiteral("document:alpha"), QStringLiteral("document:beta")});
-        EXPECT_TRUE(list->validateUserInterfaceItem(action));
+        EXPECT_TRUE(
+            ResponderChain::validate(UserInterfaceItem::command(action), action, list->documentCommands()));
         EXPECT_TRUE(action->isVisible());
     }
 
     // Sharings for several documents: the sharing details in a window of their own.
     select({QStringLiteral("document:alpha"), QStringLiteral("document:beta")});
     const QString title = StringTable::format(QStringLiteral("SharingDetailsTitleFormat"), 2);
-    list->commands()->showSharingContacts(nullptr);
+    list->documentCommands()->showSharingContacts(nullptr);
     QWidget* window = nullptr;
     ASSERT_TRUE(test::waitUntil(
         [&] {
@@ -261,7 +270,8 @@ TEST_F(AllItemsSharingTest, SharingCommandsAreOfferedOnlyWithASelectionAndOpenTh
     // Without the sharing views the commands are not offered at all.
     SharingClasses::unregisterClasses();
     QAction* share = item(Commands::share);
-    EXPECT_FALSE(list->validateUserInterfaceItem(share));
+    EXPECT_FALSE(
+        ResponderChain::validate(UserInterfaceItem::command(share), share, list->documentCommands()));
     EXPECT_FALSE(share->isVisible());
 }
 

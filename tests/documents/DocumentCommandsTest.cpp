@@ -15,6 +15,7 @@
 #include "platform/system/Paths.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/ApplicationServices.h"
@@ -244,7 +245,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
     const Row rows[] = {
         {"download",
          {alpha, report},
-         [&] { list->commands()->download(sender); },
+         [&] { list->documentCommands()->download(sender); },
          "GetFiles",
          "downloadDidFinishWithResult:error:",
          "progressID",
@@ -255,7 +256,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          "GET /feeds/download/"},
         {"star a mixed selection",
          {alpha, beta},
-         [&] { list->commands()->toggleStarState(sender); },
+         [&] { list->documentCommands()->toggleStarState(sender); },
          "StarredDocuments",
          "operationDidFinishWithResult:error:",
          "statusID",
@@ -266,7 +267,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          "POST /feeds/default/private/expandAcl/batch"},
         {"unstar a starred one",
          {beta},
-         [&] { list->commands()->toggleStarState(nullptr); },
+         [&] { list->documentCommands()->toggleStarState(nullptr); },
          "StarredDocuments",
          "operationDidFinishWithResult:error:",
          "statusID",
@@ -277,7 +278,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          "POST /feeds/default/private/expandAcl/batch"},
         {"mark a new one viewed",
          {alpha, beta},
-         [&] { list->commands()->toggleViewedState(sender); },
+         [&] { list->documentCommands()->toggleViewedState(sender); },
          "MarkAsViewed",
          "operationDidFinishWithResult:error:",
          "statusID",
@@ -288,7 +289,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          nullptr},
         {"mark viewed ones unviewed",
          {beta},
-         [&] { list->commands()->toggleViewedState(nullptr); },
+         [&] { list->documentCommands()->toggleViewedState(nullptr); },
          "MarkAsViewed",
          "operationDidFinishWithResult:error:",
          "statusID",
@@ -299,7 +300,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          nullptr},
         {"rename",
          {},
-         [&] { list->commands()->renameRecord(record(alpha), QStringLiteral("Alpha 2")); },
+         [&] { list->documentCommands()->renameRecord(record(alpha), QStringLiteral("Alpha 2")); },
          "RenameDocument",
          "operationDidFinishWithResult:error:",
          "statusID",
@@ -327,7 +328,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
              auto application = menuItem(QStringLiteral("openWith:"));
              UserInterfaceItem::setRepresentedObject(application.get(),
                                                      QUrl::fromLocalFile(QStringLiteral("/bin/true")));
-             list->commands()->openWith(application.get());
+             list->documentCommands()->openWith(application.get());
          },
          "OpenDocument",
          nullptr,
@@ -388,8 +389,8 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
     }
     // Renaming to the same name or to nothing sends nothing.
     requests->requests.clear();
-    list->commands()->renameRecord(record(beta), entry(beta)->title());
-    list->commands()->renameRecord(record(beta), QString());
+    list->documentCommands()->renameRecord(record(beta), entry(beta)->title());
+    list->documentCommands()->renameRecord(record(beta), QString());
     EXPECT_TRUE(requests->requests.isEmpty());
 }
 
@@ -398,12 +399,12 @@ TEST_F(DocumentCommandsTest, MarkingViewedAndUnviewedReachesTheStore)
     const auto alpha = entry(QStringLiteral("document:alpha"));
     alpha->setIsNew(true);
     select({QStringLiteral("document:alpha")});
-    list->commands()->toggleViewedState(nullptr);
+    list->documentCommands()->toggleViewedState(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
     runAgainstService(requests->requests.takeFirst());
     EXPECT_FALSE(alpha->isNew());
     EXPECT_TRUE(alpha->valueForKey(QStringLiteral("isViewed")).toBool());
-    list->commands()->toggleViewedState(nullptr);
+    list->documentCommands()->toggleViewedState(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
     EXPECT_EQ(requests->requests.constFirst().parameters.value(QStringLiteral("isViewed")), QVariant(false));
     runAgainstService(requests->requests.takeFirst());
@@ -533,21 +534,21 @@ TEST_F(DocumentCommandsTest, AnOwnerOutsideTheDomainIsOnlyWarnedAboutUntilTheWar
     };
 
     auto eveItem = candidate(eve);
-    list->commands()->changeOwnership(eveItem.get());
+    list->documentCommands()->changeOwnership(eveItem.get());
     answer(StringTable::format(QStringLiteral("WrongDomainTitle"), QStringLiteral("eve@example.org")), "OK",
            false);
-    list->commands()->changeOwnership(eveItem.get());
+    list->documentCommands()->changeOwnership(eveItem.get());
     answer(StringTable::format(QStringLiteral("WrongDomainTitle"), QStringLiteral("eve@example.org")), "OK",
            true);
     EXPECT_TRUE(requests->requests.isEmpty()) << "a warning changes nothing";
     EXPECT_TRUE(Alert::isSuppressed(QStringLiteral("SuppressChangeOwnerAlerts")));
     // Suppressed: the same candidate goes on to the confirmation.
-    list->commands()->changeOwnership(eveItem.get());
+    list->documentCommands()->changeOwnership(eveItem.get());
     answer(StringTable::text(QStringLiteral("ChangeOwnerTitle")), "Cancel", false);
     EXPECT_TRUE(requests->requests.isEmpty());
 
     auto annItem = candidate(ann);
-    list->commands()->changeOwnership(annItem.get());
+    list->documentCommands()->changeOwnership(annItem.get());
     answer(StringTable::text(QStringLiteral("ChangeOwnerTitle")), "OK", false);
     ASSERT_EQ(requests->requests.size(), 1);
     const ActionRequests::Request request = requests->requests.constFirst();
@@ -592,7 +593,7 @@ TEST_F(DocumentCommandsTest, VisibilityPositionsMapToTheGeneralAccess)
             SCOPED_TRACE(testing::Message() << rid.toStdString() << " position " << row.position);
             requests->requests.clear();
             UserInterfaceItem::setRepresentedObject(items[row.position], QVariant::fromValue(record(rid)));
-            list->commands()->toggleGenericPermission(items[row.position]);
+            list->documentCommands()->toggleGenericPermission(items[row.position]);
             ASSERT_EQ(requests->requests.size(), 1);
             const ActionRequests::Request request = requests->requests.constFirst();
             EXPECT_EQ(request.action, QStringLiteral("SetGeneralACLPermissions"));
@@ -620,12 +621,12 @@ TEST_F(DocumentCommandsTest, VisibilityPositionsMapToTheGeneralAccess)
     requests->requests.clear();
     UserInterfaceItem::setRepresentedObject(items[2],
                                             QVariant::fromValue(record(QStringLiteral("document:readonly"))));
-    list->commands()->toggleGenericPermission(items[2]);
+    list->documentCommands()->toggleGenericPermission(items[2]);
     EXPECT_TRUE(requests->requests.isEmpty());
     // Positions 2 and 0 reach the service.
     UserInterfaceItem::setRepresentedObject(items[2],
                                             QVariant::fromValue(record(QStringLiteral("document:alpha"))));
-    list->commands()->toggleGenericPermission(items[2]);
+    list->documentCommands()->toggleGenericPermission(items[2]);
     ASSERT_EQ(requests->requests.size(), 1);
     const QStringList lines = runAgainstService(requests->requests.constFirst());
     EXPECT_FALSE(lines.filter(QStringLiteral("/feeds/default/private/full/document:alpha/acl")).isEmpty())
@@ -645,7 +646,7 @@ TEST_F(DocumentCommandsTest, ARowsOwnStarAndVisibilityMenuActOnThatRow)
     const QList<QAction*> items = menu->actions();
     ASSERT_GT(items.size(), 2);
     requests->requests.clear();
-    list->commands()->toggleGenericPermission(items[2]);
+    list->documentCommands()->toggleGenericPermission(items[2]);
     ASSERT_EQ(requests->requests.size(), 1);
     EXPECT_EQ(requests->requests.constFirst().action, QStringLiteral("SetGeneralACLPermissions"));
     EXPECT_EQ(
@@ -656,7 +657,7 @@ TEST_F(DocumentCommandsTest, ARowsOwnStarAndVisibilityMenuActOnThatRow)
     list->tableView()->menuForRow(row);
     select({QStringLiteral("document:beta")});
     requests->requests.clear();
-    list->commands()->toggleStarStateOne(nullptr);
+    list->documentCommands()->toggleStarStateOne(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
     EXPECT_EQ(requests->requests.constFirst().action, QStringLiteral("StarredDocuments"));
     EXPECT_EQ(
@@ -696,7 +697,7 @@ TEST_F(DocumentCommandsTest, AnApplicationChosenWithOtherOpensTheDocumentsTheCom
         requests->requests.clear();
         auto other =
             menuItem(QStringLiteral("chooseApplication:"), TQAllItemsController::kOpenWithFixedItemTag);
-        list->commands()->chooseApplication(other.get());
+        list->documentCommands()->chooseApplication(other.get());
         QFileDialog* panel = list->view()->window()->findChild<QFileDialog*>();
         ASSERT_TRUE(panel);
         ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
@@ -791,7 +792,9 @@ TEST_F(DocumentCommandsTest, ValidationFollowsTheItemsOfEachSelection)
                 item->setMenu(submenu);
                 QObject::connect(item.get(), &QObject::destroyed, submenu, &QObject::deleteLater);
             }
-            EXPECT_EQ(list->validateUserInterfaceItem(item.get()), row.enabled[i]);
+            EXPECT_EQ(ResponderChain::validate(UserInterfaceItem::command(item.get()), item.get(),
+                                               list->documentCommands()),
+                      row.enabled[i]);
             if (!row.titles.isEmpty()) {
                 EXPECT_EQ(item->text(), row.titles[i]);
             }
@@ -800,7 +803,8 @@ TEST_F(DocumentCommandsTest, ValidationFollowsTheItemsOfEachSelection)
     // The browser entry follows the connection.
     online(true);
     auto browser = menuItem(QStringLiteral("openInBrowser:"), TQAllItemsController::kOpenInBrowserTag);
-    EXPECT_TRUE(list->validateUserInterfaceItem(browser.get()));
+    EXPECT_TRUE(ResponderChain::validate(UserInterfaceItem::command(browser.get()), browser.get(),
+                                         list->documentCommands()));
 }
 
 TEST_F(DocumentCommandsTest, TheChangeOwnerSubmenuListsEachPersonOnce)
@@ -817,22 +821,25 @@ TEST_F(DocumentCommandsTest, TheChangeOwnerSubmenuListsEachPersonOnce)
     };
     const QString other = StringTable::text(QStringLiteral("AddAnotherOwner"));
     select({alpha, beta});
-    EXPECT_TRUE(list->validateUserInterfaceItem(item.get()));
+    EXPECT_TRUE(ResponderChain::validate(UserInterfaceItem::command(item.get()), item.get(),
+                                         list->documentCommands()));
     QStringList first = entries();
     ASSERT_EQ(first.size(), 4) << first.join(u',').toStdString();
     EXPECT_EQ(QSet<QString>(first.begin(), first.begin() + 2),
               (QSet<QString>{QStringLiteral("ann@tavrel.test"), QStringLiteral("eve@example.org")}));
     EXPECT_EQ(first.mid(2), (QStringList{QStringLiteral("-"), other}));
     // Validated again: rebuilt, never added to.
-    EXPECT_TRUE(list->validateUserInterfaceItem(item.get()));
+    EXPECT_TRUE(ResponderChain::validate(UserInterfaceItem::command(item.get()), item.get(),
+                                         list->documentCommands()));
     EXPECT_EQ(entries(), first);
     QAction* person = item->menu()->actions().constFirst();
     EXPECT_EQ(UserInterfaceItem::command(person), QStringLiteral("changeOwnership:"));
-    EXPECT_EQ(UserInterfaceItem::target(person), list->commands());
+    EXPECT_EQ(UserInterfaceItem::target(person), list->documentCommands());
     EXPECT_TRUE(UserInterfaceItem::representedObject(person).value<std::shared_ptr<ManagedObject>>());
     // No selection: the free choice only.
     select({});
-    EXPECT_TRUE(list->validateUserInterfaceItem(item.get()));
+    EXPECT_TRUE(ResponderChain::validate(UserInterfaceItem::command(item.get()), item.get(),
+                                         list->documentCommands()));
     EXPECT_EQ(item->menu(), nullptr);
     EXPECT_EQ(item->text(), StringTable::text(QStringLiteral("ChangeOwner")));
 }
@@ -840,12 +847,12 @@ TEST_F(DocumentCommandsTest, TheChangeOwnerSubmenuListsEachPersonOnce)
 TEST_F(DocumentCommandsTest, PrintingNeedsACachedCopyOfAKindWeCanPrint)
 {
     select({QStringLiteral("document:alpha")});
-    list->commands()->printEntity(nullptr);
+    list->documentCommands()->printEntity(nullptr);
     EXPECT_EQ(logCount("E: Cannot print: <Alpha> has not cached yet"), 1);
 
     // Nothing selected: only logged.
     select({});
-    list->commands()->printEntity(nullptr);
+    list->documentCommands()->printEntity(nullptr);
     EXPECT_EQ(logCount("E: Called Print for no selection"), 1);
 }
 
@@ -858,7 +865,7 @@ TEST_F(DocumentCommandsTest, ADownloadEndsInTheDownloadsFolderWithoutOverwriting
     existing.write("older");
     existing.close();
     select({QStringLiteral("pdf:report")});
-    list->commands()->download(nullptr);
+    list->documentCommands()->download(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
     const ActionRequests::Request request = requests->requests.takeFirst();
     m_account.service.clearJournal();

@@ -10,6 +10,7 @@
 #include "model/GeneralACLPermissionAdapter.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/Settings.h"
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
@@ -53,11 +54,17 @@ public:
 };
 
 // Takes the errors that travel up the responder chain.
-class ErrorCatcher : public QObject
+class ErrorCatcher : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void processActionError(QObject* sender) { errors << ActionError::error(sender); }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table = CommandTableOf<ErrorCatcher>().on(
+            Commands::processActionError, &ErrorCatcher::processActionError);
+        return table;
+    }
+    void processActionError(QObject* sender) { errors << ActionError::error(sender); }
     QList<Error> errors;
 };
 
@@ -96,7 +103,10 @@ protected:
         QAction own;
         QAction* action = item ? item : &own;
         UserInterfaceItem::setCommand(action, command);
-        return view->validateUserInterfaceItem(action);
+        // The window's own commands (upload) it asks the view on top about by its hook.
+        if (!ResponderChain::respondsToCommand(view, command))
+            return view->validateUserInterfaceItem(action);
+        return ResponderChain::validate(command, action, view);
     }
 
     QWidget window;
@@ -264,7 +274,7 @@ TEST_F(FileViewTest, TheListsCommandsOpenTheDetailViewOnTheirTab)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        (list->commands()->*row.command)(nullptr);
+        (list->documentCommands()->*row.command)(nullptr);
         auto* shown = qobject_cast<TQFileViewController*>(stack.topController());
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->initialFilter(), row.filter);

@@ -3,6 +3,7 @@
 #include "controls/TQAnimatingBar.h"
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQBoxButton.h"
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/ResponderChain.h"
 
 #include <QCoreApplication>
@@ -107,14 +108,24 @@ TEST_F(PhotoStripTest, ANarrowRowShowsMoreInItsLastPlaceAndNothingAfterIt)
     const QList<TQBoxButton*> buttons = buttonsOf(bar);
     EXPECT_EQ(buttons.size(), places);
     EXPECT_EQ(buttons.constFirst()->externalAction(), QStringLiteral("showItemContacts:"));
+    // The strip's buttons send to the list, which answers both ("more" through its commands).
+    for (TQBoxButton* button : {buttons.constFirst(), buttons.constLast()})
+        EXPECT_EQ(ResponderChain::targetForCommand(button->externalAction(), list.get()), list.get())
+            << button->externalAction().toStdString();
 }
 
 // Takes the window's incremental update.
-class UpdateCatcher : public QObject
+class UpdateCatcher : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void fastUpdate(QObject*) { ++updates; }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table =
+            CommandTableOf<UpdateCatcher>().on(Commands::fastUpdate, &UpdateCatcher::fastUpdate);
+        return table;
+    }
+    void fastUpdate(QObject*) { ++updates; }
     int updates = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/runtime/Invocation.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/Paths.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/ApplicationServices.h"
@@ -252,7 +253,7 @@ TEST_F(SharedFilesListTest, EachCommandSendsItsActionForTheSelectedDocumentAsThe
         const char* journalLine; // nullptr: the action stays in the store or is not run
         const char* usage;
     };
-    TQSharedFilesCommands* commands = list->commands();
+    TQSharedFilesCommands* commands = list->documentCommands();
     const Row rows[] = {
         {"download", "document:alpha", [&] { commands->download(&menuItem); }, "GetFile",
          "downloadDidFinishWithResult:error:", "progressID", "download", "GET /feeds/download/",
@@ -349,7 +350,7 @@ TEST_F(SharedFilesListTest, QuickShareOpensTheModeOfTheDocumentAndAsksBeforeDrop
         select(QString::fromLatin1(row.document));
         const QByteArray line = QByteArray("Quick Share Dialog: Mode ") + row.mode + " detected";
         const int before = logCount(line);
-        list->commands()->shareOne(nullptr);
+        list->documentCommands()->shareOne(nullptr);
         EXPECT_EQ(logCount(line), before + 1);
     }
 
@@ -359,7 +360,7 @@ TEST_F(SharedFilesListTest, QuickShareOpensTheModeOfTheDocumentAndAsksBeforeDrop
                                         record(QStringLiteral("document:notes"))};
     select(QStringLiteral("document:alpha"));
     const int alphaRow = list->selectedRow();
-    list->commands()->shareForSelection(mixed);
+    list->documentCommands()->shareForSelection(mixed);
     EXPECT_EQ(logCount("Quick Share Dialog: Mode B detected"), 1);
     ASSERT_TRUE(test::waitUntil([&] { return sheet() != nullptr; }, 3000));
     EXPECT_EQ(sheet()->text(), StringTable::format(QStringLiteral("MixedPermissionTitle"), 1));
@@ -376,7 +377,7 @@ TEST_F(SharedFilesListTest, QuickShareOpensTheModeOfTheDocumentAndAsksBeforeDrop
     EXPECT_EQ(logCount("Quick Share Dialog: Mode D detected"), 2);
 
     // "Yes": Alpha alone goes on, to the share list.
-    list->commands()->shareForSelection(mixed);
+    list->documentCommands()->shareForSelection(mixed);
     ASSERT_TRUE(test::waitUntil([&] { return sheet() != nullptr; }, 3000));
     press("Yes");
     ASSERT_TRUE(test::waitUntil([&] { return logCount("Quick Share Dialog: Mode D detected") == 3; }, 3000));
@@ -385,7 +386,7 @@ TEST_F(SharedFilesListTest, QuickShareOpensTheModeOfTheDocumentAndAsksBeforeDrop
     // The share command of the menu shares only what the user may share: Plan gives the banner.
     select(QStringLiteral("document:plan"));
     const int shareWithBefore = logCount("Quick Share Dialog");
-    list->commands()->share(nullptr);
+    list->documentCommands()->share(nullptr);
     EXPECT_EQ(logCount("Quick Share Dialog"), shareWithBefore);
 }
 
@@ -393,12 +394,15 @@ TEST_F(SharedFilesListTest, TheRowMenuIsValidatedForTheDocumentAndItsSubmenusAre
 {
     select(QStringLiteral("document:alpha"));
     TQSharedFilesMenus* menus = list->menus();
+    const auto validate = [&](QAction* item) {
+        return ResponderChain::validate(UserInterfaceItem::command(item), item, list->documentCommands());
+    };
     QAction* openWith = rowMenuItem(QStringLiteral("openWith:"));
     ASSERT_TRUE(openWith);
     // Opening the menu twice leaves one set of generated entries.
-    ASSERT_TRUE(menus->validate(openWith, true));
+    ASSERT_TRUE(validate(openWith));
     const int entries = int(menus->applicationMenu()->actions().size());
-    ASSERT_TRUE(menus->validate(openWith, true));
+    ASSERT_TRUE(validate(openWith));
     EXPECT_EQ(menus->applicationMenu()->actions().size(), entries);
     EXPECT_EQ(UserInterfaceItem::tag(menus->applicationMenu()->actions().constLast()),
               TQSharedFilesMenus::kOpenWithFixedItemTag);
@@ -418,19 +422,20 @@ TEST_F(SharedFilesListTest, TheRowMenuIsValidatedForTheDocumentAndItsSubmenusAre
     // Rename and preview need exactly one document; the browser needs the connection; open does not.
     QAction* rename = rowMenuItem(QStringLiteral("rename:"));
     QAction* open = rowMenuItem(QStringLiteral("open:"));
-    EXPECT_TRUE(menus->validate(rename, true));
-    EXPECT_TRUE(menus->validate(open, false));
+    EXPECT_TRUE(validate(rename));
+    EXPECT_TRUE(validate(open));
     QAction browser;
     UserInterfaceItem::setCommand(&browser, QStringLiteral("openInBrowser:"));
     UserInterfaceItem::setTag(&browser, TQSharedFilesMenus::kOpenInBrowserTag);
-    EXPECT_FALSE(menus->validate(&browser, true));
+    EXPECT_FALSE(validate(&browser));
     ApplicationServices::instance()->connectionStatus()->setOnline(true);
-    EXPECT_TRUE(menus->validate(&browser, true));
+    EXPECT_TRUE(validate(&browser));
     list->selectRow(-1);
-    EXPECT_FALSE(menus->validate(rename, true));
+    EXPECT_FALSE(validate(rename));
     // Without the sharing dialogs the share command is hidden.
     QAction* share = rowMenuItem(QStringLiteral("share:"));
-    menus->validate(share, true);
+    list->tableView()->setFocus();
+    validate(share);
     EXPECT_FALSE(share->isVisible());
 }
 

@@ -13,6 +13,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "support/WaitUntil.h"
@@ -368,7 +369,7 @@ TEST_F(TrashTest, RestoreAndDeleteForeverActOnTheSelectionWithoutAsking)
     selectTitle(list, QStringLiteral("Delta"));
     QAction restoreItem;
     UserInterfaceItem::setCommand(&restoreItem, Commands::restore);
-    EXPECT_TRUE(list->validateUserInterfaceItem(&restoreItem));
+    EXPECT_TRUE(ResponderChain::validate(Commands::restore, &restoreItem, list));
     list->restore(&restoreItem);
     ASSERT_EQ(m_requests->requests.size(), 1);
     EXPECT_EQ(m_requests->requests.last().action, QStringLiteral("UntrashDocuments"));
@@ -387,6 +388,21 @@ TEST_F(TrashTest, RestoreAndDeleteForeverActOnTheSelectionWithoutAsking)
     // The list's key (the table's delete) deletes for good too.
     list->deleteEntity(list->tableView());
     EXPECT_EQ(m_requests->requests.last().action, QStringLiteral("DeleteDocuments"));
+    // So do the row menu's delete and remove sent from the table, where the document commands
+    // stand first in the chain: they leave deleting to the list.
+    list->tableView()->setFocus();
+    for (QLatin1String command : {Commands::deleteEntity, Commands::remove}) {
+        SCOPED_TRACE(command.data());
+        const qsizetype sent = m_requests->requests.size();
+        QAction item;
+        UserInterfaceItem::setCommand(&item, command);
+        EXPECT_TRUE(ResponderChain::validate(command, &item, nullptr, list->tableView()));
+        EXPECT_EQ(item.text(), StringTable::text(QStringLiteral("DeleteForever")));
+        ResponderChain::send(command, &item, nullptr, list->tableView());
+        ASSERT_EQ(m_requests->requests.size(), sent + 1);
+        EXPECT_EQ(m_requests->requests.last().action, QStringLiteral("DeleteDocuments"));
+    }
+    EXPECT_EQ(sheet(), nullptr);
 
     // Rows dragged out of the trash carry the trash's marker.
     const std::unique_ptr<QMimeData> dragged(list->tableViewMimeDataForRows(list->tableView(), {0}));
