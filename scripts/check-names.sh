@@ -1,9 +1,77 @@
 #!/usr/bin/env bash
 # Fails when the interface spells a selector out ("share:", "operationDidFinishWithResult:error:")
-# instead of naming it through src/platform/ui/MessageNames.h, where a typo fails to compile.
+# instead of naming it through src/platform/ui/MessageNames.h, where a typo fails to compile; and when
+# anything in src/ calls a method by name with QMetaObject::invokeMethod (a string literal, or a
+# Methods:: constant) where the class could be named and called directly.
 # Comments may quote selectors. Usage: scripts/check-names.sh (from anywhere; prints file:line).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Calls by name that stay: the callee's class lies above the caller's layer, so the caller cannot
+# name it (file:method).
+INVOKE_BY_NAME_ABOVE=(
+  # The window's view factory configures views the program registers by design name.
+  src/window/ViewClassesFactory.cpp:setController
+  src/window/ViewClassesFactory.cpp:setEmail
+  src/window/ViewClassesFactory.cpp:showWindowModalToWindow
+  src/window/ViewClassesFactory.cpp:setFilesToUpload
+  # The lists hand the quick-share dialog its item; the dialog lives in sharing, above them.
+  src/lists/QuickSharePresenter.cpp:setItem
+)
+
+# Calls by name still made in folders being moved to typed calls, and the fallbacks that wait for
+# their delegates; empty this list once those folders call their classes directly.
+INVOKE_BY_NAME_PENDING=(
+  src/actions/CoreDataUpdateSupport.cpp:updateOperationContextDidSave
+  src/contacts/TQAllContactsController.cpp:setEmail
+  src/contacts/TQAllContactsController.cpp:showWindowModalToWindow
+  src/contacts/TQContactViewController.cpp:setEmail
+  src/contacts/TQContactViewController.cpp:showWindowModalToWindow
+  src/contacts/TQTopContactsViewController.cpp:setEmail
+  src/contacts/TQTopContactsViewController.cpp:showWindowModalToWindow
+  src/documents/TQAllItemsController.cpp:setEmail
+  src/documents/TQFileViewCommands.cpp:setItem
+  src/documents/TQFileViewController.cpp:invalidate
+  src/sharing/TQSharingContactsCommands.cpp:setEmail
+  src/sharing/TQSharingContactsCommands.cpp:showWindowModalToWindow
+  # The filter-bar controller's by-name fallback, for delegates in documents and contacts that do not
+  # implement TQFilterbarControllerDelegate yet.
+  src/chrome/TQFilterbarController.cpp:filterbarControllerDidSwitchToController
+  src/chrome/TQFilterbarController.cpp:filterbarControllerShouldSwitchToController
+)
+
+invoke_faults=0
+mapfile -t all_sources < <(find src -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+while IFS= read -r call; do
+  site=${call%%:*}
+  rest=${call#*:}
+  line=${rest%%:*}
+  name=${rest#*:}
+  allowed=no
+  for pair in "${INVOKE_BY_NAME_ABOVE[@]}" "${INVOKE_BY_NAME_PENDING[@]}"; do
+    if [ "$pair" = "$site:$name" ]; then
+      allowed=yes
+      break
+    fi
+  done
+  if [ "$allowed" = no ]; then
+    echo "$site:$line: invokeMethod calls $name by name: call the class directly, or through an interface"
+    invoke_faults=$((invoke_faults + 1))
+  fi
+done < <(perl -0ne '
+  # Comments may name methods freely.
+  my $text = $_;
+  $text =~ s{//[^\n]*}{ " " x length($&) }ge;
+  while ($text =~ /\binvokeMethod\s*\(\s*(?:[^,()]|\([^()]*\))+,\s*(?:"([A-Za-z_][A-Za-z0-9_]*)"|Methods::([A-Za-z_][A-Za-z0-9_]*))/g) {
+    my $name = defined $1 ? $1 : $2;
+    my $line = (substr($text, 0, $-[0]) =~ tr/\n//) + 1;
+    print "$ARGV:$line:$name\n";
+  }
+' "${all_sources[@]}")
+if [ "$invoke_faults" -gt 0 ]; then
+  echo "check-names: $invoke_faults call(s) by name with invokeMethod"
+  exit 1
+fi
 
 FOLDERS='platform/ui controls window chrome lists sharing documents contacts app'
 HEADER='src/platform/ui/MessageNames.h'

@@ -583,28 +583,40 @@ void CordelAppDelegate::terminate(QObject*)
     emit readyToQuit();
 }
 
-bool CordelAppDelegate::validateUserInterfaceItem(QObject* item)
+const CommandTable& CordelAppDelegate::commands()
 {
-    const QString command = UserInterfaceItem::command(item);
+    using D = CordelAppDelegate;
+    const auto never = [](D&, QObject*) { return false; };
+    static const CommandTable table =
+        CommandTableOf<D>()
+            .on(Commands::toggleSession, &D::toggleSession, &D::titlesSession)
+            .on(Commands::newDocument, &D::newDocument, never)
+            .on(Commands::terminate, &D::terminate)
+            .on(Commands::showAbout, &D::showAbout)
+            .on(Commands::showPreferences, &D::showPreferences)
+            .on(Commands::hide, &D::hide)
+            .on(Commands::feedback, &D::feedback)
+            .on(Commands::checkForUpdates, &D::checkForUpdates)
+            .on(Commands::toggleMainWindow, &D::toggleMainWindow, &D::isSignedIn)
+            .on(Commands::showMainWindow, &D::showMainWindow, &D::isSignedIn)
+            .on(Commands::processActionError, &D::processActionError, &D::isSignedIn)
+            .on(Commands::fakeSelector, &D::fakeSelector, &D::isSignedIn);
+    return table;
+}
+
+bool CordelAppDelegate::isSignedIn(QObject*) const
+{
+    return hasAuthentication(TQSessionManager::sharedManager()->currentSession());
+}
+
+bool CordelAppDelegate::titlesSession(QObject* item) const
+{
     TQSession* session = TQSessionManager::sharedManager()->currentSession();
-    if (command == Commands::toggleSession) {
-        const QString title = session && session->needsSignIn() ? QStringLiteral("SignInAgain")
-                              : hasAuthentication(session)      ? QStringLiteral("Logout")
-                                                                : QStringLiteral("Start");
-        UserInterfaceItem::setTitle(item, StringTable::text(title));
-        return !session || session->state() != TQSession::kFirstSyncRunning;
-    }
-    if (command == Commands::newDocument)
-        return false;
-    // What needs nobody signed in.
-    static const QStringList kAlwaysEnabled{Commands::terminate,       Commands::showAbout,
-                                            Commands::showPreferences, Commands::hide,
-                                            Commands::feedback,        Commands::checkForUpdates};
-    if (kAlwaysEnabled.contains(command))
-        return true;
-    if (!hasAuthentication(session))
-        return false;
-    return ResponderChain::respondsToCommand(this, command);
+    const QString title = session && session->needsSignIn() ? QStringLiteral("SignInAgain")
+                          : hasAuthentication(session)      ? QStringLiteral("Logout")
+                                                            : QStringLiteral("Start");
+    UserInterfaceItem::setTitle(item, StringTable::text(title));
+    return !session || session->state() != TQSession::kFirstSyncRunning;
 }
 
 void CordelAppDelegate::openFiles(const QStringList& files)

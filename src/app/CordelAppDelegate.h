@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/CrashReporter.h"
 #include "app/IMainWindowController.h"
 #include "app/LaunchCommand.h"
 #include "platform/runtime/Error.h"
+#include "platform/ui/CommandTable.h"
 #include "session/ConnectionStatus.h"
 #include "session/TQSession.h"
 
@@ -24,7 +26,7 @@ namespace tavrel {
 // store on quit. It is the application delegate of the responder chain. Main thread only.
 class SignInWaitingWindow;
 
-class CordelAppDelegate : public QObject
+class CordelAppDelegate : public QObject, public CommandResponder, public CrashReportManagerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(tavrel::ConnectionStatus* connectionStatus READ connectionStatus)
@@ -50,7 +52,7 @@ public:
     // Life cycle.
     void applicationDidFinishLaunching();
     // The crash reporter hands control back here.
-    Q_INVOKABLE void showMainApplicationWindow();
+    void showMainApplicationWindow() override;
     void requestNewAccount();
     void startApplication();
     void registerServices();
@@ -65,21 +67,23 @@ public:
     ConnectionStatus* connectionStatus() const;
 
     // Commands (the sender is the menu item or control).
-    Q_INVOKABLE void toggleMainWindow(QObject* sender);
-    Q_INVOKABLE void toggleSession(QObject* sender);
-    Q_INVOKABLE void showMainWindow(QObject* sender);
-    Q_INVOKABLE void showPreferences(QObject* sender);
-    Q_INVOKABLE void showAbout(QObject* sender);
-    Q_INVOKABLE void checkForUpdates(QObject* sender);
-    Q_INVOKABLE void feedback(QObject* sender);
+    void toggleMainWindow(QObject* sender);
+    void toggleSession(QObject* sender);
+    void showMainWindow(QObject* sender);
+    void showPreferences(QObject* sender);
+    void showAbout(QObject* sender);
+    void checkForUpdates(QObject* sender);
+    void feedback(QObject* sender);
     // The error travels as the sender (its "error" property).
-    Q_INVOKABLE void processActionError(QObject* sender);
-    Q_INVOKABLE void fakeSelector(QObject* sender);
-    Q_INVOKABLE void newDocument(QObject* sender);
-    Q_INVOKABLE void hide(QObject* sender);
+    void processActionError(QObject* sender);
+    void fakeSelector(QObject* sender);
+    void newDocument(QObject* sender);
+    void hide(QObject* sender);
     // Quits: the store is saved first; a second request while quitting does nothing more.
-    Q_INVOKABLE void terminate(QObject* sender);
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item);
+    void terminate(QObject* sender);
+    // What needs nobody signed in is always enabled; signing in or out says which in its title.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
     // The application's menu (about, preferences, updates, feedback, sign in or out, quit), whose
     // commands this object answers.
     static void fillApplicationMenu(QMenu* menu);
@@ -122,6 +126,8 @@ private:
     void observeSession(TQSession* session);
     void sessionStateDidChange(TQSession* session);
     static bool hasAuthentication(const TQSession* session);
+    bool isSignedIn(QObject* item) const;
+    bool titlesSession(QObject* item) const;
     void releaseMainControllerLater(std::unique_ptr<IMainWindowController> controller);
     // A store that could not be opened, or that was damaged and set aside, at a session's start.
     void reportStoreProblem(TQSession* session, const Error& error);

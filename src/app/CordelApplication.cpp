@@ -1,27 +1,26 @@
 #include "app/CordelApplication.h"
 
-#include "platform/runtime/Invocation.h"
 #include "platform/system/TQLog.h"
 
 #include <QEvent>
-#include <QMetaMethod>
 #include <QWindow>
 
 namespace tavrel {
 
-void EventObserverList::addEventObserver(QObject* target, const QString& selector)
+void EventObserverList::addEventObserver(EventObserver* observer)
 {
-    if (!target || selector.isEmpty()) {
+    auto* object = dynamic_cast<QObject*>(observer);
+    if (!object) {
         TQLog("E: Incorrect arguments for event observation!");
         return;
     }
-    m_entries.append({target, selector});
+    m_entries.append({observer, object});
 }
 
-void EventObserverList::removeEventObserver(QObject* target)
+void EventObserverList::removeEventObserver(EventObserver* observer)
 {
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).target == target) {
+        if (m_entries.at(i).observer == observer) {
             m_entries.removeAt(i);
             return;
         }
@@ -32,11 +31,8 @@ void EventObserverList::notifyObservers(QEvent* event) const
 {
     const QList<Entry> entries = m_entries;
     for (const Entry& entry : entries) {
-        QObject* target = entry.target.data();
-        if (!target)
-            continue;
-        const QByteArray name = Invocation::methodNameForSelector(entry.selector);
-        QMetaObject::invokeMethod(target, name.constData(), Qt::DirectConnection, Q_ARG(QEvent*, event));
+        if (entry.object)
+            entry.observer->onEventDidOccur(event);
     }
 }
 
@@ -49,14 +45,14 @@ CordelApplication* CordelApplication::sharedApplication()
     return qobject_cast<CordelApplication*>(QCoreApplication::instance());
 }
 
-void CordelApplication::addEventObserver(QObject* target, const QString& selector)
+void CordelApplication::addEventObserver(EventObserver* observer)
 {
-    m_eventObservers.addEventObserver(target, selector);
+    m_eventObservers.addEventObserver(observer);
 }
 
-void CordelApplication::removeEventObserver(QObject* target)
+void CordelApplication::removeEventObserver(EventObserver* observer)
 {
-    m_eventObservers.removeEventObserver(target);
+    m_eventObservers.removeEventObserver(observer);
 }
 
 bool CordelApplication::isObservedEvent(const QObject* receiver, const QEvent* event)

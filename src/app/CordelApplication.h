@@ -7,17 +7,24 @@
 
 namespace tavrel {
 
-// The objects told of every input event before it is dispatched (a popover closing on a click outside
-// it). Each observer is a target and the selector of a Q_INVOKABLE method taking the event
-// ("onEventDidOccur:" calls onEventDidOccur(QEvent*)). An observer removes itself before it goes; one
-// that is destroyed anyway is skipped.
+// An object told of every input event before it is dispatched (a popover closing on a click outside
+// it); a QObject.
+class EventObserver
+{
+public:
+    virtual ~EventObserver() = default;
+    virtual void onEventDidOccur(QEvent* event) = 0;
+};
+
+// The observers of the input events. An observer removes itself before it goes; one that is destroyed
+// anyway is skipped.
 class EventObserverList
 {
 public:
-    // Appends the observer; without a target or a selector it logs and adds nothing.
-    void addEventObserver(QObject* target, const QString& selector);
-    // Removes the first entry of that target.
-    void removeEventObserver(QObject* target);
+    // Appends the observer; without one it logs and adds nothing.
+    void addEventObserver(EventObserver* observer);
+    // Removes the first entry of that observer.
+    void removeEventObserver(EventObserver* observer);
     // Calls every observer in order, over a copy of the list taken before the first call, so observers
     // may remove themselves (or others) meanwhile.
     void notifyObservers(QEvent* event) const;
@@ -26,15 +33,15 @@ public:
 private:
     struct Entry
     {
-        QPointer<QObject> target;
-        QString selector;
+        EventObserver* observer;
+        // The observer as an object, to skip one that is gone.
+        QPointer<QObject> object;
     };
     QList<Entry> m_entries;
 };
 
 // The application object: a QApplication that shows every spontaneous input event to its event
-// observers before dispatching it. Code below the application reaches the observers by method name
-// on qApp ("addEventObserver", "removeEventObserver").
+// observers before dispatching it.
 class CordelApplication : public QApplication
 {
     Q_OBJECT
@@ -48,8 +55,8 @@ public:
     // The running application object when it is one of these.
     static CordelApplication* sharedApplication();
 
-    Q_INVOKABLE void addEventObserver(QObject* target, const QString& selector);
-    Q_INVOKABLE void removeEventObserver(QObject* target);
+    void addEventObserver(EventObserver* observer);
+    void removeEventObserver(EventObserver* observer);
     EventObserverList& eventObservers() { return m_eventObservers; }
 
     ActivationPolicy activationPolicy() const { return m_activationPolicy; }

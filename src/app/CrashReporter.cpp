@@ -2,7 +2,6 @@
 
 #include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
-#include "platform/ui/MethodNames.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -30,11 +29,12 @@ QString CrashReporter::runningMarkFile()
 }
 
 void CrashReporter::configureWithIdentifier(const QString& identifier, const QString& companyName,
-                                            QObject* crashReportManagerDelegate)
+                                            CrashReportManagerDelegate* delegate)
 {
     m_identifier = identifier;
     m_companyName = companyName;
-    m_delegate = crashReportManagerDelegate;
+    m_delegate = delegate;
+    m_delegateObject = dynamic_cast<QObject*>(delegate);
 }
 
 void CrashReporter::startManager()
@@ -51,10 +51,9 @@ void CrashReporter::startManager()
     else
         TQLog("E: CrashReporter: cannot write %@: %@", runningMarkFile(), mark.errorString());
 
-    QPointer<QObject> delegate = m_delegate;
-    QTimer::singleShot(0, this, [delegate] {
-        if (delegate)
-            QMetaObject::invokeMethod(delegate, Methods::showMainApplicationWindow, Qt::DirectConnection);
+    QTimer::singleShot(0, this, [delegate = m_delegate, object = m_delegateObject] {
+        if (delegate && object)
+            delegate->showMainApplicationWindow();
     });
 }
 
@@ -95,6 +94,7 @@ void CrashReporter::resetForTesting()
     m_identifier.clear();
     m_companyName.clear();
     m_delegate = nullptr;
+    m_delegateObject.clear();
     m_started = false;
     m_didCrashInLastSession = false;
     m_lastCrashReport.clear();

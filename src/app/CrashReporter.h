@@ -10,18 +10,24 @@ namespace tavrel {
 // finds the mark of a run that never quit keeps that run's last log lines in the crash-reports folder
 // and logs where. Nothing is sent anywhere. Once started it hands control back to its delegate
 // (showMainApplicationWindow) on the next turn of the event loop: the start never waits for it.
+class CrashReportManagerDelegate
+{
+public:
+    virtual ~CrashReportManagerDelegate() = default;
+    virtual void showMainApplicationWindow() = 0;
+};
+
 class CrashReporter : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString kHandBackSelector = QStringLiteral("showMainApplicationWindow");
     // Lines of the log kept with a report.
     static constexpr int kReportedLogLines = 200;
 
     static CrashReporter* sharedManager();
 
     void configureWithIdentifier(const QString& identifier, const QString& companyName,
-                                 QObject* crashReportManagerDelegate);
+                                 CrashReportManagerDelegate* delegate);
     void startManager();
     // The program quits normally: the running mark goes.
     void applicationWillTerminate();
@@ -44,7 +50,9 @@ private:
 
     QString m_identifier;
     QString m_companyName;
-    QPointer<QObject> m_delegate;
+    CrashReportManagerDelegate* m_delegate = nullptr;
+    // The delegate as an object, to know whether it still exists.
+    QPointer<QObject> m_delegateObject;
     bool m_started = false;
     bool m_didCrashInLastSession = false;
     QString m_lastCrashReport;

@@ -20,8 +20,8 @@ public:
     static QVariant infoValueForKey(const QString& key);
 
     // Centres the window every time, then shows it.
-    Q_INVOKABLE void showWindow(QObject* sender) override;
-    Q_INVOKABLE void close(QObject* sender);
+    void showWindow(QObject* sender) override;
+    void close(QObject* sender);
 
     QPixmap applicationIcon() const { return m_applicationIcon; }
     QString applicationName() const { return m_applicationName; }

@@ -2,6 +2,7 @@
 
 #include "app/TQMenuView.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 
 #include <QEvent>
@@ -34,7 +35,11 @@ TQActiveMenuItemController::TQActiveMenuItemController(QWidgetAction* controlled
     refreshView();
 }
 
-TQActiveMenuItemController::~TQActiveMenuItemController() = default;
+TQActiveMenuItemController::~TQActiveMenuItemController()
+{
+    if (m_view)
+        m_view->setDelegate(nullptr);
+}
 
 QString TQActiveMenuItemController::title() const
 {
@@ -75,6 +80,13 @@ void TQActiveMenuItemController::actionPressed()
     if (m_action.isEmpty())
         return;
     ResponderChain::send(m_action, this, m_target);
+}
+
+const CommandTable& TQActiveMenuItemController::commands()
+{
+    static const CommandTable table = CommandTableOf<TQActiveMenuItemController>().on(
+        Commands::cancelAction, &TQActiveMenuItemController::cancelAction);
+    return table;
 }
 
 void TQActiveMenuItemController::refreshView()

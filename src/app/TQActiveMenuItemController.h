@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TQMenuView.h"
+#include "platform/ui/CommandTable.h"
 
 #include <QLabel>
 #include <QObject>
@@ -13,7 +14,7 @@ namespace tavrel {
 
 // A menu row with a view of its own: an icon button at the left (it turns into a remove mark under the
 // pointer) and a title. The row's command (action and target) is what the icon button sends.
-class TQActiveMenuItemController : public QObject
+class TQActiveMenuItemController : public QObject, public CommandResponder, public TQMenuViewDelegate
 {
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
@@ -50,10 +51,11 @@ public:
     virtual bool hasSubitems() const { return false; }
 
     // The icon button's click: the row's command, with the controller as sender.
-    Q_INVOKABLE void actionPressed();
-    Q_INVOKABLE virtual void mouseEntered() {}
-    Q_INVOKABLE virtual void mouseExited() {}
-    Q_INVOKABLE virtual void cancelAction(QObject* sender) { Q_UNUSED(sender); }
+    void actionPressed();
+    virtual void cancelAction(QObject* sender) { Q_UNUSED(sender); }
+    // A row's controller is the target of its subrows' cancel buttons.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
 signals:
     void titleChanged(const QString& title);

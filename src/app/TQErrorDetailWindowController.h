@@ -26,7 +26,7 @@ public:
     // Fills the rows without running the window (the gallery).
     void setError(const Error& error);
     // The dismiss button: closes the window as its close box does.
-    Q_INVOKABLE void hideDetails(QObject* sender);
+    void hideDetails(QObject* sender);
 
     QString title() const { return m_title; }
     // The rows' messages, in order.

@@ -373,10 +373,20 @@ void TQMainStatusItemController::onContextDidChange(const ObjectsDidChangeNotifi
     }
 }
 
-bool TQMainStatusItemController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQMainStatusItemController::commands()
 {
-    const QString command = UserInterfaceItem::command(item);
-    if (command == Commands::openRecentModified && UserInterfaceItem::tag(item) == kRecentModifiedTag) {
+    using S = TQMainStatusItemController;
+    static const CommandTable table =
+        CommandTableOf<S>()
+            .on(Commands::openGoogleDocs, &S::openGoogleDocs)
+            .on(Commands::openRecentModified, &S::openRecentModified, &S::fillsRecentModifiedMenu)
+            .on(Commands::cancelTopSession, &S::cancelTopSession);
+    return table;
+}
+
+bool TQMainStatusItemController::fillsRecentModifiedMenu(QObject* item)
+{
+    if (UserInterfaceItem::tag(item) == kRecentModifiedTag) {
         auto* action = qobject_cast<QAction*>(item);
         QMenu* submenu = action ? action->menu() : nullptr;
         if (submenu)
@@ -408,7 +418,7 @@ bool TQMainStatusItemController::validateUserInterfaceItem(QObject* item)
         }
         return true;
     }
-    return ResponderChain::respondsToCommand(this, command);
+    return true;
 }
 
 void TQMainStatusItemController::openRecentModified(QObject* sender)

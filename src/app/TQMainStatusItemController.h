@@ -3,6 +3,7 @@
 #include "app/TQSessionMenuItemController.h"
 #include "platform/runtime/Timing.h"
 #include "platform/store/ObjectsDidChangeNotification.h"
+#include "platform/ui/CommandTable.h"
 #include "session/ConnectionStatus.h"
 #include "session/TQSession.h"
 
@@ -23,7 +24,7 @@ class IMainWindowController;
 // recently updated documents, hide, the service's web page, preferences, log out or start, and quit.
 // The number of new documents is the tray's tooltip (this desktop's badge). Where the desktop has no
 // tray the same menu is hosted by the main window. Main thread only.
-class TQMainStatusItemController : public QObject
+class TQMainStatusItemController : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
@@ -70,10 +71,13 @@ public:
     QString badgeLabel() const;
 
     // Menu commands.
-    Q_INVOKABLE void openGoogleDocs(QObject* sender);
-    Q_INVOKABLE void openRecentModified(QObject* sender);
-    Q_INVOKABLE void cancelTopSession(QObject* sender);
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item);
+    void openGoogleDocs(QObject* sender);
+    void openRecentModified(QObject* sender);
+    void cancelTopSession(QObject* sender);
+    // The recently-changed item fills its submenu when it is validated, and is disabled when there is
+    // nothing to list.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
     void startMenuAnimation();
     void stopMenuAnimation();
@@ -94,6 +98,7 @@ private:
     void refreshStatus();
     void setIconImage(const QString& name);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
+    bool fillsRecentModifiedMenu(QObject* item);
 
     QMenu* m_menu = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;

@@ -13,20 +13,12 @@ TQMenuView::TQMenuView(QWidget* parent) : QWidget(parent)
     setMouseTracking(true);
 }
 
-void TQMenuView::forward(const char* method)
-{
-    if (!m_delegate)
-        return;
-    const QMetaObject* meta = m_delegate->metaObject();
-    if (meta->indexOfMethod(QMetaObject::normalizedSignature(QByteArray(method) + "()")) >= 0)
-        QMetaObject::invokeMethod(m_delegate, method, Qt::DirectConnection);
-}
-
 void TQMenuView::enterEvent(QEnterEvent* event)
 {
     m_hovered = true;
     update();
-    forward("mouseEntered");
+    if (m_delegate)
+        m_delegate->mouseEntered();
     QWidget::enterEvent(event);
 }
 
@@ -34,7 +26,8 @@ void TQMenuView::leaveEvent(QEvent* event)
 {
     m_hovered = false;
     update();
-    forward("mouseExited");
+    if (m_delegate)
+        m_delegate->mouseExited();
     QWidget::leaveEvent(event);
 }
 

@@ -5,16 +5,26 @@
 
 namespace tavrel {
 
+// What a menu row's view tells its controller.
+class TQMenuViewDelegate
+{
+public:
+    virtual ~TQMenuViewDelegate() = default;
+    virtual void mouseEntered() {}
+    virtual void mouseExited() {}
+};
+
 // The host view of a custom menu row: tells its delegate (the row's controller) when the pointer
-// enters and leaves it, through the delegate's mouseEntered / mouseExited when it has them.
+// enters and leaves it.
 class TQMenuView : public QWidget
 {
     Q_OBJECT
 public:
     explicit TQMenuView(QWidget* parent = nullptr);
 
-    QObject* delegate() const { return m_delegate; }
-    void setDelegate(QObject* delegate) { m_delegate = delegate; }
+    TQMenuViewDelegate* delegate() const { return m_delegate; }
+    // The delegate clears itself before it goes.
+    void setDelegate(TQMenuViewDelegate* delegate) { m_delegate = delegate; }
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -22,9 +32,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void forward(const char* method);
-
-    QPointer<QObject> m_delegate;
+    TQMenuViewDelegate* m_delegate = nullptr;
     bool m_hovered = false;
 };
 

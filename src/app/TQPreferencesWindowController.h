@@ -24,8 +24,8 @@ public:
 
     // Opens the window over the window the sender (a menu item, a button) belongs to, else over the
     // active window, where it was when it is shown already.
-    Q_INVOKABLE void showWindow(QObject* sender) override;
-    Q_INVOKABLE void showGeneralPane(QObject* sender);
+    void showWindow(QObject* sender) override;
+    void showGeneralPane(QObject* sender);
     void installControllerForIdentifier(const QString& identifier);
 
     QObject* currentController() const { return m_currentController; }

@@ -28,10 +28,10 @@ public:
     // The upload rows, in the submenu's order.
     QList<TQActionMenuItemController*> rows() const;
 
-    Q_INVOKABLE void mouseEntered() override;
-    Q_INVOKABLE void mouseExited() override;
+    void mouseEntered() override;
+    void mouseExited() override;
     // An upload row's button: cancels that upload and takes its row out of the session.
-    Q_INVOKABLE void cancelAction(QObject* sender) override;
+    void cancelAction(QObject* sender) override;
 
 private:
     void progressDidChange();

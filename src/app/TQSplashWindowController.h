@@ -26,9 +26,10 @@ public:
     TQSplashWindowController();
     ~TQSplashWindowController() override;
 
+    // Called by name by the window's view factory, which cannot name this class.
     Q_INVOKABLE void showWindowModalToWindow(QWidget* window);
-    Q_INVOKABLE void next(QObject* sender);
-    Q_INVOKABLE void skip(QObject* sender);
+    void next(QObject* sender);
+    void skip(QObject* sender);
     void sheetDidEnd(int returnCode);
     void pushScreen(int index);
 

@@ -15,7 +15,7 @@ class UpdateChecker : public QObject
 public:
     static UpdateChecker* sharedUpdater();
 
-    Q_INVOKABLE void checkForUpdates(QObject* sender);
+    void checkForUpdates(QObject* sender);
     // The alert shown by the last check while it is open (tests, the gallery).
     Alert* currentAlert() const { return m_alert; }
 

@@ -92,27 +92,32 @@ void TQFilterbarController::installController(TQViewController* controller)
     incoming->show();
     host->installEventFilter(this);
     controller->viewDidInstall();
-    if (m_delegate && m_delegate->metaObject()->indexOfMethod(
-                          "filterbarControllerDidSwitchToController(QObject*,QObject*)") >= 0)
+    if (auto* delegate = dynamic_cast<TQFilterbarControllerDelegate*>(m_delegate.data()))
+        delegate->filterbarControllerDidSwitchToController(this, controller);
+    else if (m_delegate && m_delegate->metaObject()->indexOfMethod(
+                               "filterbarControllerDidSwitchToController(QObject*,QObject*)") >= 0)
+        // A delegate that does not implement the interface yet is told by name.
         QMetaObject::invokeMethod(m_delegate, Methods::filterbarControllerDidSwitchToController,
                                   Q_ARG(QObject*, this), Q_ARG(QObject*, controller));
     NotificationCenter::defaultCenter().post(TQFloatingWindow::kQuickShareDialogShouldDetachNotification,
                                              static_cast<QObject*>(host->window()));
 }
 
-int TQFilterbarController::indexOfButton(QObject* button) const
+int TQFilterbarController::indexOfButton(QAbstractButton* button) const
 {
-    auto* abstractButton = qobject_cast<QAbstractButton*>(button);
-    return m_filterbar && abstractButton ? m_filterbar->indexOfButton(abstractButton) : -1;
+    return m_filterbar && button ? m_filterbar->indexOfButton(button) : -1;
 }
 
-bool TQFilterbarController::radiobarShouldActivateButton(QObject*, QObject* button)
+bool TQFilterbarController::radiobarShouldActivateButton(TQRadioButtonbar*, QAbstractButton* button)
 {
     const int index = indexOfButton(button);
     if (index < 0 || index >= m_controllers.size()) {
         TQLog("E: Number of controllers less then number of buttons");
         return true;
     }
+    if (auto* delegate = dynamic_cast<TQFilterbarControllerDelegate*>(m_delegate.data()))
+        return delegate->filterbarControllerShouldSwitchToController(this, m_controllers.at(index).data());
+    // A delegate that does not implement the interface yet is asked by name.
     if (m_delegate && m_delegate->metaObject()->indexOfMethod(
                           "filterbarControllerShouldSwitchToController(QObject*,QObject*)") >= 0) {
         bool answer = true;
@@ -124,7 +129,7 @@ bool TQFilterbarController::radiobarShouldActivateButton(QObject*, QObject* butt
     return true;
 }
 
-void TQFilterbarController::radiobarWillDeactivateButton(QObject*, QObject* button)
+void TQFilterbarController::radiobarWillDeactivateButton(TQRadioButtonbar*, QAbstractButton* button)
 {
     const int index = indexOfButton(button);
     // A button without a controller was never installed: the one before it stays the outgoing one.
@@ -132,7 +137,7 @@ void TQFilterbarController::radiobarWillDeactivateButton(QObject*, QObject* butt
         m_previousSelection = index;
 }
 
-void TQFilterbarController::radiobarDidActivateButton(QObject*, QObject* button)
+void TQFilterbarController::radiobarDidActivateButton(TQRadioButtonbar*, QAbstractButton* button)
 {
     if (m_controllers.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TQRadioButtonbarDelegate.h"
 #include "window/TQViewController.h"
 
 #include <QList>
@@ -11,14 +12,31 @@ namespace tavrel {
 
 class TQRadioButtonbar;
 
+// What a filter-bar controller asks and tells its delegate (a QObject); both are optional.
+class TQFilterbarControllerDelegate
+{
+public:
+    virtual ~TQFilterbarControllerDelegate() = default;
+    // False keeps the controller shown now.
+    virtual bool filterbarControllerShouldSwitchToController(QObject* filterbarController,
+                                                             QObject* controller)
+    {
+        Q_UNUSED(filterbarController);
+        Q_UNUSED(controller);
+        return true;
+    }
+    // After the controller is installed.
+    virtual void filterbarControllerDidSwitchToController(QObject* filterbarController, QObject* controller)
+    {
+        Q_UNUSED(filterbarController);
+        Q_UNUSED(controller);
+    }
+};
+
 // A body that changes with the active button of a filter bar: one view controller per button, the
-// active button's installed in this controller's view. The delegate (any QObject, both optional):
-//     Q_INVOKABLE bool filterbarControllerShouldSwitchToController(QObject* filterbarController,
-//                                                                  QObject* controller);   // NO keeps
-//     Q_INVOKABLE void filterbarControllerDidSwitchToController(QObject* filterbarController,
-//                                                               QObject* controller);   // after install
-// The navigation stack it is given passes on to every sub-controller. Main thread only.
-class TQFilterbarController : public TQViewController
+// active button's installed in this controller's view. The navigation stack it is given passes on to
+// every sub-controller. Main thread only.
+class TQFilterbarController : public TQViewController, public TQRadioButtonbarDelegate
 {
     Q_OBJECT
 public:
@@ -27,6 +45,7 @@ public:
     TQRadioButtonbar* filterbar() const { return m_filterbar; }
     // Activates the first button, then becomes the bar's delegate (so that first activation is silent).
     void setFilterbar(TQRadioButtonbar* filterbar);
+    // Not owned; a QObject, preferably implementing TQFilterbarControllerDelegate.
     QObject* delegate() const { return m_delegate; }
     void setDelegate(QObject* delegate) { m_delegate = delegate; }
     qint64 initialController() const { return m_initialController; }
@@ -42,15 +61,15 @@ public:
     void setNavigationController(TQNavigationController* controller) override;
     void installController(TQViewController* controller);
 
-    Q_INVOKABLE bool radiobarShouldActivateButton(QObject* bar, QObject* button);
-    Q_INVOKABLE void radiobarWillDeactivateButton(QObject* bar, QObject* button);
-    Q_INVOKABLE void radiobarDidActivateButton(QObject* bar, QObject* button);
+    bool radiobarShouldActivateButton(TQRadioButtonbar* bar, QAbstractButton* button) override;
+    void radiobarWillDeactivateButton(TQRadioButtonbar* bar, QAbstractButton* button) override;
+    void radiobarDidActivateButton(TQRadioButtonbar* bar, QAbstractButton* button) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int indexOfButton(QObject* button) const;
+    int indexOfButton(QAbstractButton* button) const;
 
     QPointer<TQRadioButtonbar> m_filterbar;
     QList<QPointer<TQViewController>> m_controllers;

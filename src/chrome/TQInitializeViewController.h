@@ -63,11 +63,11 @@ public:
     void awakeFromNib() override;
 
     // Registers for the reports, then shows the syncing presentation with an indeterminate bar.
-    Q_INVOKABLE void presentSyncing() override;
-    Q_INVOKABLE void presentError() override;
-    Q_INVOKABLE void presentOffline() override;
+    void presentSyncing() override;
+    void presentError() override;
+    void presentOffline() override;
     // Starts the session again.
-    Q_INVOKABLE void retry(QObject* sender);
+    void retry(QObject* sender);
 
     // A report of the full synchronisation, on its worker thread (or any thread).
     Q_INVOKABLE void progressStatus(int status, float elProcessed, quint64 elTotal, float percentage);

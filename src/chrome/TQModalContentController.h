@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TQFloatingWindow.h"
 #include "window/TQFloatingContentController.h"
 
 class QEvent;
@@ -12,7 +13,7 @@ class Notification;
 // once its window is shown, a click, key press, drag or scroll in another window (or in none) closes
 // it, and so does the application losing the focus. Moving the mouse, entering or leaving, releasing a
 // key or pressing a modifier alone leave it open. Main thread only.
-class TQModalContentController : public TQFloatingContentController
+class TQModalContentController : public TQFloatingContentController, public TQFloatingWindowDelegate
 {
     Q_OBJECT
 public:
@@ -26,7 +27,7 @@ public:
     // The window keeps its arrow, is its controller's delegate and stays above other windows.
     void setWindow(TQFloatingWindow* window) override;
     // Sent by the floating window once it is attached and shown: the watching starts.
-    Q_INVOKABLE void onWindowDidBecomeVisible(const tavrel::Notification& notification);
+    void onWindowDidBecomeVisible(const Notification& notification) override;
     // Whether an input event for that receiver closes the popover.
     bool closesOnEvent(QObject* receiver, const QEvent* event) const;
     void onWindowWillClose() override;

@@ -35,8 +35,8 @@ public:
 
     // Runs the sheet window-modal on the window.
     void showWindowModalToWindow(QWidget* window) override;
-    Q_INVOKABLE void ok(QObject* sender);
-    Q_INVOKABLE void cancel(QObject* sender);
+    void ok(QObject* sender);
+    void cancel(QObject* sender);
     // Closes the sheet; on the default button (1) confirms the name; then the controller goes.
     virtual void sheetDidEnd(int returnCode);
 

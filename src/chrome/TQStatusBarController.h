@@ -61,17 +61,17 @@ public:
     void setReferringView(QWidget* view) { m_referringView = view; }
 
     bool indicateActivity() const { return m_indicateActivity; }
-    Q_INVOKABLE void setIndicateActivity(bool indicate) override { m_indicateActivity = indicate; }
+    void setIndicateActivity(bool indicate) override { m_indicateActivity = indicate; }
 
     // Nothing for a null text or identifier, or an identifier already present.
-    Q_INVOKABLE void showStatus(const QString& status, const QString& identifier) override;
-    Q_INVOKABLE void showProgress(const QString& status, const QString& identifier) override;
+    void showStatus(const QString& status, const QString& identifier) override;
+    void showProgress(const QString& status, const QString& identifier) override;
     // Each kind is removed with its own operation; an unknown identifier changes nothing.
-    Q_INVOKABLE void removeStatusWithIdentifier(const QString& identifier) override;
-    Q_INVOKABLE void removeProgressWithIdentifier(const QString& identifier) override;
-    Q_INVOKABLE void setMessage(const QString& message, const QString& identifier) override;
+    void removeStatusWithIdentifier(const QString& identifier) override;
+    void removeProgressWithIdentifier(const QString& identifier) override;
+    void setMessage(const QString& message, const QString& identifier) override;
     // In percent, 0 to 100.
-    Q_INVOKABLE void setProgressValue(double value, const QString& identifier) override;
+    void setProgressValue(double value, const QString& identifier) override;
 
     // The main window: the bar covers the bottom of the view the provider answers while it lives.
     void attachToWindow(std::function<QWidget*()> contentView) override;

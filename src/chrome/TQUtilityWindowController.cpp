@@ -3,6 +3,7 @@
 #include "chrome/TQFloatingTitlebar.h"
 #include "controls/TQHostView.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/MessageNames.h"
 #include "window/TQNavigationController.h"
 #include "window/TQViewController.h"
 
@@ -68,6 +69,13 @@ void TQUtilityWindowController::setController(TQViewController* controller)
 QRect TQUtilityWindowController::windowWillPositionSheet(QWidget*, const QRect& proposed) const
 {
     return proposed.translated(0, kTitlebarHeight - 22);
+}
+
+const CommandTable& TQUtilityWindowController::commands()
+{
+    static const CommandTable table =
+        CommandTableOf<TQUtilityWindowController>().on(Commands::share, &TQUtilityWindowController::share);
+    return table;
 }
 
 void TQUtilityWindowController::share(QObject* sender)

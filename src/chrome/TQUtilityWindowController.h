@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TQWindowController.h"
+#include "platform/ui/CommandTable.h"
 
 #include <QPointer>
 #include <QRect>
@@ -17,7 +18,7 @@ class TQHostView;
 // (a collection opened from the organize list) slides in within the window, and its back button stands
 // on the title bar. The window controller keeps itself while its window is open and goes when it
 // closes, taking the hosted controller with it: openers show it and forget it.
-class TQUtilityWindowController : public TQWindowController
+class TQUtilityWindowController : public TQWindowController, public CommandResponder
 {
     Q_OBJECT
 public:
@@ -35,9 +36,11 @@ public:
     void setController(TQViewController* controller);
 
     // A sheet on this window opens 14 points lower than proposed, below the taller title bar.
-    Q_INVOKABLE QRect windowWillPositionSheet(QWidget* window, const QRect& proposed) const;
+    QRect windowWillPositionSheet(QWidget* window, const QRect& proposed) const;
     // Forwarded to the hosted controller.
-    Q_INVOKABLE void share(QObject* sender);
+    void share(QObject* sender);
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
     // Centred on the screen, then shown.
     void showWindow(QObject* sender) override;
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 
 #include <QApplication>
 #include <QResizeEvent>
@@ -90,7 +91,9 @@ void PullToRefreshScrollView::setDelegate(QObject* delegate)
     if (delegate == m_delegate)
         return;
     m_delegate = delegate;
-    m_delegateRespondsToRefresh = Invocation::respondsToSelector(delegate, kRefreshSelector);
+    // A delegate that does not implement the interface yet is told by name.
+    m_delegateRespondsToRefresh = dynamic_cast<PullToRefreshDelegate*>(delegate) ||
+                                  Invocation::respondsToSelector(delegate, kRefreshSelector);
 }
 
 bool PullToRefreshScrollView::overRefreshView() const
@@ -219,11 +222,8 @@ void PullToRefreshScrollView::startLoading()
 
 void PullToRefreshScrollView::finish()
 {
-    if (m_target && Invocation::respondsToSelector(m_target, m_selector)) {
-        const InvocationPtr invocation = Invocation::invocationForSelector(m_selector, m_target.data());
-        invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue<QObject*>(this));
-        invocation->performOnMainThread(true);
-    }
+    if (m_target && !m_selector.isEmpty())
+        ResponderChain::send(m_selector, this, m_target);
     refreshPTRScrollViewContents();
     stopLoading();
 }
@@ -232,6 +232,10 @@ void PullToRefreshScrollView::refreshPTRScrollViewContents()
 {
     if (!m_delegateRespondsToRefresh || !m_delegate)
         return;
+    if (auto* delegate = dynamic_cast<PullToRefreshDelegate*>(m_delegate.data())) {
+        delegate->ptrScrollViewDidTriggerRefresh(this);
+        return;
+    }
     const InvocationPtr invocation = Invocation::invocationForSelector(kRefreshSelector, m_delegate.data());
     invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue<QObject*>(this));
     invocation->invoke();

@@ -16,13 +16,19 @@ class PullToRefreshClipView;
 // A scroll view whose content can be pulled down past its top with a touchpad, as on a touch screen:
 // a 44-point header comes into view above the document with an arrow, which turns into the release
 // arrow once the pull reaches 54 points. Letting go there starts a refresh: a spinner turns in the
-// header, which stays in view, and one second later the target's selector and the delegate's
-//     Q_INVOKABLE void ptrScrollViewDidTriggerRefresh(QObject* scrollView);
-// are told, and the header scrolls away.
+// header, which stays in view, and one second later the target's command and the delegate
+// (PullToRefreshDelegate) are told, and the header scrolls away.
 //
 // Only scroll gestures pull (touchpads report their phases; a mouse wheel does not) and only the end
 // of a gesture starts a refresh. The document is any widget: one that scrolls itself (a list) is
 // sized to the view and pulled as a whole when it is at its top; any other is scrolled by this view.
+class PullToRefreshDelegate
+{
+public:
+    virtual ~PullToRefreshDelegate() = default;
+    virtual void ptrScrollViewDidTriggerRefresh(QObject* scrollView) = 0;
+};
+
 class PullToRefreshScrollView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -46,12 +52,12 @@ public:
     ImageLayerView* releaseArrow() const { return m_releaseArrow; }
     SpinningIndicator* refreshSpinner() const { return m_refreshSpinner; }
 
+    // Not owned; a QObject, preferably implementing PullToRefreshDelegate.
     QObject* delegate() const { return m_delegate; }
-    // Whether it has ptrScrollViewDidTriggerRefresh is looked up once here.
     void setDelegate(QObject* delegate);
     QObject* target() const { return m_target; }
     void setTarget(QObject* target) { m_target = target; }
-    // A selector taking the scroll view ("refreshList:").
+    // The command sent to the target with the scroll view as sender ("refreshList:").
     QString selector() const { return m_selector; }
     void setSelector(const QString& selector) { m_selector = selector; }
 

@@ -382,4 +382,18 @@ void TQBigContactTableCell::cancelTracking(CellHost& host)
     m_tracker.cancel(host);
 }
 
+QList<Cell*> TQBigContactTableCell::subcells() const
+{
+    QList<Cell*> cells;
+    for (Cell* cell :
+         {m_photoCell.get(), static_cast<Cell*>(m_titleCell.get()), static_cast<Cell*>(m_subtitleCell.get()),
+          static_cast<Cell*>(m_detailsCell.get()), static_cast<Cell*>(m_moreItemsCell.get())})
+        if (cell)
+            cells.append(cell);
+    for (const std::shared_ptr<Cell>& action : m_actionCells)
+        if (action)
+            cells.append(action.get());
+    return cells;
+}
+
 } // namespace tavrel

@@ -25,6 +25,7 @@ class TQBigContactTableCell : public TQShadowedCell, public InPlaceEditableCell
 {
     TAVREL_CELL(TQBigContactTableCell)
 public:
+    QList<Cell*> subcells() const override;
     static qreal minCellHeight() { return 87; }
 
     explicit TQBigContactTableCell(const QString& title = QString());

@@ -316,4 +316,14 @@ void TQBigDocumentTableCell::cancelTracking(CellHost& host)
     m_tracker.cancel(host);
 }
 
+QList<Cell*> TQBigDocumentTableCell::subcells() const
+{
+    QList<Cell*> cells = TQBigContactTableCell::subcells();
+    for (Cell* cell : {static_cast<Cell*>(m_stateCell.get()), static_cast<Cell*>(m_permissionCell.get()),
+                       static_cast<Cell*>(m_staticActionCell.get())})
+        if (cell)
+            cells.append(cell);
+    return cells;
+}
+
 } // namespace tavrel

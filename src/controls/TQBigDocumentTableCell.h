@@ -24,6 +24,7 @@ class TQBigDocumentTableCell : public TQBigContactTableCell
 {
     TAVREL_CELL(TQBigDocumentTableCell)
 public:
+    QList<Cell*> subcells() const override;
     // The image of the pop-up's own item, shown until the menu gives one.
     static inline const QString kPrivateImage = QStringLiteral("private_regular");
 

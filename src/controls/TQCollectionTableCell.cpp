@@ -52,4 +52,12 @@ QRectF TQCollectionTableCell::frameForDateCellInBounds(const QRectF& bounds) con
     return {frameForStateCellInBounds(bounds).topLeft(), QSizeF(0, 0)};
 }
 
+QList<Cell*> TQCollectionTableCell::subcells() const
+{
+    QList<Cell*> cells = TQDocumentTableCell::subcells();
+    if (m_checkBox)
+        cells.append(m_checkBox.get());
+    return cells;
+}
+
 } // namespace tavrel

@@ -13,6 +13,7 @@ class TQCollectionTableCell : public TQDocumentTableCell
 {
     TAVREL_CELL(TQCollectionTableCell)
 public:
+    QList<Cell*> subcells() const override;
     // The name under which the collection views find the row icons' transformer.
     static inline const QString kCollectionIconTransformer = QStringLiteral("TQCollectionIconTransformer");
 

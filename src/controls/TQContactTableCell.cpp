@@ -363,4 +363,14 @@ void TQContactTableCell::cancelTracking(CellHost& host)
     m_tracker.cancel(host);
 }
 
+QList<Cell*> TQContactTableCell::subcells() const
+{
+    QList<Cell*> cells;
+    for (Cell* cell : {m_photoCell.get(), static_cast<Cell*>(m_textCell.get()),
+                       static_cast<Cell*>(m_detailsCell.get()), static_cast<Cell*>(m_actionCell.get())})
+        if (cell)
+            cells.append(cell);
+    return cells;
+}
+
 } // namespace tavrel

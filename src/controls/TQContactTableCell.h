@@ -25,6 +25,7 @@ class TQContactTableCell : public TQShadowedCell, public InPlaceEditableCell
 {
     TAVREL_CELL(TQContactTableCell)
 public:
+    QList<Cell*> subcells() const override;
     enum Part { NoPart = 0, PhotoPart, TitlePart, DetailsPart, ActionPart, StatePart };
 
     static qreal minCellHeight() { return 48; }

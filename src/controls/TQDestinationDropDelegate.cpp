@@ -8,6 +8,21 @@
 
 namespace tavrel {
 
+bool TQDestinationDropDelegate::acceptorCanAcceptDraggingInfo(QObject*, QDropEvent*)
+{
+    return false;
+}
+
+bool TQDestinationDropDelegate::acceptorValidateDraggingInfo(QObject*, QDropEvent*)
+{
+    return false;
+}
+
+bool TQDestinationDropDelegate::acceptorProcessDraggingInfo(QObject*, QDropEvent*)
+{
+    return false;
+}
+
 namespace {
 // The design's three methods share their first keyword; the second joins the name, as everywhere
 // else where two selectors would clash.
@@ -27,6 +42,9 @@ QString selectorFor(TQDestinationDropDelegate::Method method)
 
 bool TQDestinationDropDelegate::respondsTo(const QObject* delegate, Method method)
 {
+    if (dynamic_cast<const TQDestinationDropDelegate*>(delegate))
+        return true;
+    // A delegate that does not implement the interface yet is asked by name.
     return Invocation::respondsToSelector(delegate, selectorFor(method));
 }
 
@@ -52,6 +70,18 @@ Qt::DropAction TQDestinationDropDelegate::dragOperation(const QMimeData* data)
 
 bool TQDestinationDropDelegate::ask(QObject* delegate, Method method, QObject* acceptor, QDropEvent* info)
 {
+    if (auto* typed = dynamic_cast<TQDestinationDropDelegate*>(delegate)) {
+        switch (method) {
+        case Method::CanAccept:
+            return typed->acceptorCanAcceptDraggingInfo(acceptor, info);
+        case Method::Validate:
+            return typed->acceptorValidateDraggingInfo(acceptor, info);
+        case Method::Process:
+            return typed->acceptorProcessDraggingInfo(acceptor, info);
+        }
+        return false;
+    }
+    // A delegate that does not implement the interface yet is asked by name.
     if (!respondsTo(delegate, method))
         return false;
     const InvocationPtr invocation = Invocation::invocationForSelector(selectorFor(method), delegate);

@@ -10,15 +10,9 @@ class QObject;
 namespace tavrel {
 
 // How the drop targets of the interface (list tables, the drop matrix, the drop button, the status
-// item's drop view) let a controller decide on a drag and carry the drop out. The delegate is any
-// QObject; each of the three methods is optional, and one it does not have counts as the answer false:
-//
-//     Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info);
-//         a drag enters or moves over the target; false refuses it (no operation, no highlight)
-//     Q_INVOKABLE bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info);
-//         the user releases the drag over the target; false refuses the drop
-//     Q_INVOKABLE bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info);
-//         the drop is performed: the delegate does all the work; false reports failure
+// item's drop view) let a controller decide on a drag and carry the drop out. The delegate is a
+// QObject implementing this interface; each of the three methods is optional, and one it does not
+// override answers false.
 //
 // The acceptor is the widget that received the drag, so one controller can serve several targets. The
 // dragging info is the drag event itself (data, position in the acceptor, source, actions; the drag's
@@ -30,12 +24,21 @@ namespace tavrel {
 class TQDestinationDropDelegate
 {
 public:
+    virtual ~TQDestinationDropDelegate() = default;
+
+    // A drag enters or moves over the target; false refuses it (no operation, no highlight).
+    virtual bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info);
+    // The user releases the drag over the target; false refuses the drop.
+    virtual bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info);
+    // The drop is performed: the delegate does all the work; false reports failure.
+    virtual bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info);
+
     enum class Method { CanAccept, Validate, Process };
 
-    // Whether the delegate has the method.
+    // Whether the delegate takes part in the protocol.
     static bool respondsTo(const QObject* delegate, Method method);
 
-    // Asks the delegate; false when there is none or it lacks the method.
+    // Asks the delegate; false when there is none.
     static bool canAcceptDraggingInfo(QObject* delegate, QObject* acceptor, QDropEvent* info);
     static bool validateDraggingInfo(QObject* delegate, QObject* acceptor, QDropEvent* info);
     static bool processDraggingInfo(QObject* delegate, QObject* acceptor, QDropEvent* info);

@@ -191,4 +191,13 @@ void TQDocumentTableCell::partReleased(Part part, bool inside)
     TQContactTableCell::partReleased(part, inside);
 }
 
+QList<Cell*> TQDocumentTableCell::subcells() const
+{
+    QList<Cell*> cells = TQContactTableCell::subcells();
+    for (Cell* cell : {static_cast<Cell*>(m_stateCell.get()), static_cast<Cell*>(m_dateCell.get())})
+        if (cell)
+            cells.append(cell);
+    return cells;
+}
+
 } // namespace tavrel

@@ -14,6 +14,7 @@ class TQDocumentTableCell : public TQContactTableCell
 {
     TAVREL_CELL(TQDocumentTableCell)
 public:
+    QList<Cell*> subcells() const override;
     // Which images the sharing button shows.
     enum SharingState { ShareState = 1, SharingsState = 3 };
 

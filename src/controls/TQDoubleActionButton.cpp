@@ -1,8 +1,8 @@
 #include "controls/TQDoubleActionButton.h"
 
 #include "controls/BasicButtonCell.h"
-#include "platform/runtime/Invocation.h"
 #include "platform/ui/CurrentEvent.h"
+#include "platform/ui/ResponderChain.h"
 
 #include <QMouseEvent>
 
@@ -19,14 +19,10 @@ TQDoubleActionButton::TQDoubleActionButton(std::shared_ptr<Cell> cell, QWidget* 
 void TQDoubleActionButton::mousePressEvent(QMouseEvent* event)
 {
     QObject* target = this->target();
-    if (isEnabled() && event->button() == Qt::LeftButton && CurrentEvent::clickCount() == 2 &&
-        !m_doubleAction.isEmpty() && target && Invocation::respondsToSelector(target, m_doubleAction)) {
+    if (isEnabled() && event->button() == Qt::LeftButton && CurrentEvent::clickCount() == 2 && target &&
+        ResponderChain::respondsToCommand(target, m_doubleAction)) {
         event->accept();
-        const InvocationPtr invocation = Invocation::invocationForSelector(m_doubleAction, target);
-        if (m_doubleAction.contains(QLatin1Char(':')))
-            invocation->setArgument(Invocation::kFirstArgument,
-                                    QVariant::fromValue(static_cast<QObject*>(this)));
-        invocation->invoke();
+        ResponderChain::send(m_doubleAction, this, target);
         return;
     }
     CellButton::mousePressEvent(event);

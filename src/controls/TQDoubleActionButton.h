@@ -15,9 +15,9 @@ public:
     explicit TQDoubleActionButton(QWidget* parent = nullptr);
     explicit TQDoubleActionButton(std::shared_ptr<Cell> cell, QWidget* parent = nullptr);
 
-    // A selector of the target ("openItem" without an argument, or "openItem:" given the button).
+    // The command sent to the target on a double click ("openItem:"), the button as sender.
     QString doubleAction() const { return m_doubleAction; }
-    void setDoubleAction(const QString& selector) { m_doubleAction = selector; }
+    void setDoubleAction(const QString& command) { m_doubleAction = command; }
     // The target of both actions: the cell's.
     QObject* target() const { return cell()->target(); }
     void setTarget(QObject* target) { cell()->setTarget(target); }

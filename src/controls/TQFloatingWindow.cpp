@@ -251,12 +251,12 @@ QRect TQFloatingWindow::contentRectForDrawer() const
     return QRectF(content.x() + 2, bounds.bottom() - 4 - 76, content.width() - 4, 76).toRect();
 }
 
-void TQFloatingWindow::makeDrawerVisible(bool show, QObject* delegate)
+void TQFloatingWindow::makeDrawerVisible(bool show, TQFloatingWindowDrawerDelegate* delegate)
 {
     const QRect start = frame();
     QRect target = start;
     target.setHeight(start.height() + (show ? kDrawerHeight : -kDrawerHeight));
-    const QPointer<QObject> drawerDelegate = delegate;
+    const DelegatePointer<TQFloatingWindowDrawerDelegate> drawerDelegate = delegate;
 
     TQShadowedDivider* divider = drawerDivider();
     if (!m_hasDrawer) {
@@ -267,10 +267,12 @@ void TQFloatingWindow::makeDrawerVisible(bool show, QObject* delegate)
         divider->show();
         divider->raise();
         m_closedHeight = start.height();
-        tellDrawerDelegate(drawerDelegate, Commands::drawerWillAppear);
+        if (drawerDelegate)
+            drawerDelegate->drawerWillAppear(this);
     } else {
         m_closedHeight = target.height();
-        tellDrawerDelegate(drawerDelegate, Commands::drawerWillDisappear);
+        if (drawerDelegate)
+            drawerDelegate->drawerWillDisappear(this);
     }
     m_hasDrawer = !m_hasDrawer;
 
@@ -300,8 +302,12 @@ void TQFloatingWindow::makeDrawerVisible(bool show, QObject* delegate)
             });
     connect(animation, &QVariantAnimation::finished, this, [this, reachMarks, drawerDelegate] {
         reachMarks(1.0);
-        tellDrawerDelegate(drawerDelegate,
-                           m_hasDrawer ? Commands::drawerDidAppear : Commands::drawerDidDisappear);
+        if (!drawerDelegate)
+            return;
+        if (m_hasDrawer)
+            drawerDelegate->drawerDidAppear(this);
+        else
+            drawerDelegate->drawerDidDisappear(this);
     });
     Animations::start(animation);
 }
@@ -315,26 +321,43 @@ void TQFloatingWindow::layoutDrawerParts()
     }
 }
 
-void TQFloatingWindow::tellDelegate(const QString& selector, const QVariant& argument)
+bool TQFloatingWindowDelegate::windowShouldClose(QObject*)
 {
+    return true;
+}
+void TQFloatingWindowDelegate::onWindowDidBecomeVisible(const Notification&) {}
+void TQFloatingWindowDelegate::windowDidBecomeKey(const Notification&) {}
+void TQFloatingWindowDelegate::windowDidResignKey(const Notification&) {}
+
+void TQFloatingWindowDrawerDelegate::drawerWillAppear(QObject*) {}
+void TQFloatingWindowDrawerDelegate::drawerDidAppear(QObject*) {}
+void TQFloatingWindowDrawerDelegate::drawerWillDisappear(QObject*) {}
+void TQFloatingWindowDrawerDelegate::drawerDidDisappear(QObject*) {}
+
+void TQFloatingWindow::tellDelegate(void (TQFloatingWindowDelegate::*method)(const Notification&),
+                                    const QString& selector, const Notification& notification)
+{
+    if (auto* delegate = dynamic_cast<TQFloatingWindowDelegate*>(m_delegate.data())) {
+        (delegate->*method)(notification);
+        return;
+    }
+    // A delegate that does not implement the interface yet is told by name.
     if (!Invocation::respondsToSelector(m_delegate, selector))
         return;
     const InvocationPtr invocation = Invocation::invocationForSelector(selector, m_delegate.data());
-    invocation->setArgument(Invocation::kFirstArgument, argument);
-    invocation->invoke();
-}
-
-void TQFloatingWindow::tellDrawerDelegate(QObject* delegate, const QString& selector)
-{
-    if (!Invocation::respondsToSelector(delegate, selector))
-        return;
-    const InvocationPtr invocation = Invocation::invocationForSelector(selector, delegate);
-    invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue<QObject*>(this));
+    invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue(notification));
     invocation->invoke();
 }
 
 void TQFloatingWindow::performClose(QObject*)
 {
+    if (auto* delegate = dynamic_cast<TQFloatingWindowDelegate*>(m_delegate.data())) {
+        if (!delegate->windowShouldClose(this))
+            return;
+        close();
+        return;
+    }
+    // A delegate that does not implement the interface yet is asked by name.
     const QString selector = Commands::windowShouldClose;
     if (Invocation::respondsToSelector(m_delegate, selector)) {
         const InvocationPtr invocation = Invocation::invocationForSelector(selector, m_delegate.data());
@@ -378,9 +401,8 @@ void TQFloatingWindow::attachToWindow(QWidget* parent, const QPoint& point)
     setFrameOrigin(frameOriginForPoint(screenPoint, true));
     FloatingWindows::show(this, pos());
 
-    tellDelegate(Commands::onWindowDidBecomeVisible,
-                 QVariant::fromValue(Notification(kWindowDidBecomeVisibleNotification,
-                                                  QVariant::fromValue<QObject*>(this), {})));
+    tellDelegate(&TQFloatingWindowDelegate::onWindowDidBecomeVisible, Commands::onWindowDidBecomeVisible,
+                 Notification(kWindowDidBecomeVisibleNotification, QVariant::fromValue<QObject*>(this), {}));
 
     if (parent && !m_keepArrowPersistent &&
         m_frameView->pointerPosition() != TQFloatingWindowFrameView::PointerNone)
@@ -556,10 +578,11 @@ void TQFloatingWindow::changeEvent(QEvent* event)
     const bool key = isActiveWindow();
     if (key && !m_frameView->isObservingMoves())
         m_frameView->onWindowDidBecomeKey();
-    tellDelegate(key ? Commands::windowDidBecomeKey : Commands::windowDidResignKey,
-                 QVariant::fromValue(
-                     Notification(key ? Notifications::windowDidBecomeKey : Notifications::windowDidResignKey,
-                                  QVariant::fromValue<QObject*>(this), {})));
+    tellDelegate(key ? &TQFloatingWindowDelegate::windowDidBecomeKey
+                     : &TQFloatingWindowDelegate::windowDidResignKey,
+                 key ? Commands::windowDidBecomeKey : Commands::windowDidResignKey,
+                 Notification(key ? Notifications::windowDidBecomeKey : Notifications::windowDidResignKey,
+                              QVariant::fromValue<QObject*>(this), {}));
 }
 
 } // namespace tavrel

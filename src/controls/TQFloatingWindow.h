@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TQFloatingWindowFrameView.h"
+#include "platform/ui/DelegatePointer.h"
 #include "platform/ui/MessageNames.h"
 
 #include <QPointer>
@@ -24,15 +25,35 @@ class TQTriStateButton;
 // every side, where it draws the shadow that the window system does not give a frameless translucent
 // window. frame() and setFrame() speak of the design's frame, in screen coordinates.
 //
-// Delegate (a QObject; every method optional):
-//     Q_INVOKABLE bool windowShouldClose(QObject* window);       false keeps it open (performClose)
-//     Q_INVOKABLE void onWindowDidBecomeVisible(const Notification&); after attaching
-//     Q_INVOKABLE void windowDidBecomeKey(const Notification&);  windowDidResignKey(const Notification&)
-// Drawer delegate (makeDrawerVisible; every method optional, each given the window):
-//     drawerWillAppear(QObject*), drawerDidAppear, drawerWillDisappear, drawerDidDisappear
+// The delegate (TQFloatingWindowDelegate) may keep the window open and hears when it shows and when
+// it gains or loses the keyboard; the drawer's delegate (TQFloatingWindowDrawerDelegate, handed to
+// makeDrawerVisible) hears of the drawer's slides.
 //
 // Closing hides the window and emits windowWillClose(); its owner deletes it. With a parent, the
 // window is a child window of the parent's: owners hold it in a QPointer.
+class TQFloatingWindowDelegate
+{
+public:
+    virtual ~TQFloatingWindowDelegate() = default;
+    // False keeps the window open (performClose).
+    virtual bool windowShouldClose(QObject* window);
+    // After attaching.
+    virtual void onWindowDidBecomeVisible(const Notification& notification);
+    virtual void windowDidBecomeKey(const Notification& notification);
+    virtual void windowDidResignKey(const Notification& notification);
+};
+
+// Each is given the window.
+class TQFloatingWindowDrawerDelegate
+{
+public:
+    virtual ~TQFloatingWindowDrawerDelegate() = default;
+    virtual void drawerWillAppear(QObject* window);
+    virtual void drawerDidAppear(QObject* window);
+    virtual void drawerWillDisappear(QObject* window);
+    virtual void drawerDidDisappear(QObject* window);
+};
+
 class TQFloatingWindow : public QWidget
 {
     Q_OBJECT
@@ -104,13 +125,15 @@ public:
     QRect contentRectForDrawer() const;
     // Slides the drawer out (the window grows 80 points downwards) or in, over 0.15 seconds, telling the
     // delegate before and after. It flips the drawer whatever `show` says: callers pass !hasDrawer().
-    void makeDrawerVisible(bool show, QObject* delegate);
+    // The delegate is a QObject (or nullptr).
+    void makeDrawerVisible(bool show, TQFloatingWindowDrawerDelegate* delegate);
 
+    // Not owned; a QObject, preferably implementing TQFloatingWindowDelegate.
     QObject* delegate() const { return m_delegate; }
     void setDelegate(QObject* delegate) { m_delegate = delegate; }
 
     // Closes unless the delegate's windowShouldClose answers false. The close button and Escape use it.
-    Q_INVOKABLE void performClose(QObject* sender);
+    void performClose(QObject* sender);
 
     // Places the window so that its arrow's tip lies on the point (in the parent's coordinates, or on
     // the screen without a parent), shows it and gives it the keyboard. With a parent and an arrow
@@ -155,8 +178,8 @@ private:
     // Lays out the frame view and its parts now: a hidden widget hears of its resize only when shown.
     void layoutFrameView();
     void layoutDrawerParts();
-    void tellDelegate(const QString& selector, const QVariant& argument);
-    void tellDrawerDelegate(QObject* delegate, const QString& selector);
+    void tellDelegate(void (TQFloatingWindowDelegate::*method)(const Notification&), const QString& selector,
+                      const Notification& notification);
 
     TQFloatingWindowFrameView* m_frameView = nullptr;
     bool m_hasTitle = false;

@@ -3,8 +3,6 @@
 #include "controls/TQDynamicPhotoSubcell.h"
 #include "controls/TQFileItemToThumbnailTransformer.h"
 #include "controls/TQHoverdButtonCell.h"
-#include "model/RecordWatch.h"
-#include "platform/runtime/NotificationCenter.h"
 
 namespace tavrel {
 
@@ -28,16 +26,6 @@ void TQItemPermissionTableCell::setPhoto(const QPixmap& photo)
     cell->setControlView(actionCell().controlView());
     cell->setObject(representedObject());
     setPhotoCell(cell);
-    const ManagedObjectPtr record = representedObject().value<ManagedObjectPtr>();
-    if (!m_iconWatch)
-        m_iconWatch = std::make_shared<RecordWatch>();
-    // Weak: the record keeps the callback while watched.
-    const std::weak_ptr<ManagedObject> weak = record;
-    m_iconWatch->watch(record, QStringLiteral("iconPath"), [weak] {
-        if (const auto document = weak.lock())
-            NotificationCenter::defaultCenter().post(kFileItemDidUpdateNotification,
-                                                     QVariant::fromValue(document));
-    });
 }
 
 } // namespace tavrel

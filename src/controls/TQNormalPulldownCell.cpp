@@ -1,10 +1,9 @@
 #include "controls/TQNormalPulldownCell.h"
 
 #include "controls/SystemColors.h"
-#include "platform/runtime/Invocation.h"
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
-#include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
 
 #include <QAction>
@@ -13,10 +12,6 @@
 #include <QPainterPath>
 
 namespace tavrel {
-
-namespace {
-const QString kValidateSelector = Commands::validateUserInterfaceItem;
-}
 
 TQNormalPulldownCell::TQNormalPulldownCell(const QString& title, bool pullsDown)
     : BasicPopUpButtonCell(title, pullsDown)
@@ -47,15 +42,7 @@ void TQNormalPulldownCell::menuWillOpen(QMenu* menu)
     for (int i = 1; i < actions.size(); ++i) {
         QAction* item = actions[i];
         QObject* target = UserInterfaceItem::target(item);
-        bool enabled = false;
-        if (target && Invocation::respondsToSelector(target, kValidateSelector)) {
-            const InvocationPtr validate = Invocation::invocationForSelector(kValidateSelector, target);
-            validate->setArgument(Invocation::kFirstArgument,
-                                  QVariant::fromValue(static_cast<QObject*>(item)));
-            validate->invoke();
-            enabled = validate->returnValue().toBool();
-        }
-        item->setEnabled(enabled);
+        item->setEnabled(target && ResponderChain::validate(UserInterfaceItem::command(item), item, target));
     }
 }
 

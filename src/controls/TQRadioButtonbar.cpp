@@ -1,7 +1,7 @@
 #include "controls/TQRadioButtonbar.h"
 
 #include "controls/TQRadioButtonbarDelegate.h"
-#include "platform/runtime/Invocation.h"
+#include "controls/TQTriStateDropButton.h"
 #include "platform/ui/CellButton.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -13,13 +13,7 @@ namespace tavrel {
 
 namespace {
 const QString kActivateCommand = Commands::activateButton;
-const QString kSetDelegateSelector = Commands::setDelegate;
 const char* const kSendsCommandProperty = "tavrelSendsCommand";
-
-QVariant object(QObject* object)
-{
-    return QVariant::fromValue(object);
-}
 } // namespace
 
 TQRadioButtonbar::TQRadioButtonbar(QWidget* parent) : TQButtonbar(parent) {}
@@ -38,11 +32,8 @@ void TQRadioButtonbar::setButtons(const QList<QAbstractButton*>& buttons)
         }
         UserInterfaceItem::setCommand(button, kActivateCommand);
         UserInterfaceItem::setTarget(button, this);
-        if (Invocation::respondsToSelector(button, kSetDelegateSelector)) {
-            const InvocationPtr setDelegate = Invocation::invocationForSelector(kSetDelegateSelector, button);
-            setDelegate->setArgument(Invocation::kFirstArgument, object(this));
-            setDelegate->invoke();
-        }
+        if (auto* dropButton = qobject_cast<TQTriStateDropButton*>(button))
+            dropButton->setDelegate(this);
         UserInterfaceItem::setState(button, 0);
     }
     activateButtonAtIndex(0);
@@ -69,10 +60,8 @@ void TQRadioButtonbar::activateButton(QObject* sender)
     auto* button = qobject_cast<QAbstractButton*>(sender);
     if (!button)
         return;
-    QObject* delegate = m_delegate;
-    using Delegate = TQRadioButtonbarDelegate;
-    if (Delegate::send(delegate, Delegate::kShouldActivateButtonSelector, {object(this), object(button)}) ==
-        false) {
+    TQRadioButtonbarDelegate* delegate = m_delegate.get();
+    if (delegate && !delegate->radiobarShouldActivateButton(this, button)) {
         // Undo the toggle the click made.
         UserInterfaceItem::setState(button, UserInterfaceItem::state(button) ? 0 : 1);
         return;
@@ -80,23 +69,33 @@ void TQRadioButtonbar::activateButton(QObject* sender)
     if (button == m_activeButton) {
         // The click on the button that is on had turned it off.
         UserInterfaceItem::setState(button, 1);
-        Delegate::send(delegate, Delegate::kDidReactivateButtonSelector, {object(this), object(button)});
+        if (delegate)
+            delegate->radiobarDidReactivateButton(this, button);
         return;
     }
     QAbstractButton* previous = m_activeButton;
-    Delegate::send(delegate, Delegate::kWillDeactivateButtonSelector, {object(this), object(previous)});
+    if (delegate)
+        delegate->radiobarWillDeactivateButton(this, previous);
     if (previous)
         UserInterfaceItem::setState(previous, 0);
     m_activeButton = button;
     UserInterfaceItem::setState(button, 1);
-    Delegate::send(delegate, Delegate::kDidActivateButtonSelector, {object(this), object(button)});
+    // The delegate may have gone while it heard of the change.
+    if (TQRadioButtonbarDelegate* still = m_delegate.get())
+        still->radiobarDidActivateButton(this, button);
 }
 
-bool TQRadioButtonbar::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQRadioButtonbar::commands()
 {
-    return TQRadioButtonbarDelegate::send(
-               m_delegate, TQRadioButtonbarDelegate::kValidateUserInterfaceItemSelector, {object(item)})
-        .value_or(true);
+    static const CommandTable table = CommandTableOf<TQRadioButtonbar>().on(
+        Commands::activateButton, &TQRadioButtonbar::activateButton, &TQRadioButtonbar::delegateEnables);
+    return table;
+}
+
+bool TQRadioButtonbar::delegateEnables(QObject* item)
+{
+    TQRadioButtonbarDelegate* delegate = m_delegate.get();
+    return !delegate || delegate->radiobarValidateButton(this, item);
 }
 
 bool TQRadioButtonbar::acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent*)

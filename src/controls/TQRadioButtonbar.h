@@ -1,6 +1,10 @@
 #pragma once
 
 #include "controls/TQButtonbar.h"
+#include "controls/TQDestinationDropDelegate.h"
+#include "controls/TQRadioButtonbarDelegate.h"
+#include "platform/ui/CommandTable.h"
+#include "platform/ui/DelegatePointer.h"
 
 class QDropEvent;
 
@@ -10,15 +14,15 @@ namespace tavrel {
 // action is the bar's activateButton:, and the delegate (TQRadioButtonbarDelegate) may veto an
 // activation and hears of each one. Drop buttons of the bar ask it whether they may take a drag: any
 // but the active one may.
-class TQRadioButtonbar : public TQButtonbar
+class TQRadioButtonbar : public TQButtonbar, public CommandResponder, public TQDestinationDropDelegate
 {
     Q_OBJECT
 public:
     explicit TQRadioButtonbar(QWidget* parent = nullptr);
 
-    // Not owned.
-    QObject* delegate() const { return m_delegate; }
-    void setDelegate(QObject* delegate) { m_delegate = delegate; }
+    // Not owned; a QObject.
+    TQRadioButtonbarDelegate* delegate() const { return m_delegate.get(); }
+    void setDelegate(TQRadioButtonbarDelegate* delegate) { m_delegate = delegate; }
     QAbstractButton* activeButton() const { return m_activeButton; }
 
     // Forgets the active button, installs the buttons (even the list already held), makes the bar
@@ -31,14 +35,17 @@ public:
     int indexOfButton(const QAbstractButton* button) const;
 
     // The action of every button (a click has already toggled its state), also called by controllers.
-    Q_INVOKABLE void activateButton(QObject* sender);
-    // The delegate's answer when it validates items, else YES.
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item);
+    void activateButton(QObject* sender);
+    // The buttons' command, enabled as the delegate says.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
     // The drop delegate's question from a drop button: any button but the active one.
-    Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* draggingInfo);
+    bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* draggingInfo) override;
 
 private:
-    QPointer<QObject> m_delegate;
+    bool delegateEnables(QObject* item);
+
+    DelegatePointer<TQRadioButtonbarDelegate> m_delegate;
     QPointer<QAbstractButton> m_activeButton;
 };
 

@@ -1,24 +1,36 @@
 #include "controls/TQRadioButtonbarDelegate.h"
 
-#include "platform/runtime/Invocation.h"
-
 namespace tavrel {
 
-bool TQRadioButtonbarDelegate::responds(const QObject* delegate, const QString& selector)
+bool TQRadioButtonbarDelegate::radiobarShouldActivateButton(TQRadioButtonbar*, QAbstractButton*)
 {
-    return delegate && Invocation::respondsToSelector(delegate, selector);
+    return true;
 }
 
-std::optional<bool> TQRadioButtonbarDelegate::send(QObject* delegate, const QString& selector,
-                                                   const QVariantList& arguments)
+void TQRadioButtonbarDelegate::radiobarWillDeactivateButton(TQRadioButtonbar*, QAbstractButton*) {}
+
+void TQRadioButtonbarDelegate::radiobarDidActivateButton(TQRadioButtonbar*, QAbstractButton*) {}
+
+void TQRadioButtonbarDelegate::radiobarDidReactivateButton(TQRadioButtonbar*, QAbstractButton*) {}
+
+bool TQRadioButtonbarDelegate::radiobarValidateButton(TQRadioButtonbar*, QObject*)
 {
-    if (!responds(delegate, selector))
-        return std::nullopt;
-    const InvocationPtr invocation = Invocation::invocationForSelector(selector, delegate);
-    for (int i = 0; i < arguments.size(); ++i)
-        invocation->setArgument(Invocation::kFirstArgument + i, arguments[i]);
-    invocation->invoke();
-    return invocation->returnValue().toBool();
+    return true;
+}
+
+bool TQRadioButtonbarDelegate::validateDraggingInfo(QDropEvent*, QAbstractButton*)
+{
+    return false;
+}
+
+bool TQRadioButtonbarDelegate::shouldAutoactivateButton(QAbstractButton*, QDropEvent*)
+{
+    return false;
+}
+
+bool TQRadioButtonbarDelegate::performDropWithDraggingInfo(QDropEvent*, QAbstractButton*)
+{
+    return false;
 }
 
 } // namespace tavrel

@@ -1,43 +1,33 @@
 #pragma once
 
-#include "platform/ui/MessageNames.h"
-
-#include <QObject>
-#include <QString>
-#include <QVariantList>
-#include <optional>
+class QAbstractButton;
+class QDropEvent;
+class QObject;
 
 namespace tavrel {
 
-// The optional methods of a radio button bar's delegate, a QObject declaring any of them
-// Q_INVOKABLE. The four radio-bar methods share their first keyword, so the second joins the name:
-//     bool radiobarShouldActivateButton(QObject* bar, QAbstractButton* button);   // NO vetoes
-//     void radiobarWillDeactivateButton(QObject* bar, QAbstractButton* active);   // nullptr at first
-//     void radiobarDidActivateButton(QObject* bar, QAbstractButton* button);
-//     void radiobarDidReactivateButton(QObject* bar, QAbstractButton* button);
-//     bool validateUserInterfaceItem(QObject* button);
-// and for bars that take drags (the sidebar):
-//     bool validateDraggingInfo(QDropEvent* draggingInfo, QAbstractButton* button);
-//     bool shouldAutoactivateButton(QAbstractButton* button, QDropEvent* draggingInfo);
-//     bool performDropWithDraggingInfo(QDropEvent* draggingInfo, QAbstractButton* button);
-// Each is sent only when the delegate has it.
+class TQRadioButtonbar;
+
+// What a radio button bar asks and tells its delegate; every method is optional. The four radio-bar
+// methods share their first keyword, so the second joins the name.
 class TQRadioButtonbarDelegate
 {
 public:
-    static inline const QString kShouldActivateButtonSelector = Selectors::radiobarShouldActivateButton;
-    static inline const QString kWillDeactivateButtonSelector = Selectors::radiobarWillDeactivateButton;
-    static inline const QString kDidActivateButtonSelector = Selectors::radiobarDidActivateButton;
-    static inline const QString kDidReactivateButtonSelector = Selectors::radiobarDidReactivateButton;
-    static inline const QString kValidateUserInterfaceItemSelector = Commands::validateUserInterfaceItem;
-    static inline const QString kValidateDraggingInfoSelector = Selectors::validateDraggingInfo;
-    static inline const QString kShouldAutoactivateButtonSelector = Selectors::shouldAutoactivateButton;
-    static inline const QString kPerformDropSelector = Selectors::performDropWithDraggingInfo;
+    virtual ~TQRadioButtonbarDelegate() = default;
 
-    static bool responds(const QObject* delegate, const QString& selector);
-    // Sends the method with the arguments; answers its result as a boolean, nothing when the delegate
-    // does not have it.
-    static std::optional<bool> send(QObject* delegate, const QString& selector,
-                                    const QVariantList& arguments);
+    // False vetoes the activation.
+    virtual bool radiobarShouldActivateButton(TQRadioButtonbar* bar, QAbstractButton* button);
+    // `active` is nullptr at first.
+    virtual void radiobarWillDeactivateButton(TQRadioButtonbar* bar, QAbstractButton* active);
+    virtual void radiobarDidActivateButton(TQRadioButtonbar* bar, QAbstractButton* button);
+    virtual void radiobarDidReactivateButton(TQRadioButtonbar* bar, QAbstractButton* button);
+    // Whether the button (an item sending the bar's activateButton:) is enabled.
+    virtual bool radiobarValidateButton(TQRadioButtonbar* bar, QObject* button);
+
+    // Bars that take drags (the sidebar) ask these; a delegate without them takes no drop.
+    virtual bool validateDraggingInfo(QDropEvent* draggingInfo, QAbstractButton* button);
+    virtual bool shouldAutoactivateButton(QAbstractButton* button, QDropEvent* draggingInfo);
+    virtual bool performDropWithDraggingInfo(QDropEvent* draggingInfo, QAbstractButton* button);
 };
 
 } // namespace tavrel

@@ -1,20 +1,12 @@
 #include "controls/TQTriStateDropButton.h"
 
-#include "platform/runtime/Invocation.h"
 #include "platform/ui/DragBus.h"
-#include "platform/ui/MessageNames.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
 #include <QPainter>
 
 namespace tavrel {
-
-namespace {
-// The drop delegate's "acceptor:canAcceptDraggingInfo:" (its methods share their first keyword, so the
-// second joins the name).
-const QString kCanAcceptSelector = Selectors::acceptorCanAcceptDraggingInfoDraggingInfo;
-} // namespace
 
 TQTriStateDropButton::TQTriStateDropButton(QWidget* parent) : TQTriStateDropButton(nullptr, parent) {}
 
@@ -39,14 +31,8 @@ void TQTriStateDropButton::awakeFromNib()
 
 bool TQTriStateDropButton::delegateAccepts(QDropEvent* event)
 {
-    QObject* delegate = m_delegate;
-    if (!delegate || !Invocation::respondsToSelector(delegate, kCanAcceptSelector))
-        return true;
-    const InvocationPtr ask = Invocation::invocationForSelector(kCanAcceptSelector, delegate);
-    ask->setArgument(Invocation::kFirstArgument, QVariant::fromValue(static_cast<QObject*>(this)));
-    ask->setArgument(Invocation::kFirstArgument + 1, QVariant::fromValue(event));
-    ask->invoke();
-    return ask->returnValue().toBool();
+    TQDestinationDropDelegate* delegate = m_delegate.get();
+    return !delegate || delegate->acceptorCanAcceptDraggingInfo(this, event);
 }
 
 Qt::DropAction TQTriStateDropButton::operationFor(const QDropEvent* event)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQTriStateButton.h"
 #include "platform/runtime/Timing.h"
+#include "platform/ui/DelegatePointer.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -16,9 +18,8 @@ namespace tavrel {
 // that its delegate accepts, resting on the button, clicks it after a second, and again every second
 // while it stays. A drop on it is always refused: it only activates.
 //
-// The delegate is asked "acceptor:canAcceptDraggingInfo:" of the drop delegate protocol, that is
-//     Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* draggingInfo);
-// and a delegate without it accepts every drag.
+// The delegate is asked acceptorCanAcceptDraggingInfo of the drop delegate protocol; without a
+// delegate every drag is accepted.
 class TQTriStateDropButton : public TQTriStateButton
 {
     Q_OBJECT
@@ -30,8 +31,9 @@ public:
     explicit TQTriStateDropButton(std::shared_ptr<Cell> cell, QWidget* parent = nullptr);
     ~TQTriStateDropButton() override;
 
-    QObject* delegate() const { return m_delegate; }
-    Q_INVOKABLE void setDelegate(QObject* delegate) { m_delegate = delegate; }
+    TQDestinationDropDelegate* delegate() const { return m_delegate.get(); }
+    // Not owned; a QObject.
+    void setDelegate(TQDestinationDropDelegate* delegate) { m_delegate = delegate; }
     // Set before awakeFromNib: only a droppable button takes drags.
     bool droppable() const { return m_droppable; }
     void setDroppable(bool droppable) { m_droppable = droppable; }
@@ -55,7 +57,7 @@ private:
     static Qt::DropAction operationFor(const QDropEvent* event);
     void cancelActivation();
 
-    QPointer<QObject> m_delegate;
+    DelegatePointer<TQDestinationDropDelegate> m_delegate;
     bool m_droppable = false;
     bool m_hasDruggingProgress = false;
     bool m_dragInside = false;

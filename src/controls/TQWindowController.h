@@ -26,7 +26,7 @@ public:
     virtual void awakeFromNib();
 
     // Shows the window in front and gives it the keyboard.
-    Q_INVOKABLE virtual void showWindow(QObject* sender);
+    virtual void showWindow(QObject* sender);
     // Closes the window without deleting it.
     void close();
 

@@ -2,6 +2,7 @@
 
 #include "platform/system/TQLog.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/MethodNames.h"
 #include "platform/ui/StringTable.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
@@ -136,7 +137,7 @@ QWidget* QuickSharePresenter::showShareWith(const QList<ManagedObjectPtr>& selec
     if (!shareWith)
         return nullptr;
     const QVariant item = selection.isEmpty() ? QVariant() : QVariant::fromValue(selection.constLast());
-    if (!QMetaObject::invokeMethod(shareWith, "setItem", Q_ARG(QVariant, item)))
+    if (!QMetaObject::invokeMethod(shareWith, Methods::setItem, Q_ARG(QVariant, item)))
         shareWith->setProperty("item", item);
     QWidget* popover = showInPopover(shareWith, selection, point);
     if (popover && titled)

@@ -9,6 +9,15 @@
 
 namespace tavrel {
 
+// What a connection status tells its delegate.
+class ConnectionStatusDelegate
+{
+public:
+    virtual ~ConnectionStatusDelegate() = default;
+    // 0 reachable, 1 not.
+    virtual void connectionDidChangeStatus(qint64 status) = 0;
+};
+
 // Whether the service can be reached. Starts offline; every reachability callback sets `online` and
 // `connectionStatus` (0 online, 1 offline), changed or not, notifies the observers of "online" with
 // the old and new values, and posts "kCordelConnectionStatusChanged" with the status number.
@@ -38,7 +47,7 @@ public:
     Reachability* hostReachable() const { return m_hostReachable.get(); }
     // Replaces the watcher and starts it.
     void setHostReachable(std::unique_ptr<Reachability> hostReachable);
-    // Optional receiver of connectionDidChangeStatus(qint64), not owned.
+    // Told of every change; a QObject implementing ConnectionStatusDelegate, not owned.
     QObject* delegate() const { return m_delegate; }
     void setDelegate(QObject* delegate) { m_delegate = delegate; }
 

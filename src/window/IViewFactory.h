@@ -13,6 +13,7 @@ namespace tavrel {
 class INewGroupSheet;
 class IStatusBar;
 class TQFloatingContentController;
+class TQNotificationControllerDelegate;
 class TQViewController;
 
 // Makes what the main window shows that lies above its own layer: the content of each sidebar mode,
@@ -35,7 +36,7 @@ public:
 
     // Process-wide objects the factory keeps: the status bar and the banner's action registry.
     virtual IStatusBar* statusBar() = 0;
-    virtual QObject* bannerDelegate() = 0;
+    virtual TQNotificationControllerDelegate* bannerDelegate() = 0;
 
     // Sheets and dialogs, each freeing itself when it ends.
     virtual bool isNewGroupAvailable() const = 0;

@@ -24,7 +24,7 @@ public:
     void setShouldReleaseOnWindowClose(bool release) { m_shouldReleaseOnWindowClose = release; }
 
     // Takes the window off its parent and closes it.
-    Q_INVOKABLE void close(QObject* sender);
+    void close(QObject* sender);
     // The window is closing; a controller that should go with it lets itself and the window go.
     virtual void onWindowWillClose();
     // Gives the view the height its content now needs at its width (a message shown or hidden in it):

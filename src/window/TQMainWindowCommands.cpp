@@ -318,56 +318,143 @@ void TQMainWindowCommands::updateRecentMenu(QMenu* menu)
         TQPreferencesManager::sharedManager()->removeRecents(missing);
 }
 
-bool TQMainWindowCommands::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQMainWindowCommands::commands()
 {
+    using C = TQMainWindowCommands;
+    static const CommandTable table =
+        CommandTableOf<C>()
+            .on(Commands::activateUserProfile, &C::activateUserProfile)
+            .on(Commands::activateAllItems, &C::activateAllItems)
+            .on(Commands::activateFavorites, &C::activateFavorites)
+            .on(Commands::activateAllContacts, &C::activateAllContacts)
+            .on(Commands::activateCollections, &C::activateCollections)
+            .on(Commands::activateTrash, &C::activateTrash)
+            .on(Commands::editEntity, &C::editEntity, &C::allowedByTop)
+            .on(Commands::share, &C::share, &C::allowedByTop)
+            .on(Commands::deleteEntity, &C::deleteEntity, &C::allowedByTop)
+            .on(Commands::goBack, &C::goBack, &C::allowedByTop)
+            .on(Commands::update, &C::update, &C::allowedByTop)
+            .on(Commands::fastUpdate, &C::fastUpdate, &C::allowedByTop)
+            .on(Commands::close, &C::close, &C::allowedByTop)
+            .on(Commands::toggleFilesInsideFolders, &C::toggleFilesInsideFolders,
+                &C::titlesFilesInsideFolders)
+            .on(Commands::newDocument, &C::newDocument, &C::canCreateDocument)
+            .on(Commands::newPresentation, &C::newPresentation, &C::canCreateDocument)
+            .on(Commands::newSpreadsheet, &C::newSpreadsheet, &C::canCreateDocument)
+            .on(Commands::newDrawing, &C::newDrawing, &C::canCreateDocument)
+            .on(Commands::newCollection, &C::newCollection, &C::canCreateCollection)
+            .on(Commands::newContact, &C::newContact, &C::canCreateContact)
+            .on(Commands::newGroup, &C::newGroup, &C::canCreateGroup)
+            .on(Commands::newFakeAction, &C::newFakeAction, &C::canShowNewItemMenu)
+            .on(Commands::uploadFilesOrFolder, &C::uploadFilesOrFolder, &C::canUpload)
+            .on(Commands::openRecent, &C::openRecent, &C::fillsRecentMenu)
+            .on(Commands::clearRecentDocuments, &C::clearRecentDocuments, &C::hasRecents)
+            .guard(&C::hasNoSheet);
+    return table;
+}
+
+std::optional<bool> TQMainWindowCommands::topVerdict(QObject* item) const
+{
+    TQViewController* top = m_controller->navigationController()->topController();
     const QString command = UserInterfaceItem::command(item);
-    if (hasAttachedSheet())
+    if (!top || !ResponderChain::respondsToCommand(top, command))
+        return std::nullopt;
+    return ResponderChain::validate(command, item, top);
+}
+
+bool TQMainWindowCommands::askTop(QObject* item) const
+{
+    if (const std::optional<bool> verdict = topVerdict(item))
+        return *verdict;
+    // A view may judge a command of the window that it does not answer (a folder's view allows
+    // uploads into it): the base's hook asks it until the views validate by their tables alone.
+    TQViewController* top = m_controller->navigationController()->topController();
+    return !top || top->validateUserInterfaceItem(item);
+}
+
+bool TQMainWindowCommands::topIsCollections() const
+{
+    return topIs(m_controller->existingControllerForMode(SidebarMode::Collections));
+}
+
+int TQMainWindowCommands::topContent() const
+{
+    TQViewController* top = m_controller->navigationController()->topController();
+    return top ? top->contentType() : TQViewController::NoContent;
+}
+
+bool TQMainWindowCommands::allowedByTop(QObject* item) const
+{
+    return topVerdict(item).value_or(true); // every action is allowed offline
+}
+
+bool TQMainWindowCommands::canCreateDocument(QObject* item) const
+{
+    if (const std::optional<bool> verdict = topVerdict(item))
+        return *verdict;
+    return !topIsCollections() && topContent() != TQViewController::ContactsContent;
+}
+
+bool TQMainWindowCommands::canCreateCollection(QObject* item) const
+{
+    return topVerdict(item).value_or(topContent() != TQViewController::ContactsContent);
+}
+
+bool TQMainWindowCommands::canCreateContact(QObject* item) const
+{
+    if (const std::optional<bool> verdict = topVerdict(item))
+        return *verdict;
+    return topContent() != TQViewController::DocumentsContent && !topIsCollections();
+}
+
+bool TQMainWindowCommands::canCreateGroup(QObject* item) const
+{
+    if (!m_controller->views()->isNewGroupAvailable())
+        return false;
+    if (topIs(m_controller->existingControllerForMode(SidebarMode::Contacts)))
+        return askTop(item);
+    return canCreateContact(item);
+}
+
+bool TQMainWindowCommands::canShowNewItemMenu(QObject* item) const
+{
+    return topVerdict(item).value_or(!topIsCollections());
+}
+
+bool TQMainWindowCommands::canUpload(QObject* item) const
+{
+    if (topIsCollections())
         return false;
     TQViewController* top = m_controller->navigationController()->topController();
-    const bool answers = ResponderChain::respondsToCommand(this, command);
-    const auto askTop = [&] { return !top || top->validateUserInterfaceItem(item); };
-    if (command == Commands::newGroup && !m_controller->views()->isNewGroupAvailable())
-        return false;
-    if (command == Commands::newGroup && top &&
-        topIs(m_controller->existingControllerForMode(SidebarMode::Contacts)))
-        return askTop();
-    if (command == Commands::uploadFilesOrFolder) {
-        if (topIs(m_controller->existingControllerForMode(SidebarMode::Collections)))
-            return false;
-        if (top && m_controller->views()->isFileView(top))
-            return askTop();
-    }
-    if (command == Commands::openRecent &&
-        UserInterfaceItem::tag(item) == TQMainWindowController::kRecentItemsTag) {
+    if (top && m_controller->views()->isFileView(top))
+        return askTop(item);
+    return topVerdict(item).value_or(topContent() != TQViewController::ContactsContent);
+}
+
+bool TQMainWindowCommands::fillsRecentMenu(QObject* item)
+{
+    if (UserInterfaceItem::tag(item) == TQMainWindowController::kRecentItemsTag) {
         if (auto* action = qobject_cast<QAction*>(item))
             updateRecentMenu(action->menu());
-        return answers;
+        return true;
     }
-    if (command == Commands::clearRecentDocuments)
-        return !TQPreferencesManager::sharedManager()->allRecents().isEmpty();
-    if (top && ResponderChain::respondsToCommand(top, command))
-        return askTop();
-    const int content = top ? top->contentType() : TQViewController::NoContent;
-    if (command == Commands::toggleFilesInsideFolders) {
-        UserInterfaceItem::setTitle(
-            item, StringTable::text(TQPreferencesManager::sharedManager()->hiddenFilesInFolder()
-                                        ? QStringLiteral("ShowFilesInFolder")
-                                        : QStringLiteral("HideFilesInFolder")));
-        return answers;
-    }
-    if ((command == Commands::newContact || command == Commands::newGroup) &&
-        content == TQViewController::DocumentsContent)
-        return false;
-    if (command.startsWith(QLatin1String("new")) && command != Commands::newCollection &&
-        topIs(m_controller->existingControllerForMode(SidebarMode::Collections)))
-        return false;
-    static const QStringList documentCommands{
-        Commands::newDocument,        Commands::newDrawing, Commands::newPresentation,
-        Commands::newSpreadsheet,     Commands::newForm,    Commands::newCollection,
-        Commands::uploadFilesOrFolder};
-    if (documentCommands.contains(command) && content == TQViewController::ContactsContent)
-        return false;
-    return answers; // every action is allowed offline
+    return allowedByTop(item);
+}
+
+bool TQMainWindowCommands::hasRecents(QObject*) const
+{
+    return !TQPreferencesManager::sharedManager()->allRecents().isEmpty();
+}
+
+bool TQMainWindowCommands::titlesFilesInsideFolders(QObject* item) const
+{
+    if (const std::optional<bool> verdict = topVerdict(item))
+        return *verdict;
+    UserInterfaceItem::setTitle(item,
+                                StringTable::text(TQPreferencesManager::sharedManager()->hiddenFilesInFolder()
+                                                      ? QStringLiteral("ShowFilesInFolder")
+                                                      : QStringLiteral("HideFilesInFolder")));
+    return true;
 }
 
 void TQMainWindowCommands::uploadFiles(const QStringList& fileNames)

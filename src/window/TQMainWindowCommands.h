@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/ui/CommandTable.h"
+
 #include <QList>
 #include <QObject>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <optional>
 
 class QDropEvent;
 class QMenu;
@@ -19,7 +22,7 @@ class TQViewController;
 // controller in the responder chain, so the menus, keys and buttons of the window reach it after the
 // views have had their turn, and it validates the window's menu items and buttons (asking the view on
 // top about the commands that view answers).
-class TQMainWindowCommands : public QObject
+class TQMainWindowCommands : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
@@ -29,47 +32,51 @@ public:
     TQMainWindowController* controller() const { return m_controller; }
 
     // Mode commands.
-    Q_INVOKABLE void activateUserProfile(QObject* sender);
-    Q_INVOKABLE void activateAllItems(QObject* sender);
-    Q_INVOKABLE void activateFavorites(QObject* sender);
-    Q_INVOKABLE void activateAllContacts(QObject* sender);
-    Q_INVOKABLE void activateCollections(QObject* sender);
-    Q_INVOKABLE void activateTrash(QObject* sender);
+    void activateUserProfile(QObject* sender);
+    void activateAllItems(QObject* sender);
+    void activateFavorites(QObject* sender);
+    void activateAllContacts(QObject* sender);
+    void activateCollections(QObject* sender);
+    void activateTrash(QObject* sender);
     // Forwarded to the view on top when it has them.
-    Q_INVOKABLE void editEntity(QObject* sender);
-    Q_INVOKABLE void share(QObject* sender);
-    Q_INVOKABLE void deleteEntity(QObject* sender);
-    Q_INVOKABLE void goBack(QObject* sender);
+    void editEntity(QObject* sender);
+    void share(QObject* sender);
+    void deleteEntity(QObject* sender);
+    void goBack(QObject* sender);
 
-    Q_INVOKABLE void update(QObject* sender);
-    Q_INVOKABLE void fastUpdate(QObject* sender);
-    Q_INVOKABLE void close(QObject* sender);
-    Q_INVOKABLE void toggleFilesInsideFolders(QObject* sender);
-    Q_INVOKABLE void newDocument(QObject* sender);
-    Q_INVOKABLE void newPresentation(QObject* sender);
-    Q_INVOKABLE void newSpreadsheet(QObject* sender);
-    Q_INVOKABLE void newDrawing(QObject* sender);
-    Q_INVOKABLE void newCollection(QObject* sender);
-    Q_INVOKABLE void newContact(QObject* sender);
-    Q_INVOKABLE void newGroup(QObject* sender);
+    void update(QObject* sender);
+    void fastUpdate(QObject* sender);
+    void close(QObject* sender);
+    void toggleFilesInsideFolders(QObject* sender);
+    void newDocument(QObject* sender);
+    void newPresentation(QObject* sender);
+    void newSpreadsheet(QObject* sender);
+    void newDrawing(QObject* sender);
+    void newCollection(QObject* sender);
+    void newContact(QObject* sender);
+    void newGroup(QObject* sender);
     // The new-item button's own command: its menu items carry theirs.
-    Q_INVOKABLE void newFakeAction(QObject* sender);
+    void newFakeAction(QObject* sender);
     // Opens the file chooser as a sheet; uploadPanelDidEnd runs when it is answered.
-    Q_INVOKABLE void uploadFilesOrFolder(QObject* sender);
+    void uploadFilesOrFolder(QObject* sender);
     void uploadPanelDidEnd(int returnCode, const QList<QUrl>& urls);
-    Q_INVOKABLE void openRecent(QObject* item);
-    Q_INVOKABLE void clearRecentDocuments(QObject* sender);
+    void openRecent(QObject* item);
+    void clearRecentDocuments(QObject* sender);
     // Rebuilds the recent-items submenu: at most ten known documents, a separator and the clear item.
     void updateRecentMenu(QMenu* menu);
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item);
+
+    // Every command is disabled while a sheet is open on the window; the view on top decides the
+    // commands it answers itself.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
     // The services, reached through the program's command-line verbs with file names.
     void uploadFiles(const QStringList& fileNames);
     void linkToShare(const QStringList& fileNames);
     void uploadAndShare(const QStringList& fileNames);
     // The status item's drop view asks these.
-    Q_INVOKABLE bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* draggingInfo);
-    Q_INVOKABLE bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* draggingInfo);
+    bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* draggingInfo);
+    bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* draggingInfo);
 
     // The callbacks of the window's actions.
     Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
@@ -85,6 +92,24 @@ private:
     void createEmptyDocument(const QString& type, const QString& usageValue);
     bool topIs(TQViewController* controller) const;
     bool hasAttachedSheet() const;
+    bool hasNoSheet(QObject*) const { return !hasAttachedSheet(); }
+    // The verdict of the view on top for a command it answers itself; nothing when it does not.
+    std::optional<bool> topVerdict(QObject* item) const;
+    // The view on top decides whether it answers the command or not.
+    bool askTop(QObject* item) const;
+    bool topIsCollections() const;
+    int topContent() const;
+    // The entries' validators.
+    bool allowedByTop(QObject* item) const;
+    bool canCreateDocument(QObject* item) const;
+    bool canCreateCollection(QObject* item) const;
+    bool canCreateContact(QObject* item) const;
+    bool canCreateGroup(QObject* item) const;
+    bool canShowNewItemMenu(QObject* item) const;
+    bool canUpload(QObject* item) const;
+    bool fillsRecentMenu(QObject* item);
+    bool hasRecents(QObject* item) const;
+    bool titlesFilesInsideFolders(QObject* item) const;
     void uploadURLs(const QList<QUrl>& urls, const QString& callback, bool starredAndTrashed);
 
     TQMainWindowController* m_controller;

@@ -124,7 +124,7 @@ public:
     // Escape and Left go back while something is pushed.
     bool performKeyEquivalent(QKeyEvent* event);
     // Hides the window when it is visible and active, otherwise brings it to the front.
-    Q_INVOKABLE void toggleWindowVisibility(QObject* sender);
+    void toggleWindowVisibility(QObject* sender);
 
     // Opens a floating content controller's view as the quick-share popover, closing the one open; the
     // controller owns the popover and goes with it. Answers the popover.

@@ -190,6 +190,13 @@ void TQNavigationController::popToRootController()
     popController();
 }
 
+const CommandTable& TQNavigationController::commands()
+{
+    static const CommandTable table =
+        CommandTableOf<TQNavigationController>().on(Commands::goBack, &TQNavigationController::goBack);
+    return table;
+}
+
 void TQNavigationController::goBack(QObject*)
 {
     popController();

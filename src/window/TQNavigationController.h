@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ui/CommandTable.h"
+
 #include <QAbstractAnimation>
 #include <QList>
 #include <QObject>
@@ -21,7 +23,7 @@ class TQViewController;
 //
 // A new slide stops the running one at once: its views jump to their end frames and its outgoing
 // controller is uninstalled, so no view is left half-way or orphaned.
-class TQNavigationController : public QObject
+class TQNavigationController : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
@@ -55,7 +57,9 @@ public:
     TQViewController* popController();
     void popToRootController();
     // The action of the back buttons.
-    Q_INVOKABLE void goBack(QObject* sender);
+    void goBack(QObject* sender);
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
     void storeNavigationHistory();
     void restoreNavigationHistory();
 

@@ -16,17 +16,6 @@
 
 namespace tavrel {
 
-namespace {
-QVariant variantOf(QDropEvent* event)
-{
-    return QVariant::fromValue(event);
-}
-QVariant variantOf(QAbstractButton* button)
-{
-    return QVariant::fromValue(button);
-}
-} // namespace
-
 TQSidebar::TQSidebar(QWidget* parent) : TQRadioButtonbar(parent)
 {
     setAcceptDrops(true);
@@ -155,23 +144,17 @@ Qt::DropAction TQSidebar::draggingEntered(QDropEvent* event)
 Qt::DropAction TQSidebar::draggingUpdated(QDropEvent* event)
 {
     const QPoint point = event->position().toPoint();
-    QObject* delegate = this->delegate();
+    TQRadioButtonbarDelegate* delegate = this->delegate();
     Qt::DropAction answer = Qt::IgnoreAction;
     bool taken = false;
     for (QAbstractButton* button : buttons()) {
         if (!taken && button->geometry().contains(point)) {
-            const auto valid = TQRadioButtonbarDelegate::send(
-                delegate, TQRadioButtonbarDelegate::kValidateDraggingInfoSelector,
-                {variantOf(event), variantOf(button)});
-            if (valid.has_value() && !*valid)
+            if (delegate && !delegate->validateDraggingInfo(event, button))
                 continue;
             if (UserInterfaceItem::state(button) != 1 && button != m_activatingButton) {
                 setHighlighted(button, true);
                 m_activatingButton = button;
-                const auto autoactivate = TQRadioButtonbarDelegate::send(
-                    delegate, TQRadioButtonbarDelegate::kShouldAutoactivateButtonSelector,
-                    {variantOf(button), variantOf(event)});
-                if (autoactivate.value_or(false))
+                if (delegate && delegate->shouldAutoactivateButton(button, event))
                     m_activator.start(int(kAutoactivationDelay.milliseconds()));
             }
             answer = DragBus::fileURLs(event->mimeData()).isEmpty() ? Qt::LinkAction : Qt::CopyAction;
@@ -201,20 +184,18 @@ void TQSidebar::itemActivationConfirmed()
 
 bool TQSidebar::prepareForDragOperation(QDropEvent* event)
 {
-    const auto valid =
-        TQRadioButtonbarDelegate::send(delegate(), TQRadioButtonbarDelegate::kValidateDraggingInfoSelector,
-                                       {variantOf(event), variantOf(m_activatingButton.data())});
-    return valid.value_or(false);
+    TQRadioButtonbarDelegate* delegate = this->delegate();
+    return delegate && delegate->validateDraggingInfo(event, m_activatingButton.data());
 }
 
 bool TQSidebar::performDragOperation(QDropEvent* event)
 {
-    const auto performed =
-        TQRadioButtonbarDelegate::send(delegate(), TQRadioButtonbarDelegate::kPerformDropSelector,
-                                       {variantOf(event), variantOf(m_activatingButton.data())});
+    TQRadioButtonbarDelegate* delegate = this->delegate();
+    const bool performed =
+        delegate && delegate->performDropWithDraggingInfo(event, m_activatingButton.data());
     cleanupDragging();
     TQLog("Sidebar: performed drop");
-    return performed.value_or(false);
+    return performed;
 }
 
 void TQSidebar::draggingExited()

@@ -157,6 +157,14 @@ void TQSidebarController::awakeFromNib()
                 &TQSidebarController::onContextDidChange);
 }
 
+const CommandTable& TQSidebarController::commands()
+{
+    static const CommandTable table = CommandTableOf<TQSidebarController>(TQViewController::commands())
+                                          .on(Commands::jumpToStart, &TQSidebarController::jumpToStart)
+                                          .on(Commands::showMyInfo, &TQSidebarController::showMyInfo);
+    return table;
+}
+
 void TQSidebarController::jumpToStart(QObject*)
 {
     NotificationCenter::defaultCenter().post(kJumpToStartNotification, this);
@@ -173,7 +181,7 @@ void TQSidebarController::showMyInfo(QObject*)
     m_mode = PersonalProfile;
     postModeChange(old);
     TQSidebar* bar = sidebar();
-    QObject* delegate = bar->delegate();
+    TQRadioButtonbarDelegate* delegate = bar->delegate();
     bar->setDelegate(nullptr);
     bar->activateButtonAtIndex(int(Contacts) - 1);
     bar->setDelegate(delegate);
@@ -213,19 +221,19 @@ SidebarMode TQSidebarController::dropMode(QAbstractButton* button)
     return active && modeOfButton(active) == Starred ? Starred : NoMode;
 }
 
-bool TQSidebarController::radiobarShouldActivateButton(QObject*, QAbstractButton*)
+bool TQSidebarController::radiobarShouldActivateButton(TQRadioButtonbar*, QAbstractButton*)
 {
     return true;
 }
 
-void TQSidebarController::radiobarDidActivateButton(QObject*, QAbstractButton* button)
+void TQSidebarController::radiobarDidActivateButton(TQRadioButtonbar*, QAbstractButton* button)
 {
     const SidebarMode old = m_mode;
     m_mode = modeOfButton(button);
     postModeChange(old);
 }
 
-void TQSidebarController::radiobarDidReactivateButton(QObject*, QAbstractButton* button)
+void TQSidebarController::radiobarDidReactivateButton(TQRadioButtonbar*, QAbstractButton* button)
 {
     NotificationCenter::defaultCenter().post(
         kModeDidReactivateNotification, this,

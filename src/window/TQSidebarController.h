@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TQRadioButtonbarDelegate.h"
 #include "platform/runtime/Timing.h"
 #include "platform/ui/MessageNames.h"
 #include "session/TQSessionManager.h"
@@ -26,7 +27,7 @@ class TQSidebar;
 // on the active button; takes the drops on the mode buttons (trash, star, restore, upload); publishes
 // whether any new document exists; and keeps looking for the signed-in user's own address record,
 // which the personal profile needs.
-class TQSidebarController : public TQViewController
+class TQSidebarController : public TQViewController, public TQRadioButtonbarDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool activated READ activated NOTIFY activatedChanged)
@@ -68,18 +69,20 @@ public:
 
     void awakeFromNib() override;
 
-    Q_INVOKABLE void jumpToStart(QObject* sender);
-    Q_INVOKABLE void showMyInfo(QObject* sender);
+    void jumpToStart(QObject* sender);
+    void showMyInfo(QObject* sender);
     void activateMode(SidebarMode mode);
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
     // The radio bar's delegate.
-    Q_INVOKABLE bool radiobarShouldActivateButton(QObject* bar, QAbstractButton* button);
-    Q_INVOKABLE void radiobarDidActivateButton(QObject* bar, QAbstractButton* button);
-    Q_INVOKABLE void radiobarDidReactivateButton(QObject* bar, QAbstractButton* button);
+    bool radiobarShouldActivateButton(TQRadioButtonbar* bar, QAbstractButton* button) override;
+    void radiobarDidActivateButton(TQRadioButtonbar* bar, QAbstractButton* button) override;
+    void radiobarDidReactivateButton(TQRadioButtonbar* bar, QAbstractButton* button) override;
     // The sidebar's drop delegate.
-    Q_INVOKABLE bool validateDraggingInfo(QDropEvent* draggingInfo, QAbstractButton* button);
-    Q_INVOKABLE bool shouldAutoactivateButton(QAbstractButton* button, QDropEvent* draggingInfo);
-    Q_INVOKABLE bool performDropWithDraggingInfo(QDropEvent* draggingInfo, QAbstractButton* button);
+    bool validateDraggingInfo(QDropEvent* draggingInfo, QAbstractButton* button) override;
+    bool shouldAutoactivateButton(QAbstractButton* button, QDropEvent* draggingInfo) override;
+    bool performDropWithDraggingInfo(QDropEvent* draggingInfo, QAbstractButton* button) override;
 
     // The drop actions.
     void trashItems(const QList<std::shared_ptr<FileEntryAbstract>>& records);

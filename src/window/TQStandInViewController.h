@@ -22,9 +22,9 @@ public:
     int contentType() const override { return m_contentType; }
     Kind kind() const { return m_kind; }
 
-    Q_INVOKABLE void presentSyncing() override;
-    Q_INVOKABLE void presentError() override;
-    Q_INVOKABLE void presentOffline() override;
+    void presentSyncing() override;
+    void presentError() override;
+    void presentOffline() override;
     // The headline shown now.
     QString headline() const;
 

@@ -6,6 +6,7 @@
 #include "window/IStatusBar.h"
 #include "window/TQFloatingContentController.h"
 #include "window/TQMainWindowController.h"
+#include "window/TQNotificationController.h"
 #include "window/TQViewController.h"
 #include "window/ViewClasses.h"
 
@@ -84,10 +85,11 @@ IStatusBar* ViewClassesFactory::statusBar()
     return dynamic_cast<IStatusBar*>(ViewClasses::make(Window::kStatusBarClass));
 }
 
-QObject* ViewClassesFactory::bannerDelegate()
+TQNotificationControllerDelegate* ViewClassesFactory::bannerDelegate()
 {
     return ViewClasses::hasClass(Window::kActionProcessorClass)
-               ? ViewClasses::make(Window::kActionProcessorClass)
+               ? dynamic_cast<TQNotificationControllerDelegate*>(
+                     ViewClasses::make(Window::kActionProcessorClass))
                : nullptr;
 }
 

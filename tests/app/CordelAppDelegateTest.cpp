@@ -285,7 +285,7 @@ TEST_F(CordelAppDelegateTest, MenuCommandsFollowWhetherSomeoneIsSignedIn)
             SCOPED_TRACE(row.command);
             QAction item;
             UserInterfaceItem::setCommand(&item, QString::fromLatin1(row.command));
-            EXPECT_EQ(m_delegate->validateUserInterfaceItem(&item),
+            EXPECT_EQ(ResponderChain::validate(UserInterfaceItem::command(&item), &item, m_delegate.get()),
                       signedIn ? row.enabledSignedIn : row.enabledSignedOut);
             if (QLatin1String(row.command) == QLatin1String("toggleSession:")) {
                 EXPECT_EQ(UserInterfaceItem::title(&item),
@@ -305,7 +305,7 @@ TEST_F(CordelAppDelegateTest, MenuCommandsFollowWhetherSomeoneIsSignedIn)
     QAction toggle;
     UserInterfaceItem::setCommand(&toggle, QStringLiteral("toggleSession:"));
     currentSession()->setState(TQSession::kFirstSyncRunning);
-    EXPECT_FALSE(m_delegate->validateUserInterfaceItem(&toggle));
+    EXPECT_FALSE(ResponderChain::validate(UserInterfaceItem::command(&toggle), &toggle, m_delegate.get()));
     currentSession()->setState(TQSession::kRunning);
 }
 

@@ -22,6 +22,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Predicate.h"
 #include "platform/system/Paths.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/ConnectionStatus.h"
@@ -414,7 +415,7 @@ TEST_F(RealMainWindowControllerTest, ARefusedSignInSaysSoAndOffersSigningInAgain
     expectLastingSignInBanner();
     // The session's menu item offers it too, and the banner's link signs out to sign in again.
     QAction* item = UserInterfaceItem::makeAction(QString(), QStringLiteral("toggleSession:"), session);
-    m_delegate->validateUserInterfaceItem(item);
+    ResponderChain::validate(UserInterfaceItem::command(item), item, m_delegate.get());
     EXPECT_EQ(item->text(), StringTable::text(QStringLiteral("SignInAgain")));
     QPointer<TQSession> old(session);
     const qsizetype signIns = m_signInPages.size();

@@ -7,7 +7,9 @@
 #include "model/TQMOCMaster.h"
 #include "model/TQPreferencesManager.h"
 #include "platform/store/SortDescriptor.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "progress/TQProgressManager.h"
 #include "progress/TQProgressSession.h"
 #include "support/WaitUntil.h"
@@ -16,6 +18,12 @@
 
 namespace tavrel::test {
 namespace {
+
+// Whether the tray item enables its menu item.
+bool validate(TQMainStatusItemController* controller, QAction* item)
+{
+    return ResponderChain::validate(UserInterfaceItem::command(item), item, controller);
+}
 
 class StatusItemTest : public AppShellTest
 {
@@ -230,14 +238,14 @@ TEST_F(StatusItemTest, RecentlyChangedListsTheTenLatestDocumentsAndOpensTheirPag
 {
     // Without a session the item is disabled.
     TQMainStatusItemController* idle = trayItem();
-    EXPECT_FALSE(idle->validateUserInterfaceItem(idle->recentModifiedItem()));
+    EXPECT_FALSE(validate(idle, idle->recentModifiedItem()));
     TQMainStatusItemController::resetForTesting();
 
     launchSignedIn();
     if (HasFatalFailure())
         return;
     TQMainStatusItemController* controller = TQMainStatusItemController::existingController();
-    ASSERT_TRUE(controller->validateUserInterfaceItem(controller->recentModifiedItem()));
+    ASSERT_TRUE(validate(controller, controller->recentModifiedItem()));
     const QList<QAction*> rows = controller->recentModifiedItem()->menu()->actions();
     ASSERT_EQ(rows.size(), TQMainStatusItemController::kRecentFilesLimit);
 

@@ -34,17 +34,17 @@ class ChromeWindowsTest : public test::TempHomeTest
 
 // Hears the filter-bar controller: vetoes the controllers it is told to, notes each switch with
 // whether the new controller was installed by then.
-class FilterDelegate : public QObject
+class FilterDelegate : public QObject, public TQFilterbarControllerDelegate
 {
     Q_OBJECT
 public:
     QList<QObject*> vetoed;
     QStringList heard;
-    Q_INVOKABLE bool filterbarControllerShouldSwitchToController(QObject*, QObject* controller)
+    bool filterbarControllerShouldSwitchToController(QObject*, QObject* controller) override
     {
         return !vetoed.contains(controller);
     }
-    Q_INVOKABLE void filterbarControllerDidSwitchToController(QObject*, QObject* controller)
+    void filterbarControllerDidSwitchToController(QObject*, QObject* controller) override
     {
         heard << controller->objectName() +
                      (static_cast<TQViewController*>(controller)->isInstalled() ? "+" : "-");

@@ -327,31 +327,15 @@ TEST_F(DynamicPhotoTest, TheProfileRequestReportsTheUsersOwnPage)
     EXPECT_EQ(events, QStringList{QStringLiteral("Navigation/PersonalProfile/Sharing")});
 }
 
-TEST_F(DynamicPhotoTest, AnItemRowAnnouncesEachChangeOfItsDocumentsIcon)
+TEST_F(DynamicPhotoTest, AnItemRowShowsItsDocumentsThumbnailUntilThePhotoIsRemoved)
 {
     const auto plan = file(QStringLiteral("Plan"), QStringLiteral("plan.pdf"));
-    int announced = 0;
-    NotificationCenter::defaultCenter().addObserver(window.get(),
-                                                    TQItemPermissionTableCell::kFileItemDidUpdateNotification,
-                                                    QVariant(), [&](const Notification& n) {
-                                                        if (n.object().value<ManagedObjectPtr>() == plan)
-                                                            ++announced;
-                                                    });
-    {
-        TQItemPermissionTableCell cell(QStringLiteral("Plan"));
-        cell.setRepresentedObject(QVariant::fromValue<ManagedObjectPtr>(plan));
-        cell.setPhoto(QPixmap(4, 4));
-        EXPECT_TRUE(std::dynamic_pointer_cast<TQDynamicPhotoSubcell>(cell.photoCell()));
-        plan->didChangeValueForKey(QStringLiteral("iconPath"));
-        plan->didChangeValueForKey(QStringLiteral("iconPath"));
-        EXPECT_EQ(announced, 2);
-        cell.setPhoto(QPixmap());
-        EXPECT_FALSE(cell.photoCell());
-    }
-    // The watch ended with the cell.
-    plan->didChangeValueForKey(QStringLiteral("iconPath"));
-    NotificationCenter::defaultCenter().removeObserver(window.get());
-    EXPECT_EQ(announced, 2);
+    TQItemPermissionTableCell cell(QStringLiteral("Plan"));
+    cell.setRepresentedObject(QVariant::fromValue<ManagedObjectPtr>(plan));
+    cell.setPhoto(QPixmap(4, 4));
+    EXPECT_TRUE(std::dynamic_pointer_cast<TQDynamicPhotoSubcell>(cell.photoCell()));
+    cell.setPhoto(QPixmap());
+    EXPECT_FALSE(cell.photoCell());
 }
 
 } // namespace

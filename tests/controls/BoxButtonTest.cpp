@@ -4,6 +4,7 @@
 #include "controls/TQHoverdButtonCell.h"
 #include "controls/TQTrackingButton.h"
 #include "platform/runtime/Timing.h"
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/ImageRegistry.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
@@ -15,17 +16,24 @@
 namespace tavrel {
 namespace {
 
-class ClickTarget : public QObject
+class ClickTarget : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
     QStringList received;
-    Q_INVOKABLE void open(QObject* sender)
+    void open(QObject* sender)
     {
         received << QStringLiteral("open");
         EXPECT_NE(sender, nullptr);
     }
-    Q_INVOKABLE void openTwice(QObject*) { received << QStringLiteral("double"); }
+    void openTwice(QObject*) { received << QStringLiteral("double"); }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table = CommandTableOf<ClickTarget>()
+                                              .on(QLatin1String("open:"), &ClickTarget::open)
+                                              .on(QLatin1String("openTwice:"), &ClickTarget::openTwice);
+        return table;
+    }
 };
 
 class BoxButtonTest : public ::testing::Test

@@ -3,6 +3,7 @@
 #include "controls/TQButtonbar.h"
 #include "controls/TQRadioButtonbar.h"
 #include "controls/TQTriStateDropButton.h"
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -20,7 +21,7 @@ namespace {
 
 // The radio bar's delegate: writes down what it hears, "should:1", "will:-", "did:1", "re:1", and
 // vetoes the buttons it is told to.
-class RecordingDelegate : public QObject
+class RecordingDelegate : public QObject, public TQRadioButtonbarDelegate
 {
     Q_OBJECT
 public:
@@ -28,21 +29,21 @@ public:
     QList<int> vetoed;
     TQRadioButtonbar* bar = nullptr;
 
-    Q_INVOKABLE bool radiobarShouldActivateButton(QObject*, QAbstractButton* button)
+    bool radiobarShouldActivateButton(TQRadioButtonbar*, QAbstractButton* button) override
     {
         heard << QStringLiteral("should:%1").arg(index(button));
         return !vetoed.contains(index(button));
     }
-    Q_INVOKABLE void radiobarWillDeactivateButton(QObject* sender, QAbstractButton* button)
+    void radiobarWillDeactivateButton(TQRadioButtonbar* sender, QAbstractButton* button) override
     {
         EXPECT_EQ(sender, bar);
         heard << (button ? QStringLiteral("will:%1").arg(index(button)) : QStringLiteral("will:-"));
     }
-    Q_INVOKABLE void radiobarDidActivateButton(QObject*, QAbstractButton* button)
+    void radiobarDidActivateButton(TQRadioButtonbar*, QAbstractButton* button) override
     {
         heard << QStringLiteral("did:%1").arg(index(button));
     }
-    Q_INVOKABLE void radiobarDidReactivateButton(QObject*, QAbstractButton* button)
+    void radiobarDidReactivateButton(TQRadioButtonbar*, QAbstractButton* button) override
     {
         heard << QStringLiteral("re:%1").arg(index(button));
     }
@@ -211,24 +212,34 @@ TEST(Buttonbar, DrawsOnlyItsBackgroundImageStretchedOverItself)
 }
 
 // Responders for the validation of the bar's buttons.
-class Editor : public QObject
+class Editor : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
     bool allowShare = true;
-    Q_INVOKABLE void share(QObject*) {}
-    Q_INVOKABLE void star(QObject*) {}
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item)
+    void share(QObject*) {}
+    void star(QObject*) {}
+    const CommandTable& commandTable() const override
     {
-        return allowShare || UserInterfaceItem::command(item) != QStringLiteral("share:");
+        static const CommandTable table = CommandTableOf<Editor>()
+                                              .on(QLatin1String("share:"), &Editor::share,
+                                                  [](Editor& editor, QObject*) { return editor.allowShare; })
+                                              .on(QLatin1String("star:"), &Editor::star);
+        return table;
     }
 };
 
-class Target : public QObject
+class Target : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void rename(QObject*) {}
+    void rename(QObject*) {}
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table =
+            CommandTableOf<Target>().on(QLatin1String("rename:"), &Target::rename);
+        return table;
+    }
 };
 
 TEST(Buttonbar, ButtonsFollowTheResponderChainOfTheBarsWindow)

@@ -14,11 +14,11 @@ namespace tavrel {
 namespace {
 
 // A controller that decides only whether a drag may hover.
-class HoverOnlyDelegate : public QObject
+class HoverOnlyDelegate : public QObject, public TQDestinationDropDelegate
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info)
+    bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info) override
     {
         seenAcceptor = acceptor;
         seenInfo = info;
@@ -29,13 +29,13 @@ public:
 };
 
 // A controller that answers all three, refusing the drop itself.
-class FailingDropDelegate : public QObject
+class FailingDropDelegate : public QObject, public TQDestinationDropDelegate
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject*, QDropEvent*) { return true; }
-    Q_INVOKABLE bool acceptorValidateDraggingInfo(QObject*, QDropEvent*) { return true; }
-    Q_INVOKABLE bool acceptorProcessDraggingInfo(QObject*, QDropEvent*)
+    bool acceptorCanAcceptDraggingInfo(QObject*, QDropEvent*) override { return true; }
+    bool acceptorValidateDraggingInfo(QObject*, QDropEvent*) override { return true; }
+    bool acceptorProcessDraggingInfo(QObject*, QDropEvent*) override
     {
         ++processed;
         return false;

@@ -25,33 +25,33 @@ namespace {
 using Frame = TQFloatingWindowFrameView;
 
 // The window's delegate: answers the close question and records what it was told.
-class WindowDelegate : public QObject
+class WindowDelegate : public QObject, public TQFloatingWindowDelegate, public TQFloatingWindowDrawerDelegate
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE bool windowShouldClose(QObject* window)
+    bool windowShouldClose(QObject* window) override
     {
         asked.push_back(window);
         return allowClose;
     }
-    Q_INVOKABLE void onWindowDidBecomeVisible(const tavrel::Notification& notification)
+    void onWindowDidBecomeVisible(const Notification& notification) override
     {
         visibleNotifications.push_back(notification);
     }
-    Q_INVOKABLE void drawerWillAppear(QObject*) { calls.push_back("willAppear"); }
-    Q_INVOKABLE void drawerDidAppear(QObject* window)
+    void drawerWillAppear(QObject*) override { calls.push_back("willAppear"); }
+    void drawerDidAppear(QObject* window) override
     {
         calls.push_back("didAppear");
         // The drawer's content is set once it is out, as the share dialog does.
         auto* floating = qobject_cast<TQFloatingWindow*>(window);
         floating->setDrawerContentView(new QLineEdit);
     }
-    Q_INVOKABLE void drawerWillDisappear(QObject* window)
+    void drawerWillDisappear(QObject* window) override
     {
         calls.push_back("willDisappear");
         qobject_cast<TQFloatingWindow*>(window)->setDrawerContentView(nullptr);
     }
-    Q_INVOKABLE void drawerDidDisappear(QObject*) { calls.push_back("didDisappear"); }
+    void drawerDidDisappear(QObject*) override { calls.push_back("didDisappear"); }
 
     bool allowClose = true;
     std::vector<QObject*> asked;

@@ -4,6 +4,7 @@
 #include "controls/TQShadowedBox.h"
 #include "controls/TQWindowController.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/ResponderChain.h"
 #include "support/ui/WidgetTesting.h"
@@ -85,14 +86,20 @@ TEST(HostView, FillsWithItsColourAndPlacesTheImageStretchedOrFitted)
 }
 
 // A window controller that counts the double-click command it receives.
-class OpeningController : public TQWindowController
+class OpeningController : public TQWindowController, public CommandResponder
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void openItem(QObject* sender)
+    void openItem(QObject* sender)
     {
         ++opened;
         lastSender = sender;
+    }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table =
+            CommandTableOf<OpeningController>().on(QLatin1String("openItem:"), &OpeningController::openItem);
+        return table;
     }
     int opened = 0;
     QObject* lastSender = nullptr;

@@ -6,7 +6,9 @@
 #include "controls/TQInvertedPopupCell.h"
 #include "controls/TQNormalPulldownCell.h"
 #include "controls/TQPopUpButtonCell.h"
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
@@ -57,13 +59,18 @@ TEST(InvertedPopupCell, AHoveredButPressedPopupShowsItsRegularBackground)
     EXPECT_EQ(background(), QColor(Qt::darkGray));
 }
 
-class Validator : public QObject
+// Answers the items' command, enabling all but the one named "no".
+class Validator : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item)
+    void togglePermission(QObject*) {}
+    bool allows(QObject* item) { return item->objectName() != QLatin1String("no"); }
+    const CommandTable& commandTable() const override
     {
-        return item->objectName() != QLatin1String("no");
+        static const CommandTable table = CommandTableOf<Validator>().on(
+            Commands::togglePermission, &Validator::togglePermission, &Validator::allows);
+        return table;
     }
 };
 
@@ -77,6 +84,7 @@ TEST(NormalPulldownCell, OpeningTheMenuEnablesEachItemAfterTheFirstByItsTarget)
     const auto item = [&](const char* name, QObject* target) {
         QAction* action = addItem(menu, QString::fromLatin1(name));
         action->setObjectName(QString::fromLatin1(name));
+        UserInterfaceItem::setCommand(action, Commands::togglePermission);
         UserInterfaceItem::setTarget(action, target);
         return action;
     };

@@ -1,6 +1,8 @@
 #include "controls/PullToRefreshClipView.h"
 #include "controls/PullToRefreshScrollView.h"
 #include "platform/runtime/Timing.h"
+#include "platform/ui/CommandTable.h"
+#include "platform/ui/MessageNames.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
 
@@ -19,22 +21,28 @@ namespace tavrel {
 namespace {
 
 // Records the refresh as the list controller would be told of it.
-class RefreshListener : public QObject
+class RefreshListener : public QObject, public PullToRefreshDelegate, public CommandResponder
 {
     Q_OBJECT
 public:
     explicit RefreshListener(std::vector<std::string>* calls, std::string name)
         : m_calls(calls), m_name(std::move(name))
     {}
-    Q_INVOKABLE void ptrScrollViewDidTriggerRefresh(QObject* scrollView)
+    void ptrScrollViewDidTriggerRefresh(QObject* scrollView) override
     {
         m_calls->push_back(m_name + " delegate");
         sender = scrollView;
     }
-    Q_INVOKABLE void refreshList(QObject* scrollView)
+    void refreshList(QObject* scrollView)
     {
         m_calls->push_back(m_name + " target");
         sender = scrollView;
+    }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table =
+            CommandTableOf<RefreshListener>().on(Commands::refreshList, &RefreshListener::refreshList);
+        return table;
     }
     QObject* sender = nullptr;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TQContactTableCell.h"
+#include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQTableView.h"
 #include "controls/TQTableViewDelegate.h"
 #include "controls/TQTitledGroupTableCell.h"
@@ -49,17 +50,17 @@ public:
 };
 
 // A drop delegate that accepts what it is told to, and counts what it was asked.
-class DropController : public QObject
+class DropController : public QObject, public TQDestinationDropDelegate
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject*, QDropEvent*)
+    bool acceptorCanAcceptDraggingInfo(QObject*, QDropEvent*) override
     {
         ++asked;
         return accept;
     }
-    Q_INVOKABLE bool acceptorValidateDraggingInfo(QObject*, QDropEvent*) { return validate; }
-    Q_INVOKABLE bool acceptorProcessDraggingInfo(QObject*, QDropEvent*)
+    bool acceptorValidateDraggingInfo(QObject*, QDropEvent*) override { return validate; }
+    bool acceptorProcessDraggingInfo(QObject*, QDropEvent*) override
     {
         ++processed;
         return true;

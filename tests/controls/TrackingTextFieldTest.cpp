@@ -2,6 +2,7 @@
 #include "controls/TQTextView.h"
 #include "controls/TQTrackingTextField.h"
 #include "controls/TextFieldCell.h"
+#include "platform/ui/CommandTable.h"
 #include "support/ui/WidgetTesting.h"
 
 #include <QApplication>
@@ -17,20 +18,28 @@ namespace tavrel {
 namespace {
 
 // Receives the field's commands.
-class FieldOwner : public QObject
+class FieldOwner : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void openLink(QObject* sender)
+    void openLink(QObject* sender)
     {
         ++links;
         lastSender = sender;
     }
-    Q_INVOKABLE void rename(QObject*) { ++actions; }
-    Q_INVOKABLE void renameDidEnd(QObject* sender)
+    void rename(QObject*) { ++actions; }
+    void renameDidEnd(QObject* sender)
     {
         ++endEdits;
         lastSender = sender;
+    }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table = CommandTableOf<FieldOwner>()
+                                              .on(QLatin1String("openLink:"), &FieldOwner::openLink)
+                                              .on(QLatin1String("rename:"), &FieldOwner::rename)
+                                              .on(QLatin1String("renameDidEnd:"), &FieldOwner::renameDidEnd);
+        return table;
     }
     int links = 0;
     int actions = 0;

@@ -1,11 +1,14 @@
 #include "ControlTestSupport.h"
+#include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQDoubleActionButton.h"
 #include "controls/TQRemoveItemButton.h"
 #include "controls/TQTriStateButton.h"
 #include "controls/TQTriStateDropButton.h"
 #include "platform/runtime/Timing.h"
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/MessageNames.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
 
@@ -131,13 +134,13 @@ TEST(RemoveItemButton, AlwaysShowsTheRemoveImages)
 }
 
 // A drop delegate that may refuse.
-class DropDelegate : public QObject
+class DropDelegate : public QObject, public TQDestinationDropDelegate
 {
     Q_OBJECT
 public:
     bool accepts = true;
     int asked = 0;
-    Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info)
+    bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info) override
     {
         ++asked;
         EXPECT_NE(acceptor, nullptr);
@@ -251,12 +254,18 @@ TEST(DropButton, ANonDroppableButtonTakesNoDrags)
     EXPECT_FALSE(button.acceptDrops());
 }
 
-class DoubleTarget : public QObject
+class DoubleTarget : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
     QStringList received;
-    Q_INVOKABLE void openInBrowser() { received << QStringLiteral("double"); }
+    void openInBrowser(QObject*) { received << QStringLiteral("double"); }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table =
+            CommandTableOf<DoubleTarget>().on(Commands::openInBrowser, &DoubleTarget::openInBrowser);
+        return table;
+    }
 };
 
 TEST(DoubleActionButton, ATripleClickSendsTheActionOnTheFirstAndThirdClicksAndTheDoubleActionOnTheSecond)
@@ -267,7 +276,7 @@ TEST(DoubleActionButton, ATripleClickSendsTheActionOnTheFirstAndThirdClicksAndTh
     DoubleTarget target;
     button->setTarget(&target);
     button->cell()->setAction([&](Cell&) { target.received << QStringLiteral("action"); });
-    button->setDoubleAction(QStringLiteral("openInBrowser"));
+    button->setDoubleAction(Commands::openInBrowser);
     ASSERT_TRUE(test::showAndExpose(&window));
     EXPECT_EQ(button->cursor().shape(), Qt::PointingHandCursor);
 
@@ -276,7 +285,7 @@ TEST(DoubleActionButton, ATripleClickSendsTheActionOnTheFirstAndThirdClicksAndTh
 
     // Without a target that answers it, a double click is two clicks.
     target.received.clear();
-    button->setDoubleAction(QStringLiteral("noSuchMethod"));
+    button->setDoubleAction(QStringLiteral("noSuchCommand:"));
     test::multiClick(button, QPoint(40, 10), 2);
     EXPECT_EQ(target.received, (QStringList{"action", "action"}));
 

@@ -4,6 +4,7 @@
 #include "chrome/TQNewGroupController.h"
 #include "chrome/TQStatusBarController.h"
 #include "chrome/TQStatusWrapper.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "progress/TQProgressManager.h"
 #include "progress/TQProgressSession.h"
@@ -141,7 +142,8 @@ TEST_F(ChromeInWindowTest, CreateGroupCommandIsHidden)
     }));
     QAction item;
     UserInterfaceItem::setCommand(&item, QStringLiteral("newGroup:"));
-    EXPECT_FALSE(m_controller->commands()->validateUserInterfaceItem(&item));
+    EXPECT_FALSE(
+        ResponderChain::validate(UserInterfaceItem::command(&item), &item, m_controller->commands()));
     EXPECT_TRUE(ViewClasses::hasClass(TQMainWindowController::kNewGroupClass));
 }
 

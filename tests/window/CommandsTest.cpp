@@ -61,8 +61,12 @@ protected:
     {
         QAction item;
         UserInterfaceItem::setCommand(&item, command);
-        QMetaObject::invokeMethod(controller->commands(), command.left(command.indexOf(u':')).toLatin1(),
-                                  Q_ARG(QObject*, &item));
+        ResponderChain::send(command, &item, controller->commands());
+    }
+    // Whether the window's commands enable the item.
+    bool validate(QObject* item) const
+    {
+        return ResponderChain::validate(UserInterfaceItem::command(item), item, controller->commands());
     }
 
     TQMainWindowController* controller = nullptr;
@@ -292,7 +296,7 @@ TEST_F(CommandsTest, RecentItemsMenu)
         if (UserInterfaceItem::tag(action) == TQMainWindowController::kRecentItemsTag)
             holder = action;
     ASSERT_NE(holder, nullptr);
-    EXPECT_TRUE(controller->commands()->validateUserInterfaceItem(holder));
+    EXPECT_TRUE(validate(holder));
     QList<QAction*> items = holder->menu()->actions();
     ASSERT_EQ(items.size(), 12); // ten documents, a separator, the clear command
     for (int i = 0; i < 10; ++i) {
@@ -303,7 +307,7 @@ TEST_F(CommandsTest, RecentItemsMenu)
     EXPECT_EQ(UserInterfaceItem::command(items[11]), QStringLiteral("clearRecentDocuments:"));
     EXPECT_FALSE(
         TQPreferencesManager::sharedManager()->allRecents().contains(QStringLiteral("gone-document")));
-    EXPECT_TRUE(controller->commands()->validateUserInterfaceItem(items[11]));
+    EXPECT_TRUE(validate(items[11]));
 
     m_requests->requests.clear();
     controller->commands()->openRecent(items[0]);
@@ -314,10 +318,10 @@ TEST_F(CommandsTest, RecentItemsMenu)
     EXPECT_EQ(m_requests->requests.size(), 1);
 
     controller->commands()->clearRecentDocuments(nullptr);
-    controller->commands()->validateUserInterfaceItem(holder);
+    validate(holder);
     items = holder->menu()->actions();
     ASSERT_EQ(items.size(), 1);
-    EXPECT_FALSE(controller->commands()->validateUserInterfaceItem(items[0]));
+    EXPECT_FALSE(validate(items[0]));
 }
 
 TEST_F(CommandsTest, ValidationMatrix)
@@ -343,14 +347,14 @@ TEST_F(CommandsTest, ValidationMatrix)
         controller->sidebarController()->activateMode(SidebarMode(row.mode));
         QAction item;
         UserInterfaceItem::setCommand(&item, QString::fromLatin1(row.command));
-        EXPECT_EQ(controller->commands()->validateUserInterfaceItem(&item), row.enabled);
+        EXPECT_EQ(validate(&item), row.enabled);
     }
     // The toggle's title says what it will do.
     QAction toggle;
     UserInterfaceItem::setCommand(&toggle, QStringLiteral("toggleFilesInsideFolders:"));
     for (bool hidden : {true, false}) {
         TQPreferencesManager::sharedManager()->setHiddenFilesInFolder(hidden);
-        controller->commands()->validateUserInterfaceItem(&toggle);
+        validate(&toggle);
         EXPECT_EQ(toggle.text(), StringTable::text(hidden ? QStringLiteral("ShowFilesInFolder")
                                                           : QStringLiteral("HideFilesInFolder")));
     }
@@ -361,9 +365,9 @@ TEST_F(CommandsTest, ValidationMatrix)
     sheet->show();
     QAction create;
     UserInterfaceItem::setCommand(&create, QStringLiteral("newDocument:"));
-    EXPECT_FALSE(controller->commands()->validateUserInterfaceItem(&create));
+    EXPECT_FALSE(validate(&create));
     delete sheet;
-    EXPECT_TRUE(controller->commands()->validateUserInterfaceItem(&create));
+    EXPECT_TRUE(validate(&create));
 }
 
 TEST_F(CommandsTest, TheCommandsStandRightBehindTheWindowController)

@@ -7,7 +7,9 @@
 #include "platform/system/Settings.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/CellButton.h"
+#include "platform/ui/CommandTable.h"
 #include "platform/ui/DragBus.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -211,12 +213,18 @@ TEST_F(WindowTest, EscapeAndLeftGoBackOutsideTextFields)
 }
 
 // Answers the window's synchronisation command.
-class SyncResponder : public QObject
+class SyncResponder : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
     int updates = 0;
-    Q_INVOKABLE void fastUpdate(QObject*) { ++updates; }
+    void fastUpdate(QObject*) { ++updates; }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table =
+            CommandTableOf<SyncResponder>().on(Commands::fastUpdate, &SyncResponder::fastUpdate);
+        return table;
+    }
 };
 
 TEST_F(WindowTest, CtrlRSynchronisesEvenWhileEditing)
@@ -395,17 +403,23 @@ TEST_F(WindowTest, StatusBarFollowsTheProgressModel)
 }
 
 // Answers every command that has a key, writing down which came.
-class KeyCommandResponder : public QObject
+class KeyCommandResponder : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
     QStringList received;
-    Q_INVOKABLE void terminate(QObject*) { received << QStringLiteral("terminate:"); }
-    Q_INVOKABLE void close(QObject*) { received << QStringLiteral("close:"); }
-    Q_INVOKABLE void goFind(QObject*) { received << QStringLiteral("goFind:"); }
-    Q_INVOKABLE void open(QObject*) { received << QStringLiteral("open:"); }
-    Q_INVOKABLE void rename(QObject*) { received << QStringLiteral("rename:"); }
-    Q_INVOKABLE void deleteEntity(QObject*) { received << QStringLiteral("deleteEntity:"); }
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table = [] {
+            CommandTableOf<KeyCommandResponder> built;
+            for (QLatin1String command : {Commands::terminate, Commands::close, Commands::goFind,
+                                          Commands::open, Commands::rename, Commands::deleteEntity})
+                built.on(command,
+                         [command](KeyCommandResponder& self, QObject*) { self.received << command; });
+            return CommandTable(built);
+        }();
+        return table;
+    }
 };
 
 TEST_F(WindowTest, ThePlatformsKeysSendTheirCommandsAndTheListsOnlyFromTheList)

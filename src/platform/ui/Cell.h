@@ -116,6 +116,9 @@ public:
     // A click from the keyboard or from code: the action as if clicked.
     virtual void performClick(CellHost& host);
 
+    // The cells this one draws and hands clicks to (a row's buttons), those it has made so far.
+    virtual QList<Cell*> subcells() const { return {}; }
+
     // --- Actions ---
     // The action runs the function when one is set; otherwise the command (a selector such as
     // "share:") goes to the target, or up the responder chain from the host when there is none.

@@ -13,7 +13,6 @@ inline constexpr char setController[] = "setController";
 inline constexpr char setEmail[] = "setEmail";
 inline constexpr char setFilesToUpload[] = "setFilesToUpload";
 inline constexpr char setItem[] = "setItem";
-inline constexpr char showMainApplicationWindow[] = "showMainApplicationWindow";
 inline constexpr char showWindowModalToWindow[] = "showWindowModalToWindow";
 
 } // namespace tavrel::Methods
