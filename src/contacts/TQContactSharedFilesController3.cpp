@@ -1,5 +1,6 @@
 #include "contacts/TQContactSharedFilesController3.h"
 
+#include "contacts/ContactDocumentRowDelegate.h"
 #include "contacts/ContactFileAccess.h"
 #include "contacts/TQContactSharedFilesCommands.h"
 #include "controls/TQBigDocumentTableCell.h"
@@ -45,6 +46,8 @@ TQContactSharedFilesCommands* TQContactSharedFilesController3::contactCommands()
 void TQContactSharedFilesController3::setEmail(const std::shared_ptr<Mail>& email)
 {
     m_email = email;
+    if (auto* rows = isViewLoaded() ? qobject_cast<ContactDocumentRowDelegate*>(rowDelegate()) : nullptr)
+        rows->setEmail(email);
     if (TQTimeGroupedFilesController* provider = groupedProvider())
         if (auto* mails = qobject_cast<TQMailGroupedFilesController*>(provider))
             mails->setEmail(email);
@@ -135,46 +138,13 @@ bool TQContactSharedFilesController3::validateUserInterfaceItem(QObject* item)
     return TQAllItemsController::validateUserInterfaceItem(item);
 }
 
-void TQContactSharedFilesController3::configureSharingCells(TQBigDocumentTableCell& cell, int,
-                                                            const ManagedObjectPtr& record,
-                                                            const QList<ManagedObjectPtr>&,
-                                                            const ManagedObjectPtr&)
+DocumentRowDelegate* TQContactSharedFilesController3::makeRowDelegate(TQTableView* table)
 {
-    const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
-    if (std::dynamic_pointer_cast<Category>(record))
-        cell.setDetails(QString());
-    TQHoverdAdaptorButtonCell& stop = cell.staticActionCell();
-    std::optional<int> role;
-    if (isOwnedByContact(record)) {
-        role = 2;
-        stop.setRegularImage(QPixmap());
-        stop.setHoverImage(QPixmap());
-        stop.setAlternateImage(QPixmap());
-        stop.setAction({});
-        stop.setEnabled(false);
-    } else {
-        stop.setHoverImage(ImageRegistry::pixmap(QStringLiteral("leave-sharing-hover")));
-        stop.setRegularImage(ImageRegistry::pixmap(QStringLiteral("leave-sharing-regular")));
-        stop.setAlternateImage(ImageRegistry::pixmap(QStringLiteral("leave-sharing-active")));
-        stop.setEnabled(OnlineFlag::isOnline(table()));
-        QPointer<TQContactSharedFilesController3> self(this);
-        stop.setAction([self](Cell&) {
-            if (self)
-                self->contactCommands()->stopSharingOne(self->hostWidget());
-        });
-        if (entry)
-            role = ContactFileAccess::badgeRole(*entry, m_email);
-    }
-    QList<std::shared_ptr<Cell>> actions;
-    if (role) {
-        std::shared_ptr<TQHoverdAdaptorButtonCell> badge =
-            TQHoverdAdaptorButtonCell::permissionCellWithRole(*role);
-        badge->setRepresentedObject(QVariant::fromValue(ManagedObjectPtr(m_email)));
-        badge->setAccompanyObject(QVariant::fromValue(record));
-        badge->setAction(TQHoverdAdaptorButtonCell::showQuickDialogAction());
-        actions.append(badge);
-    }
-    cell.setActionCells(actions);
+    auto* rows = new ContactDocumentRowDelegate(table);
+    rows->setEmail(m_email);
+    connect(rows, &ContactDocumentRowDelegate::stopSharingClicked, this,
+            [this] { contactCommands()->stopSharingOne(hostWidget()); });
+    return rows;
 }
 
 } // namespace tavrel

@@ -526,6 +526,27 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     }
 }
 
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (m_renameRequest && index.isValid() && index.row() < m_ids.size() &&
+        !isOwnRowID(m_ids.at(index.row())))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool ListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !m_renameRequest || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const ManagedObjectPtr record = objectAtRow(index.row());
+    const QString name = value.toString();
+    if (!record || name.isEmpty() || name == index.data(TitleRole).toString())
+        return false;
+    m_renameRequest(record, name);
+    return true;
+}
+
 QHash<int, QByteArray> ListModel::roleNames() const
 {
     QHash<int, QByteArray> names = QAbstractListModel::roleNames();

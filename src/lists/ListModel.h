@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <functional>
 #include <memory>
 
 namespace tavrel {
@@ -136,8 +137,17 @@ public:
     bool automaticallyPreparesContent() const { return m_automaticallyPreparesContent; }
     void setAutomaticallyPreparesContent(bool prepares);
 
+    // Asked to rename a row's record when its title is edited in place; the rows of a list without one
+    // are not editable.
+    using RenameRequest = std::function<void(const ManagedObjectPtr& record, const QString& name)>;
+    void setRenameRequest(RenameRequest request) { m_renameRequest = std::move(request); }
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The edited title of a record's row (EditRole): asks for the rename, unless the name is empty or
+    // the row's title already. The row changes when the record does.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QHash<int, QByteArray> roleNames() const override;
 
 signals:
@@ -215,6 +225,7 @@ private:
     mutable bool m_rowIndexValid = true;
     std::unique_ptr<ListFetches> m_fetches;
     std::unique_ptr<ListSearchBase> m_search;
+    RenameRequest m_renameRequest;
     bool m_automaticallyPreparesContent = false;
     QMetaObject::Connection m_changesConnection;
 };
