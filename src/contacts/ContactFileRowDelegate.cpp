@@ -9,7 +9,6 @@
 #include "model/Category.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
-#include "platform/ui/ImageRegistry.h"
 
 #include <QModelRoleDataSpan>
 #include <array>
@@ -47,13 +46,13 @@ Cell* ContactFileRowDelegate::configureDocumentCell(const QModelIndex& index)
             [this](Cell& sender) { emit linkClicked(sender.representedObject().value<ManagedObjectPtr>()); });
     }
     cell.setRepresentedObject(QVariant::fromValue(record));
-    cell.setPhoto(ImageRegistry::pixmap(QStringLiteral("document_google_big")));
-    // The prototype's thumbnail subcell shows this row's document, as the row's role has it.
+    // The prototype's thumbnail subcell shows this row's document, as the row's role has it (the kind's
+    // icon until the thumbnail is read).
+    const QPixmap thumbnail = roles[Thumbnail].data().value<QPixmap>();
+    cell.setPhoto(thumbnail);
     if (const auto photo = std::dynamic_pointer_cast<TQDynamicPhotoSubcell>(cell.photoCell())) {
         photo->setRepresentedObject(QVariant::fromValue(record));
-        const QPixmap thumbnail = roles[Thumbnail].data().value<QPixmap>();
-        if (!thumbnail.isNull())
-            photo->setImage(thumbnail);
+        photo->setImage(thumbnail);
     }
     cell.setTitle(roles[Title].data().toString());
     // A collection's row names no collection.
