@@ -1,5 +1,6 @@
 #include "contacts/TQAllContactsController.h"
 
+#include "contacts/ContactRowDelegate.h"
 #include "contacts/ContactVCards.h"
 #include "contacts/TQAlphaGroupedContactsController.h"
 #include "contacts/TQContactViewController.h"
@@ -71,8 +72,7 @@ std::shared_ptr<Cell> flyerCell(const QString& key)
 } // namespace
 
 TQAllContactsController::TQAllContactsController(const QString& nibName, QObject* parent)
-    : TQFirstLevelViewController(nibName, parent),
-      m_headerCell(std::make_unique<TQTitledGroupTableCell>(QString()))
+    : TQFirstLevelViewController(nibName, parent)
 {
     setTitle(StringTable::text(QStringLiteral("AllContactsBack")));
     setDataProvider(new TQAlphaGroupedContactsController(managedObjectContext()));
@@ -96,6 +96,7 @@ QWidget* TQAllContactsController::loadView()
 {
     QWidget* view = TQFirstLevelViewController::loadView();
     m_rowMenu = new QMenu(view);
+    m_rowDelegate->setRowMenu(m_rowMenu);
     m_rowMenu->setObjectName(QStringLiteral("rowMenu"));
     const auto add = [this](const char* key, QLatin1String command) {
         m_rowMenu->addAction(
@@ -120,6 +121,11 @@ QAbstractItemView* TQAllContactsController::makeTable(QWidget* parent)
     table->setDropDelegate(this);
     table->setDropTarget(-1);
     table->setAcceptDrops(true);
+    m_rowDelegate = new ContactRowDelegate(table);
+    m_rowDelegate->setCommandTarget(this);
+    m_rowDelegate->setSimpleLayout(rowsLayout() == 0);
+    table->setRowDelegate(m_rowDelegate);
+    connect(m_rowDelegate, &ContactRowDelegate::profileClicked, this, [this] { showProfile(nullptr); });
     // People drag out as vCard files.
     table->setDragEnabled(true);
     m_flyer = new TQHostView;
@@ -140,6 +146,7 @@ void TQAllContactsController::awakeFromNib()
 {
     TQFirstLevelViewController::awakeFromNib();
     StringTable::localizeMenu(m_rowMenu);
+    m_rowDelegate->setSimpleLayout(rowsLayout() == 0);
     connect(table(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         if (mailAtRow(index.row()))
             showProfile(nullptr);
@@ -290,7 +297,6 @@ bool TQAllContactsController::respondsTo(Method method) const
     switch (method) {
     case IsGroupRow:
     case ShouldSelectRow:
-    case DataCell:
     case Open:
     case DeleteEntity:
         return true;
@@ -309,11 +315,6 @@ bool TQAllContactsController::tableViewShouldSelectRow(TQTableView*, int row)
     return !isGroupRow(row);
 }
 
-Cell* TQAllContactsController::tableViewDataCell(TQTableView*, int row)
-{
-    return dataCellForRow(row);
-}
-
 void TQAllContactsController::open(TQTableView*)
 {
     showProfile(nullptr);
@@ -322,89 +323,6 @@ void TQAllContactsController::open(TQTableView*)
 void TQAllContactsController::deleteEntity(TQTableView*)
 {
     deleteEntity(static_cast<QObject*>(nullptr));
-}
-
-// --- Cells ---
-
-Cell* TQAllContactsController::dataCellForRow(int row)
-{
-    ListModel* provider = dataProvider();
-    if (row < 0 || !provider || row >= provider->count())
-        return nullptr;
-    detachPrototypesFromTracking();
-    const QModelIndex index = provider->index(row);
-    return isGroupRow(row) ? configureHeaderCell(index) : configureContactCell(index);
-}
-
-void TQAllContactsController::detachPrototypesFromTracking()
-{
-    // The table tracks a press on a copy of a row's cell, which shares the prototype's subcells.
-    auto* list = isViewLoaded() ? qobject_cast<TQTableView*>(table()) : nullptr;
-    const Cell* tracking = list && list->cellDelegate() ? list->cellDelegate()->trackingCell() : nullptr;
-    if (!tracking)
-        m_detachedFor = nullptr;
-    if (!tracking || tracking == m_detachedFor)
-        return;
-    m_detachedFor = tracking;
-    m_headerCell = std::make_unique<TQTitledGroupTableCell>(QString());
-    m_contactCell.reset();
-}
-
-Cell* TQAllContactsController::configureHeaderCell(const QModelIndex& index)
-{
-    m_headerCell->setTitle(index.data(ListModel::TitleRole).toString());
-    return m_headerCell.get();
-}
-
-Cell* TQAllContactsController::configureContactCell(const QModelIndex& index)
-{
-    enum { Object, Title, Subtitle, Count, Photo, Size };
-    std::array<QModelRoleData, Size> roles = {
-        QModelRoleData(ListModel::ObjectRole), QModelRoleData(ListModel::TitleRole),
-        QModelRoleData(ListModel::SubtitleRole),
-        QModelRoleData(TQAlphaGroupedContactsController::SharedCountRole),
-        QModelRoleData(ListModel::ThumbnailRole)};
-    index.model()->multiData(index, roles);
-    const ManagedObjectPtr record = roles[Object].data().value<ManagedObjectPtr>();
-    if (!record)
-        return nullptr;
-    if (!m_contactCell) {
-        // What every row's cell has alike, set once per prototype.
-        if (rowsLayout() == 0)
-            m_contactCell = std::make_unique<TQSimpleBigContactTableCell>(QString());
-        else
-            m_contactCell = std::make_unique<TQBigContactTableCell>(QString());
-        TQBigContactTableCell& cell = *m_contactCell;
-        cell.setTarget(this);
-        cell.setMenu(rowMenu());
-        if (const auto& title = cell.titleCell()) {
-            title->setHasLink(true);
-            title->setTarget(this);
-            title->setCommand(Commands::showProfile);
-        }
-        cell.moreItemsCell().setTarget(this);
-        cell.moreItemsCell().setCommand(Commands::showProfile);
-        if (const auto& photo = cell.photoCell()) {
-            photo->setTarget(this);
-            photo->setDoubleCommand(Commands::showProfile);
-        }
-        cell.setControlView(table()->viewport());
-    }
-    TQBigContactTableCell& cell = *m_contactCell;
-    cell.setRepresentedObject(QVariant::fromValue(record));
-    cell.setTitle(roles[Title].data().toString());
-    cell.setSubtitle(roles[Subtitle].data().toString());
-    cell.setPhoto(roles[Photo].data().value<QPixmap>());
-    const int shared = roles[Count].data().toInt();
-    if (auto* simple = dynamic_cast<TQSimpleBigContactTableCell*>(&cell)) {
-        simple->setSharedItemsCount(shared);
-    } else {
-        cell.setShouldAlwaysShowMoreItems(shared > 0);
-        cell.moreItemsCell().setTitle(shared == 1
-                                          ? StringTable::text(QStringLiteral("OneSharedItem"))
-                                          : StringTable::format(QStringLiteral("SharedItems"), shared));
-    }
-    return &cell;
 }
 
 // --- Commands ---

@@ -12,21 +12,21 @@ class QMenu;
 namespace tavrel {
 
 class Cell;
+class ContactRowDelegate;
 class Mail;
 class TQAlphaGroupedContactsController;
-class TQBigContactTableCell;
 class TQDraggingMatrix;
 class TQFlyerTableView;
 class TQHostView;
-class TQTitledGroupTableCell;
 
 // The list of the people the user knows: one row per visible mail address, under upper-cased letter
 // headers unless grouping is off. From a row the user opens the person's page, stars or unstars
 // people, hides them, edits one, exports them as vCard files, and drops documents or files onto a
 // person to share or upload them with the role of the flyer button the drop lands on.
 //
-// Rows are drawn by prototype cells (a header's, a person's) configured from the provider's roles
-// just before a row is drawn or hit; menus are made once and validated when shown. Main thread only.
+// Rows are drawn by its row delegate (ContactRowDelegate) with prototype cells (a header's, a
+// person's) configured from the provider's roles; menus are made once and validated when shown. Main
+// thread only.
 class TQAllContactsController : public TQFirstLevelViewController, public TQTableViewDelegate
 {
     Q_OBJECT
@@ -69,14 +69,12 @@ public:
     QList<std::shared_ptr<Mail>> selectedMails() const;
     // The clicked row alone, else the selection.
     QList<std::shared_ptr<Mail>> clickedOrSelectedMails() const;
-    Cell* dataCellForRow(int row) override;
     bool tableViewShouldSelectRow(int row) override;
 
     // --- Table delegate ---
     bool respondsTo(Method method) const override;
     bool tableViewIsGroupRow(TQTableView* table, int row) override;
     bool tableViewShouldSelectRow(TQTableView* table, int row) override;
-    Cell* tableViewDataCell(TQTableView* table, int row) override;
     void open(TQTableView* table) override;
     void deleteEntity(TQTableView* table) override;
 
@@ -120,9 +118,6 @@ protected:
                      const char* verb);
 
 private:
-    Cell* configureHeaderCell(const QModelIndex& index);
-    Cell* configureContactCell(const QModelIndex& index);
-    void detachPrototypesFromTracking();
     void fitFlyerToDocuments(int documents, bool commenterSupport);
     void noteHeightOfRows();
     void selectFirstContactRow();
@@ -135,9 +130,7 @@ private:
     QMenu* m_rowMenu = nullptr;
     TQHostView* m_flyer = nullptr;
     TQDraggingMatrix* m_matrix = nullptr;
-    std::unique_ptr<TQTitledGroupTableCell> m_headerCell;
-    std::unique_ptr<TQBigContactTableCell> m_contactCell;
-    const Cell* m_detachedFor = nullptr;
+    ContactRowDelegate* m_rowDelegate = nullptr;
 };
 
 } // namespace tavrel

@@ -5,6 +5,7 @@
 #include "controls/TQAnimatingBar.h"
 #include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQShadowedCell.h"
+#include "controls/TQTableRowDelegate.h"
 #include "controls/TQTableViewDelegate.h"
 #include "controls/TQTitledGroupTableCell.h"
 #include "controls/TQUISettings.h"
@@ -27,26 +28,6 @@
 #include <QScrollBar>
 
 namespace tavrel {
-
-// The bridge that draws each row through the table: background, cell or header, floating header.
-class TQTableRowDelegate : public CellItemDelegate
-{
-public:
-    TQTableRowDelegate(TQTableView* table, CellProvider provider)
-        : CellItemDelegate(table, std::move(provider)), m_table(table)
-    {}
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        m_table->drawRow(*painter, option.rect, index.row());
-    }
-    void paintCell(QPainter* painter, const QRect& rect, const QModelIndex& index, Cell* prepared) const
-    {
-        paintPrepared(painter, rect, index, prepared);
-    }
-
-private:
-    TQTableView* m_table;
-};
 
 namespace {
 const QColor kDropFrameColor = QColor::fromRgbF(0.70703125f, 0.83203125f, 1.0f, 1.0f);
@@ -83,22 +64,32 @@ TQTableView::TQTableView(QWidget* parent)
     palette.setColor(QPalette::Base, TQUISettings::rowBackgroundColor());
     viewport()->setPalette(palette);
     viewport()->setAutoFillBackground(true);
-    m_cellDelegate =
-        new TQTableRowDelegate(this, [this](const QModelIndex& index) { return preparedCell(index.row()); });
-    m_cellDelegate->setClickPolicy([this](const QModelIndex& index, Cell::HitResults hits) {
-        // Rows the delegate does not let select are still tracked.
-        auto press = CellItemDelegate::defaultClickPolicy(index, hits);
-        if (press == CellItemDelegate::Press::TrackAndSelect && m_delegate &&
-            m_delegate->respondsTo(TQTableViewDelegate::ShouldSelectRow) &&
-            !m_delegate->tableViewShouldSelectRow(this, index.row()))
-            press = CellItemDelegate::Press::Track;
-        return press;
-    });
-    // Ours sees the viewport's events before the cell bridge's.
+    m_cellDelegate = new TQTableRowDelegate(this);
+    // Ours sees the viewport's events before the row delegate's.
     viewport()->installEventFilter(this);
 }
 
 TQTableView::~TQTableView() = default;
+
+CellItemDelegate* TQTableView::cellDelegate() const
+{
+    return m_cellDelegate;
+}
+
+void TQTableView::setRowDelegate(TQTableRowDelegate* delegate)
+{
+    if (!delegate || delegate == m_cellDelegate)
+        return;
+    endEditing(true);
+    TQTableRowDelegate* old = m_cellDelegate;
+    m_cellDelegate = delegate;
+    setItemDelegate(delegate);
+    delete old;
+    // Ours still sees the viewport's events first (the filter installed last runs first).
+    viewport()->removeEventFilter(this);
+    viewport()->installEventFilter(this);
+    viewport()->update();
+}
 
 void TQTableView::setTableDelegate(TQTableViewDelegate* delegate)
 {
@@ -142,9 +133,9 @@ void TQTableView::noteHeightOfRow(int row)
 
 Cell* TQTableView::preparedCell(int row) const
 {
-    if (row < 0 || !m_delegate || !m_delegate->respondsTo(TQTableViewDelegate::DataCell))
+    if (row < 0 || !model() || row >= model()->rowCount())
         return nullptr;
-    return m_delegate->tableViewDataCell(const_cast<TQTableView*>(this), row);
+    return m_cellDelegate->preparedCell(model()->index(row, 0));
 }
 
 QRect TQTableView::rectOfRow(int row) const
@@ -232,15 +223,6 @@ bool TQTableView::mousePressed(QMouseEvent* event)
 
 bool TQTableView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (m_editor && watched == m_editor) {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            endEditing(true);
-            return true;
-        }
-        if (event->type() == QEvent::FocusOut)
-            endEditing(false);
-        return QTableView::eventFilter(watched, event);
-    }
     if (watched == viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove: {
@@ -311,7 +293,7 @@ QColor TQTableView::selectionColor(bool focused) const
 void TQTableView::drawRow(QPainter& painter, const QRect& rect, int row)
 {
     const QRect visible = viewport()->rect();
-    const bool focused = hasFocus() || m_editor;
+    const bool focused = hasFocus() || isEditing();
     const bool selected = selectionModel() && selectionModel()->isRowSelected(row, rootIndex());
     // Over the style's own selection panel: the look is ours alone.
     painter.fillRect(rect, TQUISettings::rowBackgroundColor());
@@ -327,15 +309,13 @@ void TQTableView::drawRow(QPainter& painter, const QRect& rect, int row)
     if (group && header) {
         // A header exactly at the top of a table that fills its scroll area has no top border.
         header->setShouldHaveTopBorder(rect.top() != visible.top());
-        static_cast<TQTableRowDelegate*>(m_cellDelegate)
-            ->paintCell(&painter, rect, model()->index(row, 0), cell);
+        m_cellDelegate->paintPrepared(&painter, rect, model()->index(row, 0), cell);
     } else if (cell) {
         if (auto* shadowed = dynamic_cast<TQShadowedCell*>(cell))
             shadowed->setSelected(m_rows.showsSelected(selected, focused));
         if (auto* editable = InPlaceEditableCell::from(cell))
-            editable->setShowsEditor(m_editor && row == m_editingRow);
-        static_cast<TQTableRowDelegate*>(m_cellDelegate)
-            ->paintCell(&painter, rect, model()->index(row, 0), cell);
+            editable->setShowsEditor(isEditing() && row == m_editingIndex.row());
+        m_cellDelegate->paintPrepared(&painter, rect, model()->index(row, 0), cell);
     }
 
     // The floating header of the section scrolled under the top edge.
@@ -363,7 +343,7 @@ void TQTableView::drawGrid(QPainter& painter, const QRect& clip)
     const bool sectioned = m_delegate && m_delegate->respondsTo(TQTableViewDelegate::IsGroupRow);
     const QRect visible = viewport()->rect();
     const QRect gridStrip = headerStrip(kGroupHeaderHeight);
-    const bool focused = hasFocus() || m_editor;
+    const bool focused = hasFocus() || isEditing();
     const int rows = model() ? model()->rowCount() : 0;
     for (int row = first; row < first + count; ++row) {
         if (sectioned && (isGroupRow(row) || isGroupRow(row + 1)))
@@ -453,7 +433,7 @@ void TQTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int
 
 void TQTableView::keyPressEvent(QKeyEvent* event)
 {
-    if (!m_editor && m_delegate) {
+    if (!isEditing() && m_delegate) {
         const int key = event->key();
         if (key == Qt::Key_Space && m_delegate->respondsTo(TQTableViewDelegate::ActivateQuickLook)) {
             m_delegate->activateQuickLook(this);
@@ -522,43 +502,46 @@ void TQTableView::contextMenuEvent(QContextMenuEvent* event)
 
 void TQTableView::editRow(int row)
 {
-    Cell* cell = preparedCell(row);
-    InPlaceEditableCell* editable = InPlaceEditableCell::from(cell);
+    InPlaceEditableCell* editable = InPlaceEditableCell::from(preparedCell(row));
     if (!editable)
         return;
     endEditing(true);
-    m_editingRow = row;
-    auto* editor = new QLineEdit(viewport());
-    editor->setFrame(false);
-    editor->setFont(editable->editingFont());
-    editor->setText(cell->title());
-    editor->setGeometry(editable->editingFrame(QRectF(rectOfRow(row))).toAlignedRect());
-    editor->installEventFilter(this);
-    connect(editor, &QLineEdit::returnPressed, this, [this] { endEditing(false); });
-    m_editor = editor;
+    const QModelIndex index = model()->index(row, 0);
+    m_editingIndex = index;
+    // The item view's editor protocol: the row delegate makes the field, the model takes the name.
+    if (!QTableView::edit(index, AllEditTriggers, nullptr)) {
+        m_editingIndex = QPersistentModelIndex();
+        return;
+    }
     editable->setShowsEditor(true);
-    editor->show();
-    editor->selectAll();
-    editor->setFocus(Qt::OtherFocusReason);
     updateRow(row);
+}
+
+QLineEdit* TQTableView::editor() const
+{
+    return m_editingIndex.isValid() ? qobject_cast<QLineEdit*>(indexWidget(m_editingIndex)) : nullptr;
 }
 
 void TQTableView::endEditing(bool cancelled)
 {
-    if (!m_editor)
+    QLineEdit* field = editor();
+    if (!field)
         return;
-    QPointer<QLineEdit> editor = m_editor;
-    m_editor = nullptr;
-    const int row = m_editingRow;
-    m_editingRow = -1;
-    const QString text = editor->text();
-    Cell* cell = preparedCell(row);
-    if (!cancelled && m_delegate && m_delegate->respondsTo(TQTableViewDelegate::DidEndEditingCell))
-        m_delegate->tableViewDidEndEditingCell(this, cell, text);
-    if (auto* editable = InPlaceEditableCell::from(cell))
+    if (!cancelled)
+        commitData(field);
+    closeEditor(field, cancelled ? QAbstractItemDelegate::RevertModelCache : QAbstractItemDelegate::NoHint);
+}
+
+void TQTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    const int row = m_editingIndex.isValid() ? m_editingIndex.row() : -1;
+    m_editingIndex = QPersistentModelIndex();
+    // Tab ends the rename: the next row is not renamed after it.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem)
+        hint = QAbstractItemDelegate::NoHint;
+    QTableView::closeEditor(editor, hint);
+    if (auto* editable = InPlaceEditableCell::from(preparedCell(row)))
         editable->setShowsEditor(false);
-    editor->hide();
-    editor->deleteLater();
     setFocus(Qt::OtherFocusReason);
     updateRow(row);
 }

@@ -11,12 +11,14 @@ namespace tavrel {
 
 class Cell;
 class CellItemDelegate;
+class TQTableRowDelegate;
 class TQTableViewDelegate;
 
 // The table of every cell-based list: one column of row cells from its delegate, drawn in the lists'
 // palette with a white hovered row, the selection shown only while it has focus, its own grid lines,
 // group rows drawn as section headers with the header of the section under the top edge floating
-// there, keys for Quick Look, opening and deletion, in-place renaming reported to the delegate, a drop
+// there, keys for Quick Look, opening and deletion, in-place renaming through the item view's editor
+// (the row delegate's field, the model's setData), a drop
 // frame around the row or the whole table while its drop delegate accepts a drag, and an overlay
 // over the hovered row.
 class TQTableView : public QTableView
@@ -37,7 +39,11 @@ public:
     // The QObject answering the drop questions (TQDestinationDropDelegate).
     QObject* dropDelegate() const { return m_dropDelegate; }
     void setDropDelegate(QObject* delegate) { m_dropDelegate = delegate; }
-    CellItemDelegate* cellDelegate() const { return m_cellDelegate; }
+    // The delegate that draws the rows and tracks presses on their cells: the table's own, which asks
+    // the table's delegate for the cells, until a list installs its own (which the table then owns).
+    CellItemDelegate* cellDelegate() const;
+    TQTableRowDelegate* rowDelegate() const { return m_cellDelegate; }
+    void setRowDelegate(TQTableRowDelegate* delegate);
 
     // Row heights: the default, and those the delegate's group rows take.
     void setRowHeight(int height);
@@ -68,10 +74,11 @@ public:
     int overlayRow() const;
 
     // --- Rename in place ---
+    // Opens the row's editor when its cell can be renamed in place and the model lets edit the row.
     void editRow(int row);
-    bool isEditing() const { return m_editor; }
-    QLineEdit* editor() const { return m_editor; }
-    // Ends the rename; cancelled ends it without telling the delegate.
+    bool isEditing() const { return editor(); }
+    QLineEdit* editor() const;
+    // Ends the rename; cancelled ends it without handing the name to the model.
     void endEditing(bool cancelled);
 
     // The visible rows (first, count); the geometry of a row in the viewport.
@@ -111,6 +118,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
     // The drop steps, for subclasses: each answers the operation or whether the step went through.
     virtual Qt::DropAction draggingEntered(QDropEvent* event);
@@ -138,15 +146,14 @@ private:
     QColor selectionColor(bool focused) const;
     TQTableViewDelegate* m_delegate = nullptr;
     QPointer<QObject> m_dropDelegate;
-    CellItemDelegate* m_cellDelegate = nullptr;
+    TQTableRowDelegate* m_cellDelegate = nullptr;
     ListRowBehaviour m_rows;
     int m_lastClickedRow = -1;
     bool m_hasDraggingProgress = false;
     int m_dropTarget = DropNowhere;
     QPoint m_dropLocation;
     QPointer<QWidget> m_overlay;
-    QPointer<QLineEdit> m_editor;
-    int m_editingRow = -1;
+    QPersistentModelIndex m_editingIndex;
 };
 
 } // namespace tavrel

@@ -28,7 +28,6 @@ public:
         ShouldSelectRow = 1 << 1,
         DataCell = 1 << 2,
         WillDisplayMenu = 1 << 3,
-        DidEndEditingCell = 1 << 4,
         ActivateQuickLook = 1 << 5,
         Open = 1 << 6,
         DeleteEntity = 1 << 7,
@@ -54,7 +53,6 @@ public:
     // The row's cell, configured for the row.
     virtual Cell* tableViewDataCell(TQTableView*, int) { return nullptr; }
     virtual void tableViewWillDisplayMenu(TQTableView*, QMenu*, const QList<int>&) {}
-    virtual void tableViewDidEndEditingCell(TQTableView*, Cell*, const QString&) {}
     virtual void activateQuickLook(TQTableView*) {}
     virtual void open(TQTableView*) {}
     virtual void deleteEntity(TQTableView*) {}

@@ -13,6 +13,7 @@
 #include "controls/TQStateItemCell.h"
 #include "controls/TQTableView.h"
 #include "controls/TQTitledGroupTableCell.h"
+#include "documents/DocumentRowDelegate.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsDragging.h"
 #include "documents/TQAllItemsFilteringViewController.h"
@@ -54,9 +55,7 @@ const QString kContactViewClass = QStringLiteral("TQContactViewController");
 
 TQAllItemsController::TQAllItemsController(const QString& nibName, QObject* parent)
     : TQFirstLevelViewController(nibName, parent), m_commands(new TQAllItemsCommands(this)),
-      m_quickLook(new TQAllItemsQuickLook(this)), m_dragging(new TQAllItemsDragging(this)),
-      m_headerCell(std::make_unique<TQTitledGroupTableCell>(QString())),
-      m_documentCell(std::make_unique<TQBigDocumentTableCell>(QString()))
+      m_quickLook(new TQAllItemsQuickLook(this)), m_dragging(new TQAllItemsDragging(this))
 {
     if (TQPreferencesManager* preferences = TQPreferencesManager::sharedManager())
         m_hiddenFiles = preferences->hiddenFilesInFolder();
@@ -79,6 +78,7 @@ QWidget* TQAllItemsController::loadView()
 {
     QWidget* view = TQFirstLevelViewController::loadView();
     m_rowMenus = new TQAllItemsRowMenus(this, view);
+    m_rowDelegate->setRowMenus(m_rowMenus->rowMenu(), m_rowMenus);
     // The spinner Quick Look shows over the list while a preview downloads.
     m_quickLookProgress = new SpinningIndicator(view);
     m_quickLookProgress->setObjectName(QStringLiteral("quickLookProgress"));
@@ -98,7 +98,30 @@ QAbstractItemView* TQAllItemsController::makeTable(QWidget* parent)
     table->setRowHeight(int(TQBigDocumentTableCell::minCellHeight()));
     table->setTableDelegate(this);
     table->setDropDelegate(m_dragging);
+    m_rowDelegate = makeRowDelegate(table);
+    m_rowDelegate->setCommandTarget(this);
+    table->setRowDelegate(m_rowDelegate);
+    // The row's own buttons act on the row last pressed, sent from the list.
+    connect(m_rowDelegate, &DocumentRowDelegate::titleClicked, this,
+            [this] { m_commands->showPreview(hostWidget()); });
+    connect(m_rowDelegate, &DocumentRowDelegate::shareClicked, this, [this] { shareOneWith(hostWidget()); });
+    connect(m_rowDelegate, &DocumentRowDelegate::moreItemsClicked, this,
+            [this] { m_commands->showItemContacts(hostWidget()); });
+    connect(m_rowDelegate, &DocumentRowDelegate::starClicked, this,
+            [this] { m_commands->toggleStarStateOne(hostWidget()); });
+    connect(m_rowDelegate, &DocumentRowDelegate::peopleClicked, this, [this] { unwindPhotos(hostWidget()); });
     return table;
+}
+
+DocumentRowDelegate* TQAllItemsController::makeRowDelegate(TQTableView* table)
+{
+    return new DocumentRowDelegate(table);
+}
+
+DocumentRowDelegate* TQAllItemsController::rowDelegate()
+{
+    view();
+    return m_rowDelegate;
 }
 
 void TQAllItemsController::awakeFromNib()
@@ -200,6 +223,11 @@ void TQAllItemsController::setDataProvider(ListModel* provider)
     TQFirstLevelViewController::setDataProvider(provider);
     if (provider && sortDescriptor())
         provider->setSortDescriptors({*sortDescriptor()});
+    // A row renamed in place asks for the rename of its record.
+    if (provider)
+        provider->setRenameRequest([this](const ManagedObjectPtr& record, const QString& name) {
+            m_commands->renameRecord(record, name);
+        });
 }
 
 void TQAllItemsController::setSearchString(const QString& searchString)
@@ -365,8 +393,6 @@ bool TQAllItemsController::respondsTo(Method method) const
     switch (method) {
     case IsGroupRow:
     case ShouldSelectRow:
-    case DataCell:
-    case DidEndEditingCell:
     case Open:
     case DeleteEntity:
     case ActivateQuickLook:
@@ -391,11 +417,6 @@ bool TQAllItemsController::tableViewShouldSelectRow(TQTableView*, int row)
 bool TQAllItemsController::tableViewShouldSelectRow(int row)
 {
     return TQFirstLevelViewController::tableViewShouldSelectRow(row);
-}
-
-Cell* TQAllItemsController::tableViewDataCell(TQTableView*, int row)
-{
-    return dataCellForRow(row);
 }
 
 void TQAllItemsController::open(TQTableView*)
@@ -453,16 +474,6 @@ const CommandTable& TQAllItemsController::commands()
     return table;
 }
 
-void TQAllItemsController::tableViewDidEndEditingCell(TQTableView* list, Cell* cell, const QString& newValue)
-{
-    ManagedObjectPtr record = cell ? cell->representedObject().value<ManagedObjectPtr>() : nullptr;
-    auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
-    if (entry && !newValue.isEmpty() && newValue != entry->title())
-        m_commands->renameRecord(record, newValue);
-    if (list)
-        list->setFocus(Qt::OtherFocusReason);
-}
-
 void TQAllItemsController::tableViewSelectionDidChange()
 {
     const QEvent::Type type = CurrentEvent::type();
@@ -472,121 +483,6 @@ void TQAllItemsController::tableViewSelectionDidChange()
                          type == QEvent::KeyPress;
     if (touched)
         m_commands->toggleNewState(nullptr);
-}
-
-// --- Cells ---
-
-Cell* TQAllItemsController::dataCellForRow(int row)
-{
-    ListModel* provider = dataProvider();
-    if (row < 0 || !provider || row >= provider->count())
-        return nullptr;
-    detachPrototypesFromTracking();
-    const QModelIndex index = provider->index(row);
-    return isGroupRow(row) ? configureHeaderCell(index) : configureDocumentCell(index);
-}
-
-void TQAllItemsController::detachPrototypesFromTracking()
-{
-    if (!m_tracking.prototypesMustBeRemade(isViewLoaded() ? table() : nullptr))
-        return;
-    m_headerCell = std::make_unique<TQTitledGroupTableCell>(QString());
-    m_documentCell = std::make_unique<TQBigDocumentTableCell>(QString());
-    m_photoCells.clear();
-}
-
-Cell* TQAllItemsController::configureHeaderCell(const QModelIndex& index)
-{
-    return RowPrototypes::configureHeader(*m_headerCell, index);
-}
-
-Cell* TQAllItemsController::configureDocumentCell(const QModelIndex& index)
-{
-    enum { Object, Title, Subtitle, Details, People, Access, State, Starred, Link, Thumbnail, Count };
-    std::array<QModelRoleData, Count> roles = {
-        QModelRoleData(ListModel::ObjectRole),    QModelRoleData(ListModel::TitleRole),
-        QModelRoleData(ListModel::SubtitleRole),  QModelRoleData(ListModel::DetailsRole),
-        QModelRoleData(ListModel::PeopleRole),    QModelRoleData(ListModel::AccessIndexRole),
-        QModelRoleData(ListModel::ItemStateRole), QModelRoleData(ListModel::StarredRole),
-        QModelRoleData(ListModel::LinkRole),      QModelRoleData(ListModel::ThumbnailRole)};
-    index.model()->multiData(index, roles);
-    const ManagedObjectPtr record = roles[Object].data().value<ManagedObjectPtr>();
-    if (!record)
-        return nullptr;
-    TQBigDocumentTableCell& cell = *m_documentCell;
-    const int row = index.row();
-    const bool fresh = !cell.representedObject().isValid();
-    if (fresh) {
-        // What every row's cell has alike, set once per prototype.
-        cell.setTarget(this);
-        cell.setMenu(rowMenu());
-        if (const auto& title = cell.titleCell()) {
-            title->setHasLink(true);
-            title->setAction([this](Cell&) { m_commands->showPreview(hostWidget()); });
-        }
-        TQHoverdAdaptorButtonCell& share = cell.staticActionCell();
-        share.setAction([this](Cell&) { shareOneWith(hostWidget()); });
-        cell.moreItemsCell().setAction([this](Cell&) { m_commands->showItemContacts(hostWidget()); });
-        cell.setItemPermission(0);
-        cell.setItemState(TQStateItemCell::StateNone);
-        if (const auto& state = cell.stateCell()) {
-            state->setAction([this](Cell&) { m_commands->toggleStarStateOne(hostWidget()); });
-        }
-        cell.setControlView(table()->viewport());
-    }
-    TQTimeGroupedFilesController* grouped = groupedProvider();
-    cell.setGroup(grouped ? grouped->groupOfRow(row) : nullptr);
-    cell.setRepresentedObject(QVariant::fromValue(record));
-    cell.setTitle(roles[Title].data().toString());
-    cell.setSubtitle(roles[Subtitle].data().toString());
-    const QString details = roles[Details].data().toString();
-    cell.setDetails(details.isEmpty() ? QString() : details);
-    QPixmap picture = roles[Thumbnail].data().value<QPixmap>();
-    // A document whose kind has no icon still gets its picture.
-    if (picture.isNull())
-        picture = ImageRegistry::fileTypeIcon(QString()).pixmap(16, 16);
-    cell.setPhoto(picture);
-    if (const auto& photo = cell.photoCell())
-        photo->setRepresentedObject(QVariant::fromValue(record));
-
-    const int itemState = roles[State].data().toInt();
-    cell.setItemState(itemState);
-    if (const auto& state = cell.stateCell()) {
-        if (itemState == TQStateItemCell::StateNew)
-            state->setState(roles[Starred].data().toBool() ? 1 : 0);
-        state->setRepresentedObject(QVariant::fromValue(record));
-    }
-    // The face shows the template's item at the row's index; a press opens the row's own menu.
-    if (const auto& popUp = cell.permissionCell())
-        popUp->setMenu(rowMenus()->permissionMenu());
-    cell.setItemPermission(roles[Access].data().toInt());
-    if (const auto& popUp = cell.permissionCell()) {
-        // Only the row whose menu is open shows its button pressed.
-        popUp->setHighlighted(record == rowMenus()->openVisibilityRecord());
-        // The row's visibility menu is made when its button is pressed, for this row.
-        const QPersistentModelIndex pressed(index);
-        popUp->setMenuProvider([this, pressed]() -> QMenu* {
-            const ManagedObjectPtr shown = pressed.data(ListModel::ObjectRole).value<ManagedObjectPtr>();
-            return shown ? rowMenus()->visibilityMenu(shown) : nullptr;
-        });
-    }
-    cell.staticActionCell().setRepresentedObject(QVariant::fromValue(record));
-    configureSharingCells(cell, row, record, roles[People].data().value<QList<ManagedObjectPtr>>(),
-                          roles[Link].data().value<ManagedObjectPtr>());
-
-    TQTableView* list = tableView();
-    cell.setShouldHideActionButtons(list && list->overlayRow() == row);
-    cell.setShowsEditor(list && list->isEditing() && list->selectionModel() && list->editor() &&
-                        list->rowAt(list->editor()->geometry().center().y()) == row);
-    return &cell;
-}
-
-void TQAllItemsController::configureSharingCells(TQBigDocumentTableCell& cell, int,
-                                                 const ManagedObjectPtr& record,
-                                                 const QList<ManagedObjectPtr>& people,
-                                                 const ManagedObjectPtr& link)
-{
-    configurePeople(cell, people, link, record);
 }
 
 void TQAllItemsController::setCommands(TQAllItemsCommands* commands)
@@ -600,54 +496,6 @@ void TQAllItemsController::setCommands(TQAllItemsCommands* commands)
 QWidget* TQAllItemsController::hostWidget()
 {
     return table() ? table()->viewport() : nullptr;
-}
-
-void TQAllItemsController::configurePeople(TQBigDocumentTableCell& cell,
-                                           const QList<ManagedObjectPtr>& people,
-                                           const ManagedObjectPtr& link, const ManagedObjectPtr& record)
-{
-    static const std::shared_ptr<TQMailToImageTransformer> photos = [] {
-        auto made = std::make_shared<TQMailToImageTransformer>();
-        made->setEdge(kPhotoEdge);
-        return made;
-    }();
-    const bool unwinds = people.size() > 1 || link;
-    QList<std::shared_ptr<Cell>> actions;
-    actions.reserve(people.size() + 1);
-    for (qsizetype i = 0; i < people.size(); ++i) {
-        if (i == m_photoCells.size()) {
-            auto made = TQDynamicPhotoSubcell::cell();
-            made->setLabelKeyPath(QStringLiteral("displayName"));
-            made->setTransformer(photos);
-            made->setHasLink(true);
-            made->setDoubleAction(TQDynamicPhotoSubcell::showEmailProfileAction());
-            made->setHasRoundCorners(false);
-            m_photoCells.append(made);
-        }
-        const std::shared_ptr<TQDynamicPhotoSubcell>& photo = m_photoCells.at(i);
-        photo->setObject(QVariant::fromValue(people.at(i)));
-        photo->setAccompanyObject(QVariant::fromValue(record));
-        if (unwinds) {
-            photo->setAction([this](Cell&) { unwindPhotos(hostWidget()); });
-        } else {
-            photo->setAction(TQDynamicPhotoSubcell::showQuickDialogAction());
-        }
-        actions.append(photo);
-    }
-    if (const auto acl = std::dynamic_pointer_cast<GeneralACLPermission>(link)) {
-        std::shared_ptr<TQHoverdAdaptorButtonCell> button =
-            TQHoverdAdaptorButtonCell::linkCellWithPermission(*acl);
-        button->setRepresentedObject(QVariant::fromValue(record));
-        if (people.isEmpty()) {
-            button->setAction(TQHoverdAdaptorButtonCell::showLinkDialogAction());
-        } else {
-            button->setAction([this](Cell&) { unwindPhotos(hostWidget()); });
-        }
-        const std::shared_ptr<Mail> owner = std::dynamic_pointer_cast<FileEntryAbstract>(record)->owner();
-        const bool ownerLeads = !people.isEmpty() && people.first() == ManagedObjectPtr(owner);
-        actions.insert(ownerLeads ? 1 : 0, button);
-    }
-    cell.setActionCells(actions);
 }
 
 // --- Notifications ---

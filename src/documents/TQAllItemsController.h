@@ -1,7 +1,6 @@
 #pragma once
 
 #include "controls/TQTableViewDelegate.h"
-#include "lists/RowPrototypes.h"
 #include "lists/TQFirstLevelViewController.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/ui/MessageNames.h"
@@ -16,6 +15,7 @@ class QMenu;
 namespace tavrel {
 
 class Cell;
+class DocumentRowDelegate;
 class Notification;
 class SpinningIndicator;
 class TQAllItemsCommands;
@@ -23,20 +23,18 @@ class TQAllItemsDragging;
 class TQAllItemsQuickLook;
 class TQAnimatingBar;
 class TQAllItemsRowMenus;
-class TQBigDocumentTableCell;
-class TQDynamicPhotoSubcell;
 class TQFloatingLabelController;
 class TQGroupWrapper;
 class TQTableView;
 class TQTimeGroupedFilesController;
-class TQTitledGroupTableCell;
 
 // The list of every document and collection of the signed-in account: document rows interleaved with
-// the group headers its provider (a TQTimeGroupedFilesController) puts in for the chosen sort. Each row
-// is drawn by one of two prototype cells (a header's, a document's) configured from the row's roles
-// just before it is drawn or hit, so a change of a record reaches the screen as the provider's
-// dataChanged for that row. It keeps the selection sensible across refreshes, follows three
-// notifications and renames in place. Main thread only.
+// the group headers its provider (a TQTimeGroupedFilesController) puts in for the chosen sort. Its row
+// delegate (DocumentRowDelegate) draws each row with one of two prototype cells (a header's, a
+// document's) configured from the row's roles, so a change of a record reaches the screen as the
+// provider's dataChanged for that row; the list answers the clicks on a row's parts by its signals. It keeps
+// the selection sensible across refreshes, follows three notifications and renames in place. Main thread
+// only.
 //
 // Its jobs are classes of their own: the commands and their callbacks (TQAllItemsCommands, behind the
 // list in the responder chain), their validation (TQAllItemsValidation) and the row menus
@@ -53,8 +51,6 @@ public:
     static constexpr int kChangeOwnerTag = 1005;
     static constexpr int kOpenInBrowserTag = 2001;
     static constexpr int kOpenWithFixedItemTag = 200;
-    // The edge of the people's photos in a row.
-    static constexpr int kPhotoEdge = 32;
 
     explicit TQAllItemsController(const QString& nibName = QStringLiteral("AllItemsView"),
                                   QObject* parent = nullptr);
@@ -119,17 +115,12 @@ public:
     bool respondsTo(Method method) const override;
     bool tableViewIsGroupRow(TQTableView* table, int row) override;
     bool tableViewShouldSelectRow(TQTableView* table, int row) override;
-    Cell* tableViewDataCell(TQTableView* table, int row) override;
-    void tableViewDidEndEditingCell(TQTableView* table, Cell* cell, const QString& newValue) override;
     void open(TQTableView* table) override;
     void deleteEntity(TQTableView* table) override;
     // Space: the preview window.
     void activateQuickLook(TQTableView* table) override;
     QMimeData* tableViewMimeDataForRows(TQTableView* table, const QList<int>& rows) override;
     QPixmap dragImageForRows(TQTableView* table, const QList<int>& rows, QPoint* offset) override;
-    // The row's prototype cell (a header's or a document's), configured from the row's roles; none for
-    // a row beyond the rows. Valid until the next row is asked for.
-    Cell* dataCellForRow(int row) override;
     qreal heightOfRow(int row) const;
     bool isGroupRow(int row) const override;
     bool tableViewShouldSelectRow(int row) override;
@@ -167,22 +158,13 @@ protected:
     void arrangedObjectsDidChange() override;
     // A list of its own commands puts them in place of these (the list owns them).
     void setCommands(TQAllItemsCommands* commands);
-    // The sharing part of a document row: the people strip and the share button. A list about one
-    // person shows that person's role instead.
-    virtual void configureSharingCells(TQBigDocumentTableCell& cell, int row, const ManagedObjectPtr& record,
-                                       const QList<ManagedObjectPtr>& people, const ManagedObjectPtr& link);
+    // The delegate drawing the rows, made with the table; a list about one person draws its own.
+    virtual DocumentRowDelegate* makeRowDelegate(TQTableView* table);
+    DocumentRowDelegate* rowDelegate();
     // The widget the row cells are drawn in: the sender of their actions.
     QWidget* hostWidget();
 
 private:
-    // The prototype cells, configured for a row from its roles.
-    Cell* configureHeaderCell(const QModelIndex& index);
-    Cell* configureDocumentCell(const QModelIndex& index);
-    // New prototypes while the table tracks a press on a copy of the last: the copy keeps its subcells.
-    void detachPrototypesFromTracking();
-    // The people strip of a row: photo subcells (kept for reuse) and the link button.
-    void configurePeople(TQBigDocumentTableCell& cell, const QList<ManagedObjectPtr>& people,
-                         const ManagedObjectPtr& link, const ManagedObjectPtr& record);
     void noteHeightOfRows();
     void selectFirstDocumentRow();
     // The views follow the provider's rows: heights, the no-items views, a repaint.
@@ -194,11 +176,7 @@ private:
     TQAllItemsQuickLook* m_quickLook = nullptr;
     TQAllItemsDragging* m_dragging = nullptr;
     TQAllItemsRowMenus* m_rowMenus = nullptr;
-    std::unique_ptr<TQTitledGroupTableCell> m_headerCell;
-    std::unique_ptr<TQBigDocumentTableCell> m_documentCell;
-    QList<std::shared_ptr<TQDynamicPhotoSubcell>> m_photoCells;
-    // Tells when the prototypes must be made anew for a tracked copy.
-    RowPrototypes::TrackingWatch m_tracking;
+    DocumentRowDelegate* m_rowDelegate = nullptr;
     // Counts refreshViews(), to tell whether a change has brought the views up to date.
     quint64 m_viewsRefreshed = 0;
     QPointer<QObject> m_owner;

@@ -9,6 +9,7 @@
 #include "controls/TQSwitchButton.h"
 #include "controls/TQTriSwitchButton.h"
 #include "documents/ContactFileAccess.h"
+#include "documents/ContactFileRowDelegate.h"
 #include "documents/DocumentCommandSupport.h"
 #include "model/Category.h"
 #include "model/File.h"
@@ -34,20 +35,10 @@ std::shared_ptr<FileEntryAbstract> entryOf(const ManagedObjectPtr& record)
     return std::dynamic_pointer_cast<FileEntryAbstract>(record);
 }
 
-QString collectionsOf(const ManagedObjectPtr& record)
-{
-    QStringList titles;
-    if (const auto file = std::dynamic_pointer_cast<File>(record))
-        for (const auto& collection : file->categories())
-            titles.append(collection->title());
-    return titles.join(QStringLiteral(", "));
-}
-
 } // namespace
 
 TQContactSharedFilesController::TQContactSharedFilesController(QObject* parent)
-    : TQSharedFilesController(QStringLiteral("SharedFilesView"), parent),
-      m_permissionCell(std::make_unique<TQItemPermissionTableCell>(QString()))
+    : TQSharedFilesController(QStringLiteral("SharedFilesView"), parent)
 {}
 
 TQContactSharedFilesController::~TQContactSharedFilesController() = default;
@@ -57,7 +48,17 @@ QAbstractItemView* TQContactSharedFilesController::makeTable(QWidget* parent)
     auto* table = new TQDynamicTableView(parent);
     table->setRowHeight(int(TQPermissionTableCell::minCellHeight()));
     table->setTableDelegate(this);
+    installRowDelegate(table);
     return table;
+}
+
+SharedFileRowDelegate* TQContactSharedFilesController::makeRowDelegate(TQTableView* table)
+{
+    auto* rows = new ContactFileRowDelegate(table);
+    // A row's button acts on that row.
+    connect(rows, &ContactFileRowDelegate::removeClicked, this,
+            [this](const ManagedObjectPtr& record) { deleteContact(rowOfRecord(record)); });
+    return rows;
 }
 
 void TQContactSharedFilesController::setSearchString(const QString& searchString)
@@ -84,59 +85,6 @@ void TQContactSharedFilesController::viewDidUninstall()
 bool TQContactSharedFilesController::respondsTo(Method method) const
 {
     return method == ViewForRow || TQSharedFilesController::respondsTo(method);
-}
-
-Cell* TQContactSharedFilesController::dataCellForRow(int row)
-{
-    const ManagedObjectPtr record = recordAtRow(row);
-    const auto entry = entryOf(record);
-    if (!entry)
-        return TQSharedFilesController::dataCellForRow(row);
-    TQItemPermissionTableCell& cell = *m_permissionCell;
-    if (!cell.representedObject().isValid()) {
-        cell.setHasLink(true);
-        cell.setMenu(rowMenu());
-        cell.setControlView(table()->viewport());
-    }
-    QPointer<TQContactSharedFilesController> self(this);
-    const auto rowOf = [self](Cell& sender) {
-        return self ? self->rowOfRecord(sender.representedObject().value<ManagedObjectPtr>()) : -1;
-    };
-    cell.setLinkAction([self, rowOf](Cell& sender) {
-        if (self)
-            self->clickLink(rowOf(sender));
-    });
-    cell.setRepresentedObject(QVariant::fromValue(record));
-    cell.setPhoto(ImageRegistry::pixmap(QStringLiteral("document_google_big")));
-    // The prototype's thumbnail subcell shows this row's document.
-    if (const auto photo = std::dynamic_pointer_cast<TQDynamicPhotoSubcell>(cell.photoCell()))
-        photo->setObject(QVariant::fromValue(record));
-    cell.setTitle(entry->title());
-    const QString details = collectionsOf(record);
-    cell.setDetails(details.isEmpty() ? QString() : details);
-    const bool owned = ContactFileAccess::isOwnedBy(record, email());
-    cell.setDeletable(!owned);
-    if (owned) {
-        // The prototype may come from a deletable row: nothing of its button stays.
-        TQHoverdButtonCell& button = cell.actionCell();
-        button.setHovered(false);
-        button.setHoverImage(QPixmap());
-        button.setAlternateImage(QPixmap());
-        button.setEnabled(false);
-    }
-    cell.setHasLongAuxiliaryView(!owned && entry->hasCommenterSupport());
-    if (owned) {
-        cell.setButtonAction({});
-    } else {
-        cell.setButtonAction([self, rowOf](Cell& sender) {
-            if (self)
-                self->deleteContact(rowOf(sender));
-        });
-    }
-    TQTableView* list = tableView();
-    cell.setShowsEditor(list && list->isEditing() && list->editor() &&
-                        list->rowAt(list->editor()->geometry().center().y()) == row);
-    return &cell;
 }
 
 QWidget* TQContactSharedFilesController::dynamicTableViewViewForRow(TQDynamicTableView* table, int row)
@@ -196,6 +144,11 @@ void TQContactSharedFilesController::deleteContact(int row)
         QStringLiteral("RemovePermission"),
         DocumentCommandSupport::callback(this, Selectors::deleteDidFinish),
         ContactFileAccess::removePermissionParameters(record, email(), this));
+}
+
+void TQContactSharedFilesController::rowLinkClicked(const ManagedObjectPtr& record)
+{
+    clickLink(rowOfRecord(record));
 }
 
 void TQContactSharedFilesController::clickLink(int row)

@@ -6,7 +6,6 @@
 
 namespace tavrel {
 
-class TQItemPermissionTableCell;
 class TQSwitchButton;
 
 // The documents shared with one person as that person's access: each document row carries a switch
@@ -23,7 +22,6 @@ public:
     void setSearchString(const QString& searchString) override;
     void refresh() override;
     void viewDidUninstall() override;
-    Cell* dataCellForRow(int row) override;
 
     bool respondsTo(Method method) const override;
     QWidget* dynamicTableViewViewForRow(TQDynamicTableView* table, int row) override;
@@ -38,9 +36,10 @@ public:
 
 protected:
     QAbstractItemView* makeTable(QWidget* parent) override;
-
-private:
-    std::unique_ptr<TQItemPermissionTableCell> m_permissionCell;
+    // Rows of the person's access to each document (ContactFileRowDelegate).
+    SharedFileRowDelegate* makeRowDelegate(TQTableView* table) override;
+    // The detail view of the row's document.
+    void rowLinkClicked(const ManagedObjectPtr& record) override;
 };
 
 } // namespace tavrel

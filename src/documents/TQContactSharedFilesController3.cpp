@@ -4,6 +4,7 @@
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQHoverdAdaptorButtonCell.h"
 #include "controls/TQTableView.h"
+#include "documents/ContactDocumentRowDelegate.h"
 #include "documents/ContactFileAccess.h"
 #include "documents/TQAllItemsRowMenus.h"
 #include "documents/TQAllItemsValidation.h"
@@ -44,6 +45,8 @@ TQContactSharedFilesCommands* TQContactSharedFilesController3::contactCommands()
 void TQContactSharedFilesController3::setEmail(const std::shared_ptr<Mail>& email)
 {
     m_email = email;
+    if (auto* rows = isViewLoaded() ? qobject_cast<ContactDocumentRowDelegate*>(rowDelegate()) : nullptr)
+        rows->setEmail(email);
     if (TQTimeGroupedFilesController* provider = groupedProvider())
         if (auto* mails = qobject_cast<TQMailGroupedFilesController*>(provider))
             mails->setEmail(email);
@@ -124,46 +127,13 @@ const CommandTable& TQContactSharedFilesController3::commands()
     return table;
 }
 
-void TQContactSharedFilesController3::configureSharingCells(TQBigDocumentTableCell& cell, int,
-                                                            const ManagedObjectPtr& record,
-                                                            const QList<ManagedObjectPtr>&,
-                                                            const ManagedObjectPtr&)
+DocumentRowDelegate* TQContactSharedFilesController3::makeRowDelegate(TQTableView* table)
 {
-    const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
-    if (std::dynamic_pointer_cast<Category>(record))
-        cell.setDetails(QString());
-    TQHoverdAdaptorButtonCell& stop = cell.staticActionCell();
-    std::optional<int> role;
-    if (isOwnedByContact(record)) {
-        role = 2;
-        stop.setRegularImage(QPixmap());
-        stop.setHoverImage(QPixmap());
-        stop.setAlternateImage(QPixmap());
-        stop.setAction({});
-        stop.setEnabled(false);
-    } else {
-        stop.setHoverImage(ImageRegistry::pixmap(QStringLiteral("leave-sharing-hover")));
-        stop.setRegularImage(ImageRegistry::pixmap(QStringLiteral("leave-sharing-regular")));
-        stop.setAlternateImage(ImageRegistry::pixmap(QStringLiteral("leave-sharing-active")));
-        stop.setEnabled(OnlineFlag::isOnline(table()));
-        QPointer<TQContactSharedFilesController3> self(this);
-        stop.setAction([self](Cell&) {
-            if (self)
-                self->contactCommands()->stopSharingOne(self->hostWidget());
-        });
-        if (entry)
-            role = ContactFileAccess::badgeRole(*entry, m_email);
-    }
-    QList<std::shared_ptr<Cell>> actions;
-    if (role) {
-        std::shared_ptr<TQHoverdAdaptorButtonCell> badge =
-            TQHoverdAdaptorButtonCell::permissionCellWithRole(*role);
-        badge->setRepresentedObject(QVariant::fromValue(ManagedObjectPtr(m_email)));
-        badge->setAccompanyObject(QVariant::fromValue(record));
-        badge->setAction(TQHoverdAdaptorButtonCell::showQuickDialogAction());
-        actions.append(badge);
-    }
-    cell.setActionCells(actions);
+    auto* rows = new ContactDocumentRowDelegate(table);
+    rows->setEmail(m_email);
+    connect(rows, &ContactDocumentRowDelegate::stopSharingClicked, this,
+            [this] { contactCommands()->stopSharingOne(hostWidget()); });
+    return rows;
 }
 
 } // namespace tavrel

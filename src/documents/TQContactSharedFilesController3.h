@@ -46,8 +46,8 @@ public:
     const CommandTable& commandTable() const override { return commands(); }
 
 protected:
-    void configureSharingCells(TQBigDocumentTableCell& cell, int row, const ManagedObjectPtr& record,
-                               const QList<ManagedObjectPtr>& people, const ManagedObjectPtr& link) override;
+    // Rows that show the person's role and stop sharing with the person.
+    DocumentRowDelegate* makeRowDelegate(TQTableView* table) override;
 
 private:
     // The row menu's items of a list about one person: sharing, and access instead of the trash.

@@ -7,6 +7,7 @@
 #include "controls/TQTableView.h"
 #include "controls/TQTitledGroupTableCell.h"
 #include "documents/DocumentCommandSupport.h"
+#include "documents/SharedFileRowDelegate.h"
 #include "documents/TQSharedFilesCommands.h"
 #include "documents/TQSharedFilesMenus.h"
 #include "lists/QuickSharePresenter.h"
@@ -32,34 +33,16 @@
 
 namespace tavrel {
 
-namespace {
-
-// The date as the row's narrow date column holds it: day and month in the locale's order this year,
-// the year alone before.
-QString numericShortDate(const QDateTime& when)
-{
-    static const QString dayAndMonth = [] {
-        const QString pattern = QLocale().dateFormat(QLocale::ShortFormat);
-        const qsizetype day = pattern.indexOf(QLatin1Char('d'));
-        const qsizetype month = pattern.indexOf(QLatin1Char('M'));
-        return day >= 0 && month >= 0 && month < day ? QStringLiteral("MM/dd") : QStringLiteral("dd/MM");
-    }();
-    const QDate date = when.toLocalTime().date();
-    if (date.year() != QDate::currentDate().year())
-        return QString::number(date.year());
-    return QLocale().toString(date, dayAndMonth);
-}
-
-} // namespace
-
 TQSharedFilesController::TQSharedFilesController(const QString& nibName, QObject* parent)
-    : TQTableViewController(nibName, parent), m_commands(new TQSharedFilesCommands(this)),
-      m_headerCell(std::make_unique<TQTitledGroupTableCell>(QString())),
-      m_documentCell(std::make_unique<TQDocumentTableCell>(QString()))
+    : TQTableViewController(nibName, parent), m_commands(new TQSharedFilesCommands(this))
 {
     auto* provider = new TQMailGroupedFilesController(managedObjectContext());
     provider->setSearchFormat(QStringLiteral("title CONTAINS[c] %@"));
     provider->setFilterPredicate(filter());
+    // A row renamed in place asks for the rename of its record.
+    provider->setRenameRequest([this](const ManagedObjectPtr& record, const QString& name) {
+        DocumentCommandSupport::renameRecord(this, record, name);
+    });
     setDataProvider(provider);
     // Grouped by owner, the newest first in each group.
     setSortDescriptor(SortDescriptor(QStringLiteral("owner"), false));
@@ -75,6 +58,8 @@ TQMailGroupedFilesController* TQSharedFilesController::files() const
 void TQSharedFilesController::setEmail(const std::shared_ptr<Mail>& email)
 {
     m_email = email;
+    if (m_rowDelegate)
+        m_rowDelegate->setEmail(email);
     if (TQMailGroupedFilesController* provider = files()) {
         provider->setEmail(email);
         provider->setFilterPredicate(filter());
@@ -137,13 +122,55 @@ QAbstractItemView* TQSharedFilesController::makeTable(QWidget* parent)
     auto* table = new TQTableView(parent);
     table->setRowHeight(int(TQDocumentTableCell::minCellHeight()));
     table->setTableDelegate(this);
+    installRowDelegate(table);
     return table;
+}
+
+SharedFileRowDelegate* TQSharedFilesController::makeRowDelegate(TQTableView* table)
+{
+    return new SharedFileRowDelegate(table);
+}
+
+void TQSharedFilesController::installRowDelegate(TQTableView* table)
+{
+    m_rowDelegate = makeRowDelegate(table);
+    m_rowDelegate->setSharingEnabled(m_sharingEnabled);
+    m_rowDelegate->setEmail(m_email);
+    table->setRowDelegate(m_rowDelegate);
+    connect(m_rowDelegate, &SharedFileRowDelegate::linkClicked, this,
+            &TQSharedFilesController::rowLinkClicked);
+    // A row's buttons act on that row: it becomes the selected row first.
+    connect(m_rowDelegate, &SharedFileRowDelegate::starClicked, this, [this](const ManagedObjectPtr& record) {
+        selectRow(rowOfRecord(record));
+        m_commands->toggleStarStateOne(nullptr);
+    });
+    connect(m_rowDelegate, &SharedFileRowDelegate::shareClicked, this,
+            [this](const ManagedObjectPtr& record, bool firstShare) {
+                selectRow(rowOfRecord(record));
+                if (firstShare)
+                    m_commands->shareOneWith(nullptr);
+                else
+                    m_commands->shareOne(nullptr);
+            });
+}
+
+void TQSharedFilesController::rowLinkClicked(const ManagedObjectPtr&)
+{
+    m_commands->clickLink(nullptr);
+}
+
+void TQSharedFilesController::setSharingEnabled(bool enabled)
+{
+    m_sharingEnabled = enabled;
+    if (m_rowDelegate)
+        m_rowDelegate->setSharingEnabled(enabled);
 }
 
 void TQSharedFilesController::awakeFromNib()
 {
     TQTableViewController::awakeFromNib();
     StringTable::localizeMenu(rowMenu());
+    m_rowDelegate->setRowMenu(rowMenu());
     setSelectionEnabled(m_selectionEnabled);
     TQTableView* list = tableView();
     connect(list, &QAbstractItemView::doubleClicked, this, [this] { m_commands->open(nullptr); });
@@ -262,9 +289,7 @@ bool TQSharedFilesController::respondsTo(Method method) const
     switch (method) {
     case IsGroupRow:
     case ShouldSelectRow:
-    case DataCell:
     case WillDisplayMenu:
-    case DidEndEditingCell:
     case Open:
     case DeleteEntity:
         return true;
@@ -283,23 +308,9 @@ bool TQSharedFilesController::tableViewShouldSelectRow(TQTableView*, int row)
     return !isGroupRow(row);
 }
 
-Cell* TQSharedFilesController::tableViewDataCell(TQTableView*, int row)
-{
-    return dataCellForRow(row);
-}
-
 void TQSharedFilesController::tableViewWillDisplayMenu(TQTableView*, QMenu* menu, const QList<int>& rows)
 {
     m_menus->willDisplayMenu(menu, rows);
-}
-
-void TQSharedFilesController::tableViewDidEndEditingCell(TQTableView* list, Cell* cell,
-                                                         const QString& newValue)
-{
-    const ManagedObjectPtr record = cell ? cell->representedObject().value<ManagedObjectPtr>() : nullptr;
-    DocumentCommandSupport::renameRecord(this, record, newValue);
-    if (list)
-        list->setFocus(Qt::OtherFocusReason);
 }
 
 void TQSharedFilesController::open(TQTableView*)
@@ -335,110 +346,6 @@ const CommandTable& TQSharedFilesController::commands()
             .also(Commands::editEntity, [](L& list, QObject* item) { return list.menus()->canOpen(item); })
             .also(Commands::share, [](L& list, QObject* item) { return list.menus()->canShare(item); });
     return table;
-}
-
-// --- Cells ---
-
-Cell* TQSharedFilesController::dataCellForRow(int row)
-{
-    ListModel* provider = dataProvider();
-    if (row < 0 || !provider || row >= provider->count())
-        return nullptr;
-    detachPrototypesFromTracking();
-    const QModelIndex index = provider->index(row);
-    return isGroupRow(row) ? configureHeaderCell(index) : configureDocumentCell(index);
-}
-
-void TQSharedFilesController::detachPrototypesFromTracking()
-{
-    if (!m_tracking.prototypesMustBeRemade(isViewLoaded() ? table() : nullptr))
-        return;
-    m_headerCell = std::make_unique<TQTitledGroupTableCell>(QString());
-    m_documentCell = std::make_unique<TQDocumentTableCell>(QString());
-}
-
-Cell* TQSharedFilesController::configureHeaderCell(const QModelIndex& index)
-{
-    return RowPrototypes::configureHeader(*m_headerCell, index);
-}
-
-Cell* TQSharedFilesController::configureDocumentCell(const QModelIndex& index)
-{
-    enum { Object, Title, Details, State, Count };
-    std::array<QModelRoleData, Count> roles = {
-        QModelRoleData(ListModel::ObjectRole), QModelRoleData(ListModel::TitleRole),
-        QModelRoleData(ListModel::DetailsRole), QModelRoleData(ListModel::ItemStateRole)};
-    index.model()->multiData(index, roles);
-    const ManagedObjectPtr record = roles[Object].data().value<ManagedObjectPtr>();
-    const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
-    if (!entry)
-        return nullptr;
-    TQDocumentTableCell& cell = *m_documentCell;
-    if (!cell.representedObject().isValid()) {
-        // What every row's cell has alike, set once per prototype.
-        cell.setHasLink(true);
-        cell.setMenu(rowMenu());
-        cell.setControlView(table()->viewport());
-        QPointer<TQSharedFilesCommands> commands(m_commands);
-        cell.setLinkAction([commands](Cell&) {
-            if (commands)
-                commands->clickLink(nullptr);
-        });
-    }
-    cell.setRepresentedObject(QVariant::fromValue(record));
-    static const TQFileItemToImageTransformer icons;
-    QPixmap icon = icons.transformedValue(QVariant::fromValue(record)).value<QPixmap>();
-    // A native document has no file name of its own: the kind's export name gives its icon.
-    if (icon.isNull())
-        icon = ImageRegistry::fileTypeIcon(
-                   TQStringExtensions::exportNameWithResourceId(entry->title(), entry->resourceId()))
-                   .pixmap(QSize(TQFileItemToImageTransformer::kIconSize,
-                                 TQFileItemToImageTransformer::kIconSize));
-    cell.setPhoto(icon);
-    if (const auto& photo = cell.photoCell())
-        photo->setRepresentedObject(QVariant::fromValue(record));
-    cell.setTitle(roles[Title].data().toString());
-    const QDateTime updated = entry->updatedDate();
-    cell.setDate(updated.isValid() ? numericShortDate(updated) : QString());
-    const QString details = roles[Details].data().toString();
-    cell.setDetails(details.isEmpty() ? QString() : details);
-    cell.setItemState(roles[State].data().toInt());
-
-    const bool sharing = m_sharingEnabled && QuickSharePresenter::sharingViewsExist();
-    cell.setAllowedSharings(sharing);
-    if (sharing) {
-        QPointer<TQSharedFilesController> self(this);
-        // A row's buttons act on that row: it becomes the selected row first.
-        const auto selectSender = [self](Cell& sender) {
-            if (self)
-                self->selectRow(self->rowOfRecord(sender.representedObject().value<ManagedObjectPtr>()));
-            return bool(self);
-        };
-        cell.setStateAction([self, selectSender](Cell& sender) {
-            if (selectSender(sender))
-                self->documentCommands()->toggleStarStateOne(nullptr);
-        });
-        const QString me = DocumentCommandSupport::username();
-        const bool firstShare =
-            !SharingRoles::isSharedWithPeople(*entry) && SharingRoles::mayShare(*entry, me);
-        cell.setSharingState(firstShare ? TQDocumentTableCell::ShareState
-                                        : TQDocumentTableCell::SharingsState);
-        cell.setButtonAction([self, selectSender, firstShare](Cell& sender) {
-            if (!selectSender(sender))
-                return;
-            if (firstShare)
-                self->documentCommands()->shareOneWith(nullptr);
-            else
-                self->documentCommands()->shareOne(nullptr);
-        });
-    } else {
-        cell.setStateAction({});
-        cell.setButtonAction({});
-    }
-    TQTableView* list = tableView();
-    cell.setShowsEditor(list && list->isEditing() && list->editor() &&
-                        list->rowAt(list->editor()->geometry().center().y()) == index.row());
-    return &cell;
 }
 
 } // namespace tavrel

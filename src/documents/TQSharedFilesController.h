@@ -1,7 +1,6 @@
 #pragma once
 
 #include "controls/TQTableViewDelegate.h"
-#include "lists/RowPrototypes.h"
 #include "lists/TQTableViewController.h"
 #include "platform/store/ManagedObject.h"
 #include "window/IPersonView.h"
@@ -13,16 +12,15 @@ class QMenu;
 namespace tavrel {
 
 class Mail;
-class TQDocumentTableCell;
+class SharedFileRowDelegate;
 class TQMailGroupedFilesController;
 class TQSharedFilesCommands;
 class TQSharedFilesMenus;
 class TQTableView;
-class TQTitledGroupTableCell;
 
 // The documents the user and one person share: every document whose owner, editors, viewers or
 // commenters include that person's address, grouped by owner (TQMailGroupedFilesController). Rows are
-// drawn by two prototype cells (a header's, a document's) configured from the row's roles. The
+// drawn by its row delegate (SharedFileRowDelegate) from the row's roles. The
 // commands act on the selected row (TQSharedFilesCommands, behind the list in the responder chain);
 // the row menu and its validation are TQSharedFilesMenus. A contact's page shows one.
 class TQSharedFilesController : public TQTableViewController, public TQTableViewDelegate, public IPersonView
@@ -42,7 +40,7 @@ public:
     void setEmail(const QVariant& email);
     // Rows show their star and share buttons with actions.
     bool sharingEnabled() const { return m_sharingEnabled; }
-    void setSharingEnabled(bool enabled) { m_sharingEnabled = enabled; }
+    void setSharingEnabled(bool enabled);
     // The table highlights the selected row and the row under the mouse.
     bool selectionEnabled() const { return m_selectionEnabled; }
     void setSelectionEnabled(bool enabled);
@@ -75,16 +73,13 @@ public:
     // The row a contextual menu was opened on, while that menu is open; -1 otherwise.
     int clickedRow() const;
     bool isGroupRow(int row) const override;
-    Cell* dataCellForRow(int row) override;
     bool tableViewShouldSelectRow(int row) override;
 
     // --- Table delegate ---
     bool respondsTo(Method method) const override;
     bool tableViewIsGroupRow(TQTableView* table, int row) override;
     bool tableViewShouldSelectRow(TQTableView* table, int row) override;
-    Cell* tableViewDataCell(TQTableView* table, int row) override;
     void tableViewWillDisplayMenu(TQTableView* table, QMenu* menu, const QList<int>& rows) override;
-    void tableViewDidEndEditingCell(TQTableView* table, Cell* cell, const QString& newValue) override;
     void open(TQTableView* table) override;
     void deleteEntity(TQTableView* table) override;
 
@@ -99,11 +94,15 @@ protected:
     QWidget* loadView() override;
     QAbstractItemView* makeTable(QWidget* parent) override;
     void arrangedObjectsDidChange() override;
+    // The delegate drawing the rows; a list about the person's access draws its own.
+    virtual SharedFileRowDelegate* makeRowDelegate(TQTableView* table);
+    // Makes it for the table, installs it and answers its clicks.
+    void installRowDelegate(TQTableView* table);
+    SharedFileRowDelegate* rowDelegate() const { return m_rowDelegate; }
+    // The link of a row's title.
+    virtual void rowLinkClicked(const ManagedObjectPtr& record);
 
 private:
-    Cell* configureHeaderCell(const QModelIndex& index);
-    Cell* configureDocumentCell(const QModelIndex& index);
-    void detachPrototypesFromTracking();
     void noteHeightOfRows();
 
     std::shared_ptr<Mail> m_email;
@@ -111,9 +110,7 @@ private:
     bool m_selectionEnabled = true;
     TQSharedFilesCommands* m_commands = nullptr;
     TQSharedFilesMenus* m_menus = nullptr;
-    std::unique_ptr<TQTitledGroupTableCell> m_headerCell;
-    std::unique_ptr<TQDocumentTableCell> m_documentCell;
-    RowPrototypes::TrackingWatch m_tracking;
+    SharedFileRowDelegate* m_rowDelegate = nullptr;
 };
 
 } // namespace tavrel

@@ -1,8 +1,9 @@
 #include "lists/ListModel.h"
 
-#include "platform/runtime/ThreadDispatch.h"
+#include "lists/ListFetches.h"
+#include "lists/ListSearchBase.h"
+#include "lists/RowsDiff.h"
 #include "platform/store/EntityDescription.h"
-#include "platform/store/KeyValueCoding.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ManagedObjectModel.h"
 #include "platform/store/ObjectsDidChangeNotification.h"
@@ -17,24 +18,21 @@
 namespace tavrel {
 
 ListModel::ListModel(ManagedObjectContext* context, const QString& entityName, QObject* parent)
-    : QAbstractListModel(parent), m_context(context), m_entityName(entityName)
+    : QAbstractListModel(parent), m_context(context), m_entityName(entityName),
+      m_fetches(std::make_unique<ListFetches>(*this)), m_search(std::make_unique<ListSearchBase>(*this))
 {}
 
 ListModel::~ListModel()
 {
     // The reads of what searches filter hold the store: they end before the list does.
-    forgetSearchBase();
-    for (const QPointer<QThread>& thread : std::as_const(m_searchThreads))
-        if (thread)
-            thread->wait();
+    m_search.reset();
 }
 
 void ListModel::setFilterPredicate(const Predicate& predicate)
 {
     m_filterPredicate = predicate;
-    ++m_requestChanges;
-    ++m_baseChanges;
-    forgetSearchBase();
+    m_fetches->requestChanged(true);
+    m_search->forget();
     if (m_automaticallyPreparesContent)
         rearrangeObjects();
 }
@@ -42,9 +40,8 @@ void ListModel::setFilterPredicate(const Predicate& predicate)
 void ListModel::setSearchFormat(const QString& format)
 {
     m_searchFormat = format;
-    ++m_requestChanges;
-    ++m_baseChanges;
-    forgetSearchBase();
+    m_fetches->requestChanged(true);
+    m_search->forget();
     if (m_automaticallyPreparesContent && !m_searchString.isEmpty())
         rearrangeObjects();
 }
@@ -54,22 +51,23 @@ void ListModel::setSearchString(const QString& searchString)
     if (searchString == m_searchString && searchString.isNull() == m_searchString.isNull())
         return;
     m_searchString = searchString;
-    ++m_requestChanges;
+    m_fetches->requestChanged(false);
     if (!m_automaticallyPreparesContent)
         return;
     // Only the text changed: the fetch without it is filtered in memory, fetched anew when stale (a
     // cleared search without one is an ordinary fetch).
-    if (m_searchFetch && !m_searchBase.valid)
-        takeSearchFetch();
+    if (!m_search->isValid())
+        m_search->takeReadUnderWay();
+    using Filtering = ListSearchBase::Filtering;
     QList<ManagedObjectID> rows;
-    Filtering filtering = filterSearchBase(&rows);
-    if (filtering == Filtering::NotFiltered && !m_searchString.isEmpty() && fetchSearchBase(nullptr))
-        filtering = filterSearchBase(&rows);
+    Filtering filtering = m_search->filter(&rows);
+    if (filtering == Filtering::NotFiltered && !m_searchString.isEmpty() && m_search->readNow(nullptr))
+        filtering = m_search->filter(&rows);
     if (filtering == Filtering::Unchanged)
         return;
     if (filtering == Filtering::Filtered) {
         applyIDs(rows);
-        m_searchBase.shown = true;
+        m_search->setShown(true);
         return;
     }
     rearrangeObjects();
@@ -78,9 +76,8 @@ void ListModel::setSearchString(const QString& searchString)
 void ListModel::setSortDescriptors(const QList<SortDescriptor>& descriptors)
 {
     m_sortDescriptors = descriptors;
-    ++m_requestChanges;
-    ++m_baseChanges;
-    forgetSearchBase();
+    m_fetches->requestChanged(true);
+    m_search->forget();
     if (m_automaticallyPreparesContent)
         rearrangeObjects();
 }
@@ -149,7 +146,7 @@ bool ListModel::fetchRows(const FetchRequest& request, QList<ManagedObjectID>* r
     // The rows searches filter are fetched when a search is typed, with the searched text: reading
     // every title with every fetch would slow down each new order or grouping for a search that may
     // never come.
-    forgetSearchBase();
+    m_search->forget();
     Error fetchError;
     ManagedObjectContext::FetchedValues fetched;
     const QList<FetchColumn> columns = fetchColumns();
@@ -164,36 +161,6 @@ bool ListModel::fetchRows(const FetchRequest& request, QList<ManagedObjectID>* r
     if (!fetchError.isNull())
         return false;
     *rows = arrangeFetchedRows(fetched.ids, fetched.values);
-    return true;
-}
-
-bool ListModel::searchInMemory(QString* key, int* options) const
-{
-    const PersistentStoreCoordinator* coordinator =
-        m_context ? m_context->persistentStoreCoordinator() : nullptr;
-    const EntityDescription* entity =
-        coordinator ? coordinator->managedObjectModel().entity(m_entityName) : nullptr;
-    if (!entity || m_searchFormat.count(QStringLiteral("%@")) != 1)
-        return false;
-    const QString marker = QStringLiteral("\u0001search");
-    Predicate parsed;
-    try {
-        parsed = Predicate::fromFormat(m_searchFormat, {marker});
-    } catch (const std::exception&) {
-        return false;
-    }
-    const PredicateNode* node = parsed.node().get();
-    if (!node || node->kind != PredicateNode::Kind::Comparison || node->op != Predicate::Operator::Contains ||
-        node->modifier != Predicate::Modifier::Direct ||
-        node->left.kind != PredicateNode::Expression::Kind::KeyPath ||
-        node->right.kind != PredicateNode::Expression::Kind::Constant ||
-        node->right.constant != QVariant(marker))
-        return false;
-    const AttributeDescription* attribute = entity->attribute(node->left.keyPath);
-    if (!attribute || attribute->type != AttributeDescription::Type::String)
-        return false;
-    *key = node->left.keyPath;
-    *options = node->options;
     return true;
 }
 
@@ -286,261 +253,9 @@ bool ListModel::entitiesRead(const Predicate& predicate, const QString& searchKe
     return true;
 }
 
-bool ListModel::searchBaseHasUnsavedChanges(bool anyChange, const QSet<QString>& entities) const
+bool ListModel::hasUnsavedChangesRead(bool anyChange, const QSet<QString>& entities) const
 {
     return !m_context || (anyChange ? m_context->hasChanges() : m_context->hasChangesForEntities(entities));
-}
-
-void ListModel::countSaves()
-{
-    PersistentStoreCoordinator* coordinator = m_context ? m_context->persistentStoreCoordinator() : nullptr;
-    if (!m_savesConnection && coordinator)
-        m_savesConnection = connect(
-            coordinator, &PersistentStoreCoordinator::contextDidSave, this,
-            [saves = m_saves](const SaveNotification&) { ++*saves; }, Qt::DirectConnection);
-}
-
-namespace {
-// A fetch of what a search filters: the rows in the list's order with their values, read through the
-// order's index, then the searched texts, read by one pass over the table (a lookup per row in the
-// list's order took several times as long) and folded on the thread that reads them.
-class SearchFetch : public ListFetch
-{
-public:
-    // With the rows of a fetch of the same request and columns, they are taken instead of read again.
-    SearchFetch(std::shared_ptr<PersistentStoreCoordinator> coordinator, FetchRequest request,
-                QList<FetchColumn> columns, QString key, int options, ListFetchPtr rows)
-        : ListFetch(std::move(coordinator), std::move(request), std::move(columns)), m_key(std::move(key)),
-          m_options(options), m_rows(std::move(rows))
-    {}
-
-    bool run() override
-    {
-        m_textsValid = false;
-        if (m_rows)
-            setRows(m_rows->ids(), m_rows->values());
-        m_rows.reset();
-        if ((!hasRun() && !ListFetch::run()) || !error().isNull() ||
-            (!columns().isEmpty() && values().rowCount() != ids().size()) || cancelled())
-            return false;
-        ManagedObjectContext context(coordinator());
-        FetchRequest scan = request();
-        scan.setSortDescriptors({});
-        scan.setReadsWholeTable(true);
-        const ManagedObjectContext::FetchedValues read =
-            context.executeFetchRequestForValues(scan, {FetchColumn::keyPath(m_key)});
-        m_textsValid = !cancelled() && read.values.rowCount() == read.ids.size() && alignTexts(read);
-        return m_textsValid;
-    }
-    bool textsValid() const { return m_textsValid; }
-    const SearchTexts& texts() const { return m_texts; }
-    // Its result is not wanted any more: it stops at the next chance.
-    void cancel() { m_cancelled = true; }
-
-private:
-    bool cancelled() const { return m_cancelled; }
-
-    // Folds the texts read by key and puts them in the rows' order; false when the two reads do not
-    // hold the same records (the store changed between them, which the list hears of anyway).
-    bool alignTexts(const ManagedObjectContext::FetchedValues& read)
-    {
-        const QList<ManagedObjectID>& rows = ids();
-        if (read.ids.size() != rows.size())
-            return false;
-        SearchTexts byKey;
-        byKey.reserve(read.ids.size(), read.ids.size() * 24);
-        for (qsizetype i = 0; i < read.ids.size(); ++i) {
-            if ((i > 0 && read.ids.at(i).primaryKey() <= read.ids.at(i - 1).primaryKey()) ||
-                (i % 4096 == 0 && cancelled()))
-                return false;
-            // As the store matches: only text, never nil or another kind of value (which fold to
-            // nothing, and nothing is matched by no search).
-            if (!byKey.appendFolded(read.values.textView(i, 0), m_options))
-                return false;
-        }
-        std::vector<std::pair<qint64, qsizetype>> rowsByKey;
-        rowsByKey.reserve(size_t(rows.size()));
-        for (qsizetype row = 0; row < rows.size(); ++row)
-            rowsByKey.emplace_back(rows.at(row).primaryKey(), row);
-        std::sort(rowsByKey.begin(), rowsByKey.end());
-        std::vector<qsizetype> textOfRow(size_t(rows.size()), -1);
-        for (size_t i = 0; i < rowsByKey.size(); ++i) {
-            if (read.ids.at(qsizetype(i)).primaryKey() != rowsByKey[i].first)
-                return false;
-            textOfRow[size_t(rowsByKey[i].second)] = qsizetype(i);
-        }
-        m_texts = byKey.reordered(textOfRow);
-        return true;
-    }
-
-    QString m_key;
-    int m_options;
-    ListFetchPtr m_rows;
-    SearchTexts m_texts;
-    bool m_textsValid = false;
-    std::atomic<bool> m_cancelled = false;
-};
-} // namespace
-
-void ListModel::forgetSearchBase()
-{
-    m_searchBase = {};
-    if (auto* search = dynamic_cast<SearchFetch*>(m_searchFetch.get()))
-        search->cancel();
-    m_searchFetch.reset();
-    m_searchThread.clear();
-}
-
-bool ListModel::prepareSearchBase(SearchBase* base, FetchRequest* request) const
-{
-    QString key;
-    int options = 0;
-    if (!m_context || !searchInMemory(&key, &options))
-        return false;
-    QSet<QString> entities;
-    const bool anyChange = !entitiesRead(m_filterPredicate, key, &entities);
-    // Unsaved changes of the records the fetch reads are matched in memory and may change without a
-    // save: not kept.
-    if (searchBaseHasUnsavedChanges(anyChange, entities))
-        return false;
-    base->key = key;
-    base->options = options;
-    base->columns = fetchColumns();
-    base->anyChange = anyChange;
-    base->entities = std::move(entities);
-    *request = fetchRequest();
-    request->setPredicate(m_filterPredicate);
-    return true;
-}
-
-bool ListModel::fetchSearchBase(Error* error)
-{
-    forgetSearchBase();
-    const ListFetchPtr fetch = makeSearchFetch(nullptr);
-    if (!fetch)
-        return false;
-    fetch->run();
-    if (error)
-        *error = fetch->error();
-    return adoptSearchFetch(*fetch);
-}
-
-ListFetchPtr ListModel::makeSearchFetch(const ListFetchPtr& rows)
-{
-    SearchBase base;
-    FetchRequest request;
-    if (!prepareSearchBase(&base, &request))
-        return nullptr;
-    // Rows fetched for the same request without a search, that nothing can have changed since: taken
-    // rows are as old as their fetch.
-    const bool current = rows && rows->hasRun() && rows->error().isNull() && !rows->origin().searched &&
-                         baseUnchangedSince(rows->origin()) && rows->columns() == base.columns;
-    auto fetch = std::make_shared<SearchFetch>(m_context->coordinator(), request, base.columns, base.key,
-                                               base.options, current ? rows : nullptr);
-    fetch->setOrigin(current ? rows->origin() : currentOrigin());
-    return fetch;
-}
-
-void ListModel::prepareSearchInBackground(const ListFetchPtr& rows)
-{
-    m_preparesSearch = true;
-    if (m_searchBase.valid || m_searchFetch)
-        return;
-    const ListFetchPtr fetch = makeSearchFetch(rows);
-    if (!fetch)
-        return;
-    m_searchFetch = fetch;
-    QThread* thread = ThreadDispatch::runInBackground([fetch] { fetch->run(); }, this,
-                                                      [this, fetch] {
-                                                          if (m_searchFetch == fetch)
-                                                              takeSearchFetch();
-                                                      });
-    m_searchThread = thread;
-    m_searchThreads.removeAll(nullptr);
-    m_searchThreads.append(thread);
-}
-
-void ListModel::takeSearchFetch()
-{
-    const ListFetchPtr fetch = std::move(m_searchFetch);
-    // A search typed before it is done waits for it rather than reading the store a second time.
-    if (m_searchThread)
-        m_searchThread->wait();
-    m_searchThread.clear();
-    if (fetch && fetch->hasRun())
-        adoptSearchFetch(*fetch);
-}
-
-bool ListModel::adoptSearchFetch(const ListFetch& fetch)
-{
-    const auto* search = dynamic_cast<const SearchFetch*>(&fetch);
-    if (!search || !search->hasRun() || !search->textsValid())
-        return false;
-    SearchBase base;
-    FetchRequest request;
-    // The filter, order, columns, store and read records must be as they were when it was made.
-    if (!baseUnchangedSince(fetch.origin()) || !prepareSearchBase(&base, &request) ||
-        base.columns != fetch.columns())
-        return false;
-    base.saves = fetch.origin().saves;
-    base.storeGeneration = fetch.origin().storeGeneration;
-    base.ids = fetch.ids();
-    // As a fetch without columns answers: no values at all.
-    if (!base.columns.isEmpty())
-        base.values = fetch.values();
-    base.texts = search->texts();
-    base.valid = true;
-    m_searchBase = std::move(base);
-    return true;
-}
-
-ListModel::Filtering ListModel::filterSearchBase(QList<ManagedObjectID>* rows)
-{
-    SearchBase& base = m_searchBase;
-    QString key;
-    int options = 0;
-    const PersistentStoreCoordinator* coordinator =
-        m_context ? m_context->persistentStoreCoordinator() : nullptr;
-    if (!base.valid || !coordinator || searchBaseHasUnsavedChanges(base.anyChange, base.entities) ||
-        base.saves != m_saves->load() || base.storeGeneration != coordinator->storeGeneration() ||
-        !searchInMemory(&key, &options) || key != base.key || options != base.options ||
-        base.columns != fetchColumns())
-        return Filtering::NotFiltered;
-    const auto arrangeAll = [&] {
-        if (base.shown && base.matchesAll)
-            return Filtering::Unchanged;
-        *rows = arrangeFetchedRows(base.ids, base.values);
-        base.matchesAll = true;
-        base.pattern.clear();
-        base.matches = {};
-        return Filtering::Filtered;
-    };
-    if (m_searchString.isEmpty())
-        return arrangeAll();
-    // Text that is not valid UTF-16 reaches the store changed by its UTF-8 round trip, and text that
-    // folds to nothing matches every text: the store answers both.
-    const QByteArray pattern = SearchTexts::pattern(KeyValueCoding::fold(m_searchString, options));
-    if (pattern.isEmpty() || !m_searchString.isValidUtf16())
-        return Filtering::NotFiltered;
-    // A text holding the last one matches only rows the last one matched.
-    const bool narrows = !base.matchesAll && pattern.contains(base.pattern);
-    std::vector<qsizetype> matches = base.texts.matches(pattern, narrows ? &base.matches : nullptr);
-    // The first characters of a word most titles hold match every row.
-    if (qsizetype(matches.size()) == base.ids.size())
-        return arrangeAll();
-    if (base.shown && !base.matchesAll && matches == base.matches) {
-        base.pattern = pattern;
-        return Filtering::Unchanged;
-    }
-    QList<ManagedObjectID> ids;
-    ids.reserve(qsizetype(matches.size()));
-    for (const qsizetype row : matches)
-        ids.append(base.ids.at(row));
-    *rows = arrangeFetchedRows(ids, base.values.isEmpty() ? ColumnValues() : base.values.rows(matches));
-    base.matchesAll = false;
-    base.pattern = pattern;
-    base.matches = std::move(matches);
-    return Filtering::Filtered;
 }
 
 int ListModel::rowOfObjectID(const ManagedObjectID& id) const
@@ -550,81 +265,42 @@ int ListModel::rowOfObjectID(const ManagedObjectID& id) const
 
 ListFetchPtr ListModel::makeFetch()
 {
-    auto fetch = std::make_shared<ListFetch>(m_context ? m_context->coordinator() : nullptr, fetchRequest(),
-                                             fetchColumns());
-    fetch->setOrigin(currentOrigin());
-    return fetch;
-}
-
-ListFetch::Origin ListModel::currentOrigin()
-{
-    const PersistentStoreCoordinator* coordinator =
-        m_context ? m_context->persistentStoreCoordinator() : nullptr;
-    ListFetch::Origin origin;
-    if (!coordinator)
-        return origin;
-    // Saves are counted before the fetch starts: one that lands while it runs is told on adoption.
-    countSaves();
-    origin.known = true;
-    origin.requestChanges = m_requestChanges;
-    origin.saves = m_saves->load();
-    origin.storeGeneration = coordinator->storeGeneration();
-    origin.baseChanges = m_baseChanges;
-    origin.searched = !m_searchString.isEmpty();
-    return origin;
-}
-
-bool ListModel::baseUnchangedSince(const ListFetch::Origin& origin) const
-{
-    const PersistentStoreCoordinator* coordinator =
-        m_context ? m_context->persistentStoreCoordinator() : nullptr;
-    return origin.known && coordinator && origin.baseChanges == m_baseChanges &&
-           origin.saves == m_saves->load() && origin.storeGeneration == coordinator->storeGeneration();
-}
-
-ListFetchPtr ListModel::makeFirstRowsFetch(int limit)
-{
-    if (limit <= 0 || !firstRowsKeepTheirPlaces())
-        return nullptr;
-    const ListFetchPtr whole = makeFetch();
-    FetchRequest request = whole->request();
-    request.setFetchLimit(limit);
-    auto first = std::make_shared<ListFetch>(m_context ? m_context->coordinator() : nullptr, request,
-                                             whole->columns());
-    first->setOrigin(whole->origin());
-    return first;
-}
-
-bool ListModel::adoptFirstRows(const ListFetch& fetch)
-{
-    if (!fetch.hasRun() || !fetch.error().isNull() || !m_ids.isEmpty() || !fetch.origin().known ||
-        fetch.origin().requestChanges != m_requestChanges || fetch.columns() != fetchColumns() ||
-        !firstRowsKeepTheirPlaces())
-        return false;
-    applyIDs(arrangeFetchedRows(fetch.ids(), fetch.values()));
-    return true;
+    return m_fetches->makeFetch();
 }
 
 bool ListModel::adoptFetch(const ListFetch& fetch)
 {
-    if (!fetch.hasRun() || !fetch.error().isNull())
-        return false;
-    forgetSearchBase();
-    // Values read for other columns (the grouping changed meanwhile) would be read wrongly.
-    if (fetch.columns() != fetchColumns())
-        return fetchWithRequest(std::nullopt, false, nullptr);
-    applyIDs(arrangeFetchedRows(fetch.ids(), fetch.values()));
+    return m_fetches->adoptFetch(fetch);
+}
 
-    const ListFetch::Origin& origin = fetch.origin();
-    const PersistentStoreCoordinator* coordinator =
-        m_context ? m_context->persistentStoreCoordinator() : nullptr;
-    if (!origin.known || !coordinator || origin.requestChanges != m_requestChanges ||
-        origin.saves != m_saves->load() || origin.storeGeneration != coordinator->storeGeneration())
-        return false;
-    // The fetch did not see the main context's unsaved changes.
-    QSet<QString> entities;
-    const bool anyChange = !entitiesRead(predicate(), QString(), &entities);
-    return !searchBaseHasUnsavedChanges(anyChange, entities);
+ListFetchPtr ListModel::makeFirstRowsFetch(int limit)
+{
+    return m_fetches->makeFirstRowsFetch(limit);
+}
+
+bool ListModel::adoptFirstRows(const ListFetch& fetch)
+{
+    return m_fetches->adoptFirstRows(fetch);
+}
+
+ListFetchPtr ListModel::makeSearchFetch(const ListFetchPtr& rows)
+{
+    return m_search->makeFetch(rows);
+}
+
+void ListModel::prepareSearchInBackground(const ListFetchPtr& rows)
+{
+    m_search->readInBackground(rows);
+}
+
+bool ListModel::adoptSearchFetch(const ListFetch& fetch)
+{
+    return m_search->adopt(fetch);
+}
+
+bool ListModel::hasSearchBase() const
+{
+    return m_search->isValid();
 }
 
 bool ListModel::fetchWithRequest(const std::optional<FetchRequest>& request, bool, Error* error)
@@ -640,8 +316,8 @@ void ListModel::rearrangeObjects()
 {
     fetchWithRequest(std::nullopt, false, nullptr);
     // A new order, filter or grouping: what searches filter is read ahead again.
-    if (m_preparesSearch && m_automaticallyPreparesContent)
-        prepareSearchInBackground();
+    if (m_search->isReadAhead() && m_automaticallyPreparesContent)
+        m_search->readInBackground();
 }
 
 void ListModel::setAutomaticallyPreparesContent(bool prepares)
@@ -684,9 +360,7 @@ void ListModel::contextObjectsDidChange(const ObjectsDidChangeNotification& noti
 {
     // A change of records the base does not read (a cached file's bookkeeping while rows are drawn)
     // leaves it as the store answers it.
-    if (notification.invalidatedAll || m_searchBase.anyChange ||
-        changeOfEntities(notification, m_searchBase.entities))
-        forgetSearchBase();
+    m_search->forgetOnChange(notification);
     ChangedRows changed;
     collectChangedRows(notification, &changed);
     if (!changeConcernsRows(notification)) {
@@ -723,91 +397,11 @@ bool ListModel::redrawRows(const ChangedRows& changed)
     return any;
 }
 
-int ListModel::runsToApply(const QList<bool>& stays, const QList<bool>& comes) const
-{
-    int runs = 0;
-    bool inRun = false;
-    // Past the most that are applied one by one, the rest need not be counted.
-    for (qsizetype row = 0; row < stays.size() && runs <= kMaximumRuns; ++row) {
-        const bool goes = !stays.at(row);
-        runs += goes && !inRun;
-        inRun = goes;
-    }
-    inRun = false;
-    for (qsizetype row = 0; row < comes.size() && runs <= kMaximumRuns; ++row) {
-        runs += comes.at(row) && !inRun;
-        inRun = comes.at(row);
-    }
-    return runs;
-}
-
-namespace {
-// Whether `part` is `whole` with rows taken out (a search typed, rows gone), telling which rows of
-// `whole` stay and counting the runs of rows that go. Only compares ids: no index of a long list.
-bool isTakenOutOf(const QList<ManagedObjectID>& part, const QList<ManagedObjectID>& whole, QList<bool>* stays,
-                  int* runs)
-{
-    if (part.size() > whole.size())
-        return false;
-    qsizetype next = 0;
-    bool inRun = false;
-    *runs = 0;
-    for (qsizetype row = 0; row < whole.size(); ++row) {
-        const bool stay = next < part.size() && whole.at(row) == part.at(next);
-        next += stay;
-        (*stays)[row] = stay;
-        *runs += !stay && !inRun;
-        inRun = !stay;
-    }
-    return next == part.size();
-}
-} // namespace
-
-bool ListModel::rowsToApply(const QList<ManagedObjectID>& ids, QList<bool>* stays, QList<bool>* comes)
-{
-    stays->fill(false, m_ids.size());
-    comes->fill(false, ids.size());
-    // Rows only taken out, or only put in (a search typed or widened): told by walking both lists in
-    // order, without indexing a long list.
-    int runs = 0;
-    if (isTakenOutOf(ids, m_ids, stays, &runs))
-        return runs <= kMaximumRuns;
-    if (isTakenOutOf(m_ids, ids, comes, &runs)) {
-        for (bool& come : *comes)
-            come = !come;
-        stays->fill(true, m_ids.size());
-        return runs <= kMaximumRuns;
-    }
-    comes->fill(false, ids.size());
-    // Which rows stay and which ids come, told through the rows' index; through a set of the new ids
-    // when rows repeat an id.
-    const QHash<ManagedObjectID, int>& index = rowIndex();
-    stays->fill(false, m_ids.size());
-    if (index.size() == m_ids.size()) {
-        for (qsizetype i = 0; i < ids.size(); ++i) {
-            const auto found = index.constFind(ids.at(i));
-            if (found == index.cend())
-                (*comes)[i] = true;
-            else
-                (*stays)[found.value()] = true;
-        }
-    } else {
-        const QSet<ManagedObjectID> newSet(ids.begin(), ids.end());
-        for (qsizetype row = 0; row < m_ids.size(); ++row)
-            (*stays)[row] = newSet.contains(m_ids.at(row));
-        for (qsizetype i = 0; i < ids.size(); ++i)
-            (*comes)[i] = !index.contains(ids.at(i));
-    }
-    return runsToApply(*stays, *comes) <= kMaximumRuns;
-}
-
 bool ListModel::replaceRows(const QList<ManagedObjectID>& ids)
 {
-    QList<bool> stays;
-    QList<bool> comes;
-    // Each run of rows that goes or comes moves the rows below it once: a new search or grouping of a
-    // long list (thousands of runs) is shown afresh instead, in one pass.
-    if (!rowsToApply(ids, &stays, &comes)) {
+    RowsDiff diff;
+    // A new search or grouping of a long list (thousands of runs) is shown afresh, in one pass.
+    if (!diff.compute(m_ids, ids, [this]() -> const QHash<ManagedObjectID, int>& { return rowIndex(); })) {
         beginResetModel();
         m_ids = ids;
         invalidateRowIndex();
@@ -818,6 +412,8 @@ bool ListModel::replaceRows(const QList<ManagedObjectID>& ids)
 
     // Rows whose records left the list go, from the bottom up, a run of rows at a time (the rows above
     // keep their places, so `stays` still tells them).
+    const QList<bool>& stays = diff.stays();
+    const QList<bool>& comes = diff.comes();
     for (int row = int(m_ids.size()) - 1; row >= 0;) {
         if (stays.at(row)) {
             --row;
@@ -833,11 +429,7 @@ bool ListModel::replaceRows(const QList<ManagedObjectID>& ids)
     }
 
     // The rows that stay: when their order changed, they move as one layout change.
-    QList<ManagedObjectID> staying;
-    staying.reserve(m_ids.size());
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        if (!comes.at(i))
-            staying << ids.at(i);
+    const QList<ManagedObjectID> staying = diff.staying(ids);
     if (staying != m_ids) {
         emit layoutAboutToBeChanged();
         QHash<ManagedObjectID, int> newRow;
@@ -878,7 +470,7 @@ bool ListModel::replaceRows(const QList<ManagedObjectID>& ids)
 void ListModel::applyIDs(const QList<ManagedObjectID>& ids, const ChangedRows& changed)
 {
     // Whatever the rows become, they are no longer known to be a filtering of the search's rows.
-    m_searchBase.shown = false;
+    m_search->setShown(false);
     bool moved = false;
     // The same rows (a search that keeps them all, a change that moves nothing) only redraw.
     if (ids != m_ids) {
@@ -932,6 +524,27 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
     default:
         return {};
     }
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (m_renameRequest && index.isValid() && index.row() < m_ids.size() &&
+        !isOwnRowID(m_ids.at(index.row())))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool ListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !m_renameRequest || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    const ManagedObjectPtr record = objectAtRow(index.row());
+    const QString name = value.toString();
+    if (!record || name.isEmpty() || name == index.data(TitleRole).toString())
+        return false;
+    m_renameRequest(record, name);
+    return true;
 }
 
 QHash<int, QByteArray> ListModel::roleNames() const

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "lists/ListFetch.h"
-#include "lists/SearchTexts.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
@@ -11,12 +10,13 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
-#include <QThread>
-#include <atomic>
+#include <functional>
 #include <memory>
 
 namespace tavrel {
 
+class ListFetches;
+class ListSearchBase;
 class ObjectsDidChangeNotification;
 
 // The rows of a list: the records of an entity that match a filter and the search, in the order of
@@ -25,21 +25,19 @@ class ObjectsDidChangeNotification;
 //
 // The search text is only ever the argument of the search format ("title CONTAINS[cd] %@"; every %@
 // receives the text), so quotes, %, * and backslashes in it match literally.
-// While only the text of such a search of one text attribute changes, a fetch without the search (made
-// at the first character, or ahead of it on another thread: makeSearchFetch) is filtered in memory with
-// the store's own folding, giving the rows a fetch would give; a text that only adds to the last one is
-// matched among the last one's rows alone. Anything that may have changed what the store holds, and
-// unsaved changes of the entities the fetch reads (not of others, such as a cached file's bookkeeping),
-// make the next search fetch again.
+// While only the text of such a search of one text attribute changes, the rows are filtered in memory
+// (ListSearchBase). Anything that may have changed what the store holds, and unsaved changes of the
+// entities the fetch reads (not of others, such as a cached file's bookkeeping), make the next search
+// fetch again.
 //
 // Rows are kept as record ids and turned into the main context's records when asked, so a list of
 // 100,000 rows loads only the records that are shown. The first fetch can run on another thread
 // (makeFetch, ListFetch::run, adoptFetch), behind a fetch of the first screen alone
-// (makeFirstRowsFetch, adoptFirstRows); later, while the model prepares its content automatically,
-// each change of the main context's records moves, inserts, removes or redraws the rows concerned,
-// never resetting the whole list for a change. Only an arrangement that removes or inserts more than
-// a few dozen separate runs of rows (a new search or grouping of a long list) resets it, which is one
-// pass where row-by-row updates would move the rows below each run again.
+// (makeFirstRowsFetch, adoptFirstRows; both ListFetches); later, while the model prepares its content
+// automatically, each change of the main context's records moves, inserts, removes or redraws the rows
+// concerned, never resetting the whole list for a change. Only an arrangement that removes or inserts more
+// than a few dozen separate runs of rows (a new search or grouping of a long list) resets it, which is one
+// pass where row-by-row updates would move the rows below each run again (RowsDiff).
 class ListModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -129,7 +127,7 @@ public:
     // records it reads changed since it was made; answers whether it was kept.
     bool adoptSearchFetch(const ListFetch& fetch);
     // Whether a search typed now is filtered in memory without reading the store.
-    bool hasSearchBase() const { return m_searchBase.valid; }
+    bool hasSearchBase() const;
     // Fetches now, on this thread, and takes the rows; answers false with the error on failure.
     bool fetchWithRequest(const std::optional<FetchRequest>& request, bool merge, Error* error);
     // Fetches again and moves the rows to their new places.
@@ -139,8 +137,17 @@ public:
     bool automaticallyPreparesContent() const { return m_automaticallyPreparesContent; }
     void setAutomaticallyPreparesContent(bool prepares);
 
+    // Asked to rename a row's record when its title is edited in place; the rows of a list without one
+    // are not editable.
+    using RenameRequest = std::function<void(const ManagedObjectPtr& record, const QString& name)>;
+    void setRenameRequest(RenameRequest request) { m_renameRequest = std::move(request); }
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The edited title of a record's row (EditRole): asks for the rename, unless the name is empty or
+    // the row's title already. The row changes when the record does.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     QHash<int, QByteArray> roleNames() const override;
 
 signals:
@@ -184,6 +191,9 @@ protected:
     bool entitiesRead(const Predicate& predicate, const QString& searchKey, QSet<QString>* names) const;
 
 private:
+    friend class ListFetches;
+    friend class ListSearchBase;
+
     void contextObjectsDidChange(const ObjectsDidChangeNotification& notification);
     // dataChanged for each of the rows that are shown; whether any was.
     bool redrawRows(const ChangedRows& changed);
@@ -200,39 +210,8 @@ private:
     // replaced it still tells the rows from before.
     const QHash<ManagedObjectID, int>& rowIndex() const;
     void invalidateRowIndex();
-    // A search of one text attribute of the list's records, "key CONTAINS[options] %@": the key and the
-    // options, or false for any other search format.
-    bool searchInMemory(QString* key, int* options) const;
-    // The rows of the current request from the kept fetch without the search, filtered in memory by
-    // the search text: NotFiltered when that fetch may no longer be what the store holds (or the text
-    // cannot be matched in memory), Unchanged when the rows shown are already those.
-    enum class Filtering { NotFiltered, Filtered, Unchanged };
-    Filtering filterSearchBase(QList<ManagedObjectID>* rows);
-    // Fetches the current request without the search, with the searched key, and keeps it.
-    bool fetchSearchBase(Error* error);
-    // The request of such a fetch, and what it must be compared with later; false when the search is
-    // not filtered in memory, or unsaved changes of the records it reads would be missed.
-    struct SearchBase;
-    bool prepareSearchBase(SearchBase* base, FetchRequest* request) const;
-    // Waits for the fetch prepareSearchInBackground started, and keeps what it read.
-    void takeSearchFetch();
-    // Forgets what searches filter, and a read of it under way.
-    void forgetSearchBase();
-    // Counts the saves of the store's contexts from now on.
-    void countSaves();
-    // What the list and the store are now, for a fetch made now.
-    ListFetch::Origin currentOrigin();
-    // Whether the filter, order, search format and store are as they were for a fetch of that origin.
-    bool baseUnchangedSince(const ListFetch::Origin& origin) const;
-    // Which rows stay and which ids come for replaceRows; false when more than kMaximumRuns runs of
-    // rows would go or come (told without indexing a long list when it is so).
-    bool rowsToApply(const QList<ManagedObjectID>& ids, QList<bool>* stays, QList<bool>* comes);
-    // Whether the context holds unsaved changes a fetch of the current request would see.
-    bool searchBaseHasUnsavedChanges(bool anyChange, const QSet<QString>& entities) const;
-    // The runs of rows that applyIDs would remove (rows that do not stay) and insert (ids that come)
-    // one by one, counted up to one past kMaximumRuns.
-    int runsToApply(const QList<bool>& stays, const QList<bool>& comes) const;
-    static constexpr int kMaximumRuns = 64;
+    // Whether the context holds unsaved changes a fetch reading those entities (any: all) would see.
+    bool hasUnsavedChangesRead(bool anyChange, const QSet<QString>& entities) const;
 
     QPointer<ManagedObjectContext> m_context;
     QString m_entityName;
@@ -244,48 +223,9 @@ private:
     QList<ManagedObjectID> m_ids;
     mutable QHash<ManagedObjectID, int> m_rowOfID;
     mutable bool m_rowIndexValid = true;
-    // The fetch without the search (with the same filter, order and columns) made for the first
-    // character typed, so that typing a search filters it in memory instead of matching every record's text
-    // in SQL again. Forgotten on a change of the records it reads, a save of any context, another fetch or
-    // another request.
-    struct SearchBase
-    {
-        bool valid = false;
-        QString key;
-        int options = 0;
-        QList<FetchColumn> columns;
-        quint64 storeGeneration = 0;
-        quint64 saves = 0;
-        // Unsaved changes of other entities leave the fetch as the store answers it.
-        bool anyChange = true;
-        QSet<QString> entities;
-        QList<ManagedObjectID> ids;
-        ColumnValues values;
-        // The searched key's text of each row, folded as the search is; none for a value that is not
-        // text, which no search matches.
-        SearchTexts texts;
-        // The rows of the last filtering: all of them, or those at `matches`, which matched `pattern`.
-        bool matchesAll = true;
-        QByteArray pattern;
-        std::vector<qsizetype> matches;
-        // Whether the list shows the arrangement of those rows now.
-        bool shown = false;
-    };
-    SearchBase m_searchBase;
-    // The fetch of what a search filters, running on its thread; every such thread still running
-    // (one whose fetch was forgotten is told to stop); and whether the list reads it ahead again after
-    // each new arrangement.
-    ListFetchPtr m_searchFetch;
-    QPointer<QThread> m_searchThread;
-    QList<QPointer<QThread>> m_searchThreads;
-    bool m_preparesSearch = false;
-    // Saves of any context of the store, counted on the saving thread.
-    std::shared_ptr<std::atomic<quint64>> m_saves = std::make_shared<std::atomic<quint64>>(0);
-    QMetaObject::Connection m_savesConnection;
-    // Changes of the request (filter, search, order), counted; and those of what a fetch without the
-    // search reads (all but the search text).
-    quint64 m_requestChanges = 0;
-    quint64 m_baseChanges = 0;
+    std::unique_ptr<ListFetches> m_fetches;
+    std::unique_ptr<ListSearchBase> m_search;
+    RenameRequest m_renameRequest;
     bool m_automaticallyPreparesContent = false;
     QMetaObject::Connection m_changesConnection;
 };

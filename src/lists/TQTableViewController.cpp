@@ -494,9 +494,14 @@ bool TQTableViewController::isGroupRow(int) const
     return false;
 }
 
-Cell* TQTableViewController::dataCellForRow(int)
+Cell* TQTableViewController::dataCellForRow(int row)
 {
-    return nullptr;
+    // The row delegate of the list's table draws the rows; the plain bridge of a plain table asks here.
+    auto* cells = m_table ? qobject_cast<CellItemDelegate*>(m_table->itemDelegate()) : nullptr;
+    QAbstractItemModel* model = m_table ? m_table->model() : nullptr;
+    if (!cells || cells == m_cellDelegate || !model || row < 0 || row >= model->rowCount())
+        return nullptr;
+    return cells->preparedCell(model->index(row, 0));
 }
 
 bool TQTableViewController::validateUserInterfaceItem(QObject* item)

@@ -22,9 +22,9 @@ class TQNoSearchProvider;
 // (no rows for the search), refresh on request, the jump to the start, next and previous over group
 // rows, and the rule that a click on an in-row button does not select the row.
 //
-// Subclasses supply the provider (setDataProvider), the row cells (dataCellForRow), which rows are
-// group headers (isGroupRow), the no-items view and the commands. The table is any item view
-// (makeTable): a plain one-column table unless a subclass brings its own.
+// Subclasses supply the provider (setDataProvider), which rows are group headers (isGroupRow), the
+// no-items view and the commands. The table is any item view (makeTable): a plain one-column table
+// unless a subclass brings its own, with the row delegate that draws its rows.
 class TQTableViewController : public TQViewController
 {
     Q_OBJECT
@@ -69,7 +69,7 @@ public:
     virtual bool tableViewShouldSelectRow(int row);
     // Group header rows: none in the base.
     virtual bool isGroupRow(int row) const;
-    // The row's full-width cell, configured for the row; none draws the row as text.
+    // The row's full-width cell as the table's row delegate configures it; none draws the row as text.
     virtual Cell* dataCellForRow(int row);
 
     Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;

@@ -34,6 +34,9 @@ QVariant TQTimeGroupedFilesController::data(const QModelIndex& index, int role) 
         return {};
     if (role == ObjectRole || role == ObjectIDRole)
         return ListModel::data(index, role);
+    // Asked for every row drawn, before its record is.
+    if (role == GroupRowRole)
+        return isGroupRow(index.row());
     return rowValue(index.row(), isGroupRow(index.row()) ? nullptr : objectAtRow(index.row()), role);
 }
 

@@ -772,6 +772,32 @@ TEST_F(ContactSharedFilesTest, ThePersonsPageShowsThisList)
     ContactsClasses::unregisterClasses();
 }
 
+// The person's access rows are drawn from the rows' roles: a new thumbnail is that row's dataChanged
+// and shows at the next drawing of the row.
+TEST_F(ContactSharedFilesTest, AccessRowsShowWhatTheirRolesAnswer)
+{
+    TQContactSharedFilesController switches;
+    switches.setEmail(ann);
+    switches.view()->resize(700, 700);
+    ASSERT_TRUE(test::showAndExpose(switches.view()));
+    switches.viewDidInstall();
+    ASSERT_TRUE(test::waitUntil([&] { return switches.rowOfRecord(record(kPlan)) >= 0; }, 10000));
+    for (const QString& resourceId : {kPlan, kNotes}) {
+        SCOPED_TRACE(resourceId.toStdString());
+        const int row = switches.rowOfRecord(record(resourceId));
+        const QModelIndex index = switches.dataProvider()->index(row);
+        auto* cell = dynamic_cast<TQPermissionTableCell*>(switches.dataCellForRow(row));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->title(), index.data(ListModel::TitleRole).toString());
+        EXPECT_EQ(cell->title(), entry(resourceId)->title());
+        EXPECT_EQ(cell->details(), index.data(ListModel::DetailsRole).toString());
+        ASSERT_TRUE(cell->photoCell());
+        const QPixmap thumbnail = index.data(ListModel::ThumbnailRole).value<QPixmap>();
+        ASSERT_FALSE(thumbnail.isNull());
+        EXPECT_EQ(cell->photoCell()->image().toImage(), thumbnail.toImage());
+    }
+}
+
 TEST_F(ContactSharedFilesTest, SwitchesShowTheRoleAndSendTheNewOneAsAModification)
 {
     TQContactSharedFilesController switches;

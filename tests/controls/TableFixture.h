@@ -23,10 +23,6 @@ public:
     bool tableViewIsGroupRow(TQTableView*, int row) override { return groupRows.contains(row); }
     Cell* tableViewDataCell(TQTableView*, int row) override;
     void tableViewWillDisplayMenu(TQTableView*, QMenu*, const QList<int>& rows) override { menuRows = rows; }
-    void tableViewDidEndEditingCell(TQTableView*, Cell* cell, const QString& text) override
-    {
-        renamed.append({cell, text});
-    }
     void activateQuickLook(TQTableView*) override { actions.append(QStringLiteral("activateQuickLook:")); }
     void open(TQTableView*) override { actions.append(QStringLiteral("open:")); }
     void deleteEntity(TQTableView*) override { actions.append(QStringLiteral("deleteEntity:")); }
@@ -36,13 +32,12 @@ public:
         ranges.append({from, to});
     }
 
-    quint32 methods = IsGroupRow | DataCell | WillDisplayMenu | DidEndEditingCell;
+    quint32 methods = IsGroupRow | DataCell | WillDisplayMenu;
     QSet<int> groupRows;
     QSet<int> rowsWithoutView;
     QList<int> cellRows;
     QList<int> viewRows;
     QList<int> menuRows;
-    QList<QPair<Cell*, QString>> renamed;
     QStringList actions;
     QList<QPair<RowRange, RowRange>> ranges;
     TQContactTableCell cell;

@@ -216,16 +216,16 @@ TEST_F(TableViewTest, RenameEndsWithReturnOrIsCancelledByEscape)
     EXPECT_EQ(editor->text(), QStringLiteral("Row 2"));
     editor->setText(QStringLiteral("Renamed"));
     QTest::keyClick(editor, Qt::Key_Return);
-    EXPECT_FALSE(table->isEditing());
-    ASSERT_EQ(controller.renamed.size(), 1);
-    EXPECT_EQ(controller.renamed.first().second, QStringLiteral("Renamed"));
+    // The item view hands the name to the model once the field has taken the key.
+    ASSERT_TRUE(test::waitUntil([&] { return !table->isEditing(); }));
+    EXPECT_EQ(model->index(2, 0).data().toString(), QStringLiteral("Renamed"));
     EXPECT_FALSE(controller.cell.showsEditor());
 
     table->editRow(3);
     table->editor()->setText(QStringLiteral("Nope"));
     QTest::keyClick(table->editor(), Qt::Key_Escape);
     EXPECT_FALSE(table->isEditing());
-    EXPECT_EQ(controller.renamed.size(), 1);
+    EXPECT_EQ(model->index(3, 0).data().toString(), QStringLiteral("3"));
     EXPECT_FALSE(controller.cell.showsEditor());
 }
 

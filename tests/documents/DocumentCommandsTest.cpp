@@ -34,10 +34,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -392,6 +395,67 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
     list->documentCommands()->renameRecord(record(beta), entry(beta)->title());
     list->documentCommands()->renameRecord(record(beta), QString());
     EXPECT_TRUE(requests->requests.isEmpty());
+}
+
+TEST_F(DocumentCommandsTest, TheInPlaceRenameAsksForOneRenameWithTheNameOrNone)
+{
+    enum class End { Return, Escape, FocusOut };
+    const struct
+    {
+        const char* what;
+        const char* typed;
+        End end;
+        const char* renamedTo; // none: no request
+    } cases[] = {
+        {"Return", "Alpha 2", End::Return, "Alpha 2"},      {"Escape", "Alpha 3", End::Escape, nullptr},
+        {"focus out", "Alpha 4", End::FocusOut, "Alpha 4"}, {"unchanged name", "Alpha", End::Return, nullptr},
+        {"empty name", "", End::Return, nullptr},
+    };
+    TQTableView* table = list->tableView();
+    auto* elsewhere = new QLineEdit(list->view());
+    elsewhere->show();
+    const int row = list->rowOfRecord(record(QStringLiteral("document:alpha")));
+    for (const auto& c : cases) {
+        requests->requests.clear();
+        table->setFocus();
+        table->editRow(row);
+        QPointer<QLineEdit> editor = table->editor();
+        ASSERT_TRUE(editor) << c.what;
+        EXPECT_EQ(editor->text(), QStringLiteral("Alpha")) << c.what;
+        editor->setText(QString::fromUtf8(c.typed));
+        switch (c.end) {
+        case End::Return:
+            QTest::keyClick(editor, Qt::Key_Return);
+            break;
+        case End::Escape:
+            QTest::keyClick(editor, Qt::Key_Escape);
+            break;
+        case End::FocusOut: {
+            elsewhere->setFocus();
+            // Offscreen, a window need not be active for the focus to move: the field is told itself.
+            if (editor && table->editor() == editor) {
+                QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+                QApplication::sendEvent(editor, &out);
+            }
+            break;
+        }
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return !table->isEditing(); })) << c.what;
+        if (!c.renamedTo) {
+            EXPECT_TRUE(requests->requests.isEmpty()) << c.what;
+            continue;
+        }
+        ASSERT_EQ(requests->requests.size(), 1) << c.what;
+        EXPECT_EQ(requests->requests[0].action, QStringLiteral("RenameDocument")) << c.what;
+        EXPECT_EQ(requests->requests[0].parameters.value(QStringLiteral("newName")).toString(),
+                  QString::fromUtf8(c.renamedTo))
+            << c.what;
+        EXPECT_EQ(requests->requests[0]
+                      .parameters.value(QStringLiteral("documentEntity"))
+                      .value<ManagedObjectPtr>(),
+                  record(QStringLiteral("document:alpha")))
+            << c.what;
+    }
 }
 
 TEST_F(DocumentCommandsTest, MarkingViewedAndUnviewedReachesTheStore)

@@ -304,13 +304,12 @@ TEST_F(SharedFilesListTest, EachCommandSendsItsActionForTheSelectedDocumentAsThe
         }
     }
 
-    // The in-place rename sends the typed name, never an empty or unchanged one.
+    // The in-place rename (the model's edited title) sends the typed name, never an empty or unchanged one.
     select(QStringLiteral("document:plan"));
     requests->requests.clear();
-    TQTableView* table = list->tableView();
     const int planRow = list->rowOfRecord(record(QStringLiteral("document:plan")));
     for (const QString& name : {QString(), QStringLiteral("Plan"), QStringLiteral("Plan B")})
-        list->tableViewDidEndEditingCell(table, list->dataCellForRow(planRow), name);
+        list->dataProvider()->setData(list->dataProvider()->index(planRow), name);
     ASSERT_EQ(requests->requests.size(), 1);
     EXPECT_EQ(requests->requests[0].action, QStringLiteral("RenameDocument"));
     EXPECT_EQ(requests->requests[0].parameters.value(QStringLiteral("newName")),

@@ -51,7 +51,17 @@ Cell* CellItemDelegate::cellForIndex(const QModelIndex& index) const
 {
     if (m_trackingCell && m_trackingIndex.isValid() && m_trackingIndex == index.siblingAtColumn(0))
         return m_trackingCell.get();
-    return m_provider && index.isValid() ? m_provider(index) : nullptr;
+    return preparedCell(index);
+}
+
+Cell* CellItemDelegate::preparedCell(const QModelIndex& index) const
+{
+    return index.isValid() ? cellForRow(index) : nullptr;
+}
+
+Cell* CellItemDelegate::cellForRow(const QModelIndex& index) const
+{
+    return m_provider ? m_provider(index) : nullptr;
 }
 
 QRectF CellItemDelegate::cellFrame(const QModelIndex& index) const
@@ -102,7 +112,7 @@ void CellItemDelegate::paintPrepared(QPainter* painter, const QRect& rect, const
 
 QSize CellItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    Cell* cell = m_provider && index.isValid() ? m_provider(index) : nullptr;
+    Cell* cell = preparedCell(index);
     if (!cell)
         return QStyledItemDelegate::sizeHint(option, index);
     const QSizeF size = cell->cellSize(QSizeF(option.rect.size()));
@@ -148,10 +158,10 @@ bool CellItemDelegate::handlePress(QMouseEvent* event)
 {
     if (m_trackingCell)
         return true; // the second press of a double click while the first one is tracked
-    if (event->button() != Qt::LeftButton || !m_provider)
+    if (event->button() != Qt::LeftButton)
         return false;
     const QModelIndex index = m_view->indexAt(event->position().toPoint());
-    Cell* cell = index.isValid() ? m_provider(index) : nullptr;
+    Cell* cell = preparedCell(index);
     if (!cell)
         return false;
     cell->setOnline(OnlineFlag::isOnline(m_host->hostWidget()));
@@ -170,6 +180,7 @@ bool CellItemDelegate::handlePress(QMouseEvent* event)
     if (copy->mousePressed(CellMouseEvent::from(*event), frame, *m_host)) {
         m_trackingCell = std::move(copy);
         m_trackingIndex = index.siblingAtColumn(0);
+        prototypesWereCopied();
         updateRow(m_trackingIndex);
     }
     return true;

@@ -14,12 +14,14 @@ class QMouseEvent;
 namespace tavrel {
 
 // The bridge between a list (QListView, QTableView, QTreeView with one column) and the cells that
-// draw its rows. The list's controller supplies the cell of a row, configured for that row, just
-// before it is drawn or hit; the bridge paints it into the row's rectangle, follows the row under the
+// draw its rows. The cell of a row, configured for that row just before it is drawn or hit, comes from
+// the provider, or from a subclass that owns one prototype cell per row kind and configures it from
+// the index's roles (cellForRow); the bridge paints it into the row's rectangle, follows the row under the
 // mouse (redrawing the rows it leaves and enters, so cells can decide hover from the current event
 // while they draw) and hands a click to the cell when its hit test answers a trackable area: the
 // press, moves and release go to a copy of the row's cell, so drawing other rows meanwhile cannot
-// disturb it, and that copy draws its row until the release.
+// disturb it, and that copy draws its row until the release. The copy shares the prototype's
+// subcells: a subclass that owns its prototypes makes them anew then (prototypesWereCopied).
 //
 // What a press does (the click policy, replaceable):
 //   - nothing hit (0): consumed, nothing happens;
@@ -37,7 +39,7 @@ public:
     using ClickPolicy = std::function<Press(const QModelIndex& index, Cell::HitResults hits)>;
 
     // Installs itself as the view's delegate and watches its viewport.
-    CellItemDelegate(QAbstractItemView* view, CellProvider provider);
+    CellItemDelegate(QAbstractItemView* view, CellProvider provider = {});
     ~CellItemDelegate() override;
 
     QAbstractItemView* view() const { return m_view; }
@@ -47,6 +49,8 @@ public:
 
     // The row's cell as the list draws it now (the tracking copy while its row is tracked).
     Cell* cellForIndex(const QModelIndex& index) const;
+    // The row's cell configured for the row, never the tracking copy; none for an invalid index.
+    Cell* preparedCell(const QModelIndex& index) const;
     // The rectangle of a row's cell in the viewport.
     QRectF cellFrame(const QModelIndex& index) const;
     // The row's cell's hit test at a viewport point.
@@ -72,6 +76,11 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The row's cell, configured for the row from its index: the provider's in the base.
+    virtual Cell* cellForRow(const QModelIndex& index) const;
+    // A press is tracked on a copy of the row's cell, which shares the prototype's subcells: rows drawn
+    // meanwhile must not change them, so a subclass owning prototypes makes them anew here.
+    virtual void prototypesWereCopied() {}
 
 private:
     class Host;

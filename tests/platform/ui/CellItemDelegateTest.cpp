@@ -90,6 +90,55 @@ TEST_F(CellItemDelegateTest, ATrackableClickActsOnACopyOfItsRowsCell)
     }
 }
 
+// A row cell with a part that its copies share, as a composite cell's subcells are.
+class PartRowCell : public RowCell
+{
+    TAVREL_CELL(PartRowCell)
+public:
+    std::shared_ptr<Cell> part = std::make_shared<Cell>();
+};
+
+// A row delegate owning its prototype, configured from the index alone.
+class PrototypeRows : public CellItemDelegate
+{
+public:
+    using CellItemDelegate::CellItemDelegate;
+    std::unique_ptr<PartRowCell> prototype = std::make_unique<PartRowCell>();
+    int remade = 0;
+
+protected:
+    Cell* cellForRow(const QModelIndex& index) const override
+    {
+        prototype->setTitle(index.data().toString());
+        prototype->part->setTitle(index.data().toString());
+        return prototype.get();
+    }
+    void prototypesWereCopied() override
+    {
+        ++remade;
+        prototype = std::make_unique<PartRowCell>();
+    }
+};
+
+TEST_F(CellItemDelegateTest, ARowDelegateMakesItsPrototypeAnewOnceAPressCopiesIt)
+{
+    auto* rows = new PrototypeRows(list.get());
+    QTest::mousePress(list->viewport(), Qt::LeftButton, {}, buttonOf(1));
+    ASSERT_EQ(rows->trackedRow(), 1);
+    EXPECT_EQ(rows->remade, 1);
+    auto* tracked = dynamic_cast<PartRowCell*>(rows->trackingCell());
+    ASSERT_TRUE(tracked);
+    // Drawing another row configures the new prototype: the tracked copy's shared part keeps its row.
+    rows->preparedCell(model->index(2, 0));
+    EXPECT_EQ(tracked->part->title(), QStringLiteral("b"));
+    EXPECT_EQ(rows->prototype->part->title(), QStringLiteral("c"));
+    list->viewport()->repaint();
+    EXPECT_EQ(tracked->part->title(), QStringLiteral("b"));
+    QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, buttonOf(1));
+    EXPECT_EQ(rows->trackedRow(), -1);
+    EXPECT_EQ(rows->remade, 1);
+}
+
 TEST_F(CellItemDelegateTest, PlainContentIsLeftToTheList)
 {
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, contentOf(2));

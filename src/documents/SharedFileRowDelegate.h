@@ -1,0 +1,59 @@
+#pragma once
+
+#include "controls/TQTableRowDelegate.h"
+#include "platform/store/ManagedObject.h"
+
+#include <QPointer>
+#include <memory>
+
+class QMenu;
+
+namespace tavrel {
+
+class Mail;
+class TQDocumentTableCell;
+class TQTitledGroupTableCell;
+
+// The rows of the documents shared with one person: an owner group's header and a document's row with
+// its icon, title, date, collections and badge, configured from the row's roles; with sharing on, the
+// star and share buttons too. The list installs it and answers the clicks by its signals, each with the
+// row's record.
+class SharedFileRowDelegate : public TQTableRowDelegate
+{
+    Q_OBJECT
+public:
+    explicit SharedFileRowDelegate(TQTableView* table);
+    ~SharedFileRowDelegate() override;
+
+    // The contextual menu of every document row; not owned.
+    void setRowMenu(QMenu* menu);
+    // Rows show their star and share buttons with actions.
+    void setSharingEnabled(bool enabled) { m_sharingEnabled = enabled; }
+    // The person the rows are about.
+    std::shared_ptr<Mail> email() const { return m_email; }
+    void setEmail(const std::shared_ptr<Mail>& email) { m_email = email; }
+
+signals:
+    void linkClicked(const ManagedObjectPtr& record);
+    void starClicked(const ManagedObjectPtr& record);
+    // firstShare: the document is shared with nobody yet and the user may share it.
+    void shareClicked(const ManagedObjectPtr& record, bool firstShare);
+
+protected:
+    Cell* cellForRow(const QModelIndex& index) const override;
+    void prototypesWereCopied() override;
+    // A document's row.
+    virtual Cell* configureDocumentCell(const QModelIndex& index);
+    QMenu* rowMenu() const { return m_rowMenu; }
+    // Whether the table shows the editor of the row.
+    bool showsEditor(int row) const;
+
+private:
+    std::unique_ptr<TQTitledGroupTableCell> m_headerCell;
+    std::unique_ptr<TQDocumentTableCell> m_documentCell;
+    QPointer<QMenu> m_rowMenu;
+    std::shared_ptr<Mail> m_email;
+    bool m_sharingEnabled = false;
+};
+
+} // namespace tavrel

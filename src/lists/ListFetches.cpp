@@ -1,0 +1,120 @@
+#include "lists/ListFetches.h"
+
+#include "lists/ListModel.h"
+#include "lists/ListSearchBase.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+
+#include <QSet>
+
+namespace tavrel {
+
+ListFetches::ListFetches(ListModel& list) : m_list(list) {}
+
+ListFetches::~ListFetches()
+{
+    QObject::disconnect(m_savesConnection);
+}
+
+void ListFetches::requestChanged(bool beyondSearchText)
+{
+    ++m_requestChanges;
+    if (beyondSearchText)
+        ++m_baseChanges;
+}
+
+void ListFetches::countSaves()
+{
+    PersistentStoreCoordinator* coordinator =
+        m_list.m_context ? m_list.m_context->persistentStoreCoordinator() : nullptr;
+    if (!m_savesConnection && coordinator)
+        m_savesConnection = QObject::connect(
+            coordinator, &PersistentStoreCoordinator::contextDidSave, &m_list,
+            [saves = m_saves](const SaveNotification&) { ++*saves; }, Qt::DirectConnection);
+}
+
+ListFetchPtr ListFetches::makeFetch()
+{
+    ManagedObjectContext* context = m_list.m_context;
+    auto fetch = std::make_shared<ListFetch>(context ? context->coordinator() : nullptr,
+                                             m_list.fetchRequest(), m_list.fetchColumns());
+    fetch->setOrigin(currentOrigin());
+    return fetch;
+}
+
+ListFetch::Origin ListFetches::currentOrigin()
+{
+    const PersistentStoreCoordinator* coordinator =
+        m_list.m_context ? m_list.m_context->persistentStoreCoordinator() : nullptr;
+    ListFetch::Origin origin;
+    if (!coordinator)
+        return origin;
+    // Saves are counted before the fetch starts: one that lands while it runs is told on adoption.
+    countSaves();
+    origin.known = true;
+    origin.requestChanges = m_requestChanges;
+    origin.saves = m_saves->load();
+    origin.storeGeneration = coordinator->storeGeneration();
+    origin.baseChanges = m_baseChanges;
+    origin.searched = !m_list.m_searchString.isEmpty();
+    return origin;
+}
+
+bool ListFetches::storeUnchangedSince(quint64 saves, quint64 storeGeneration) const
+{
+    const PersistentStoreCoordinator* coordinator =
+        m_list.m_context ? m_list.m_context->persistentStoreCoordinator() : nullptr;
+    return coordinator && saves == m_saves->load() && storeGeneration == coordinator->storeGeneration();
+}
+
+bool ListFetches::baseUnchangedSince(const ListFetch::Origin& origin) const
+{
+    return origin.known && origin.baseChanges == m_baseChanges &&
+           storeUnchangedSince(origin.saves, origin.storeGeneration);
+}
+
+ListFetchPtr ListFetches::makeFirstRowsFetch(int limit)
+{
+    if (limit <= 0 || !m_list.firstRowsKeepTheirPlaces())
+        return nullptr;
+    const ListFetchPtr whole = makeFetch();
+    FetchRequest request = whole->request();
+    request.setFetchLimit(limit);
+    ManagedObjectContext* context = m_list.m_context;
+    auto first =
+        std::make_shared<ListFetch>(context ? context->coordinator() : nullptr, request, whole->columns());
+    first->setOrigin(whole->origin());
+    return first;
+}
+
+bool ListFetches::adoptFirstRows(const ListFetch& fetch)
+{
+    if (!fetch.hasRun() || !fetch.error().isNull() || !m_list.m_ids.isEmpty() || !fetch.origin().known ||
+        fetch.origin().requestChanges != m_requestChanges || fetch.columns() != m_list.fetchColumns() ||
+        !m_list.firstRowsKeepTheirPlaces())
+        return false;
+    m_list.applyIDs(m_list.arrangeFetchedRows(fetch.ids(), fetch.values()));
+    return true;
+}
+
+bool ListFetches::adoptFetch(const ListFetch& fetch)
+{
+    if (!fetch.hasRun() || !fetch.error().isNull())
+        return false;
+    m_list.m_search->forget();
+    // Values read for other columns (the grouping changed meanwhile) would be read wrongly.
+    if (fetch.columns() != m_list.fetchColumns())
+        return m_list.fetchWithRequest(std::nullopt, false, nullptr);
+    m_list.applyIDs(m_list.arrangeFetchedRows(fetch.ids(), fetch.values()));
+
+    const ListFetch::Origin& origin = fetch.origin();
+    if (!origin.known || origin.requestChanges != m_requestChanges ||
+        !storeUnchangedSince(origin.saves, origin.storeGeneration))
+        return false;
+    // The fetch did not see the main context's unsaved changes.
+    QSet<QString> entities;
+    const bool anyChange = !m_list.entitiesRead(m_list.predicate(), QString(), &entities);
+    return !m_list.hasUnsavedChangesRead(anyChange, entities);
+}
+
+} // namespace tavrel

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "lists/ListFetch.h"
+
+#include <QMetaObject>
+#include <atomic>
+#include <memory>
+
+namespace tavrel {
+
+class ListModel;
+
+// The fetches of a list that run on other threads: the first screen alone (one limited, indexed query
+// shown while the whole list is read) and the whole list. Each carries what the list saw when it was
+// made (its origin: the changes of its request, the saves of the store's contexts, the store's
+// generation), so that on adoption the list tells whether the rows are still what a fetch would give.
+class ListFetches
+{
+public:
+    explicit ListFetches(ListModel& list);
+    ~ListFetches();
+
+    // The list's request changed: its search text alone, or also what a fetch without it reads.
+    void requestChanged(bool beyondSearchText);
+
+    ListFetchPtr makeFetch();
+    bool adoptFetch(const ListFetch& fetch);
+    ListFetchPtr makeFirstRowsFetch(int limit);
+    bool adoptFirstRows(const ListFetch& fetch);
+
+    // What the list and the store are now, for a fetch made now.
+    ListFetch::Origin currentOrigin();
+    // Whether the filter, order, search format and store are as they were for a fetch of that origin.
+    bool baseUnchangedSince(const ListFetch::Origin& origin) const;
+    // Whether no context saved and the store stayed the same since those were read.
+    bool storeUnchangedSince(quint64 saves, quint64 storeGeneration) const;
+
+private:
+    // Counts the saves of the store's contexts from now on.
+    void countSaves();
+
+    ListModel& m_list;
+    // Saves of any context of the store, counted on the saving thread.
+    std::shared_ptr<std::atomic<quint64>> m_saves = std::make_shared<std::atomic<quint64>>(0);
+    QMetaObject::Connection m_savesConnection;
+    // Changes of the request (filter, search, order), counted; and those of what a fetch without the
+    // search reads (all but the search text).
+    quint64 m_requestChanges = 0;
+    quint64 m_baseChanges = 0;
+};
+
+} // namespace tavrel

@@ -1,0 +1,313 @@
+#include "lists/ListSearchBase.h"
+
+#include "lists/ListFetches.h"
+#include "lists/ListModel.h"
+#include "platform/runtime/ThreadDispatch.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/KeyValueCoding.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ManagedObjectModel.h"
+#include "platform/store/ObjectsDidChangeNotification.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/PredicateNode.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace tavrel {
+
+namespace {
+// A fetch of what a search filters: the rows in the list's order with their values, read through the
+// order's index, then the searched texts, read by one pass over the table (a lookup per row in the
+// list's order took several times as long) and folded on the thread that reads them.
+class SearchFetch : public ListFetch
+{
+public:
+    // With the rows of a fetch of the same request and columns, they are taken instead of read again.
+    SearchFetch(std::shared_ptr<PersistentStoreCoordinator> coordinator, FetchRequest request,
+                QList<FetchColumn> columns, QString key, int options, ListFetchPtr rows)
+        : ListFetch(std::move(coordinator), std::move(request), std::move(columns)), m_key(std::move(key)),
+          m_options(options), m_rows(std::move(rows))
+    {}
+
+    bool run() override
+    {
+        m_textsValid = false;
+        if (m_rows)
+            setRows(m_rows->ids(), m_rows->values());
+        m_rows.reset();
+        if ((!hasRun() && !ListFetch::run()) || !error().isNull() ||
+            (!columns().isEmpty() && values().rowCount() != ids().size()) || cancelled())
+            return false;
+        ManagedObjectContext context(coordinator());
+        FetchRequest scan = request();
+        scan.setSortDescriptors({});
+        scan.setReadsWholeTable(true);
+        const ManagedObjectContext::FetchedValues read =
+            context.executeFetchRequestForValues(scan, {FetchColumn::keyPath(m_key)});
+        m_textsValid = !cancelled() && read.values.rowCount() == read.ids.size() && alignTexts(read);
+        return m_textsValid;
+    }
+    bool textsValid() const { return m_textsValid; }
+    const SearchTexts& texts() const { return m_texts; }
+    // Its result is not wanted any more: it stops at the next chance.
+    void cancel() { m_cancelled = true; }
+
+private:
+    bool cancelled() const { return m_cancelled; }
+
+    // Folds the texts read by key and puts them in the rows' order; false when the two reads do not
+    // hold the same records (the store changed between them, which the list hears of anyway).
+    bool alignTexts(const ManagedObjectContext::FetchedValues& read)
+    {
+        const QList<ManagedObjectID>& rows = ids();
+        if (read.ids.size() != rows.size())
+            return false;
+        SearchTexts byKey;
+        byKey.reserve(read.ids.size(), read.ids.size() * 24);
+        for (qsizetype i = 0; i < read.ids.size(); ++i) {
+            if ((i > 0 && read.ids.at(i).primaryKey() <= read.ids.at(i - 1).primaryKey()) ||
+                (i % 4096 == 0 && cancelled()))
+                return false;
+            // As the store matches: only text, never nil or another kind of value (which fold to
+            // nothing, and nothing is matched by no search).
+            if (!byKey.appendFolded(read.values.textView(i, 0), m_options))
+                return false;
+        }
+        std::vector<std::pair<qint64, qsizetype>> rowsByKey;
+        rowsByKey.reserve(size_t(rows.size()));
+        for (qsizetype row = 0; row < rows.size(); ++row)
+            rowsByKey.emplace_back(rows.at(row).primaryKey(), row);
+        std::sort(rowsByKey.begin(), rowsByKey.end());
+        std::vector<qsizetype> textOfRow(size_t(rows.size()), -1);
+        for (size_t i = 0; i < rowsByKey.size(); ++i) {
+            if (read.ids.at(qsizetype(i)).primaryKey() != rowsByKey[i].first)
+                return false;
+            textOfRow[size_t(rowsByKey[i].second)] = qsizetype(i);
+        }
+        m_texts = byKey.reordered(textOfRow);
+        return true;
+    }
+
+    QString m_key;
+    int m_options;
+    ListFetchPtr m_rows;
+    SearchTexts m_texts;
+    bool m_textsValid = false;
+    std::atomic<bool> m_cancelled = false;
+};
+} // namespace
+
+ListSearchBase::ListSearchBase(ListModel& list) : m_list(list) {}
+
+ListSearchBase::~ListSearchBase()
+{
+    forget();
+    for (const QPointer<QThread>& thread : std::as_const(m_threads))
+        if (thread)
+            thread->wait();
+}
+
+bool ListSearchBase::searchInMemory(QString* key, int* options) const
+{
+    ManagedObjectContext* context = m_list.m_context;
+    const PersistentStoreCoordinator* coordinator = context ? context->persistentStoreCoordinator() : nullptr;
+    const EntityDescription* entity =
+        coordinator ? coordinator->managedObjectModel().entity(m_list.m_entityName) : nullptr;
+    const QString& format = m_list.m_searchFormat;
+    if (!entity || format.count(QStringLiteral("%@")) != 1)
+        return false;
+    const QString marker = QStringLiteral("\u0001search");
+    Predicate parsed;
+    try {
+        parsed = Predicate::fromFormat(format, {marker});
+    } catch (const std::exception&) {
+        return false;
+    }
+    const PredicateNode* node = parsed.node().get();
+    if (!node || node->kind != PredicateNode::Kind::Comparison || node->op != Predicate::Operator::Contains ||
+        node->modifier != Predicate::Modifier::Direct ||
+        node->left.kind != PredicateNode::Expression::Kind::KeyPath ||
+        node->right.kind != PredicateNode::Expression::Kind::Constant ||
+        node->right.constant != QVariant(marker))
+        return false;
+    const AttributeDescription* attribute = entity->attribute(node->left.keyPath);
+    if (!attribute || attribute->type != AttributeDescription::Type::String)
+        return false;
+    *key = node->left.keyPath;
+    *options = node->options;
+    return true;
+}
+
+void ListSearchBase::forget()
+{
+    m_base = {};
+    if (auto* search = dynamic_cast<SearchFetch*>(m_fetch.get()))
+        search->cancel();
+    m_fetch.reset();
+    m_thread.clear();
+}
+
+void ListSearchBase::forgetOnChange(const ObjectsDidChangeNotification& notification)
+{
+    if (notification.invalidatedAll || m_base.anyChange ||
+        ListModel::changeOfEntities(notification, m_base.entities))
+        forget();
+}
+
+bool ListSearchBase::prepare(Base* base, FetchRequest* request) const
+{
+    QString key;
+    int options = 0;
+    if (!m_list.m_context || !searchInMemory(&key, &options))
+        return false;
+    QSet<QString> entities;
+    const bool anyChange = !m_list.entitiesRead(m_list.m_filterPredicate, key, &entities);
+    // Unsaved changes of the records the fetch reads are matched in memory and may change without a
+    // save: not kept.
+    if (m_list.hasUnsavedChangesRead(anyChange, entities))
+        return false;
+    base->key = key;
+    base->options = options;
+    base->columns = m_list.fetchColumns();
+    base->anyChange = anyChange;
+    base->entities = std::move(entities);
+    *request = m_list.fetchRequest();
+    request->setPredicate(m_list.m_filterPredicate);
+    return true;
+}
+
+bool ListSearchBase::readNow(Error* error)
+{
+    forget();
+    const ListFetchPtr fetch = makeFetch(nullptr);
+    if (!fetch)
+        return false;
+    fetch->run();
+    if (error)
+        *error = fetch->error();
+    return adopt(*fetch);
+}
+
+ListFetchPtr ListSearchBase::makeFetch(const ListFetchPtr& rows)
+{
+    Base base;
+    FetchRequest request;
+    if (!prepare(&base, &request))
+        return nullptr;
+    ListFetches& fetches = *m_list.m_fetches;
+    // Rows fetched for the same request without a search, that nothing can have changed since: taken
+    // rows are as old as their fetch.
+    const bool current = rows && rows->hasRun() && rows->error().isNull() && !rows->origin().searched &&
+                         fetches.baseUnchangedSince(rows->origin()) && rows->columns() == base.columns;
+    auto fetch = std::make_shared<SearchFetch>(m_list.m_context->coordinator(), request, base.columns,
+                                               base.key, base.options, current ? rows : nullptr);
+    fetch->setOrigin(current ? rows->origin() : fetches.currentOrigin());
+    return fetch;
+}
+
+void ListSearchBase::readInBackground(const ListFetchPtr& rows)
+{
+    m_readAhead = true;
+    if (m_base.valid || m_fetch)
+        return;
+    const ListFetchPtr fetch = makeFetch(rows);
+    if (!fetch)
+        return;
+    m_fetch = fetch;
+    QThread* thread = ThreadDispatch::runInBackground([fetch] { fetch->run(); }, &m_list,
+                                                      [this, fetch] {
+                                                          if (m_fetch == fetch)
+                                                              takeReadUnderWay();
+                                                      });
+    m_thread = thread;
+    m_threads.removeAll(nullptr);
+    m_threads.append(thread);
+}
+
+void ListSearchBase::takeReadUnderWay()
+{
+    if (!m_fetch)
+        return;
+    const ListFetchPtr fetch = std::move(m_fetch);
+    // A search typed before it is done waits for it rather than reading the store a second time.
+    if (m_thread)
+        m_thread->wait();
+    m_thread.clear();
+    if (fetch && fetch->hasRun())
+        adopt(*fetch);
+}
+
+bool ListSearchBase::adopt(const ListFetch& fetch)
+{
+    const auto* search = dynamic_cast<const SearchFetch*>(&fetch);
+    if (!search || !search->hasRun() || !search->textsValid())
+        return false;
+    Base base;
+    FetchRequest request;
+    // The filter, order, columns, store and read records must be as they were when it was made.
+    if (!m_list.m_fetches->baseUnchangedSince(fetch.origin()) || !prepare(&base, &request) ||
+        base.columns != fetch.columns())
+        return false;
+    base.saves = fetch.origin().saves;
+    base.storeGeneration = fetch.origin().storeGeneration;
+    base.ids = fetch.ids();
+    // As a fetch without columns answers: no values at all.
+    if (!base.columns.isEmpty())
+        base.values = fetch.values();
+    base.texts = search->texts();
+    base.valid = true;
+    m_base = std::move(base);
+    return true;
+}
+
+ListSearchBase::Filtering ListSearchBase::filter(QList<ManagedObjectID>* rows)
+{
+    Base& base = m_base;
+    QString key;
+    int options = 0;
+    if (!base.valid || m_list.hasUnsavedChangesRead(base.anyChange, base.entities) ||
+        !m_list.m_fetches->storeUnchangedSince(base.saves, base.storeGeneration) ||
+        !searchInMemory(&key, &options) || key != base.key || options != base.options ||
+        base.columns != m_list.fetchColumns())
+        return Filtering::NotFiltered;
+    const auto arrangeAll = [&] {
+        if (base.shown && base.matchesAll)
+            return Filtering::Unchanged;
+        *rows = m_list.arrangeFetchedRows(base.ids, base.values);
+        base.matchesAll = true;
+        base.pattern.clear();
+        base.matches = {};
+        return Filtering::Filtered;
+    };
+    const QString& text = m_list.m_searchString;
+    if (text.isEmpty())
+        return arrangeAll();
+    // Text that is not valid UTF-16 reaches the store changed by its UTF-8 round trip, and text that
+    // folds to nothing matches every text: the store answers both.
+    const QByteArray pattern = SearchTexts::pattern(KeyValueCoding::fold(text, options));
+    if (pattern.isEmpty() || !text.isValidUtf16())
+        return Filtering::NotFiltered;
+    // A text holding the last one matches only rows the last one matched.
+    const bool narrows = !base.matchesAll && pattern.contains(base.pattern);
+    std::vector<qsizetype> matches = base.texts.matches(pattern, narrows ? &base.matches : nullptr);
+    // The first characters of a word most titles hold match every row.
+    if (qsizetype(matches.size()) == base.ids.size())
+        return arrangeAll();
+    if (base.shown && !base.matchesAll && matches == base.matches) {
+        base.pattern = pattern;
+        return Filtering::Unchanged;
+    }
+    QList<ManagedObjectID> ids;
+    ids.reserve(qsizetype(matches.size()));
+    for (const qsizetype row : matches)
+        ids.append(base.ids.at(row));
+    *rows =
+        m_list.arrangeFetchedRows(ids, base.values.isEmpty() ? ColumnValues() : base.values.rows(matches));
+    base.matchesAll = false;
+    base.pattern = pattern;
+    base.matches = std::move(matches);
+    return Filtering::Filtered;
+}
+
+} // namespace tavrel
