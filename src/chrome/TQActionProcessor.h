@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chrome/IUIAction.h"
+#include "window/INotificationControllerDelegate.h"
 
 #include <QHash>
 #include <QObject>
@@ -11,7 +12,7 @@ namespace tavrel {
 // before it shows a banner whose link names it; a click on the link later finds it by name and runs
 // it. Actions stay until another of the same name replaces them, so an old link still works.
 // Main thread only.
-class TQActionProcessor : public QObject
+class TQActionProcessor : public QObject, public INotificationControllerDelegate
 {
     Q_OBJECT
 public:
@@ -23,7 +24,7 @@ public:
     IUIActionPtr actionNamed(const QString& name) const { return m_container.value(name); }
 
     // The banner's request: runs the action of that name; an unknown name does nothing.
-    Q_INVOKABLE void notificationController(QObject* controller, const QString& requestPerformAction);
+    void notificationController(QObject* controller, const QString& requestPerformAction) override;
 
 private:
     QHash<QString, IUIActionPtr> m_container;

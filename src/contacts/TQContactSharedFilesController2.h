@@ -55,7 +55,7 @@ public:
     Q_INVOKABLE void rename(QObject* sender);
     // The title field (its tag is the row) ended editing.
     Q_INVOKABLE void renameAfterEdit(QObject* sender);
-    Q_INVOKABLE void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
     Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
 
 protected:

@@ -69,7 +69,7 @@ public:
     Q_INVOKABLE void save(QObject* sender);
     Q_INVOKABLE void cancel(QObject* sender);
     void editorDidEnd(int returnCode);
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 private:
     void setWarningShown(bool shown);

@@ -28,7 +28,7 @@ public:
     Q_INVOKABLE void emptyTrash(QObject* sender);
     // The answer: the default button (1) deletes every trashed record for good.
     void alertDidEnd(int returnCode);
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
     void viewDidInstall() override;
 
 protected:

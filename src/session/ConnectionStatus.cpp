@@ -1,7 +1,6 @@
 #include "session/ConnectionStatus.h"
 
 #include "platform/gdata/OAuth2Configuration.h"
-#include "platform/runtime/Invocation.h"
 #include "platform/runtime/NotificationCenter.h"
 
 namespace tavrel {
@@ -75,12 +74,8 @@ void ConnectionStatus::checkNetworkStatus(const Notification& notification)
     m_connectionStatus = reachable ? 0 : 1;
     setOnline(reachable);
     NotificationCenter::defaultCenter().post(kCordelConnectionStatusChanged, QVariant(m_connectionStatus));
-    const QString selector = QStringLiteral("connectionDidChangeStatus:");
-    if (m_delegate && Invocation::respondsToSelector(m_delegate, selector)) {
-        const InvocationPtr invocation = Invocation::invocationForSelector(selector, m_delegate.data());
-        invocation->setArgument(Invocation::kFirstArgument, m_connectionStatus);
-        invocation->invoke();
-    }
+    if (IConnectionStatusDelegate* told = delegate())
+        told->connectionDidChangeStatus(m_connectionStatus);
 }
 
 } // namespace tavrel

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/runtime/Notification.h"
+#include "platform/runtime/WatchedDelegate.h"
 #include "platform/system/Reachability.h"
+#include "session/IConnectionStatusDelegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -38,9 +40,9 @@ public:
     Reachability* hostReachable() const { return m_hostReachable.get(); }
     // Replaces the watcher and starts it.
     void setHostReachable(std::unique_ptr<Reachability> hostReachable);
-    // Optional receiver of connectionDidChangeStatus(qint64), not owned.
-    QObject* delegate() const { return m_delegate; }
-    void setDelegate(QObject* delegate) { m_delegate = delegate; }
+    // Optional, not owned: a delegate that is a QObject is watched and not told once it is gone.
+    IConnectionStatusDelegate* delegate() const { return m_delegate.get(); }
+    void setDelegate(IConnectionStatusDelegate* delegate) { m_delegate = delegate; }
 
     // The handler of "kNetworkReachabilityChangedNotification" (from any watcher).
     void checkNetworkStatus(const Notification& notification);
@@ -50,7 +52,7 @@ signals:
 
 private:
     std::unique_ptr<Reachability> m_hostReachable;
-    QPointer<QObject> m_delegate;
+    WatchedDelegate<IConnectionStatusDelegate> m_delegate;
     bool m_online = false;
     qint64 m_connectionStatus = 1;
 };

@@ -41,7 +41,7 @@ public:
     Q_INVOKABLE void togglePermission(QObject* sender);
     Q_INVOKABLE void removePermission(QObject* sender);
     Q_INVOKABLE void copyLink(QObject* sender);
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 
 protected:
     QWidget* loadView() override;

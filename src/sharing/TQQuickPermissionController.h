@@ -50,7 +50,7 @@ public:
     Q_INVOKABLE void toggleACLPermission(QObject* sender);
     Q_INVOKABLE void removePermission(QObject* sender);
     // Then installed lists refresh.
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 
 protected:
     QWidget* loadView() override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/ManagedObject.h"
+#include "window/INotificationControllerDelegate.h"
 #include "window/SidebarMode.h"
 
 #include <QStringList>
@@ -35,7 +36,7 @@ public:
 
     // Process-wide objects the factory keeps: the status bar and the banner's action registry.
     virtual IStatusBar* statusBar() = 0;
-    virtual QObject* bannerDelegate() = 0;
+    virtual INotificationControllerDelegate* bannerDelegate() = 0;
 
     // Sheets and dialogs, each freeing itself when it ends.
     virtual bool isNewGroupAvailable() const = 0;

@@ -72,10 +72,10 @@ public:
     Q_INVOKABLE bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* draggingInfo);
 
     // The callbacks of the window's actions.
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void uploadLinkDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void creationDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void uploadLinkDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void creationDidFinishWithResult(const QVariant& result, const QVariant& error);
 
     // The message of a created item's notification.
     static QString creationMessage(const QVariant& record);
@@ -85,7 +85,9 @@ private:
     void createEmptyDocument(const QString& type, const QString& usageValue);
     bool topIs(TQViewController* controller) const;
     bool hasAttachedSheet() const;
-    void uploadURLs(const QList<QUrl>& urls, const QString& callback, bool starredAndTrashed);
+    void uploadURLs(const QList<QUrl>& urls,
+                    void (TQMainWindowCommands::*answer)(const QVariant&, const QVariant&),
+                    bool starredAndTrashed);
 
     TQMainWindowController* m_controller;
 };

@@ -291,13 +291,8 @@ void TQNotificationController::clickedOnLink(const QUrl& link)
     const QString action = QUrl::fromPercentEncoding(link.toString(QUrl::FullyEncoded).toLatin1());
     if (action == kDismissAction)
         return;
-    const QString selector = Selectors::notificationControllerRequestPerformAction;
-    if (m_delegate && Invocation::respondsToSelector(m_delegate, selector)) {
-        InvocationPtr invocation = Invocation::invocationForSelector(selector, m_delegate.data());
-        invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue<QObject*>(this));
-        invocation->setArgument(Invocation::kFirstArgument + 1, action);
-        invocation->invoke();
-    }
+    if (INotificationControllerDelegate* delegate = m_delegate.get())
+        delegate->notificationController(this, action);
 }
 
 } // namespace tavrel

@@ -84,10 +84,11 @@ IStatusBar* ViewClassesFactory::statusBar()
     return dynamic_cast<IStatusBar*>(ViewClasses::make(Window::kStatusBarClass));
 }
 
-QObject* ViewClassesFactory::bannerDelegate()
+INotificationControllerDelegate* ViewClassesFactory::bannerDelegate()
 {
     return ViewClasses::hasClass(Window::kActionProcessorClass)
-               ? ViewClasses::make(Window::kActionProcessorClass)
+               ? dynamic_cast<INotificationControllerDelegate*>(
+                     ViewClasses::make(Window::kActionProcessorClass))
                : nullptr;
 }
 

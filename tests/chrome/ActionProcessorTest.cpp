@@ -56,12 +56,10 @@ TEST(ActionProcessor, OpenPreferencesRunsTheInstalledOpener)
     EXPECT_EQ(opened, 1);
 }
 
-TEST(ActionProcessor, IsTheBannersDelegateByMethodName)
+TEST(ActionProcessor, IsTheBannersDelegate)
 {
-    // The banner calls its delegate by the selector "notificationController:requestPerformAction:".
-    const int index =
-        TQActionProcessor::staticMetaObject.indexOfMethod("notificationController(QObject*,QString)");
-    EXPECT_GE(index, 0);
+    QObject* processor = TQActionProcessor::sharedActionProcessor();
+    EXPECT_NE(dynamic_cast<INotificationControllerDelegate*>(processor), nullptr);
     EXPECT_EQ(TQActionProcessor::sharedActionProcessor(), TQActionProcessor::sharedActionProcessor());
 }
 

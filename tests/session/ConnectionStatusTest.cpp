@@ -40,12 +40,12 @@ public:
     bool started = false;
 };
 
-class StatusDelegate : public QObject
+class StatusDelegate : public QObject, public IConnectionStatusDelegate
 {
     Q_OBJECT
 
 public:
-    Q_INVOKABLE void connectionDidChangeStatus(qint64 status) { received.append(status); }
+    void connectionDidChangeStatus(qint64 status) override { received.append(status); }
     QList<qint64> received;
 };
 

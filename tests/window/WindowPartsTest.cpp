@@ -19,12 +19,12 @@ namespace tavrel {
 namespace {
 
 // The banner's delegate: writes down the actions it is asked for.
-class ActionRecorder : public QObject
+class ActionRecorder : public QObject, public INotificationControllerDelegate
 {
     Q_OBJECT
 public:
     QStringList performed;
-    Q_INVOKABLE void notificationController(QObject*, const QString& action) { performed << action; }
+    void notificationController(QObject*, const QString& action) override { performed << action; }
 };
 
 class BannerTest : public ::testing::Test
