@@ -98,7 +98,7 @@ public:
     // Runs the first full synchronisation (state 2).
     void createMasterContext();
     // The first full synchronisation's end: error (an Error) or nothing.
-    Q_INVOKABLE void fullCoreDataUpdateOperationDidFinishWithError(const QVariant& error);
+    void fullCoreDataUpdateOperationDidFinishWithError(const QVariant& error);
     void onConnectionStatusDidChange(const Notification& notification);
     // Marks up to five people the user shares with most as favourites, when there are none.
     void createContactFavoritesAutomatically();
