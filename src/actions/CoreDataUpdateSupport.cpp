@@ -1,6 +1,7 @@
 #include "actions/CoreDataUpdateSupport.h"
 
 #include "actions/FastCoreDataUpdateOperation.h"
+#include "model/IUpdateOperationDelegate.h"
 #include "model/TQMOCManager.h"
 #include "pipeline/TQOperation.h"
 #include "pipeline/TQSessionProtocol.h"
@@ -9,6 +10,7 @@
 #include "platform/system/TQLog.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <exception>
 
 namespace tavrel {
@@ -19,14 +21,13 @@ Error CoreDataUpdateSupport::saveLocalContext(ManagedObjectContext* context, QOb
     if (!context)
         return VUvodozuManager::unexpectedErrorWithReason(QStringLiteral("No context to save"));
     QMetaObject::Connection relay;
-    if (delegate) {
+    if (IUpdateOperationDelegate* sink = IUpdateOperationDelegate::delegateOf(delegate)) {
         QPointer<QObject> target(delegate);
         relay = QObject::connect(
             context, &ManagedObjectContext::didSave, context,
-            [target](const SaveNotification& notification) {
+            [target, sink](const SaveNotification& notification) {
                 if (target)
-                    QMetaObject::invokeMethod(target, "updateOperationContextDidSave", Qt::DirectConnection,
-                                              Q_ARG(tavrel::SaveNotification, notification));
+                    sink->updateOperationContextDidSave(notification);
             },
             Qt::DirectConnection);
     }

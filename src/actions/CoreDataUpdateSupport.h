@@ -17,8 +17,8 @@ class TQSessionProtocol;
 class CoreDataUpdateSupport
 {
 public:
-    // Saves the context; while it saves, `delegate` (when set) receives the did-save notification
-    // through its updateOperationContextDidSave slot, on this thread. A failure is logged with its
+    // Saves the context; while it saves, `delegate` (when it is an IUpdateOperationDelegate) receives
+    // the did-save notification, on this thread. A failure is logged with its
     // cause, the context's unsaved changes are dropped so that they do not leak into a later action of
     // this thread, and the error (its failure reason the cause) is answered; a null error after
     // success.

@@ -44,7 +44,7 @@ public:
 
     bool shouldSendNotification() const { return m_shouldSendNotification; }
     void setShouldSendNotification(bool flag) { m_shouldSendNotification = flag; }
-    // Receives the did-save notification through its updateOperationContextDidSave slot; watched.
+    // Receives the did-save notification when it is an IUpdateOperationDelegate; watched.
     QObject* delegate() const { return m_delegate; }
     void setDelegate(QObject* delegate) { m_delegate = delegate; }
 

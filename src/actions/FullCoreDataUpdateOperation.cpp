@@ -20,10 +20,12 @@
 #include "platform/gdata/GDataObjectFactory.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/store/FetchColumn.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/SortDescriptor.h"
 #include "platform/system/Settings.h"
+#include "progress/IProgressStatusConsumer.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -629,15 +631,20 @@ void FullCoreDataUpdateOperation::countDocuments(float amount)
 void FullCoreDataUpdateOperation::sendProgress(int status, float processed, quint64 total, float percentage)
 {
     QObject* consumer = progressConsumer();
-    if (!consumer || !Invocation::respondsToSelector(consumer, kProgressSelector))
+    IProgressStatusConsumer* sink = IProgressStatusConsumer::consumerOf(consumer);
+    if (!sink)
         return;
-    const InvocationPtr report = Invocation::invocationForSelector(kProgressSelector, consumer);
-    report->setArgument(2, status);
-    report->setArgument(3, float(qint64(processed)));
-    report->setArgument(4, QVariant::fromValue<quint64>(total));
-    report->setArgument(5, percentage);
-    // Queued to the consumer's own thread, in order; the consumer is usually a view's owner.
-    report->performOnThread(consumer->thread(), false);
+    // Queued to the consumer's own thread, in order; the consumer is usually a view's owner, and one
+    // gone by then hears nothing.
+    const QPointer<QObject> guard(consumer);
+    const float whole = float(qint64(processed));
+    ThreadDispatch::performOnThread(
+        consumer->thread(),
+        [guard, sink, status, whole, total, percentage] {
+            if (guard)
+                sink->progressStatus(status, whole, total, percentage);
+        },
+        false);
 }
 
 void FullCoreDataUpdateOperation::notifyOperationStarted()

@@ -40,9 +40,8 @@ class TQSessionProtocol;
 //
 // The requester's callback receives the error (nil after success) as its first argument (a method
 // `xxx(const QVariant& error)`; a `(result, error)` method gets the error in both). Progress goes to
-// the progress consumer's `progressStatus(int status, float processed, quint64 total, float
-// percentage)` when it has one, queued to the consumer's thread; while pages still come, a total is
-// what the service announced or else the entries seen so far.
+// the progress consumer when it is an IProgressStatusConsumer, queued to the consumer's thread; while pages
+// still come, a total is what the service announced or else the entries seen so far.
 class FullCoreDataUpdateOperation : public TQAggregateOperation
 {
     Q_OBJECT
@@ -50,8 +49,6 @@ public:
     static inline const QString kOperationName = QStringLiteral("FullCoreDataUpdateOperation");
     static inline const QString kStartedNotification = QStringLiteral("kCordelFullCoreDataUpdateStarted");
     static inline const QString kFinishedNotification = QStringLiteral("kCordelFullCoreDataUpdateFinished");
-    static inline const QString kProgressSelector =
-        QStringLiteral("progressStatus:elProcessed:elTotal:percentage:");
     enum ProgressStatus {
         kFetchingContacts = 666,
         kFetchingFiles = 777,
@@ -69,8 +66,8 @@ public:
     bool shouldSendNotification() const { return m_shouldSendNotification; }
     void setShouldSendNotification(bool flag) { m_shouldSendNotification = flag; }
     bool isCancellable() const { return false; }
-    // Receives the rebuild's did-save notifications through its updateOperationContextDidSave slot (the
-    // master context); watched, not owned.
+    // Receives the rebuild's did-save notifications when it is an IUpdateOperationDelegate (the master
+    // context); watched, not owned.
     QObject* delegate() const { return m_delegate; }
     void setDelegate(QObject* delegate) { m_delegate = delegate; }
 

@@ -26,6 +26,24 @@ void GDataContactHandler::_defaultCallbackForBatchFeed(GDataServiceTicketPtr tic
     GDManagerHandler::_defaultCallbackForBatchFeed(adapter, GDataResultValues::valueForObject(object), error);
 }
 
+GDataServiceBase::Completion GDataContactHandler::feedCallback()
+{
+    return [self = QPointer<GDataContactHandler>(this)](const GDataServiceTicketPtr& ticket,
+                                                        const GDataObjectPtr& object, const Error& error) {
+        if (self)
+            self->_defaultCallbackForFeed(ticket, object, error);
+    };
+}
+
+GDataServiceBase::Completion GDataContactHandler::batchFeedCallback()
+{
+    return [self = QPointer<GDataContactHandler>(this)](const GDataServiceTicketPtr& ticket,
+                                                        const GDataObjectPtr& object, const Error& error) {
+        if (self)
+            self->_defaultCallbackForBatchFeed(ticket, object, error);
+    };
+}
+
 void GDataContactHandler::parkInvocation(const GDataServiceTicketPtr& ticket, const InvocationPtr& invocation)
 {
     GDataTicketParking::parkInvocation(ticket, invocation);

@@ -6,15 +6,12 @@
 namespace tavrel {
 
 // Base of the service-side "gdcmh" handlers: they call the contacts service and give
-// "_defaultCallbackForFeed" (single requests) or "_defaultCallbackForBatchFeed" (batches) as the
-// finishing method, after parking the invocation on the ticket.
+// feedCallback() (single requests) or batchFeedCallback() (batches) as the completion, after parking the
+// invocation on the ticket.
 class GDataContactHandler : public GDManagerHandler
 {
     Q_OBJECT
 public:
-    static constexpr const char* kFeedCallback = "_defaultCallbackForFeed";
-    static constexpr const char* kBatchFeedCallback = "_defaultCallbackForBatchFeed";
-
     // The service manager's service; nullptr without a manager.
     GDataServiceGoogleContact* service() const;
 
@@ -22,10 +19,14 @@ public:
     using GDManagerHandler::_defaultCallbackForFeed;
     // The service's callbacks: the answer travels on as a GDataFeedPtr or GDataEntryPtr
     // (GDataResultValues); a batch leaves the list of its successful entries.
-    Q_INVOKABLE void _defaultCallbackForFeed(tavrel::GDataServiceTicketPtr ticket,
-                                             tavrel::GDataObjectPtr object, tavrel::Error error);
-    Q_INVOKABLE void _defaultCallbackForBatchFeed(tavrel::GDataServiceTicketPtr ticket,
-                                                  tavrel::GDataObjectPtr object, tavrel::Error error);
+    void _defaultCallbackForFeed(tavrel::GDataServiceTicketPtr ticket, tavrel::GDataObjectPtr object,
+                                 tavrel::Error error);
+    void _defaultCallbackForBatchFeed(tavrel::GDataServiceTicketPtr ticket, tavrel::GDataObjectPtr object,
+                                      tavrel::Error error);
+    // The completions a call is started with: they end in the callbacks above, and in nothing once
+    // this handler is gone.
+    GDataServiceBase::Completion feedCallback();
+    GDataServiceBase::Completion batchFeedCallback();
 
     QList<BatchEntry> batchEntriesOfFeed(const QVariant& feed) const override;
 

@@ -28,6 +28,24 @@ void GDataDocumentHandler::_defaultCallbackForBatchFeed(GDataServiceTicketPtr ti
     GDManagerHandler::_defaultCallbackForBatchFeed(adapter, GDataResultValues::valueForObject(object), error);
 }
 
+GDataServiceBase::Completion GDataDocumentHandler::feedCallback()
+{
+    return [self = QPointer<GDataDocumentHandler>(this)](const GDataServiceTicketPtr& ticket,
+                                                         const GDataObjectPtr& object, const Error& error) {
+        if (self)
+            self->_defaultCallbackForFeed(ticket, object, error);
+    };
+}
+
+GDataServiceBase::Completion GDataDocumentHandler::batchFeedCallback()
+{
+    return [self = QPointer<GDataDocumentHandler>(this)](const GDataServiceTicketPtr& ticket,
+                                                         const GDataObjectPtr& object, const Error& error) {
+        if (self)
+            self->_defaultCallbackForBatchFeed(ticket, object, error);
+    };
+}
+
 void GDataDocumentHandler::sendForcedUpdate(const InvocationPtr& invocation, const QVariantMap& parameters,
                                             const std::function<void(GDataEntryDocBase&)>& change)
 {
@@ -39,7 +57,7 @@ void GDataDocumentHandler::sendForcedUpdate(const InvocationPtr& invocation, con
         change(*entry);
         entry->setETag(QStringLiteral("*"));
         ticket = service()->fetchEntryByUpdatingEntry(
-            entry, ExpandACLURL::expandACLEditURLForGDataDocument(*entry), this, kFeedCallback);
+            entry, ExpandACLURL::expandACLEditURLForGDataDocument(*entry), feedCallback());
     }
     if (ticket)
         parkInvocation(ticket, invocation);
@@ -53,7 +71,7 @@ GDataServiceTicketPtr GDataDocumentHandler::sendBatch(const InvocationPtr& invoc
 {
     GDataServiceTicketPtr ticket;
     if (batch && service() && url.isValid() && !url.isEmpty())
-        ticket = service()->fetchFeedWithBatchFeed(batch, url, this, kBatchFeedCallback);
+        ticket = service()->fetchFeedWithBatchFeed(batch, url, batchFeedCallback());
     if (ticket)
         parkInvocation(ticket, invocation);
     else

@@ -10,15 +10,12 @@
 namespace tavrel {
 
 // Base of the service-side "gddmh" handlers: they call the documents service and give
-// "_defaultCallbackForFeed" (single requests) or "_defaultCallbackForBatchFeed" (batches) as the
-// finishing method, after parking the invocation on the ticket.
+// feedCallback() (single requests) or batchFeedCallback() (batches) as the completion, after parking the
+// invocation on the ticket.
 class GDataDocumentHandler : public GDManagerHandler
 {
     Q_OBJECT
 public:
-    static constexpr const char* kFeedCallback = "_defaultCallbackForFeed";
-    static constexpr const char* kBatchFeedCallback = "_defaultCallbackForBatchFeed";
-
     // The service manager's service; nullptr without a manager.
     GDataServiceGoogleDocs* service() const;
 
@@ -26,10 +23,14 @@ public:
     using GDManagerHandler::_defaultCallbackForFeed;
     // The service's callbacks: the answer travels on as a GDataFeedPtr or GDataEntryPtr
     // (GDataResultValues); a batch leaves the list of its successful entries.
-    Q_INVOKABLE void _defaultCallbackForFeed(tavrel::GDataServiceTicketPtr ticket,
-                                             tavrel::GDataObjectPtr object, tavrel::Error error);
-    Q_INVOKABLE void _defaultCallbackForBatchFeed(tavrel::GDataServiceTicketPtr ticket,
-                                                  tavrel::GDataObjectPtr object, tavrel::Error error);
+    void _defaultCallbackForFeed(tavrel::GDataServiceTicketPtr ticket, tavrel::GDataObjectPtr object,
+                                 tavrel::Error error);
+    void _defaultCallbackForBatchFeed(tavrel::GDataServiceTicketPtr ticket, tavrel::GDataObjectPtr object,
+                                      tavrel::Error error);
+    // The completions a call is started with: they end in the callbacks above, and in nothing once
+    // this handler is gone.
+    GDataServiceBase::Completion feedCallback();
+    GDataServiceBase::Completion batchFeedCallback();
 
     QList<BatchEntry> batchEntriesOfFeed(const QVariant& feed) const override;
 

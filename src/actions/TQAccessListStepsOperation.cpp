@@ -33,12 +33,13 @@ void TQAccessListStepsOperation::setup()
 {
     const QVariantMap arguments = stepsReportProgress() ? this->arguments() : QVariantMap();
     QList<TQOperationPtr> steps;
-    if (auto step = makeStep(kFetchFeed, QStringLiteral("fetchFeedDidFinishWithResult:error:"), arguments))
-        steps.append(step);
-    if (auto step = makeStep(changeAction(), changeSelector(), arguments))
-        steps.append(step);
     if (auto step =
-            makeStep(kFetchDocument, QStringLiteral("fetchDocumentDidFinishWithResults:error:"), arguments))
+            makeStep(kFetchFeed, &TQAccessListStepsOperation::fetchFeedDidFinishWithResult, arguments))
+        steps.append(step);
+    if (auto step = makeStep(changeAction(), changeAnswer(), arguments))
+        steps.append(step);
+    if (auto step = makeStep(kFetchDocument, &TQAccessListStepsOperation::fetchDocumentDidFinishWithResults,
+                             arguments))
         steps.append(step);
     setOperations(steps);
 }

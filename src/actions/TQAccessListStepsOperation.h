@@ -20,12 +20,13 @@ public:
     void setup() override;
     void willStartOperation(const TQOperationPtr& operation) override;
 
-    Q_INVOKABLE void fetchFeedDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void fetchDocumentDidFinishWithResults(const QVariant& result, const QVariant& error);
+    void fetchFeedDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void fetchDocumentDidFinishWithResults(const QVariant& result, const QVariant& error);
 
 protected:
     virtual QString changeAction() const = 0;
-    virtual QString changeSelector() const = 0;
+    // The subclass's method that answers the change (answerBy(&Class::method)).
+    virtual InvocationPtr changeAnswer() = 0;
     // Whether the steps report their progress to the requester's consumer.
     virtual bool stepsReportProgress() const { return false; }
     QVariant resultForCaller() const override;

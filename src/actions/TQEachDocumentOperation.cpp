@@ -14,7 +14,7 @@ void TQEachDocumentOperation::setup()
 {
     QList<TQOperationPtr> steps;
     for (const QVariantMap& arguments : stepArgumentsList(this->arguments()))
-        if (auto step = makeStep(stepAction(), stepSelector(), arguments))
+        if (auto step = makeStep(stepAction(), stepAnswer(), arguments))
             steps.append(step);
     setOperations(steps);
 }

@@ -17,7 +17,8 @@ public:
 
 protected:
     virtual QString stepAction() const = 0;
-    virtual QString stepSelector() const = 0;
+    // The operation's own method that answers each step (answerBy(&Class::method)).
+    virtual InvocationPtr stepAnswer() = 0;
     // The arguments of every step, in order; by default {"documentEntity": record} plus
     // extraArguments() for each record of "documentEntities".
     virtual QList<QVariantMap> stepArgumentsList(const QVariantMap& arguments) const;

@@ -21,7 +21,7 @@ void TQStepChainOperation::setError(const Error& error)
     m_error = error;
 }
 
-TQOperationPtr TQStepChainOperation::makeStep(const QString& action, const QString& selector,
+TQOperationPtr TQStepChainOperation::makeStep(const QString& action, const InvocationPtr& answer,
                                               const QVariantMap& arguments)
 {
     VUvodozuManager* documents = manager();
@@ -30,8 +30,7 @@ TQOperationPtr TQStepChainOperation::makeStep(const QString& action, const QStri
             documents = owner->documentManager();
     if (!documents)
         return nullptr;
-    const InvocationPtr callback = Invocation::invocationForSelector(selector, this);
-    TQOperationPtr step = documents->operationByActionName(action, callback, arguments);
+    TQOperationPtr step = documents->operationByActionName(action, answer, arguments);
     if (step)
         setStepArguments(step, arguments);
     return step;

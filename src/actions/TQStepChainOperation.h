@@ -33,10 +33,25 @@ public:
     void allSuboperationsDidFinish() override;
 
 protected:
-    // The step `action` answering `selector` of this operation, or nothing when the manager cannot
+    // A step's answer: a method of the operation taking (result, error).
+    template <typename T> using StepAnswer = void (T::*)(const QVariant& result, const QVariant& error);
+
+    // The step `action` answered by `answer` of this operation, or nothing when the manager cannot
     // make it. Its records are this thread's; it reports progress only when the arguments it is made
     // with carry a progress consumer.
-    TQOperationPtr makeStep(const QString& action, const QString& selector, const QVariantMap& arguments);
+    template <typename T>
+    requires std::is_base_of_v<TQStepChainOperation, T>
+        TQOperationPtr makeStep(const QString& action, StepAnswer<T> answer, const QVariantMap& arguments)
+    {
+        return makeStep(action, answerBy(answer), arguments);
+    }
+    TQOperationPtr makeStep(const QString& action, const InvocationPtr& answer, const QVariantMap& arguments);
+    // The invocation of one of this operation's step answers.
+    template <typename T>
+    requires std::is_base_of_v<TQStepChainOperation, T> InvocationPtr answerBy(StepAnswer<T> answer)
+    {
+        return Invocation::invocationForMethod(static_cast<T*>(this), answer);
+    }
     // Gives a step its arguments, read in this thread's context (its progress consumer stays).
     void setStepArguments(const TQOperationPtr& step, const QVariantMap& arguments) const;
     // A step's answer: records the error (nil on success) and lets didFinishOperation() go on.

@@ -19,9 +19,9 @@ QVariant TQUntrashAndThenOperation::result() const
 void TQUntrashAndThenOperation::setup()
 {
     QList<TQOperationPtr> steps;
-    if (auto step = makeStep(kUntrash, QStringLiteral("untrashHandlerDidFinishWithResult:error:"), {}))
+    if (auto step = makeStep(kUntrash, &TQUntrashAndThenOperation::untrashHandlerDidFinishWithResult, {}))
         steps.append(step);
-    if (auto step = makeStep(secondAction(), QStringLiteral("starredDidFinishWithResult:error:"), {}))
+    if (auto step = makeStep(secondAction(), &TQUntrashAndThenOperation::starredDidFinishWithResult, {}))
         steps.append(step);
     setOperations(steps);
 }

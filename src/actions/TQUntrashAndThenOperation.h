@@ -18,8 +18,8 @@ public:
     void willStartOperation(const TQOperationPtr& operation) override;
     void didFinishOperation(const TQOperationPtr& operation) override;
 
-    Q_INVOKABLE void untrashHandlerDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void starredDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void untrashHandlerDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void starredDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     virtual QString secondAction() const = 0;

@@ -36,10 +36,10 @@ QVariant TQdmhAssignCollectionOperation::resultForCaller() const
 void TQdmhAssignCollectionOperation::setup()
 {
     QList<TQOperationPtr> steps;
-    if (auto step = makeStep(kFetchFeed, QStringLiteral("fetchFeedDidFinishWithResults:error:"), {}))
+    if (auto step = makeStep(kFetchFeed, &TQdmhAssignCollectionOperation::fetchFeedDidFinishWithResults, {}))
         steps.append(step);
     if (auto step = makeStep(QStringLiteral("AssignCollectionHandler"),
-                             QStringLiteral("assignCollectionHandlerDidFinishWithResult:error:"), {}))
+                             &TQdmhAssignCollectionOperation::assignCollectionHandlerDidFinishWithResult, {}))
         steps.append(step);
     setOperations(steps);
 }

@@ -19,9 +19,8 @@ public:
     void setup() override;
     void willStartOperation(const TQOperationPtr& operation) override;
 
-    Q_INVOKABLE void fetchFeedDidFinishWithResults(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void assignCollectionHandlerDidFinishWithResult(const QVariant& result,
-                                                                const QVariant& error);
+    void fetchFeedDidFinishWithResults(const QVariant& result, const QVariant& error);
+    void assignCollectionHandlerDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QVariant resultForCaller() const override;

@@ -9,13 +9,13 @@ class TQdmhAssignCollectionsOperation : public TQEachDocumentOperation
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void assignCollectionDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void assignCollectionDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QString stepAction() const override { return QStringLiteral("AssignCollection"); }
-    QString stepSelector() const override
+    InvocationPtr stepAnswer() override
     {
-        return QStringLiteral("assignCollectionDidFinishWithResult:error:");
+        return answerBy(&TQdmhAssignCollectionsOperation::assignCollectionDidFinishWithResult);
     }
     QVariantMap extraArguments(const QVariantMap& arguments) const override;
 };

@@ -30,14 +30,16 @@ void TQdmhCreateEmptyDocumentOperation::setup()
 {
     const QVariantMap arguments = this->arguments();
     QList<TQOperationPtr> steps;
-    if (auto step = makeStep(kCreate, QStringLiteral("createEmptyDocumentDidFinishWithResult:error:"), {}))
+    if (auto step =
+            makeStep(kCreate, &TQdmhCreateEmptyDocumentOperation::createEmptyDocumentDidFinishWithResult, {}))
         steps.append(step);
     if (!arguments.value(QStringLiteral("ACLEntries")).toList().isEmpty())
-        if (auto step = makeStep(kShare, QStringLiteral("permissionDidFinishWithResult:error:"), {}))
+        if (auto step =
+                makeStep(kShare, &TQdmhCreateEmptyDocumentOperation::permissionDidFinishWithResult, {}))
             steps.append(step);
     const QVariant starred = arguments.value(QStringLiteral("isStarred"));
     if (DocumentActionSupport::isNumber(starred) && starred.toBool())
-        if (auto step = makeStep(kStar, QStringLiteral("starredDidFinishWithResult:error:"), {}))
+        if (auto step = makeStep(kStar, &TQdmhCreateEmptyDocumentOperation::starredDidFinishWithResult, {}))
             steps.append(step);
     setOperations(steps);
 }

@@ -17,9 +17,9 @@ public:
     void setup() override;
     void willStartOperation(const TQOperationPtr& operation) override;
 
-    Q_INVOKABLE void createEmptyDocumentDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void permissionDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void starredDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void createEmptyDocumentDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void permissionDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void starredDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QVariant resultForCaller() const override;

@@ -2,6 +2,7 @@
 
 #include "actions/TQTransferAggregateOperation.h"
 #include "actions/TransferProgress.h"
+#include "progress/IProgressConsumer.h"
 
 #include <QUrl>
 
@@ -15,7 +16,7 @@ namespace tavrel {
 // "rootFolderURL" plus "fileURL" = the folder; the error is the failing download's, which stops the rest.
 // A sub-collection that is one of its own ancestors (the service's tree holds a cycle) is not followed,
 // nor is one deeper than kMaximumDepth below the first.
-class TQdmhCreateFolderAndGetContentOperation : public TQTransferAggregateOperation
+class TQdmhCreateFolderAndGetContentOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
 public:
@@ -28,10 +29,10 @@ public:
     void didFinishOperation(const TQOperationPtr& operation) override;
     void allSuboperationsDidFinish() override;
 
-    Q_INVOKABLE void actionWillStart(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidFinish(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
-                                       quint64 total);
+    void actionWillStart(const QString& action, const QVariantMap& arguments) override;
+    void actionDidFinish(const QString& action, const QVariantMap& arguments) override;
+    void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
+                           quint64 total) override;
 
 private:
     QString m_rootFolder;

@@ -2,6 +2,7 @@
 
 #include "actions/TQTransferAggregateOperation.h"
 #include "actions/TransferProgress.h"
+#include "progress/IProgressConsumer.h"
 
 namespace tavrel {
 
@@ -10,7 +11,7 @@ namespace tavrel {
 // "progressID" (expected sizes from the records' quotaBytesUsed). Heavy. The requester receives the
 // results of the downloads that succeeded, in order, and the error of the one that failed (which stops
 // the rest).
-class TQdmhGetFilesOperation : public TQTransferAggregateOperation
+class TQdmhGetFilesOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
 public:
@@ -21,10 +22,10 @@ public:
     void didFinishOperation(const TQOperationPtr& operation) override;
     void allSuboperationsDidFinish() override;
 
-    Q_INVOKABLE void actionWillStart(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidFinish(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
-                                       quint64 total);
+    void actionWillStart(const QString& action, const QVariantMap& arguments) override;
+    void actionDidFinish(const QString& action, const QVariantMap& arguments) override;
+    void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
+                           quint64 total) override;
 
 private:
     QVariantList m_results;

@@ -14,14 +14,13 @@ class TQdmhRemovePermissionOperation : public TQAccessListStepsOperation
 public:
     QString mailAddress() const;
 
-    Q_INVOKABLE void removePermissionHandlerDidFinishWithResult(const QVariant& result,
-                                                                const QVariant& error);
+    void removePermissionHandlerDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QString changeAction() const override { return QStringLiteral("RemovePermissionHandler"); }
-    QString changeSelector() const override
+    InvocationPtr changeAnswer() override
     {
-        return QStringLiteral("removePermissionHandlerDidFinishWithResult:error:");
+        return answerBy(&TQdmhRemovePermissionOperation::removePermissionHandlerDidFinishWithResult);
     }
     bool stepsReportProgress() const override { return true; }
     QVariant resultForCaller() const override;

@@ -11,13 +11,13 @@ class TQdmhRemovePermissionsOperation : public TQEachDocumentOperation
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void removePermissionsDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void removePermissionsDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QString stepAction() const override { return QStringLiteral("RemovePermission"); }
-    QString stepSelector() const override
+    InvocationPtr stepAnswer() override
     {
-        return QStringLiteral("removePermissionsDidFinishWithResult:error:");
+        return answerBy(&TQdmhRemovePermissionsOperation::removePermissionsDidFinishWithResult);
     }
     QList<QVariantMap> stepArgumentsList(const QVariantMap& arguments) const override;
 };

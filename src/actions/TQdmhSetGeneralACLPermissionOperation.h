@@ -11,13 +11,13 @@ class TQdmhSetGeneralACLPermissionOperation : public TQAccessListStepsOperation
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void setGeneralPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void setGeneralPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QString changeAction() const override { return QStringLiteral("SetGeneralACLPermissionHandler"); }
-    QString changeSelector() const override
+    InvocationPtr changeAnswer() override
     {
-        return QStringLiteral("setGeneralPermissionDidFinishWithResult:error:");
+        return answerBy(&TQdmhSetGeneralACLPermissionOperation::setGeneralPermissionDidFinishWithResult);
     }
 };
 

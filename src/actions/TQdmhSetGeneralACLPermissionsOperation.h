@@ -10,14 +10,13 @@ class TQdmhSetGeneralACLPermissionsOperation : public TQEachDocumentOperation
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void setGeneralACLPermissionDidFinishWithResult(const QVariant& result,
-                                                                const QVariant& error);
+    void setGeneralACLPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QString stepAction() const override { return QStringLiteral("SetGeneralACLPermission"); }
-    QString stepSelector() const override
+    InvocationPtr stepAnswer() override
     {
-        return QStringLiteral("setGeneralACLPermissionDidFinishWithResult:error:");
+        return answerBy(&TQdmhSetGeneralACLPermissionsOperation::setGeneralACLPermissionDidFinishWithResult);
     }
     QVariantMap extraArguments(const QVariantMap& arguments) const override;
 };

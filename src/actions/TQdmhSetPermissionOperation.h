@@ -10,13 +10,13 @@ class TQdmhSetPermissionOperation : public TQAccessListStepsOperation
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void setPermissionHandlerDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void setPermissionHandlerDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QString changeAction() const override { return QStringLiteral("SetPermissionHandler"); }
-    QString changeSelector() const override
+    InvocationPtr changeAnswer() override
     {
-        return QStringLiteral("setPermissionHandlerDidFinishWithResult:error:");
+        return answerBy(&TQdmhSetPermissionOperation::setPermissionHandlerDidFinishWithResult);
     }
 };
 

@@ -13,16 +13,16 @@ class TQdmhSetPermissionsOperation : public TQEachDocumentOperation
 public:
     QVariantList sharedDocuments() const { return results(); }
 
-    Q_INVOKABLE void setPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void setPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
     void allSuboperationsDidFinish() override;
     // Posts the "shared" notification (nothing after an error or for a change of roles).
     void sendNotification();
 
 protected:
     QString stepAction() const override { return QStringLiteral("SetPermission"); }
-    QString stepSelector() const override
+    InvocationPtr stepAnswer() override
     {
-        return QStringLiteral("setPermissionDidFinishWithResult:error:");
+        return answerBy(&TQdmhSetPermissionsOperation::setPermissionDidFinishWithResult);
     }
     QVariantMap extraArguments(const QVariantMap& arguments) const override;
 };

@@ -19,10 +19,10 @@ void TQdmhStarredDocumentsOperation::setup()
     arguments.insert(QStringLiteral("batchURL"), DocumentActionSupport::batchURL(session()));
     QList<TQOperationPtr> steps;
     if (auto step = makeStep(QStringLiteral("StarredDocumentsHandler"),
-                             QStringLiteral("starredDocumentsDidFinishWithResult:error:"), arguments))
+                             &TQdmhStarredDocumentsOperation::starredDocumentsDidFinishWithResult, arguments))
         steps.append(step);
     if (auto step = makeStep(QStringLiteral("FetchDocuments"),
-                             QStringLiteral("fetchDocumentsDidFinishWithResult:error:"), arguments))
+                             &TQdmhStarredDocumentsOperation::fetchDocumentsDidFinishWithResult, arguments))
         steps.append(step);
     setOperations(steps);
 }

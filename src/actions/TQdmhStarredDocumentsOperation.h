@@ -15,8 +15,8 @@ public:
 
     void setup() override;
 
-    Q_INVOKABLE void starredDocumentsDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void fetchDocumentsDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void starredDocumentsDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void fetchDocumentsDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QVariant resultForCaller() const override { return results(); }

@@ -25,10 +25,10 @@ void TQdmhTrashDocumentsOperation::setup()
 {
     QList<TQOperationPtr> steps;
     if (auto step = makeStep(QStringLiteral("TrashDocumentsHandler"),
-                             QStringLiteral("trashDocumentsDidFinishWithResult:error:"), arguments()))
+                             &TQdmhTrashDocumentsOperation::trashDocumentsDidFinishWithResult, arguments()))
         steps.append(step);
-    if (auto step =
-            makeStep(kFetchDocuments, QStringLiteral("fetchGoogleObjectsDidFinishWithResult:error:"), {}))
+    if (auto step = makeStep(kFetchDocuments,
+                             &TQdmhTrashDocumentsOperation::fetchGoogleObjectsDidFinishWithResult, {}))
         steps.append(step);
     setOperations(steps);
 }

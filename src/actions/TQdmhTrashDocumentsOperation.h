@@ -17,8 +17,8 @@ public:
     void setup() override;
     void willStartOperation(const TQOperationPtr& operation) override;
 
-    Q_INVOKABLE void trashDocumentsDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void fetchGoogleObjectsDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void trashDocumentsDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void fetchGoogleObjectsDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QVariant resultForCaller() const override { return results(); }

@@ -22,12 +22,12 @@ void TQdmhUnassignCollectionOperation::setup()
 {
     const QVariantMap arguments = this->arguments();
     QList<TQOperationPtr> steps;
-    if (auto step =
-            makeStep(QStringLiteral("UnassignCollectionHandler"),
-                     QStringLiteral("unassignCollectionHandlerDidFinishWithResult:error:"), arguments))
+    if (auto step = makeStep(QStringLiteral("UnassignCollectionHandler"),
+                             &TQdmhUnassignCollectionOperation::unassignCollectionHandlerDidFinishWithResult,
+                             arguments))
         steps.append(step);
     if (auto step = makeStep(QStringLiteral("FetchDocument"),
-                             QStringLiteral("fetchDocumentDidFinishWithResults:error:"), arguments))
+                             &TQdmhUnassignCollectionOperation::fetchDocumentDidFinishWithResults, arguments))
         steps.append(step);
     setOperations(steps);
 }

@@ -15,9 +15,8 @@ public:
 
     void setup() override;
 
-    Q_INVOKABLE void unassignCollectionHandlerDidFinishWithResult(const QVariant& result,
-                                                                  const QVariant& error);
-    Q_INVOKABLE void fetchDocumentDidFinishWithResults(const QVariant& result, const QVariant& error);
+    void unassignCollectionHandlerDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void fetchDocumentDidFinishWithResults(const QVariant& result, const QVariant& error);
 
 protected:
     QVariant resultForCaller() const override;

@@ -9,13 +9,13 @@ class TQdmhUnassignCollectionsOperation : public TQEachDocumentOperation
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void unassignCollectionDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void unassignCollectionDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QString stepAction() const override { return QStringLiteral("UnassignCollection"); }
-    QString stepSelector() const override
+    InvocationPtr stepAnswer() override
     {
-        return QStringLiteral("unassignCollectionDidFinishWithResult:error:");
+        return answerBy(&TQdmhUnassignCollectionsOperation::unassignCollectionDidFinishWithResult);
     }
     QVariantMap extraArguments(const QVariantMap& arguments) const override;
 };

@@ -10,13 +10,13 @@ class TQdmhUntrashDocumentsOperation : public TQEachDocumentOperation
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void untrashDocumentDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void untrashDocumentDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QString stepAction() const override { return QStringLiteral("UntrashDocument"); }
-    QString stepSelector() const override
+    InvocationPtr stepAnswer() override
     {
-        return QStringLiteral("untrashDocumentDidFinishWithResult:error:");
+        return answerBy(&TQdmhUntrashDocumentsOperation::untrashDocumentDidFinishWithResult);
     }
     QVariantMap extraArguments(const QVariantMap& arguments) const override;
 };

@@ -2,6 +2,7 @@
 
 #include "actions/TQTransferAggregateOperation.h"
 #include "actions/TransferProgress.h"
+#include "progress/IProgressConsumer.h"
 
 namespace tavrel {
 
@@ -12,7 +13,7 @@ namespace tavrel {
 // "progressID". The requester receives the records uploaded, in item order, and the first error: a
 // failing item stops the items after it; a listed item that no longer exists is reported, the others
 // are uploaded.
-class TQdmhUploadFilesOperation : public TQTransferAggregateOperation
+class TQdmhUploadFilesOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
 public:
@@ -22,10 +23,10 @@ public:
     void allSuboperationsDidFinish() override;
 
     // As the consumer of its items' progress.
-    Q_INVOKABLE void actionWillStart(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidFinish(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
-                                       quint64 total);
+    void actionWillStart(const QString& action, const QVariantMap& arguments) override;
+    void actionDidFinish(const QString& action, const QVariantMap& arguments) override;
+    void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
+                           quint64 total) override;
 
 private:
     QVariantList m_results;

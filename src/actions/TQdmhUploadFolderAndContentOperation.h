@@ -3,6 +3,7 @@
 #include "actions/TQTransferAggregateOperation.h"
 #include "actions/TransferProgress.h"
 #include "platform/store/ManagedObject.h"
+#include "progress/IProgressConsumer.h"
 
 namespace tavrel {
 
@@ -12,7 +13,7 @@ namespace tavrel {
 // with "." are never uploaded, at any depth. The byte progress of the entries goes to the request's
 // consumer as this folder's running totals. The requester receives the new collection and the first
 // error; a folder that does not exist (or is no folder) is an error.
-class TQdmhUploadFolderAndContentOperation : public TQTransferAggregateOperation
+class TQdmhUploadFolderAndContentOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
 public:
@@ -21,10 +22,10 @@ public:
     void didFinishOperation(const TQOperationPtr& operation) override;
     void allSuboperationsDidFinish() override;
 
-    Q_INVOKABLE void actionWillStart(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidFinish(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
-                                       quint64 total);
+    void actionWillStart(const QString& action, const QVariantMap& arguments) override;
+    void actionDidFinish(const QString& action, const QVariantMap& arguments) override;
+    void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
+                           quint64 total) override;
 
 private:
     TQOperationPtr m_create;

@@ -22,8 +22,7 @@ void TransferProgress::setConsumer(QObject* consumer, const QString& progressID)
 
 bool TransferProgress::consumerTakesProgress() const
 {
-    return m_consumer &&
-           Invocation::respondsToSelector(m_consumer, IProgressConsumer::kActionDidProgressSelector);
+    return IProgressConsumer::consumerOf(m_consumer) != nullptr;
 }
 
 QString TransferProgress::addItem(quint64 size)

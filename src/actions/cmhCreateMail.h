@@ -12,7 +12,7 @@ class cmhCreateMail : public ContactManagerHandler
     Q_OBJECT
 public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 
     // The parameter classes the mail actions accept (anything else counts as absent).
     static bool isNumber(const QVariant& value);

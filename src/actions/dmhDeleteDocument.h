@@ -13,7 +13,7 @@ class dmhDeleteDocument : public DocumentManagerHandler
     Q_OBJECT
 public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 };
 
 } // namespace tavrel

@@ -10,7 +10,7 @@ class dmhDeleteDocuments : public dmhTrashDocumentsHandler
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 
 protected:
     QString serviceAction() const override { return QStringLiteral("DeleteDocuments"); }

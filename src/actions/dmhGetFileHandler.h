@@ -15,7 +15,7 @@ class dmhGetFileHandler : public DocumentManagerHandler
     Q_OBJECT
 public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
     void _encapsulateInvocation(const InvocationPtr& first, const InvocationPtr& second,
                                 const QVariant& parameter) override;
     QString handlerOperationClass() const override;

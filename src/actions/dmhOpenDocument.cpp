@@ -42,7 +42,7 @@ void dmhOpenDocument::executeActionAndCall(const InvocationPtr& invocation, cons
     QVariantMap request = TransferSupport::stepArguments(parameters);
     request.insert(TransferKeys::kOpenDocumentInvocation, QVariant::fromValue(invocation));
     const InvocationPtr answer =
-        Invocation::invocationForSelector(QStringLiteral("openFileCallbackWithDict:error:"), this);
+        Invocation::invocationForMethod(this, &dmhOpenDocument::openFileCallbackWithDict);
     const std::shared_ptr<TQOperation> download =
         documents->operationByActionName(QStringLiteral("GetFile"), answer, request);
     if (!download) {

@@ -19,11 +19,11 @@ class dmhOpenDocument : public DocumentManagerHandler
     Q_OBJECT
 public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
     QString handlerOperationClass() const override;
 
     // The download's answer.
-    Q_INVOKABLE void openFileCallbackWithDict(const QVariant& dictionary, const QVariant& error);
+    void openFileCallbackWithDict(const QVariant& dictionary, const QVariant& error);
 
     // Whether the user (the session's address) may edit: the owner or an editor, whole addresses
     // compared without regard to letter case.

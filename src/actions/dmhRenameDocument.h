@@ -18,7 +18,7 @@ public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     // Applies the updated entry to the master context through the store updater, then answers the
     // master's record.
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 };
 
 } // namespace tavrel

@@ -14,7 +14,7 @@ class dmhUploadRevision : public DocumentManagerHandler
     Q_OBJECT
 public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
     QString handlerOperationClass() const override;
 };
 

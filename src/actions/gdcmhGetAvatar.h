@@ -15,7 +15,7 @@ public:
     static inline const QString kContactNotFoundException = QStringLiteral("contact not found");
 
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 };
 
 } // namespace tavrel

@@ -20,7 +20,7 @@ void gdcmhListContacts::executeActionAndCall(const InvocationPtr& invocation, co
         const QVariant getDeleted = parameters.value(QStringLiteral("getDeleted"));
         if (getDeleted.isValid() && getDeleted.toInt() == 1)
             query.setShouldShowDeleted(true);
-        ticket = contacts->fetchFeedWithQuery(query, this, kFeedCallback);
+        ticket = contacts->fetchFeedWithQuery(query, feedCallback());
         GDataTicketParking::handPagesTo(
             ticket, parameters.value(gddmhFileList::kFeedPageHandlerKey).value<InvocationPtr>());
     }

@@ -14,7 +14,7 @@ void gddmhAccountMetadata::executeActionAndCall(const InvocationPtr& invocation,
 {
     GDataServiceTicketPtr ticket;
     if (GDataServiceGoogleDocs* docs = service())
-        ticket = docs->fetchEntryWithURL(GDataEndpoints::docsMetadataEntryURL(), this, kFeedCallback);
+        ticket = docs->fetchEntryWithURL(GDataEndpoints::docsMetadataEntryURL(), feedCallback());
     if (ticket)
         parkInvocation(ticket, invocation);
     else

@@ -19,7 +19,7 @@ void gddmhAssignCollection::executeActionAndCall(const InvocationPtr& invocation
         const GDataEntryDocPtr entry = GDataEntryDocBase::documentEntry();
         entry->setIdentifier(stored->identifier());
         entry->setETag(QStringLiteral("*"));
-        ticket = service()->fetchEntryByInsertingEntry(entry, feedURL, this, kFeedCallback);
+        ticket = service()->fetchEntryByInsertingEntry(entry, feedURL, feedCallback());
     }
     if (ticket)
         parkInvocation(ticket, invocation);

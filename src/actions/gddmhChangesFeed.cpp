@@ -17,7 +17,7 @@ void gddmhChangesFeed::executeActionAndCall(const InvocationPtr& invocation, con
         query.setStartIndex(parameters.value(QStringLiteral("largestChangestamp")).toLongLong() + 1);
         query.setMaxResults(gddmhFileList::kPageSize);
         query.addCustomParameterWithName(QStringLiteral("expand-acl"), QStringLiteral("true"));
-        ticket = docs->fetchFeedWithQuery(query, this, kFeedCallback);
+        ticket = docs->fetchFeedWithQuery(query, feedCallback());
     }
     if (ticket)
         parkInvocation(ticket, invocation);

@@ -53,7 +53,7 @@ void gddmhCreateEmptyDocument::executeActionAndCall(const InvocationPtr& invocat
         const QVariant trashed = parameters.value(QStringLiteral("isTrashed"));
         if (DocumentActionSupport::isNumber(trashed) && trashed.toBool())
             entry->addCategory(GDataCategory::categoryWithLabelTerm(kGDataCategoryLabelTrashed));
-        ticket = service()->fetchEntryByInsertingEntry(entry, feedURL, this, kFeedCallback);
+        ticket = service()->fetchEntryByInsertingEntry(entry, feedURL, feedCallback());
     }
     if (ticket)
         parkInvocation(ticket, invocation);

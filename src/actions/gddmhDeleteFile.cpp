@@ -17,7 +17,7 @@ void gddmhDeleteFile::executeActionAndCall(const InvocationPtr& invocation, cons
     if (entry && !entry->editLink().href().isEmpty() && service()) {
         GDataQueryDocs query = GDataQueryDocs::documentQueryWithFeedURL(QUrl(entry->editLink().href()));
         query.setShouldActuallyDelete(true);
-        ticket = service()->deleteResourceURL(query.URL(), QStringLiteral("*"), this, kFeedCallback);
+        ticket = service()->deleteResourceURL(query.URL(), QStringLiteral("*"), feedCallback());
     }
     if (ticket) {
         ticket->setProperty(QStringLiteral("documentEntity"),

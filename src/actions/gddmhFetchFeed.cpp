@@ -11,7 +11,7 @@ void gddmhFetchFeed::executeActionAndCall(const InvocationPtr& invocation, const
     const QUrl url = parameters.value(QStringLiteral("feedURL")).toUrl();
     GDataServiceTicketPtr ticket;
     if (service() && url.isValid())
-        ticket = service()->fetchFeedWithURL(url, this, kFeedCallback);
+        ticket = service()->fetchFeedWithURL(url, feedCallback());
     if (ticket)
         parkInvocation(ticket, invocation);
     else

@@ -33,7 +33,7 @@ void gddmhFileList::executeActionAndCall(const InvocationPtr& invocation, const 
         // Pages of a bounded size; the service follows the next links into one feed, or hands them
         // one by one to the requester's page handler.
         query.setMaxResults(kPageSize);
-        ticket = docs->fetchFeedWithQuery(query, this, kFeedCallback);
+        ticket = docs->fetchFeedWithQuery(query, feedCallback());
         GDataTicketParking::handPagesTo(ticket, parameters.value(kFeedPageHandlerKey).value<InvocationPtr>());
     }
     if (ticket)

@@ -17,7 +17,7 @@ public:
     static inline const QString kFeedPageHandlerKey = QStringLiteral("feedPageHandler");
 
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 };
 
 } // namespace tavrel

@@ -160,7 +160,7 @@ void gddmhGetFile::executeActionAndCall(const InvocationPtr& invocation, const Q
     }
     fetcher->setTimeLimit(kDownloadTimeLimit.milliseconds() + expectedBytes * 1000 / kMinimumBytesPerSecond);
     QObject* consumer = TQOperation::progressConsumerOf(parameters.value(TQOperation::kProgressConsumerKey));
-    if (consumer && Invocation::respondsToSelector(consumer, IProgressConsumer::kActionDidProgressSelector)) {
+    if (IProgressConsumer::consumerOf(consumer)) {
         const QPointer<QObject> watched(consumer);
         const QString progressID = parameters.value(TransferKeys::kProgressID).toString();
         auto reporting = std::make_shared<bool>(true);

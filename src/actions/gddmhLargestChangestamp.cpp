@@ -16,7 +16,7 @@ void gddmhLargestChangestamp::executeActionAndCall(const InvocationPtr& invocati
         GDataQueryDocs query = GDataQueryDocs::documentQueryWithFeedURL(GDataEndpoints::docsChangesFeedURL());
         query.addCustomParameterWithName(QStringLiteral("expand-acl"), QStringLiteral("true"));
         query.setMaxResults(1);
-        ticket = docs->fetchFeedWithQuery(query, this, kFeedCallback);
+        ticket = docs->fetchFeedWithQuery(query, feedCallback());
     }
     if (ticket) {
         parkInvocation(ticket, invocation);

@@ -64,7 +64,7 @@ void gddmhRemovePermission::executeActionAndCall(const InvocationPtr& invocation
     }
     GDataServiceTicketPtr ticket;
     if (service() && !target.isEmpty())
-        ticket = service()->deleteResourceURL(target, QStringLiteral("*"), this, kFeedCallback);
+        ticket = service()->deleteResourceURL(target, QStringLiteral("*"), feedCallback());
     if (!ticket) {
         callHighLevelInvocation(invocation, parameters, QVariant(), noTicketError());
         return;

@@ -14,7 +14,7 @@ class gddmhSetGeneralACLPermission : public GDataDocumentHandler
     Q_OBJECT
 public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 
     // The general permission inside a parameter: a GeneralACLPermission record or a detached value.
     static std::shared_ptr<IGeneralACLPermission> generalPermissionFrom(const QVariant& value);

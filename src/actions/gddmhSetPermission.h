@@ -16,7 +16,7 @@ class gddmhSetPermission : public GDataDocumentHandler
     Q_OBJECT
 public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 
     // The batch entries for the new entries against the list, in their order; none for the owner.
     static QList<GDataEntryACLPtr> gdataACLEntriesWithACLFeed(const GDataFeedACL& feed,

@@ -24,7 +24,7 @@ void gddmhUnassignCollection::executeActionAndCall(const InvocationPtr& invocati
                 contents += QLatin1Char('/');
             // The resource identifier is one path segment: its ':' travels encoded, as the service names it.
             const QUrl url(contents + QString::fromLatin1(QUrl::toPercentEncoding(entry->resourceID())));
-            ticket = service()->deleteResourceURL(url, QStringLiteral("*"), this, kFeedCallback);
+            ticket = service()->deleteResourceURL(url, QStringLiteral("*"), feedCallback());
         }
     }
     if (ticket)

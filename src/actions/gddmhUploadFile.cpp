@@ -147,7 +147,7 @@ void gddmhUploadFile::executeActionAndCall(const InvocationPtr& invocation, cons
 
     GDataServiceTicketPtr ticket;
     if (service())
-        ticket = service()->fetchEntryByInsertingEntry(entry, query.URL(), this, kFeedCallback);
+        ticket = service()->fetchEntryByInsertingEntry(entry, query.URL(), feedCallback());
     if (!ticket) {
         callHighLevelInvocation(invocation, parameters, QVariant(), noTicketError());
         return;

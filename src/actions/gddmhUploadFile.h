@@ -26,7 +26,7 @@ public:
     static GDataEntryDocPtr newEntryForFileAtPath(const QString& path, QString* MIMEType);
 
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
-    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 };
 
 } // namespace tavrel

@@ -43,7 +43,7 @@ void gddmhUploadRevision::executeActionAndCall(const InvocationPtr& invocation, 
         query.setShouldConvertUpload(resourceID.startsWith(QLatin1String("document")) ||
                                      resourceID.startsWith(QLatin1String("presentation")) ||
                                      resourceID.startsWith(QLatin1String("spreadsheet")));
-        ticket = service()->fetchEntryByUpdatingEntry(entry, query.URL(), this, kFeedCallback);
+        ticket = service()->fetchEntryByUpdatingEntry(entry, query.URL(), feedCallback());
     }
     // Nothing started is answered now, not after a wait.
     if (!ticket) {

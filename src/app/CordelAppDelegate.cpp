@@ -665,7 +665,7 @@ void CordelAppDelegate::uploadFiles(const QStringList& files, LaunchCommand::Ver
     executeUpload(files, nullptr);
 }
 
-void CordelAppDelegate::executeUpload(const QStringList& files, QObject* callbackTarget)
+void CordelAppDelegate::executeUpload(const QStringList& files, const InvocationPtr& callback)
 {
     TQSession* session = TQSessionManager::sharedManager()->currentSession();
     if (!hasAuthentication(session) || files.isEmpty()) {
@@ -682,9 +682,6 @@ void CordelAppDelegate::executeUpload(const QStringList& files, QObject* callbac
         {QStringLiteral("progressConsumer"),
          QVariant::fromValue<QObject*>(TQProgressManager::progressManager())},
     };
-    InvocationPtr callback;
-    if (callbackTarget)
-        callback = Invocation::invocationForSelector(Selectors::uploadDidFinish, callbackTarget);
     ActionRequests::executeDocumentAction(QStringLiteral("UploadFiles"), callback, parameters);
 }
 

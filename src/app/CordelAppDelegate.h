@@ -99,8 +99,8 @@ public:
     // Hands the files to the main window's service for the verb (upload, upload-and-share, get-link);
     // logged and dropped when nobody is signed in.
     void uploadFiles(const QStringList& files, LaunchCommand::Verb verb = LaunchCommand::Verb::Upload);
-    // Uploads the files as one action; the target (when given) hears "uploadDidFinishWithResult:error:".
-    void executeUpload(const QStringList& files, QObject* callbackTarget);
+    // Uploads the files as one action; the callback (when given) hears how it ended.
+    void executeUpload(const QStringList& files, const InvocationPtr& callback);
     // A command of this start or of a later one, handed over the instance channel. One that needs a
     // session waits until a signed-in session has its main window.
     void handleCommand(const LaunchCommand& command);

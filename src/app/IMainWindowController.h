@@ -24,9 +24,7 @@ class IMainWindowController
 public:
     virtual ~IMainWindowController() = default;
 
-    // The controller as an object: the target of the upload callback
-    // ("uploadDidFinishWithResult:error:", a Q_INVOKABLE method taking result and error), the services
-    // provider and the drop delegate.
+    // The controller as an object: the services provider and the drop delegate.
     virtual QObject* controllerObject() = 0;
     // The main window; nullptr before it is built.
     virtual QWidget* window() const = 0;

@@ -212,7 +212,8 @@ void StandInMainWindowController::performService(LaunchCommand::Verb, const QStr
 {
     // Sharing after the upload comes with the document list; here the files are uploaded.
     if (CordelAppDelegate* delegate = CordelAppDelegate::sharedDelegate())
-        delegate->executeUpload(files, this);
+        delegate->executeUpload(files, Invocation::invocationForMethod(
+                                           this, &StandInMainWindowController::uploadDidFinishWithResult));
 }
 
 void StandInMainWindowController::hostApplicationMenu(QMenu* menu)

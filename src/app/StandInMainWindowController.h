@@ -38,7 +38,7 @@ public:
     void hideBanner() override;
 
     // The callback of uploads started outside the lists.
-    Q_INVOKABLE void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
     // The banner's link.
     void performBannerAction(const QString& name);
 

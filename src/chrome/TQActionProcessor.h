@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chrome/IUIAction.h"
-#include "window/TQNotificationController.h"
+#include "window/INotificationControllerDelegate.h"
 
 #include <QHash>
 #include <QObject>
@@ -12,7 +12,7 @@ namespace tavrel {
 // before it shows a banner whose link names it; a click on the link later finds it by name and runs
 // it. Actions stay until another of the same name replaces them, so an old link still works.
 // Main thread only.
-class TQActionProcessor : public QObject, public TQNotificationControllerDelegate
+class TQActionProcessor : public QObject, public INotificationControllerDelegate
 {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "progress/IProgressStatusConsumer.h"
 #include "window/IFirstSynchronisationView.h"
 #include "window/TQViewController.h"
 
@@ -20,7 +21,9 @@ class TQSession;
 //
 // The reports (progressStatus) arrive on the synchronisation's worker thread; the screen computes the
 // new texts there and sets its properties on the main thread, where the views follow them.
-class TQInitializeViewController : public TQViewController, public IFirstSynchronisationView
+class TQInitializeViewController : public TQViewController,
+                                   public IFirstSynchronisationView,
+                                   public IProgressStatusConsumer
 {
     Q_OBJECT
     Q_PROPERTY(bool syncing READ isSynching WRITE setSyncing NOTIFY syncingChanged)
@@ -70,7 +73,7 @@ public:
     void retry(QObject* sender);
 
     // A report of the full synchronisation, on its worker thread (or any thread).
-    Q_INVOKABLE void progressStatus(int status, float elProcessed, quint64 elTotal, float percentage);
+    void progressStatus(int status, float elProcessed, quint64 elTotal, float percentage) override;
 
 signals:
     void syncingChanged(bool syncing);

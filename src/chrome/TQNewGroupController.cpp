@@ -134,13 +134,10 @@ void TQNewGroupController::nameConfirmed()
                       QStringLiteral("newgroup_%1").arg(quint64(quintptr(&m_groupName))));
     parameters.insert(QStringLiteral("progressConsumer"),
                       QVariant::fromValue(static_cast<QObject*>(TQProgressManager::progressManager())));
-    QObject* target = m_callbackTarget ? m_callbackTarget.data() : ResponderChain::applicationDelegate();
     if (m_executor) {
-        m_executor(QStringLiteral("CreateGroup"), target, parameters);
+        m_executor(QStringLiteral("CreateGroup"), m_callback ? m_callback->target() : nullptr, parameters);
     } else if (session && session->contactManager()) {
-        InvocationPtr callback =
-            target ? Invocation::invocationForSelector(Selectors::operationDidFinish, target) : nullptr;
-        ActionRequests::execute(ActionRequests::Manager::Contacts, QStringLiteral("CreateGroup"), callback,
+        ActionRequests::execute(ActionRequests::Manager::Contacts, QStringLiteral("CreateGroup"), m_callback,
                                 parameters);
     }
 }

@@ -40,12 +40,12 @@ public:
     // Closes the sheet; on the default button (1) confirms the name; then the controller goes.
     virtual void sheetDidEnd(int returnCode);
 
-    // Who runs the action and gets its answer: the current session's contact manager and the
-    // application delegate unless set.
+    // Who runs the action: the current session's contact manager unless set (tests). The callback's
+    // target is handed on.
     using ActionExecutor =
         std::function<void(const QString& action, QObject* callbackTarget, const QVariantMap& parameters)>;
     void setActionExecutor(ActionExecutor executor) { m_executor = std::move(executor); }
-    void setCallbackTarget(QObject* target) override { m_callbackTarget = target; }
+    void setCallback(const InvocationPtr& callback) override { m_callback = callback; }
 
 protected:
     // Shows message(), action() and the title: a subclass calls it from its constructor, where its own
@@ -64,7 +64,7 @@ private:
     QLabel* m_prompt = nullptr;
     QPushButton* m_confirm = nullptr;
     ActionExecutor m_executor;
-    QPointer<QObject> m_callbackTarget;
+    InvocationPtr m_callback;
     bool m_ended = false;
 };
 

@@ -351,7 +351,7 @@ QString SharingPermissions::username()
 
 std::shared_ptr<Invocation> SharingPermissions::bannerCallback()
 {
-    return Invocation::invocationWithFunction(Selectors::operationDidFinish, [](Invocation& invocation) {
+    return Invocation::invocationWithFunction(QString(), [](Invocation& invocation) {
         ActionError::processActionError(ActionError::errorFromValue(invocation.argument(3)));
         return QVariant();
     });

@@ -379,9 +379,10 @@ void TQEditMailController::createContact()
 {
     QVariantMap parameters = commonParameters("create");
     parameters.insert(QStringLiteral("isFavorite"), m_autoFavorite);
-    ActionRequests::execute(ActionRequests::Manager::Contacts, QStringLiteral("CreateMail"),
-                            Invocation::invocationForSelector(Selectors::operationDidFinish, this),
-                            parameters);
+    ActionRequests::execute(
+        ActionRequests::Manager::Contacts, QStringLiteral("CreateMail"),
+        Invocation::invocationForMethod(this, &TQEditMailController::operationDidFinishWithResult),
+        parameters);
     DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Toolbar"), QStringLiteral("Create"),
                                                       QStringLiteral("Contact"));
 }
@@ -391,9 +392,10 @@ void TQEditMailController::updateContact()
     QVariantMap parameters = commonParameters("update");
     parameters.insert(QStringLiteral("mailEntities"),
                       QVariantList{QVariant::fromValue(ManagedObjectPtr(m_email))});
-    ActionRequests::execute(ActionRequests::Manager::Contacts, QStringLiteral("UpdateMails"),
-                            Invocation::invocationForSelector(Selectors::operationDidFinish, this),
-                            parameters);
+    ActionRequests::execute(
+        ActionRequests::Manager::Contacts, QStringLiteral("UpdateMails"),
+        Invocation::invocationForMethod(this, &TQEditMailController::operationDidFinishWithResult),
+        parameters);
 }
 
 void TQEditMailController::operationDidFinishWithResult(const QVariant&, const QVariant& error)

@@ -73,7 +73,7 @@ public:
     void save(QObject* sender);
     void cancel(QObject* sender);
     void editorDidEnd(int returnCode);
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 private:
     void setWarningShown(bool shown);

@@ -85,11 +85,6 @@ void DocumentCommandSupport::trackMenuEvent(QObject* sender, QLatin1String selec
         trackUsage(kActionCategory, QStringLiteral("ContextualMenu"), selector);
 }
 
-InvocationPtr DocumentCommandSupport::callback(QObject* target, QLatin1String selector)
-{
-    return Invocation::invocationForSelector(selector, target);
-}
-
 bool DocumentCommandSupport::isOnline()
 {
     ConnectionStatus* status = ApplicationServices::instance()->connectionStatus();
@@ -214,7 +209,7 @@ void DocumentCommandSupport::renameRecord(TQViewController* list, const ManagedO
     if (!entry || newName.isEmpty() || newName == entry->title())
         return;
     ActionRequests::executeDocumentAction(QStringLiteral("RenameDocument"),
-                                          callback(list, Selectors::operationDidFinish),
+                                          callback(list, &TQViewController::operationDidFinishWithResult),
                                           {{QStringLiteral("newName"), newName},
                                            {kDocumentEntity, QVariant::fromValue(record)},
                                            {kStatusID, identifier("rename")},
@@ -242,7 +237,7 @@ void DocumentCommandSupport::toggleStar(TQViewController* list, const QList<Mana
             toChange.append(QVariant::fromValue(record));
     }
     ActionRequests::executeDocumentAction(QStringLiteral("StarredDocuments"),
-                                          callback(list, Selectors::operationDidFinish),
+                                          callback(list, &TQViewController::operationDidFinishWithResult),
                                           {{kDocumentEntities, toChange},
                                            {QStringLiteral("isStarred"), target},
                                            {kStatusID, identifier("starred")},
@@ -251,23 +246,21 @@ void DocumentCommandSupport::toggleStar(TQViewController* list, const QList<Mana
 
 // --- Trash or remove ---
 
-static void sendTrashAndRemove(TQViewController* list, QObject* target,
+static void sendTrashAndRemove(TQViewController* list, const DocumentCommandSupport::RemovalAnswers& answers,
                                const QList<ManagedObjectPtr>& toTrash,
                                const QList<ManagedObjectPtr>& toDelete)
 {
     using Support = DocumentCommandSupport;
     if (!toTrash.isEmpty()) {
         TQLog("Trashing: %u documents", toTrash.size());
-        ActionRequests::executeDocumentAction(QStringLiteral("TrashDocuments"),
-                                              Support::callback(target, Selectors::documentsDidTrash),
+        ActionRequests::executeDocumentAction(QStringLiteral("TrashDocuments"), answers.trashed,
                                               {{kDocumentEntities, Support::recordValues(toTrash)},
                                                {kStatusID, Support::identifier("trashing")},
                                                {kProgressConsumer, consumer(list)}});
     }
     if (!toDelete.isEmpty()) {
         TQLog("Trashing: %u documents", toDelete.size());
-        ActionRequests::executeDocumentAction(QStringLiteral("DeleteDocuments"),
-                                              Support::callback(target, Selectors::documentsDidDelete),
+        ActionRequests::executeDocumentAction(QStringLiteral("DeleteDocuments"), answers.deleted,
                                               {{kDocumentEntities, Support::recordValues(toDelete)},
                                                {kStatusID, Support::identifier("trashing")},
                                                {kProgressConsumer, consumer(list)}});
@@ -275,7 +268,7 @@ static void sendTrashAndRemove(TQViewController* list, QObject* target,
     Support::trackUsage(QStringLiteral("Toolbar"), QStringLiteral("Delete"), QStringLiteral("Document"));
 }
 
-void DocumentCommandSupport::trashOrRemove(TQViewController* list, QObject* target,
+void DocumentCommandSupport::trashOrRemove(TQViewController* list, const RemovalAnswers& answers,
                                            const QList<ManagedObjectPtr>& records)
 {
     QList<ManagedObjectPtr> toTrash;
@@ -283,7 +276,7 @@ void DocumentCommandSupport::trashOrRemove(TQViewController* list, QObject* targ
     for (const ManagedObjectPtr& record : records)
         (isMine(record) ? toTrash : toDelete).append(record);
     if (toDelete.isEmpty() || Alert::isSuppressed(kSuppressAlertsKey)) {
-        sendTrashAndRemove(list, target, toTrash, toDelete);
+        sendTrashAndRemove(list, answers, toTrash, toDelete);
         return;
     }
     auto* alert = new Alert;
@@ -298,10 +291,9 @@ void DocumentCommandSupport::trashOrRemove(TQViewController* list, QObject* targ
     alert->setSuppressionButtonTitle(StringTable::text(QStringLiteral("DontAskAgain")));
     alert->setSuppressionKey(kSuppressAlertsKey);
     QPointer<TQViewController> self(list);
-    QPointer<QObject> answer(target);
-    alert->beginSheet(windowOf(list), [self, answer, toTrash, toDelete](int response, bool) {
-        if (self && answer && response == Alert::DefaultResponse)
-            sendTrashAndRemove(self, answer, toTrash, toDelete);
+    alert->beginSheet(windowOf(list), [self, answers, toTrash, toDelete](int response, bool) {
+        if (self && answers.deleted->hasTarget() && response == Alert::DefaultResponse)
+            sendTrashAndRemove(self, answers, toTrash, toDelete);
     });
 }
 
@@ -315,7 +307,8 @@ static void giveOwnership(TQViewController* list, const QList<ManagedObjectPtr>&
     owner.setDisplayName(candidate->displayName());
     TQACLEntry writer(TQACLEntry::User, TQACLEntry::Writer, Support::username());
     ActionRequests::executeDocumentAction(
-        QStringLiteral("SetPermissions"), Support::callback(list, Selectors::operationDidFinish),
+        QStringLiteral("SetPermissions"),
+        Support::callback(list, &TQViewController::operationDidFinishWithResult),
         {{kDocumentEntities, Support::recordValues(records)},
          {QStringLiteral("ACLEntries"),
           QVariantList{QVariant::fromValue(owner), QVariant::fromValue(writer)}},

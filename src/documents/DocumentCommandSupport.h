@@ -29,7 +29,12 @@ public:
     static void trackUsage(const QString& category, const QString& name, const QString& value);
     // A command sent by a menu item reports itself first.
     static void trackMenuEvent(QObject* sender, QLatin1String selector);
-    static InvocationPtr callback(QObject* target, QLatin1String selector);
+    // A request's answer: the target's method taking (result, error); nothing once the target is gone.
+    template <typename T, typename C>
+    static InvocationPtr callback(T* target, void (C::*answer)(const QVariant& result, const QVariant& error))
+    {
+        return Invocation::invocationForMethod(target, answer);
+    }
     static bool isOnline();
     static bool isCollection(const ManagedObjectPtr& record);
     // The user owns it (whole address, any letter case).
@@ -56,8 +61,21 @@ public:
     static void toggleStar(TQViewController* list, const QList<ManagedObjectPtr>& items);
     // The user's own documents go to the trash at once; others' are removed after a confirmation
     // (unless the user asked not to be asked again). The answers go to the target's
-    // "documentsDidTrashWithResult:error:" and "documentsDidDeleteWithResult:error:".
-    static void trashOrRemove(TQViewController* list, QObject* target,
+    // documentsDidTrashWithResult() and documentsDidDeleteWithResult().
+    template <typename T>
+    static void trashOrRemove(TQViewController* list, T* target, const QList<ManagedObjectPtr>& records)
+    {
+        trashOrRemove(list,
+                      RemovalAnswers{callback(target, &T::documentsDidTrashWithResult),
+                                     callback(target, &T::documentsDidDeleteWithResult)},
+                      records);
+    }
+    struct RemovalAnswers
+    {
+        InvocationPtr trashed;
+        InvocationPtr deleted;
+    };
+    static void trashOrRemove(TQViewController* list, const RemovalAnswers& answers,
                               const QList<ManagedObjectPtr>& records);
     // Makes the sender's represented person the owner of the records after a confirmation (a warning
     // first when the person is of another domain, if asked for), or opens the change-owner dialog

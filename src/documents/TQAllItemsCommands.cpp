@@ -95,9 +95,10 @@ void trackMenuEvent(QObject* sender, QLatin1String selector)
     Support::trackMenuEvent(sender, selector);
 }
 
-InvocationPtr callback(QObject* target, QLatin1String selector)
+template <typename T, typename C>
+InvocationPtr callback(T* target, void (C::*answer)(const QVariant&, const QVariant&))
 {
-    return Support::callback(target, selector);
+    return Support::callback(target, answer);
 }
 
 QString currentUsername()
@@ -400,12 +401,12 @@ void TQAllItemsCommands::toggleViewedState(QObject* sender)
     for (const ManagedObjectPtr& record : records)
         if (const auto entry = entryOf(record))
             anyNew = anyNew || entry->isNew();
-    ActionRequests::executeDocumentAction(QStringLiteral("MarkAsViewed"),
-                                          callback(m_list, Selectors::operationDidFinish),
-                                          {{kDocumentEntities, recordValues(records)},
-                                           {QStringLiteral("isViewed"), anyNew},
-                                           {kStatusID, identifier("viewed")},
-                                           {kProgressConsumer, QVariant::fromValue<QObject*>(m_list)}});
+    ActionRequests::executeDocumentAction(
+        QStringLiteral("MarkAsViewed"), callback(m_list, &TQAllItemsController::operationDidFinishWithResult),
+        {{kDocumentEntities, recordValues(records)},
+         {QStringLiteral("isViewed"), anyNew},
+         {kStatusID, identifier("viewed")},
+         {kProgressConsumer, QVariant::fromValue<QObject*>(m_list)}});
 }
 
 void TQAllItemsCommands::toggleNewState(QObject*)
@@ -438,7 +439,7 @@ void TQAllItemsCommands::download(QObject* sender)
     }
     TQLog("Downloading %lu documents", records.size());
     ActionRequests::executeDocumentAction(QStringLiteral("GetFiles"),
-                                          callback(this, Selectors::downloadDidFinish),
+                                          callback(this, &TQAllItemsCommands::downloadDidFinishWithResult),
                                           {{kDocumentEntities, recordValues(records)},
                                            {kProgressID, identifier("download")},
                                            {kProgressConsumer, QVariant::fromValue<QObject*>(m_list)}});
@@ -538,8 +539,9 @@ void TQAllItemsCommands::toggleGenericPermission(QObject* sender)
         parameters.insert(QStringLiteral("generalACLPermission"), QVariant::fromValue(access));
     }
     TQLog("Changing generic permission: %@", entry->title());
-    ActionRequests::executeDocumentAction(QStringLiteral("SetGeneralACLPermissions"),
-                                          callback(this, Selectors::generalPermissionDidFinish), parameters);
+    ActionRequests::executeDocumentAction(
+        QStringLiteral("SetGeneralACLPermissions"),
+        callback(this, &TQAllItemsCommands::generalPermissionDidFinishWithResult), parameters);
 }
 
 // --- Callbacks ---

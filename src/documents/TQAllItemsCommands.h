@@ -87,12 +87,11 @@ public:
     void toggleStarStateForSelection(const QList<ManagedObjectPtr>& items);
 
     // Callbacks of the commands' actions.
-    Q_INVOKABLE void documentsDidTrashWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE virtual void generalPermissionDidFinishWithResult(const QVariant& result,
-                                                                  const QVariant& error);
+    void documentsDidTrashWithResult(const QVariant& result, const QVariant& error);
+    void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
+    void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
+    virtual void generalPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QWidget* window() const;

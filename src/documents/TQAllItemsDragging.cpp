@@ -217,7 +217,9 @@ void TQAllItemsDragging::scheduleDownloadWithParameters(const QVariantMap& param
     request.insert(kProgressConsumer, QVariant::fromValue<QObject*>(m_list));
     ActionRequests::executeDocumentAction(
         QStringLiteral("GetFiles"),
-        Invocation::invocationForSelector(Selectors::downloadDidFinish, m_list->documentCommands()), request);
+        Invocation::invocationForMethod(m_list->documentCommands(),
+                                        &TQAllItemsCommands::downloadDidFinishWithResult),
+        request);
 }
 
 int TQAllItemsDragging::rowUnder(QDropEvent* info) const
@@ -270,7 +272,8 @@ bool TQAllItemsDragging::acceptorProcessDraggingInfo(QObject*, QDropEvent* info)
 {
     const QMimeData* data = info->mimeData();
     QObject* consumer = m_list;
-    const InvocationPtr finished = Invocation::invocationForSelector(Selectors::operationDidFinish, m_list);
+    const InvocationPtr finished =
+        Invocation::invocationForMethod(m_list, &TQAllItemsController::operationDidFinishWithResult);
     if (DragBus::hasFileItems(data)) {
         const QList<ManagedObjectPtr> records = draggedRecords(data);
         if (records.isEmpty())
@@ -311,7 +314,8 @@ bool TQAllItemsDragging::acceptorProcessDraggingInfo(QObject*, QDropEvent* info)
                               QVariant::fromValue(ManagedObjectPtr(window->insideCategory())));
     ActionRequests::executeDocumentAction(
         QStringLiteral("UploadFiles"),
-        Invocation::invocationForSelector(Selectors::uploadDidFinish, m_list->documentCommands()),
+        Invocation::invocationForMethod(m_list->documentCommands(),
+                                        &TQAllItemsCommands::uploadDidFinishWithResult),
         parameters);
     DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Share"), QStringLiteral("Drag&Drop"),
                                                       QStringLiteral("Finder"));

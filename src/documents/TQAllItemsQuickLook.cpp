@@ -142,7 +142,7 @@ void TQAllItemsQuickLook::activateQuickLook()
                 values.append(QVariant::fromValue(each));
             ActionRequests::executeDocumentAction(
                 QStringLiteral("GetFiles"),
-                Invocation::invocationForSelector(Selectors::getForQLDidFinish, this),
+                Invocation::invocationForMethod(this, &TQAllItemsQuickLook::getForQLDidFinishWithResult),
                 {{QStringLiteral("documentEntities"), values},
                  {QStringLiteral("progressID"),
                   QStringLiteral("download_%1").arg(ActionRequests::uniqueNumber())},

@@ -36,7 +36,7 @@ public:
     // A download asked for by the preview has not answered yet.
     bool hasDownloadsInFlight() const { return m_pending > 0; }
 
-    Q_INVOKABLE void getForQLDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void getForQLDidFinishWithResult(const QVariant& result, const QVariant& error);
 
     int numberOfPreviewItems() override;
     std::shared_ptr<TQPreviewItemAdapter> previewItemAtIndex(int index) override;

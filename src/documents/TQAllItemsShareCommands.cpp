@@ -290,7 +290,7 @@ void TQAllItemsCommands::shareLinkWithForSelection(const QList<ManagedObjectPtr>
         TQLog("Changing generic permission: %lu documents", qulonglong(documents.size()));
         ActionRequests::executeDocumentAction(
             QStringLiteral("SetGeneralACLPermissions"),
-            Invocation::invocationForSelector(Selectors::generalPermissionDidFinish, this),
+            Invocation::invocationForMethod(this, &TQAllItemsCommands::generalPermissionDidFinishWithResult),
             {{QStringLiteral("statusID"),
               SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), &records)},
              {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(m_list)},

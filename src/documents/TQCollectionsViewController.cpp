@@ -238,7 +238,7 @@ void TQCollectionsViewController::toggleUseStateFor(const ManagedObjectPtr& coll
     }
     ActionRequests::executeDocumentAction(
         state != 0 ? QStringLiteral("AssignCollections") : QStringLiteral("UnassignCollections"),
-        Support::callback(this, Selectors::assignDidFinish),
+        Support::callback(this, &TQCollectionsViewController::assignDidFinishWithResult),
         {{QStringLiteral("documentEntities"), Support::recordValues(m_items)},
          {QStringLiteral("collectionEntity"), QVariant::fromValue(collection)},
          {QStringLiteral("statusID"), Support::identifier("tocollection")},

@@ -46,7 +46,7 @@ public:
 
     // The box of a collection was clicked, leaving it in the state (0 off: take the items out).
     void toggleUseStateFor(const ManagedObjectPtr& collection, int state);
-    Q_INVOKABLE void assignDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void assignDidFinishWithResult(const QVariant& result, const QVariant& error);
     // Pushes the collection's own view.
     void showCollectionRecord(const ManagedObjectPtr& collection);
     // The quick-share decision for one collection at its row; the share-with dialog for one.

@@ -126,7 +126,8 @@ void TQContactSharedFilesCommands::deleteEntity(QObject*)
         } else {
             TQLog("Deleting permission for contact: %@ [%@]", person->address(), Support::titleOf(record));
             ActionRequests::executeDocumentAction(
-                QStringLiteral("RemovePermission"), Support::callback(this, Selectors::deleteDidFinish),
+                QStringLiteral("RemovePermission"),
+                Support::callback(this, &TQContactSharedFilesCommands::deleteDidFinishWithResult),
                 ContactFileAccess::removePermissionParameters(record, person, m_contactList));
         }
     }
@@ -156,7 +157,8 @@ void TQContactSharedFilesCommands::unshare(QObject* sender)
     if (kept.isEmpty())
         return;
     ActionRequests::executeDocumentAction(
-        QStringLiteral("RemovePermissions"), Support::callback(this, Selectors::deleteDidFinish),
+        QStringLiteral("RemovePermissions"),
+        Support::callback(this, &TQContactSharedFilesCommands::deleteDidFinishWithResult),
         {{QStringLiteral("statusID"), Support::identifier("removepermissions")},
          {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(m_contactList)},
          {QStringLiteral("documentEntities"), Support::recordValues(kept)},
@@ -249,7 +251,7 @@ void TQContactSharedFilesCommands::shareLinkWithForSelection(const QList<Managed
     access->setHasLink(true);
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetGeneralACLPermissions"),
-        Support::callback(this, Selectors::generalPermissionDidFinish),
+        Support::callback(this, &TQContactSharedFilesCommands::generalPermissionDidFinishWithResult),
         {{QStringLiteral("statusID"), Support::identifier("genpermission")},
          {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(m_contactList)},
          {QStringLiteral("documentEntities"), Support::recordValues(records)},

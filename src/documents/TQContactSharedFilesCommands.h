@@ -41,10 +41,9 @@ public:
     // A refused change says so in the banner.
     void toggleGenericPermission(QObject* sender) override;
 
-    Q_INVOKABLE void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
     // The links of the answered documents that have one go to the clipboard.
-    Q_INVOKABLE void generalPermissionDidFinishWithResult(const QVariant& result,
-                                                          const QVariant& error) override;
+    void generalPermissionDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 
 private:
     void showDenied(const char* messageKey, const QString& action);

@@ -142,7 +142,7 @@ void TQContactSharedFilesController::deleteContact(int row)
           DocumentCommandSupport::titleOf(record));
     ActionRequests::executeDocumentAction(
         QStringLiteral("RemovePermission"),
-        DocumentCommandSupport::callback(this, Selectors::deleteDidFinish),
+        DocumentCommandSupport::callback(this, &TQContactSharedFilesController::deleteDidFinishWithResult),
         ContactFileAccess::removePermissionParameters(record, email(), this));
 }
 

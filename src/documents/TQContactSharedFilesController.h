@@ -32,7 +32,7 @@ public:
     void deleteContact(int row);
     // The detail view of the row's document.
     void clickLink(int row);
-    Q_INVOKABLE void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QAbstractItemView* makeTable(QWidget* parent) override;

@@ -304,7 +304,8 @@ void TQContactSharedFilesController2::deleteEntity(QObject* sender)
                   DocumentCommandSupport::titleOf(record));
             ActionRequests::executeDocumentAction(
                 QStringLiteral("RemovePermission"),
-                DocumentCommandSupport::callback(this, Selectors::deleteDidFinish),
+                DocumentCommandSupport::callback(this,
+                                                 &TQContactSharedFilesController2::deleteDidFinishWithResult),
                 ContactFileAccess::removePermissionParameters(record, m_email, this));
         }
     }

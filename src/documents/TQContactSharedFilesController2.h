@@ -56,7 +56,7 @@ public:
     void rename(QObject* sender);
     // The title field (its tag is the row) ended editing.
     void renameAfterEdit(QObject* sender);
-    Q_INVOKABLE void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
 

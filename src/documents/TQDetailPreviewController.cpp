@@ -76,7 +76,8 @@ void TQDetailPreviewController::invalidate()
         preview->showLoading(file->title());
     m_downloading = true;
     ActionRequests::executeDocumentAction(
-        QStringLiteral("GetFile"), Invocation::invocationForSelector(Selectors::downloadDidFinish, this),
+        QStringLiteral("GetFile"),
+        Invocation::invocationForMethod(this, &TQDetailPreviewController::downloadDidFinishWithResult),
         {{QStringLiteral("documentEntity"), QVariant::fromValue(m_item)}});
 }
 

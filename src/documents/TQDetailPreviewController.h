@@ -27,7 +27,7 @@ public:
     void viewDidInstall() override;
     // Shows what the record has now; downloads when nothing is cached.
     void invalidate();
-    Q_INVOKABLE void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QWidget* loadView() override;

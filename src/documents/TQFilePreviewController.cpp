@@ -241,7 +241,8 @@ void TQFilePreviewController::refresh()
     setIsProcessed(true);
     m_progress->startAnimation();
     ActionRequests::executeDocumentAction(
-        QStringLiteral("GetFile"), Invocation::invocationForSelector(Selectors::downloadDidFinish, this),
+        QStringLiteral("GetFile"),
+        Invocation::invocationForMethod(this, &TQFilePreviewController::downloadDidFinishWithResult),
         {{QStringLiteral("documentEntity"), QVariant::fromValue(item())}});
 }
 

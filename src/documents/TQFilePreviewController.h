@@ -52,7 +52,7 @@ public:
     void refresh() override;
     // Draws the picture of the cached copy on a thread of its own, at the holder's size.
     void generatePreview();
-    Q_INVOKABLE void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
     // The drawing's end: shows the picture, or the error label when there is none.
     void notifyPreviewUpdate();
 

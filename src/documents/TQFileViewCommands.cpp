@@ -186,7 +186,7 @@ void TQFileViewController::getLinkToShare(QObject* sender)
     TQLog("Changing generic permission: %@", m_item->title());
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetGeneralACLPermission"),
-        Invocation::invocationForSelector(Selectors::generalPermissionDidFinish, this),
+        Invocation::invocationForMethod(this, &TQFileViewController::generalPermissionDidFinishWithResult),
         {{kStatusID, numbered("genpermission")},
          {kProgressConsumer, requestConsumer()},
          {kDocumentEntity, QVariant::fromValue(ManagedObjectPtr(m_item))},
@@ -222,7 +222,8 @@ void TQFileViewController::changePrivacyToEntry(int entry)
     TQLog("Changing generic permission: %@", m_item->title());
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetGeneralACLPermission"),
-        Invocation::invocationForSelector(Selectors::setGenPermissionDidFinish, this), parameters);
+        Invocation::invocationForMethod(this, &TQFileViewController::setGenPermissionDidFinishWithResult),
+        parameters);
 }
 
 void TQFileViewController::copyAndAnnounceLink(const QVariant& result)
@@ -309,7 +310,8 @@ void TQFileViewController::download(QObject* sender)
         return;
     TQLog("Downloading Document: %@", m_item->title());
     ActionRequests::executeDocumentAction(
-        QStringLiteral("GetFile"), Invocation::invocationForSelector(Selectors::downloadDidFinish, this),
+        QStringLiteral("GetFile"),
+        Invocation::invocationForMethod(this, &TQFileViewController::downloadDidFinishWithResult),
         {{kDocumentEntity, QVariant::fromValue(ManagedObjectPtr(m_item))},
          {QStringLiteral("progressID"), numbered("download")},
          {kProgressConsumer, requestConsumer()}});
@@ -347,8 +349,9 @@ void TQFileViewController::deleteEntity(QObject*)
         TQLog("Trashing: %u documents", 1);
         ActionRequests::executeDocumentAction(
             mine ? QStringLiteral("TrashDocuments") : QStringLiteral("DeleteDocuments"),
-            Invocation::invocationForSelector(
-                mine ? Selectors::documentsDidTrash : Selectors::documentsDidDelete, self.data()),
+            Invocation::invocationForMethod(self.data(),
+                                            mine ? &TQFileViewController::documentsDidTrashWithResult
+                                                 : &TQFileViewController::documentsDidDeleteWithResult),
             parameters);
         trackUsage(QStringLiteral("Toolbar"), QStringLiteral("Delete"), QStringLiteral("Document"));
     };
@@ -381,7 +384,7 @@ void TQFileViewController::applyStarState(QObject*)
         return;
     ActionRequests::executeDocumentAction(
         QStringLiteral("StarredDocuments"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+        Invocation::invocationForMethod(this, &TQFileViewController::operationDidFinishWithResult),
         {{kDocumentEntities, QVariantList{QVariant::fromValue(ManagedObjectPtr(m_item))}},
          {QStringLiteral("isStarred"), m_item->isStarred()},
          {kStatusID, numbered("starred")},
@@ -395,7 +398,7 @@ void TQFileViewController::toggleStarState(QObject* sender)
         return;
     ActionRequests::executeDocumentAction(
         QStringLiteral("StarredDocuments"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+        Invocation::invocationForMethod(this, &TQFileViewController::operationDidFinishWithResult),
         {{kDocumentEntities, QVariantList{QVariant::fromValue(ManagedObjectPtr(m_item))}},
          {QStringLiteral("isStarred"), !m_item->isStarred()},
          {kStatusID, numbered("starred")},

@@ -115,12 +115,12 @@ public:
                                                                  QObject* controller);
 
     // --- Callbacks ---
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
-    Q_INVOKABLE void setGenPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void generalPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void documentsDidTrashWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void setGenPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void generalPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void documentsDidTrashWithResult(const QVariant& result, const QVariant& error);
+    void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
     // A tab asked for the shown record to be deleted (its Delete key, its menu).
     void onItemRequestedDelete(const Notification& notification);
 

@@ -114,7 +114,8 @@ void TQListDrops::send(const QString& action, QVariantMap parameters, const QStr
     parameters.insert(identifierKey, QStringLiteral("%1_%2").arg(verb).arg(ActionRequests::uniqueNumber()));
     parameters.insert(QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(m_list));
     ActionRequests::executeDocumentAction(
-        action, Invocation::invocationForSelector(Selectors::operationDidFinish, m_list), parameters);
+        action, Invocation::invocationForMethod(m_list, &TQAllItemsController::operationDidFinishWithResult),
+        parameters);
 }
 
 bool TQListDrops::uploadFiles(const QMimeData* data, QVariantMap parameters) const

@@ -50,7 +50,7 @@ public:
     bool canAccept(const QDropEvent* info, bool needsCollection);
 
     // Sends a drop's action for the list, with the list as its progress consumer and its
-    // operationDidFinishWithResult:error: as callback; identifierKey ("statusID", "progressID") gets
+    // operationDidFinishWithResult() as callback; identifierKey ("statusID", "progressID") gets
     // the verb with a number of its own ("starred_12").
     void send(const QString& action, QVariantMap parameters, const QString& identifierKey,
               const QString& verb) const;

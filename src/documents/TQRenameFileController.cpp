@@ -9,6 +9,7 @@
 #include "platform/ui/StringTable.h"
 #include "progress/TQProgressManager.h"
 #include "window/ActionRequests.h"
+#include "window/TQMainWindowCommands.h"
 #include "window/TQMainWindowController.h"
 
 #include <QLineEdit>
@@ -58,13 +59,13 @@ void TQRenameFileController::nameConfirmed()
     if (!acceptsName(groupName()))
         return;
     // The sheet goes once it ends: the window's general callback hears the answer.
-    QObject* target = QuickSharePresenter::mainController();
-    if (!target)
-        target = ResponderChain::applicationDelegate();
+    TQMainWindowController* window = QuickSharePresenter::mainController();
+    TQMainWindowCommands* target = window ? window->commands() : nullptr;
     TQLog("Renaming <%@> to <%@>", currentTitle(), groupName());
     ActionRequests::executeDocumentAction(
         QStringLiteral("RenameDocument"),
-        target ? DocumentCommandSupport::callback(target, Selectors::operationDidFinish) : nullptr,
+        target ? DocumentCommandSupport::callback(target, &TQMainWindowCommands::operationDidFinishWithResult)
+               : nullptr,
         {{QStringLiteral("newName"), groupName()},
          {QStringLiteral("documentEntity"), QVariant::fromValue(m_item)},
          {QStringLiteral("statusID"), DocumentCommandSupport::identifier("rename")},

@@ -179,7 +179,7 @@ void TQSharedFilesCommands::getLinkToShare(QObject* sender)
     TQLog("Changing generic permission: %@", entry->title());
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetGeneralACLPermission"),
-        Support::callback(this, Selectors::generalPermissionDidFinish),
+        Support::callback(this, &TQSharedFilesCommands::generalPermissionDidFinishWithResult),
         {{QStringLiteral("statusID"), Support::identifier("genpermission")},
          {QStringLiteral("progressConsumer"), consumer(m_list)},
          {QStringLiteral("documentEntity"), QVariant::fromValue(record)},
@@ -302,11 +302,12 @@ void TQSharedFilesCommands::download(QObject* sender)
         return;
     }
     TQLog("Downloading Document: %@", Support::titleOf(record));
-    ActionRequests::executeDocumentAction(QStringLiteral("GetFile"),
-                                          Support::callback(this, Selectors::downloadDidFinish),
-                                          {{QStringLiteral("documentEntity"), QVariant::fromValue(record)},
-                                           {QStringLiteral("progressID"), Support::identifier("download")},
-                                           {QStringLiteral("progressConsumer"), consumer(m_list)}});
+    ActionRequests::executeDocumentAction(
+        QStringLiteral("GetFile"),
+        Support::callback(this, &TQSharedFilesCommands::downloadDidFinishWithResult),
+        {{QStringLiteral("documentEntity"), QVariant::fromValue(record)},
+         {QStringLiteral("progressID"), Support::identifier("download")},
+         {QStringLiteral("progressConsumer"), consumer(m_list)}});
 }
 
 void TQSharedFilesCommands::toggleStarStateOne(QObject*)

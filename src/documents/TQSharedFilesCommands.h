@@ -55,10 +55,10 @@ public:
     void shareWithForSelection(const QList<ManagedObjectPtr>& selection);
 
     // Callbacks of the commands' actions.
-    Q_INVOKABLE void documentsDidTrashWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void generalPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void documentsDidTrashWithResult(const QVariant& result, const QVariant& error);
+    void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
+    void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void generalPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 private:
     QPoint anchor() const;

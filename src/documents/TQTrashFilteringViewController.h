@@ -30,7 +30,7 @@ public:
     const CommandTable& commandTable() const override { return commands(); }
     // The answer: the default button (1) deletes every trashed record for good.
     void alertDidEnd(int returnCode);
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
     void viewDidInstall() override;
 
 protected:

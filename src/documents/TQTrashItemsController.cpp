@@ -96,7 +96,7 @@ void TQTrashItemsController::restore(QObject* sender)
         return;
     ActionRequests::executeDocumentAction(
         QStringLiteral("UntrashDocuments"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+        Invocation::invocationForMethod(this, &TQTrashItemsController::operationDidFinishWithResult),
         {{QStringLiteral("documentEntities"), recordValues(items)},
          {QStringLiteral("statusID"), identifier("untrashing")},
          {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)}});
@@ -163,7 +163,7 @@ bool TQTrashItemsController::deleteItems(const QList<ManagedObjectPtr>& records)
     TQLog("Deleting: %u documents", records.size());
     ActionRequests::executeDocumentAction(
         QStringLiteral("DeleteDocuments"),
-        Invocation::invocationForSelector(Selectors::documentsDidDelete, this),
+        Invocation::invocationForMethod(this, &TQTrashItemsController::documentsDidDeleteWithResult),
         {{QStringLiteral("documentEntities"), recordValues(records)},
          {QStringLiteral("statusID"), identifier("deleting")},
          {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)}});

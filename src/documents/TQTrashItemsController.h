@@ -45,7 +45,7 @@ public:
     Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info);
 
     // Callback of the delete-for-good action.
-    Q_INVOKABLE void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
+    void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
 
 signals:
     // A delete-for-good this list asked for has been answered, failed or not.

@@ -73,7 +73,7 @@ public:
     virtual Cell* dataCellForRow(int row);
 
     Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 
     // The rows that are selected, in order.
     QList<int> selectedRows() const;

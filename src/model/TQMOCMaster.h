@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/IUpdateOperationDelegate.h"
 #include "model/TQMOCManager.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -12,7 +13,7 @@ class TQMOCMasterUpdater;
 
 // The account's master context: used on the main thread only, bound to by every view. Worker
 // contexts' saves reach it through updateOperationContextDidSave.
-class TQMOCMaster : public ManagedObjectContext
+class TQMOCMaster : public ManagedObjectContext, public IUpdateOperationDelegate
 {
     Q_OBJECT
 
@@ -61,10 +62,9 @@ public:
     void stop();
     void clean();
 
-public slots:
     // A worker context's save: merged into this context and saved, on the main thread. From another
     // thread it waits until the main thread has done it.
-    void updateOperationContextDidSave(const tavrel::SaveNotification& notification);
+    void updateOperationContextDidSave(const tavrel::SaveNotification& notification) override;
 
 private:
     QPointer<TQMOCManager> m_mocManager;

@@ -20,7 +20,7 @@ class IServiceTicket;
 //     _defaultCallbackForFeed() (or _defaultCallbackForBatchFeed()), and park the invocation it was
 //     given as the ticket's property "invocation"; when no ticket comes back, answer through
 //     callHighLevelInvocation() with noTicketError();
-//   - defaultCallbackForParams() (Q_INVOKABLE): receives the raw result dictionary and answers the one
+//   - defaultCallbackForParams(): receives the raw result dictionary and answers the one
 //     for the store side (often unchanged; it must keep "error").
 // Service errors are mapped into the domain "rez.uzorevuza.GDManagerErrorDomain" (401 -> 602, any
 // other -> 601, failed batch entries -> 603).
@@ -32,7 +32,6 @@ public:
     static inline const QString kFetcherKey = QStringLiteral("fetcher");
     static inline const QString kInvocationKey = QStringLiteral("invocation");
     static inline const QString kParameterKey = QStringLiteral("parameter");
-    static inline const QString kDefaultCallbackSelector = QStringLiteral("defaultCallbackForParams:");
     // The domain of the service client's HTTP failures (the HTTP status is the code).
     static inline const QString kServiceErrorDomain = QStringLiteral("GDataServiceDomain");
     static inline const QString kNotImplementedException = QStringLiteral("GDataHandlerMethodNotImplemented");
@@ -62,7 +61,7 @@ public:
     // Pure: a handler implements both. Their bodies, for a handler that passes the call up, raise
     // "GDataHandlerMethodNotImplemented".
     virtual void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) = 0;
-    Q_INVOKABLE virtual QVariantMap defaultCallbackForParams(const QVariantMap& result) = 0;
+    virtual QVariantMap defaultCallbackForParams(const QVariantMap& result) = 0;
 
     // The service-side step of the chain: gives the dictionary to `first` (defaultCallbackForParams:),
     // removes "ticket" and "fetcher" from its answer and hands that to `second` (the store side) as

@@ -28,7 +28,7 @@ void GDManagerManager::executeAction(const QString& action, const InvocationPtr&
         throw Exception(Exception::kInvalidArgumentException,
                         QStringLiteral("No service-side handler for action %1").arg(action));
     const InvocationPtr first =
-        Invocation::invocationForSelector(GDManagerHandler::kDefaultCallbackSelector, handler);
+        Invocation::invocationForMethod(handler, &GDManagerHandler::defaultCallbackForParams);
     const InvocationPtr encapsulation =
         Invocation::invocationWithFunction(Invocation::kEncapsulateSelector, [handler](Invocation& step) {
             const InvocationPtr storeSide = step.argument(3).value<InvocationPtr>();

@@ -46,7 +46,8 @@ TQOperationPtr TQAggregateOperation::addStep(const QString& action, const QVaria
         owner = manager();
     if (!owner)
         return nullptr;
-    const InvocationPtr answer = Invocation::invocationForSelector(kStepDidFinishSelector, this);
+    const InvocationPtr answer =
+        Invocation::invocationForMethod(this, &TQAggregateOperation::stepDidFinishWithResult);
     TQOperationPtr step = owner->operationByActionName(action, answer, arguments);
     if (!step)
         return nullptr;

@@ -17,8 +17,6 @@ class TQAggregateOperation : public TQOperation
 {
     Q_OBJECT
 public:
-    static inline const QString kStepDidFinishSelector = QStringLiteral("stepDidFinishWithResult:error:");
-
     TQAggregateOperation();
     explicit TQAggregateOperation(const QList<TQOperationPtr>& operations);
     ~TQAggregateOperation() override;
@@ -37,7 +35,7 @@ public:
                            VUvodozuManager* owner = nullptr);
 
     // A step's answer (performed on this worker thread when the step finishes).
-    Q_INVOKABLE void stepDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void stepDidFinishWithResult(const QVariant& result, const QVariant& error);
     // The answers of the steps so far, in order, and the first error among them.
     QVariantList stepResults() const;
     Error firstError() const;

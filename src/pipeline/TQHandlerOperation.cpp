@@ -100,7 +100,7 @@ void TQHandlerOperation::main()
                 target->moveToThread(QThread::currentThread());
             const auto self = std::static_pointer_cast<TQHandlerOperation>(shared_from_this());
             const InvocationPtr first =
-                Invocation::invocationForSelector(VUvodozuHandler::kDefaultCallbackSelector, target);
+                Invocation::invocationForMethod(target, &VUvodozuHandler::defaultCallbackForParams);
             const std::weak_ptr<TQHandlerOperation> weakSelf = self;
             // The handler's own step of the chain; a failure inside it ends the operation with an
             // error instead of unwinding through the worker's event loop.
@@ -121,7 +121,7 @@ void TQHandlerOperation::main()
             relay->setTarget(self);
             setBroker(relay);
             const InvocationPtr second =
-                Invocation::invocationForSelector(TQInvocationBroker::kHandlerDidFinishSelector, relay);
+                Invocation::invocationForMethod(relay, &TQInvocationBroker::handlerDidFinishWithResult);
             const InvocationPtr chain =
                 Invocation::invocationWithInvocation(first, second, QVariant(), encapsulation);
             target->executeActionAndCall(chain, arguments());

@@ -15,16 +15,13 @@ class TQInvocationBroker : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString kHandlerDidFinishSelector =
-        QStringLiteral("handlerDidFinishWithResult:error:");
-
     TQInvocationBroker() = default;
     ~TQInvocationBroker() override;
 
     std::shared_ptr<TQHandlerOperation> target() const;
     void setTarget(const std::shared_ptr<TQHandlerOperation>& target);
 
-    Q_INVOKABLE void handlerDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void handlerDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 private:
     mutable std::mutex m_mutex;

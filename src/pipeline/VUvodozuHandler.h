@@ -23,7 +23,7 @@ class VUvodozuManager;
 //   - executeActionAndCall(): validate the parameters, then answer at once through
 //     callExternalInvocation() or pass the action on with forwardActionToService() (the family bases
 //     wrap it as forwardAction()), forwarding the very invocation it was given;
-//   - defaultCallbackForParams() (Q_INVOKABLE): receives the mapped result dictionary {"feed", "error"}
+//   - defaultCallbackForParams(): receives the mapped result dictionary {"feed", "error"}
 //     on the worker thread, applies it to the store and answers the dictionary for the requester;
 //   - gdataManager(), usually through its family base.
 // Those three are pure: a handler that leaves one out does not compile. Their bodies are the answer to a
@@ -35,8 +35,6 @@ class VUvodozuHandler : public QObject
 {
     Q_OBJECT
 public:
-    static inline const QString kDefaultCallbackSelector = QStringLiteral("defaultCallbackForParams:");
-
     VUvodozuHandler();
     ~VUvodozuHandler() override;
 
@@ -67,7 +65,7 @@ public:
                                         const QVariant& parameter);
 
     virtual void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) = 0;
-    Q_INVOKABLE virtual QVariantMap defaultCallbackForParams(const QVariantMap& result) = 0;
+    virtual QVariantMap defaultCallbackForParams(const QVariantMap& result) = 0;
 
     // The store-side error mapping of a result dictionary: 601 -> 703 ("UnexpectedError"), 603 -> 704
     // ("SomeFetchError", the feed kept), 602 -> 702; a mapped 601 or 602 loses its feed. Other errors

@@ -109,7 +109,8 @@ std::shared_ptr<TQOperation> VUvodozuManager::operationByActionName(const QStrin
 
     // The bridge holds the operation weakly until the operation performs it (then strongly), so an
     // operation that is never answered is not kept alive by its own callback.
-    const InvocationPtr bridge = Invocation::invocationForSelector(kCallbackSelector, this);
+    const InvocationPtr bridge =
+        Invocation::invocationForMethod(this, &VUvodozuManager::fetchManagedObjectCallbackArguments);
     bridge->setArgument(4, QVariant::fromValue(callback));
     bridge->setArgument(5, QVariant::fromValue(TQOperationWeakPtr(operation)));
 

@@ -38,9 +38,6 @@ public:
     static constexpr qint64 kUnexpectedErrorCode = 703;
     static constexpr qint64 kSomeFetchErrorCode = 704;
 
-    static inline const QString kCallbackSelector =
-        QStringLiteral("fetchManagedObjectCallbackArguments:callbackError:callback:operation:");
-
     explicit VUvodozuManager(TQSessionProtocol* session, QObject* parent = nullptr);
     ~VUvodozuManager() override;
 
@@ -78,9 +75,8 @@ public:
     // Performed on the requester's thread: re-fetches the result into the requester's context (the
     // operation's "managedObjectContext", else the master context), invokes the callback with
     // (result, error), and clears the operation's callback.
-    Q_INVOKABLE void fetchManagedObjectCallbackArguments(const QVariant& result,
-                                                         const QVariant& callbackError,
-                                                         const QVariant& callback, const QVariant& operation);
+    void fetchManagedObjectCallbackArguments(const QVariant& result, const QVariant& callbackError,
+                                             const QVariant& callback, const QVariant& operation);
 
     // 703 with the "UnexpectedError" description and the reason as failure reason.
     static Error unexpectedErrorWithReason(const QString& reason);

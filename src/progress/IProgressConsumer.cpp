@@ -1,40 +1,39 @@
 #include "progress/IProgressConsumer.h"
 
-#include "platform/runtime/Invocation.h"
-
 namespace tavrel {
 
-namespace {
+IProgressConsumer::~IProgressConsumer() = default;
 
-bool send(QObject* consumer, const QString& selector, const QVariantList& arguments)
+IProgressConsumer* IProgressConsumer::consumerOf(QObject* object)
 {
-    if (!consumer || !Invocation::respondsToSelector(consumer, selector))
-        return false;
-    const InvocationPtr invocation = Invocation::invocationForSelector(selector, consumer);
-    int index = Invocation::kFirstArgument;
-    for (const QVariant& argument : arguments)
-        invocation->setArgument(index++, argument);
-    return invocation->invoke();
+    return dynamic_cast<IProgressConsumer*>(object);
 }
-
-} // namespace
 
 bool IProgressConsumer::sendActionWillStart(QObject* consumer, const QString& action,
                                             const QVariantMap& arguments)
 {
-    return send(consumer, kActionWillStartSelector, {action, arguments});
+    IProgressConsumer* sink = consumerOf(consumer);
+    if (sink)
+        sink->actionWillStart(action, arguments);
+    return sink;
 }
 
 bool IProgressConsumer::sendActionDidProgress(QObject* consumer, const QString& progressID,
                                               const QVariantMap& arguments, quint64 part, quint64 total)
 {
-    return send(consumer, kActionDidProgressSelector, {progressID, arguments, part, total});
+    IProgressConsumer* sink = consumerOf(consumer);
+    if (sink)
+        sink->actionDidProgress(progressID, arguments, part, total);
+    return sink;
 }
 
 bool IProgressConsumer::sendActionDidFinish(QObject* consumer, const QString& action,
                                             const QVariantMap& arguments)
 {
-    return send(consumer, kActionDidFinishSelector, {action, arguments});
+    IProgressConsumer* sink = consumerOf(consumer);
+    if (sink)
+        sink->actionDidFinish(action, arguments);
+    return sink;
 }
 
 } // namespace tavrel

@@ -6,22 +6,22 @@
 
 namespace tavrel {
 
-// The optional methods of an action's "progressConsumer". A consumer is a QObject that declares any
-// of them Q_INVOKABLE:
-//     Q_INVOKABLE void actionWillStart(const QString& action, const QVariantMap& arguments);
-//     Q_INVOKABLE void actionDidProgress(const QString& progressID, const QVariantMap& arguments,
-//                                        quint64 part, quint64 total);
-//     Q_INVOKABLE void actionDidFinish(const QString& action, const QVariantMap& arguments);
-// Each is sent only when the consumer responds to it, on the sender's thread.
+// What an action's "progressConsumer" hears of it: a QObject that implements this interface. Each
+// report is sent on the sender's thread; a consumer that is not one hears nothing.
 class IProgressConsumer
 {
 public:
-    static inline const QString kActionWillStartSelector = QStringLiteral("actionWillStart:arguments:");
-    static inline const QString kActionDidProgressSelector =
-        QStringLiteral("actionDidProgress:arguments:part:ofTotal:");
-    static inline const QString kActionDidFinishSelector = QStringLiteral("actionDidFinish:arguments:");
+    virtual ~IProgressConsumer();
 
-    // Each answers whether the consumer responded (nothing is sent to a null consumer).
+    virtual void actionWillStart(const QString& action, const QVariantMap& arguments) = 0;
+    virtual void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
+                                   quint64 total) = 0;
+    virtual void actionDidFinish(const QString& action, const QVariantMap& arguments) = 0;
+
+    // The consumer behind an object; nullptr for none or for an object that is none.
+    static IProgressConsumer* consumerOf(QObject* object);
+
+    // Each answers whether the object is a consumer (nothing is sent otherwise).
     static bool sendActionWillStart(QObject* consumer, const QString& action, const QVariantMap& arguments);
     static bool sendActionDidProgress(QObject* consumer, const QString& progressID,
                                       const QVariantMap& arguments, quint64 part, quint64 total);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/Notification.h"
+#include "progress/IProgressConsumer.h"
 #include "progress/TQProgressAction.h"
 #include "progress/TQProgressSession.h"
 
@@ -14,7 +15,7 @@ namespace tavrel {
 // priority, for the status bar and the tray menu. The event entry points may be called on any
 // thread; every change of its tables and every signal happens on the main thread. After each
 // synchronisation it shows the "UpdateFinished" session for a moment.
-class TQProgressManager : public QObject
+class TQProgressManager : public QObject, public IProgressConsumer
 {
     Q_OBJECT
     Q_PROPERTY(
@@ -32,10 +33,10 @@ public:
     static TQProgressManager* progressManager();
 
     // The events of a progress consumer; any thread.
-    Q_INVOKABLE void actionWillStart(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidProgress(const QString& action, const QVariantMap& arguments, quint64 part,
-                                       quint64 total);
-    Q_INVOKABLE void actionDidFinish(const QString& action, const QVariantMap& arguments);
+    void actionWillStart(const QString& action, const QVariantMap& arguments) override;
+    void actionDidProgress(const QString& action, const QVariantMap& arguments, quint64 part,
+                           quint64 total) override;
+    void actionDidFinish(const QString& action, const QVariantMap& arguments) override;
 
     // Main thread only.
     void startProgressSession(const TQProgressActionPtr& action);

@@ -74,8 +74,8 @@ void ConnectionStatus::checkNetworkStatus(const Notification& notification)
     m_connectionStatus = reachable ? 0 : 1;
     setOnline(reachable);
     NotificationCenter::defaultCenter().post(kCordelConnectionStatusChanged, QVariant(m_connectionStatus));
-    if (auto* delegate = dynamic_cast<ConnectionStatusDelegate*>(m_delegate.data()))
-        delegate->connectionDidChangeStatus(m_connectionStatus);
+    if (IConnectionStatusDelegate* told = delegate())
+        told->connectionDidChangeStatus(m_connectionStatus);
 }
 
 } // namespace tavrel

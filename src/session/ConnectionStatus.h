@@ -1,22 +1,15 @@
 #pragma once
 
 #include "platform/runtime/Notification.h"
+#include "platform/runtime/WatchedDelegate.h"
 #include "platform/system/Reachability.h"
+#include "session/IConnectionStatusDelegate.h"
 
 #include <QObject>
 #include <QPointer>
 #include <memory>
 
 namespace tavrel {
-
-// What a connection status tells its delegate.
-class ConnectionStatusDelegate
-{
-public:
-    virtual ~ConnectionStatusDelegate() = default;
-    // 0 reachable, 1 not.
-    virtual void connectionDidChangeStatus(qint64 status) = 0;
-};
 
 // Whether the service can be reached. Starts offline; every reachability callback sets `online` and
 // `connectionStatus` (0 online, 1 offline), changed or not, notifies the observers of "online" with
@@ -47,9 +40,9 @@ public:
     Reachability* hostReachable() const { return m_hostReachable.get(); }
     // Replaces the watcher and starts it.
     void setHostReachable(std::unique_ptr<Reachability> hostReachable);
-    // Told of every change; a QObject implementing ConnectionStatusDelegate, not owned.
-    QObject* delegate() const { return m_delegate; }
-    void setDelegate(QObject* delegate) { m_delegate = delegate; }
+    // Optional, not owned: a delegate that is a QObject is watched and not told once it is gone.
+    IConnectionStatusDelegate* delegate() const { return m_delegate.get(); }
+    void setDelegate(IConnectionStatusDelegate* delegate) { m_delegate = delegate; }
 
     // The handler of "kNetworkReachabilityChangedNotification" (from any watcher).
     void checkNetworkStatus(const Notification& notification);
@@ -59,7 +52,7 @@ signals:
 
 private:
     std::unique_ptr<Reachability> m_hostReachable;
-    QPointer<QObject> m_delegate;
+    WatchedDelegate<IConnectionStatusDelegate> m_delegate;
     bool m_online = false;
     qint64 m_connectionStatus = 1;
 };

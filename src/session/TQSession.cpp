@@ -18,6 +18,7 @@
 #include "platform/system/DMTracker.h"
 #include "platform/system/Settings.h"
 #include "platform/system/TQLog.h"
+#include "progress/IProgressStatusConsumer.h"
 #include "session/ConnectionStatus.h"
 
 #include <QSet>
@@ -294,15 +295,8 @@ void TQSession::createContactFavoritesAutomatically()
 
 void TQSession::progressStatus(int status, float elProcessed, quint64 elTotal, float percentage)
 {
-    QObject* consumer = m_initProgressConsumer;
-    if (!consumer || !Invocation::respondsToSelector(consumer, kProgressStatusSelector))
-        return;
-    const auto invocation = Invocation::invocationForSelector(kProgressStatusSelector, consumer);
-    invocation->setArgument(2, status);
-    invocation->setArgument(3, elProcessed);
-    invocation->setArgument(4, QVariant::fromValue(elTotal));
-    invocation->setArgument(5, percentage);
-    invocation->invoke();
+    if (IProgressStatusConsumer* consumer = IProgressStatusConsumer::consumerOf(m_initProgressConsumer))
+        consumer->progressStatus(status, elProcessed, elTotal, percentage);
 }
 
 void TQSession::scheduleUpdateOperation(const QString& className, bool shouldSendNotification,

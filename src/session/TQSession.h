@@ -8,6 +8,7 @@
 #include "pipeline/TQOperation.h"
 #include "pipeline/TQQueueManager.h"
 #include "pipeline/TQSessionProtocol.h"
+#include "progress/IProgressStatusConsumer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +25,7 @@ class Notification;
 //   0 stopped, 1 starting, 2 first full synchronisation running, 3 first full synchronisation failed,
 //   4 connection lost during the first synchronisation, 5 running.
 // Main thread only.
-class TQSession : public QObject, public TQSessionProtocol
+class TQSession : public QObject, public TQSessionProtocol, public IProgressStatusConsumer
 {
     Q_OBJECT
     Q_PROPERTY(int state READ state WRITE setState NOTIFY stateChanged)
@@ -47,8 +48,6 @@ public:
     static inline const QString kTrackValue = QStringLiteral("Start");
     static inline const QString kFullUpdateCallbackSelector =
         QStringLiteral("fullCoreDataUpdateOperationDidFinishWithError:");
-    static inline const QString kProgressStatusSelector =
-        QStringLiteral("progressStatus:elProcessed:elTotal:percentage:");
     // The most favourites chosen automatically.
     static constexpr int kAutomaticFavoritesCount = 5;
 
@@ -99,12 +98,12 @@ public:
     // Runs the first full synchronisation (state 2).
     void createMasterContext();
     // The first full synchronisation's end: error (an Error) or nothing.
-    Q_INVOKABLE void fullCoreDataUpdateOperationDidFinishWithError(const QVariant& error);
+    void fullCoreDataUpdateOperationDidFinishWithError(const QVariant& error);
     void onConnectionStatusDidChange(const Notification& notification);
     // Marks up to five people the user shares with most as favourites, when there are none.
     void createContactFavoritesAutomatically();
-    // The full synchronisation's progress, handed to the initProgressConsumer when it responds.
-    Q_INVOKABLE void progressStatus(int status, float elProcessed, quint64 elTotal, float percentage);
+    // The full synchronisation's progress, handed to the initProgressConsumer when it is a consumer.
+    void progressStatus(int status, float elProcessed, quint64 elTotal, float percentage) override;
 
     // Makes and queues the named update operation, "FullCoreDataUpdateOperation" or
     // "FastCoreDataUpdateOperation" (the master context asks through this), with its delegate and

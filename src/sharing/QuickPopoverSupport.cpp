@@ -177,7 +177,7 @@ void QuickPopoverSupport::requestGeneralRole(TQModalContentController* popover,
     permission->setXml(current->xml());
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetGeneralACLPermission"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, popover),
+        Invocation::invocationForMethod(popover, &TQViewController::operationDidFinishWithResult),
         {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(item)},
          {QStringLiteral("generalACLPermission"), QVariant::fromValue(permission)},
          {QStringLiteral("statusID"),

@@ -154,7 +154,7 @@ void TQQuickLinkPermissionController::removePermission(QObject*)
     TQLog("Removing link: %@", m_item->title());
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetGeneralACLPermission"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+        Invocation::invocationForMethod(this, &TQQuickLinkPermissionController::operationDidFinishWithResult),
         {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(m_item)},
          {QStringLiteral("statusID"),
           SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), m_item.get())},

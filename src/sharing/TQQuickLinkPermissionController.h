@@ -45,7 +45,7 @@ public:
 
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 
 protected:
     QWidget* loadView() override;

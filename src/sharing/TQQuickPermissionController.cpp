@@ -197,7 +197,7 @@ void TQQuickPermissionController::togglePermission(QObject* sender)
     entry.setDisplayName(m_email->displayName());
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetPermissions"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+        Invocation::invocationForMethod(this, &TQQuickPermissionController::operationDidFinishWithResult),
         {{QStringLiteral("documentEntities"), QVariantList{SharingPermissions::recordValue(m_item)}},
          {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(entry)}},
          {QStringLiteral("modified"), true},
@@ -222,7 +222,7 @@ void TQQuickPermissionController::removePermission(QObject*)
     TQLog("Deleting permission for contact: %@ [%@]", m_email->address(), m_item->title());
     ActionRequests::executeDocumentAction(
         QStringLiteral("RemovePermission"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+        Invocation::invocationForMethod(this, &TQQuickPermissionController::operationDidFinishWithResult),
         {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(m_item)},
          {QStringLiteral("mailAddress"), m_email->address()},
          {QStringLiteral("statusID"),

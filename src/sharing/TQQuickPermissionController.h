@@ -55,7 +55,7 @@ public:
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
     // Then installed lists refresh.
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 
 protected:
     QWidget* loadView() override;

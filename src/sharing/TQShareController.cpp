@@ -335,7 +335,7 @@ void TQShareController::setPermissionsOfRow(int row, int permissions)
     // The answer rebuilds the rows: a refused change reaches the banner and the switch goes back.
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetPermissions"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+        Invocation::invocationForMethod(this, &TQShareController::operationDidFinishWithResult),
         {{QStringLiteral("documentEntities"), SharingPermissions::recordValues(m_items)},
          {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(entry)}},
          {QStringLiteral("modified"), true}});
@@ -369,7 +369,7 @@ void TQShareController::deleteShareForRow(int row)
     TQLog("Deleting permission for contact: %@ [%lu]", address, qulonglong(m_items.size()));
     ActionRequests::executeDocumentAction(
         QStringLiteral("RemovePermissions"),
-        Invocation::invocationForSelector(Selectors::deleteDidFinish, this),
+        Invocation::invocationForMethod(this, &TQShareController::deleteDidFinishWithResult),
         {{QStringLiteral("documentEntities"), SharingPermissions::recordValues(m_items)},
          {QStringLiteral("mailAddresses"), QStringList{address}}});
 }

@@ -85,8 +85,8 @@ public:
     void viewWillUninstall() override;
     void onWindowWillClose() override;
 
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
-    Q_INVOKABLE void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
     QWidget* loadView() override;

@@ -119,7 +119,9 @@ void TQSharingContactsController::changePrivacySettings(QObject* sender)
         parameters.insert(QStringLiteral("generalACLPermission"), QVariant::fromValue(access));
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetGeneralACLPermission"),
-        Invocation::invocationForSelector(Selectors::setGenPermissionDidFinish, this), parameters);
+        Invocation::invocationForMethod(this,
+                                        &TQSharingContactsController::setGenPermissionDidFinishWithResult),
+        parameters);
     // The link row follows the choice at once; the answer rebuilds the rows.
     bool changed = false;
     qsizetype linkRow = -1;
@@ -163,7 +165,7 @@ void TQSharingContactsController::setRoleOfRow(int row, int code)
         TQLog("Changing generic permission: %@", entry->title());
         ActionRequests::executeDocumentAction(
             QStringLiteral("SetGeneralACLPermission"),
-            Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+            Invocation::invocationForMethod(this, &TQSharingContactsController::operationDidFinishWithResult),
             {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(entry)},
              {QStringLiteral("generalACLPermission"), QVariant::fromValue(access)},
              {QStringLiteral("statusID"),
@@ -177,7 +179,7 @@ void TQSharingContactsController::setRoleOfRow(int row, int code)
     // The answer rebuilds the rows: a refused change reaches the banner and the switch goes back.
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetPermissions"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+        Invocation::invocationForMethod(this, &TQSharingContactsController::operationDidFinishWithResult),
         {{QStringLiteral("documentEntities"), QVariantList{SharingPermissions::recordValue(entry)}},
          {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(acl)}},
          {QStringLiteral("modified"), true},
@@ -209,7 +211,7 @@ void TQSharingContactsController::deleteRow(int row)
     TQLog("Deleting permission for contact: %@ [%@]", person->address(), entry->title());
     ActionRequests::executeDocumentAction(
         QStringLiteral("RemovePermission"),
-        Invocation::invocationForSelector(Selectors::contactDidUnshare, this),
+        Invocation::invocationForMethod(this, &TQSharingContactsController::contactDidUnshareWithResult),
         {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(entry)},
          {QStringLiteral("mailAddress"), person->address()},
          {QStringLiteral("statusID"),
@@ -240,7 +242,7 @@ void TQSharingContactsController::toggleFavoriteState(QObject* sender)
         return;
     ActionRequests::execute(
         ActionRequests::Manager::Contacts, QStringLiteral("UpdateMails"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+        Invocation::invocationForMethod(this, &TQSharingContactsController::operationDidFinishWithResult),
         {{QStringLiteral("mailEntities"), chosen},
          {QStringLiteral("isFavorite"), anyNotFavourite},
          {QStringLiteral("statusID"), QStringLiteral("favorites_%1").arg(ActionRequests::uniqueNumber())},

@@ -103,9 +103,9 @@ public:
     static QString exportvCardToFolder(const std::shared_ptr<Mail>& person, const QString& folder);
 
     // --- Callbacks ---
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
-    Q_INVOKABLE void setGenPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void contactDidUnshareWithResult(const QVariant& result, const QVariant& error);
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void setGenPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void contactDidUnshareWithResult(const QVariant& result, const QVariant& error);
 
     // --- Table ---
     bool respondsTo(Method method) const override;

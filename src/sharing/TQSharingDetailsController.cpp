@@ -308,7 +308,8 @@ void TQSharingDetailsController::changePrivacySettings(QObject* sender)
         parameters.insert(QStringLiteral("generalACLPermission"), QVariant::fromValue(access));
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetGeneralACLPermissions"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, this), parameters);
+        Invocation::invocationForMethod(this, &TQSharingDetailsController::operationDidFinishWithResult),
+        parameters);
     bool changed = false;
     if (index <= 0 && isLinkRow(0)) {
         mutableContainer().removeAt(0);
@@ -351,7 +352,8 @@ void TQSharingDetailsController::setRoleOfRow(int row, int code)
             TQLog("Changing generic permission: %@", item->title());
             ActionRequests::executeDocumentAction(
                 QStringLiteral("SetGeneralACLPermission"),
-                Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+                Invocation::invocationForMethod(this,
+                                                &TQSharingDetailsController::operationDidFinishWithResult),
                 {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(item)},
                  {QStringLiteral("generalACLPermission"), QVariant::fromValue(access)},
                  {QStringLiteral("statusID"),
@@ -367,7 +369,7 @@ void TQSharingDetailsController::setRoleOfRow(int row, int code)
     // The answer rebuilds the rows: a refused change reaches the banner and the pull-down goes back.
     ActionRequests::executeDocumentAction(
         QStringLiteral("SetPermissions"),
-        Invocation::invocationForSelector(Selectors::operationDidFinish, this),
+        Invocation::invocationForMethod(this, &TQSharingDetailsController::operationDidFinishWithResult),
         {{QStringLiteral("documentEntities"), SharingPermissions::recordValues(m_items)},
          {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(acl)}},
          {QStringLiteral("modified"), true},
@@ -389,7 +391,7 @@ void TQSharingDetailsController::deleteRow(int row)
     TQLog("Deleting permission for contact: %@ [%lu]", person->address(), qulonglong(m_items.size()));
     ActionRequests::executeDocumentAction(
         QStringLiteral("RemovePermissions"),
-        Invocation::invocationForSelector(Selectors::contactDidUnshare, this),
+        Invocation::invocationForMethod(this, &TQSharingDetailsController::contactDidUnshareWithResult),
         {{QStringLiteral("documentEntities"), SharingPermissions::recordValues(m_items)},
          {QStringLiteral("mailAddresses"), QStringList{person->address()}},
          {QStringLiteral("statusID"),

@@ -176,7 +176,7 @@ void TQSharingSettingsController::save(QObject*)
         // One request per item. A refusal is told, and the item gets its stored value back.
         const std::weak_ptr<FileEntryAbstract> weak = item;
         auto callback = Invocation::invocationWithFunction(
-            Selectors::writersCanInviteDidFinish, [weak, before = previous.at(i)](Invocation& invocation) {
+            QString(), [weak, before = previous.at(i)](Invocation& invocation) {
                 const Error error = ActionError::errorFromValue(invocation.argument(3));
                 if (error.isNull())
                     return QVariant();

@@ -151,10 +151,9 @@ void ActionRequests::execute(Manager manager, const QString& action, const Invoc
         TQLog("E: No session to run the action %@", action);
         return;
     }
-    // The pipeline answers on this thread, under the callback's selector.
-    const QString selector = callback ? callback->selector() : QString(Selectors::operationDidFinish);
+    // The pipeline answers on this thread.
     const InvocationPtr answer =
-        Invocation::invocationWithFunction(selector, [request](Invocation& invocation) -> QVariant {
+        Invocation::invocationWithFunction(QString(), [request](Invocation& invocation) -> QVariant {
             deliver(request, invocation.argument(Invocation::kFirstArgument),
                     invocation.argument(Invocation::kFirstArgument + 1));
             return {};

@@ -1,12 +1,13 @@
 #pragma once
 
-class QObject;
+#include "platform/runtime/Invocation.h"
+
 class QWidget;
 
 namespace tavrel {
 
-// The sheet that names a new contact group, as the window opens it: the target hears how the
-// creation ended (operationDidFinishWithResult:error:); the sheet frees itself when it ends.
+// The sheet that names a new contact group, as the window opens it: the callback hears how the
+// creation ended (result, error); the sheet frees itself when it ends.
 class INewGroupSheet
 {
 public:
@@ -14,7 +15,7 @@ public:
     static bool isCreateGroupAvailable();
 
     virtual ~INewGroupSheet() = default;
-    virtual void setCallbackTarget(QObject* target) = 0;
+    virtual void setCallback(const InvocationPtr& callback) = 0;
     virtual void showWindowModalToWindow(QWidget* window) = 0;
 };
 

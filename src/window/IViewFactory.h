@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/ManagedObject.h"
+#include "window/INotificationControllerDelegate.h"
 #include "window/SidebarMode.h"
 
 #include <QStringList>
@@ -13,7 +14,7 @@ namespace tavrel {
 class INewGroupSheet;
 class IStatusBar;
 class TQFloatingContentController;
-class TQNotificationControllerDelegate;
+class INotificationControllerDelegate;
 class TQViewController;
 
 // Makes what the main window shows that lies above its own layer: the content of each sidebar mode,
@@ -36,7 +37,7 @@ public:
 
     // Process-wide objects the factory keeps: the status bar and the banner's action registry.
     virtual IStatusBar* statusBar() = 0;
-    virtual TQNotificationControllerDelegate* bannerDelegate() = 0;
+    virtual INotificationControllerDelegate* bannerDelegate() = 0;
 
     // Sheets and dialogs, each freeing itself when it ends.
     virtual bool isNewGroupAvailable() const = 0;

@@ -161,7 +161,8 @@ void TQMainWindowCommands::toggleFilesInsideFolders(QObject*)
 
 void TQMainWindowCommands::createEmptyDocument(const QString& type, const QString& usageValue)
 {
-    const InvocationPtr callback = Invocation::invocationForSelector(Selectors::creationDidFinish, this);
+    const InvocationPtr callback =
+        Invocation::invocationForMethod(this, &TQMainWindowCommands::creationDidFinishWithResult);
     QVariantMap parameters{
         {QStringLiteral("statusID"), QStringLiteral("create_%1").arg(ActionRequests::uniqueNumber())},
         {QStringLiteral("isStarred"), topIs(m_controller->existingControllerForMode(SidebarMode::Starred))},
@@ -211,7 +212,8 @@ void TQMainWindowCommands::newGroup(QObject*)
     INewGroupSheet* sheet = m_controller->views()->makeNewGroupSheet();
     if (!sheet)
         return;
-    sheet->setCallbackTarget(this);
+    sheet->setCallback(
+        Invocation::invocationForMethod(this, &TQMainWindowCommands::operationDidFinishWithResult));
     sheet->showWindowModalToWindow(window());
 }
 
@@ -234,7 +236,8 @@ void TQMainWindowCommands::uploadFilesOrFolder(QObject*)
     panel->open();
 }
 
-void TQMainWindowCommands::uploadURLs(const QList<QUrl>& urls, const QString& callback,
+void TQMainWindowCommands::uploadURLs(const QList<QUrl>& urls,
+                                      void (TQMainWindowCommands::*answer)(const QVariant&, const QVariant&),
                                       bool starredAndTrashed)
 {
     QVariantMap parameters{
@@ -251,7 +254,7 @@ void TQMainWindowCommands::uploadURLs(const QList<QUrl>& urls, const QString& ca
                           topIs(m_controller->existingControllerForMode(SidebarMode::Trash)));
     }
     ActionRequests::executeDocumentAction(QStringLiteral("UploadFiles"),
-                                          Invocation::invocationForSelector(callback, this), parameters);
+                                          Invocation::invocationForMethod(this, answer), parameters);
 }
 
 void TQMainWindowCommands::uploadPanelDidEnd(int returnCode, const QList<QUrl>& urls)
@@ -262,7 +265,7 @@ void TQMainWindowCommands::uploadPanelDidEnd(int returnCode, const QList<QUrl>& 
     for (const QUrl& url : urls)
         names << url.toString();
     TQLog("Uploading files... : %@", names.join(QStringLiteral(", ")));
-    uploadURLs(urls, Selectors::operationDidFinish, true);
+    uploadURLs(urls, &TQMainWindowCommands::operationDidFinishWithResult, true);
     DMTracker::defaultTracker()->trackEventInCategory(kToolbarCategory, QStringLiteral("Create"),
                                                       QStringLiteral("Upload"));
 }
@@ -463,7 +466,7 @@ void TQMainWindowCommands::uploadFiles(const QStringList& fileNames)
         TQLog("E: Unexpected call to uploadFiles service with no files!");
         return;
     }
-    uploadURLs(fileURLsOf(fileNames), Selectors::uploadDidFinish, false);
+    uploadURLs(fileURLsOf(fileNames), &TQMainWindowCommands::uploadDidFinishWithResult, false);
 }
 
 void TQMainWindowCommands::linkToShare(const QStringList& fileNames)
@@ -489,7 +492,8 @@ void TQMainWindowCommands::linkToShare(const QStringList& fileNames)
     };
     ActionRequests::executeDocumentAction(
         QStringLiteral("UploadFiles"),
-        Invocation::invocationForSelector(Selectors::uploadLinkDidFinish, this), parameters);
+        Invocation::invocationForMethod(this, &TQMainWindowCommands::uploadLinkDidFinishWithResult),
+        parameters);
 }
 
 void TQMainWindowCommands::uploadAndShare(const QStringList& fileNames)

@@ -79,10 +79,10 @@ public:
     bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* draggingInfo);
 
     // The callbacks of the window's actions.
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void uploadLinkDidFinishWithResult(const QVariant& result, const QVariant& error);
-    Q_INVOKABLE void creationDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void uploadLinkDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void creationDidFinishWithResult(const QVariant& result, const QVariant& error);
 
     // The message of a created item's notification.
     static QString creationMessage(const QVariant& record);
@@ -110,7 +110,9 @@ private:
     bool fillsRecentMenu(QObject* item);
     bool hasRecents(QObject* item) const;
     bool titlesFilesInsideFolders(QObject* item) const;
-    void uploadURLs(const QList<QUrl>& urls, const QString& callback, bool starredAndTrashed);
+    void uploadURLs(const QList<QUrl>& urls,
+                    void (TQMainWindowCommands::*answer)(const QVariant&, const QVariant&),
+                    bool starredAndTrashed);
 
     TQMainWindowController* m_controller;
 };

@@ -167,7 +167,7 @@ void TQMainWindowController::awakeFromNib()
 
     TQNotificationController* banner = TQNotificationController::sharedNotificationController();
     banner->setReferralView(m_rightHost);
-    if (TQNotificationControllerDelegate* actions = m_views->bannerDelegate())
+    if (INotificationControllerDelegate* actions = m_views->bannerDelegate())
         banner->setDelegate(actions);
 
     // Loading the sidebar turns its first button on, which installs the all-items list at once.

@@ -291,7 +291,7 @@ void TQNotificationController::clickedOnLink(const QUrl& link)
     const QString action = QUrl::fromPercentEncoding(link.toString(QUrl::FullyEncoded).toLatin1());
     if (action == kDismissAction)
         return;
-    if (TQNotificationControllerDelegate* delegate = m_delegate.get())
+    if (INotificationControllerDelegate* delegate = m_delegate.get())
         delegate->notificationController(this, action);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "platform/runtime/Timing.h"
-#include "platform/ui/DelegatePointer.h"
+#include "platform/runtime/WatchedDelegate.h"
+#include "window/INotificationControllerDelegate.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,19 +19,12 @@ class TQHostView;
 
 // The in-window banner: a one-paragraph message with optional links, laid over the top of the main
 // window's content column. It slides and fades in, stays for six seconds and goes; a click on a link
-// hides it at once and asks the delegate to perform the action the link names.
+// hides it at once and asks the delegate (an INotificationControllerDelegate) to perform the action the
+// link names.
 // A lasting banner (a state the user must act on) is laid into the window above the column instead,
 // covering none of its controls, and stays until a link is clicked or it is hidden; a passing message
 // shown meanwhile takes its place for its time, then the lasting one comes back.
 // One banner for the whole program.
-class TQNotificationControllerDelegate
-{
-public:
-    virtual ~TQNotificationControllerDelegate() = default;
-    // A link of the banner was clicked: perform the action it names.
-    virtual void notificationController(QObject* controller, const QString& requestPerformAction) = 0;
-};
-
 class TQNotificationController : public QObject
 {
     Q_OBJECT
@@ -56,9 +50,8 @@ public:
     QWidget* referralView() const { return m_referralView; }
     void setReferralView(QWidget* view) { m_referralView = view; }
 
-    // Not owned; a QObject.
-    TQNotificationControllerDelegate* delegate() const { return m_delegate.get(); }
-    void setDelegate(TQNotificationControllerDelegate* delegate) { m_delegate = delegate; }
+    INotificationControllerDelegate* delegate() const { return m_delegate.get(); }
+    void setDelegate(INotificationControllerDelegate* delegate) { m_delegate = delegate; }
 
     // The banner (made on first use, again when a window that held it was closed).
     TQHostView* view();
@@ -98,7 +91,7 @@ private:
 
     QPointer<TQHostView> m_view;
     QPointer<QTextBrowser> m_notificationArea;
-    DelegatePointer<TQNotificationControllerDelegate> m_delegate;
+    WatchedDelegate<INotificationControllerDelegate> m_delegate;
     QPointer<QWidget> m_referralView;
     QPointer<QWidget> m_referringView;
     QPointer<QAbstractAnimation> m_slide;

@@ -364,10 +364,12 @@ void TQSidebarController::requestDocuments(const QString& action, const QString&
     parameters.insert(QStringLiteral("statusID"), statusFormat.arg(ActionRequests::uniqueNumber()));
     parameters.insert(QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this));
     ActionRequests::executeDocumentAction(
-        action, Invocation::invocationForSelector(Selectors::operationDidFinish, this), parameters);
+        action, Invocation::invocationForMethod(this, &TQSidebarController::operationDidFinishWithResult),
+        parameters);
 }
 
-void TQSidebarController::requestUpload(const QList<QUrl>& urls, bool starred, const QString& callback)
+void TQSidebarController::requestUpload(const QList<QUrl>& urls, bool starred,
+                                        void (TQSidebarController::*answer)(const QVariant&, const QVariant&))
 {
     QVariantMap parameters{
         {QStringLiteral("fileURLs"), QVariant::fromValue(urls)},
@@ -378,7 +380,7 @@ void TQSidebarController::requestUpload(const QList<QUrl>& urls, bool starred, c
     if (starred)
         parameters.insert(QStringLiteral("isStarred"), true);
     ActionRequests::executeDocumentAction(QStringLiteral("UploadFiles"),
-                                          Invocation::invocationForSelector(callback, this), parameters);
+                                          Invocation::invocationForMethod(this, answer), parameters);
 }
 
 void TQSidebarController::starWithDraggingInfo(const QMimeData* data)
@@ -397,7 +399,7 @@ void TQSidebarController::starWithDraggingInfo(const QMimeData* data)
     }
     const QList<QUrl> urls = DragBus::fileURLs(data);
     if (!urls.isEmpty())
-        requestUpload(urls, true, Selectors::operationDidFinish);
+        requestUpload(urls, true, &TQSidebarController::operationDidFinishWithResult);
 }
 
 void TQSidebarController::restoreTrashedWithDraggingInfo(const QMimeData* data)
@@ -410,7 +412,7 @@ void TQSidebarController::restoreTrashedWithDraggingInfo(const QMimeData* data)
     }
     const QList<QUrl> urls = DragBus::fileURLs(data);
     if (!urls.isEmpty())
-        requestUpload(urls, false, Selectors::uploadDidFinish);
+        requestUpload(urls, false, &TQSidebarController::uploadDidFinishWithResult);
 }
 
 void TQSidebarController::operationDidFinishWithResult(const QVariant&, const QVariant& error)

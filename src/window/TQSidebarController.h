@@ -92,8 +92,8 @@ public:
     void restoreTrashedWithDraggingInfo(const QMimeData* data);
     void starWithDraggingInfo(const QMimeData* data);
 
-    Q_INVOKABLE void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
-    Q_INVOKABLE void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
 
     void onContextDidChange(const ObjectsDidChangeNotification& notification);
     // The records a drag of ours carries, looked up in the context.
@@ -116,7 +116,8 @@ private:
     void requestDocuments(const QString& action, const QString& statusFormat,
                           const QList<std::shared_ptr<FileEntryAbstract>>& records,
                           const QVariantMap& extra = {});
-    void requestUpload(const QList<QUrl>& urls, bool starred, const QString& callback);
+    void requestUpload(const QList<QUrl>& urls, bool starred,
+                       void (TQSidebarController::*answer)(const QVariant&, const QVariant&));
 
     QPointer<TQSessionManager> m_sessionManager;
     QPointer<QAbstractButton> m_logoButton;

@@ -3,6 +3,7 @@
 #include "platform/store/SortDescriptor.h"
 #include "platform/ui/CommandTable.h"
 #include "platform/ui/MessageNames.h"
+#include "progress/IProgressConsumer.h"
 
 #include <QObject>
 #include <QPointer>
@@ -28,7 +29,7 @@ class TQNotificationController;
 //
 // The controller owns its view. Once installed it stands right behind the view in the responder
 // chain, so commands the view does not answer reach it.
-class TQViewController : public QObject, public CommandResponder
+class TQViewController : public QObject, public CommandResponder, public IProgressConsumer
 {
     Q_OBJECT
     Q_PROPERTY(QString title READ title WRITE setTitle)
@@ -103,14 +104,14 @@ public:
 
     // The progress hooks of the actions the view requests with itself as "progressConsumer": passed
     // on to the progress model unchanged.
-    Q_INVOKABLE void actionWillStart(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidFinish(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidProgress(const QString& action, const QVariantMap& arguments, quint64 part,
-                                       quint64 total);
+    void actionWillStart(const QString& action, const QVariantMap& arguments) override;
+    void actionDidFinish(const QString& action, const QVariantMap& arguments) override;
+    void actionDidProgress(const QString& action, const QVariantMap& arguments, quint64 part,
+                           quint64 total) override;
 
     // The default callback of the view's actions: an error goes up the responder chain as
     // "processActionError:"; the result is not used.
-    Q_INVOKABLE virtual void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
+    virtual void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
 
     // Commands; nothing in the base. The window forwards its commands of the same names to the view
     // on top.

@@ -85,10 +85,10 @@ IStatusBar* ViewClassesFactory::statusBar()
     return dynamic_cast<IStatusBar*>(ViewClasses::make(Window::kStatusBarClass));
 }
 
-TQNotificationControllerDelegate* ViewClassesFactory::bannerDelegate()
+INotificationControllerDelegate* ViewClassesFactory::bannerDelegate()
 {
     return ViewClasses::hasClass(Window::kActionProcessorClass)
-               ? dynamic_cast<TQNotificationControllerDelegate*>(
+               ? dynamic_cast<INotificationControllerDelegate*>(
                      ViewClasses::make(Window::kActionProcessorClass))
                : nullptr;
 }

@@ -17,7 +17,7 @@ public:
     TQViewController* makeInitializeController() override;
     bool isFileView(const QObject* controller) const override;
     IStatusBar* statusBar() override;
-    TQNotificationControllerDelegate* bannerDelegate() override;
+    INotificationControllerDelegate* bannerDelegate() override;
     bool isNewGroupAvailable() const override;
     INewGroupSheet* makeNewGroupSheet() override;
     bool showNewContactEditor(QWidget* window) override;

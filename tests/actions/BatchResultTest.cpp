@@ -53,8 +53,8 @@ public:
         const QString lastOperation = parameters.value(QStringLiteral("lastOperation")).toString();
         if (!lastOperation.isEmpty() && !batch->entries().isEmpty())
             batch->entries().last()->setBatchOperation(lastOperation);
-        const GDataServiceTicketPtr ticket = service()->fetchFeedWithBatchFeed(
-            batch, GDataEndpoints::docsBatchURL(), this, kBatchFeedCallback);
+        const GDataServiceTicketPtr ticket =
+            service()->fetchFeedWithBatchFeed(batch, GDataEndpoints::docsBatchURL(), batchFeedCallback());
         if (ticket)
             parkInvocation(ticket, invocation);
         else

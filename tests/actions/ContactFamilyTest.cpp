@@ -37,8 +37,7 @@ public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override
     {
         const GDataServiceTicketPtr ticket = service()->fetchFeedWithURL(
-            GDataServiceGoogleContact::contactFeedURLForUserID(QStringLiteral("default")), this,
-            kFeedCallback);
+            GDataServiceGoogleContact::contactFeedURLForUserID(QStringLiteral("default")), feedCallback());
         if (ticket) {
             ticket->setProperty(kParameterKey, parameters);
             parkInvocation(ticket, invocation);

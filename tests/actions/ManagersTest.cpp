@@ -5,6 +5,7 @@
 #include "pipeline/TQSessionContexts.h"
 #include "platform/gdata/GDataEndpoints.h"
 #include "platform/gdata/GDataEntryFileDoc.h"
+#include "progress/IProgressConsumer.h"
 #include "support/WaitUntil.h"
 
 namespace tavrel::test {
@@ -12,12 +13,14 @@ namespace tavrel::test {
 namespace {
 
 // Records the upload progress it is sent.
-class ProgressRecorder : public QObject
+class ProgressRecorder : public QObject, public IProgressConsumer
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
-                                       quint64 total)
+    void actionWillStart(const QString&, const QVariantMap&) override {}
+    void actionDidFinish(const QString&, const QVariantMap&) override {}
+    void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
+                           quint64 total) override
     {
         Q_UNUSED(arguments);
         ids.append(progressID);

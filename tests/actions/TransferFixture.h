@@ -2,6 +2,7 @@
 
 #include "ActionsFixture.h"
 #include "model/File.h"
+#include "progress/IProgressConsumer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,7 +13,7 @@
 namespace tavrel::test {
 
 // A progress consumer that records what it hears, from any thread.
-class ProgressRecorder : public QObject
+class ProgressRecorder : public QObject, public IProgressConsumer
 {
     Q_OBJECT
 public:
@@ -23,10 +24,10 @@ public:
         quint64 total = 0;
     };
 
-    Q_INVOKABLE void actionWillStart(const QString& action, const QVariantMap& arguments);
-    Q_INVOKABLE void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
-                                       quint64 total);
-    Q_INVOKABLE void actionDidFinish(const QString& action, const QVariantMap& arguments);
+    void actionWillStart(const QString& action, const QVariantMap& arguments) override;
+    void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
+                           quint64 total) override;
+    void actionDidFinish(const QString& action, const QVariantMap& arguments) override;
 
     QList<Step> steps() const;
     QStringList started() const;

@@ -242,7 +242,8 @@ TEST_F(RealMainWindowControllerTest, EveryChangeThatCannotReachTheServiceSaysWha
     };
     const auto ask = [list](const char* action, const QVariantMap& parameters) {
         ActionRequests::executeDocumentAction(
-            QLatin1String(action), DocumentCommandSupport::callback(list, Selectors::operationDidFinish),
+            QLatin1String(action),
+            DocumentCommandSupport::callback(list, &TQAllItemsController::operationDidFinishWithResult),
             parameters);
     };
     const QVariantList two{QVariant::fromValue(record(1)), QVariant::fromValue(record(2))};

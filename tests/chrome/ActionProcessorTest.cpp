@@ -58,9 +58,9 @@ TEST(ActionProcessor, OpenPreferencesRunsTheInstalledOpener)
 
 TEST(ActionProcessor, IsTheBannersDelegate)
 {
-    TQActionProcessor* processor = TQActionProcessor::sharedActionProcessor();
-    EXPECT_NE(dynamic_cast<TQNotificationControllerDelegate*>(processor), nullptr);
-    EXPECT_EQ(processor, TQActionProcessor::sharedActionProcessor());
+    QObject* processor = TQActionProcessor::sharedActionProcessor();
+    EXPECT_NE(dynamic_cast<INotificationControllerDelegate*>(processor), nullptr);
+    EXPECT_EQ(TQActionProcessor::sharedActionProcessor(), TQActionProcessor::sharedActionProcessor());
 }
 
 } // namespace

@@ -66,14 +66,9 @@ TEST_F(InitializeViewTest, ReportsFromAWorkerThreadSetTheTextsOnTheMainThread)
         m_screen.presentSyncing();
         ASSERT_TRUE(m_screen.isSynching());
         std::thread worker([&] {
-            // As the session forwards it: an invocation performed on the worker.
-            auto invocation = Invocation::invocationForSelector(
-                QStringLiteral("progressStatus:elProcessed:elTotal:percentage:"), &m_screen);
-            invocation->setArgument(2, row.code);
-            invocation->setArgument(3, row.processed);
-            invocation->setArgument(4, QVariant::fromValue(row.total));
-            invocation->setArgument(5, row.percentage);
-            invocation->invoke();
+            // As the session forwards it: called on the worker.
+            IProgressStatusConsumer* consumer = &m_screen;
+            consumer->progressStatus(row.code, row.processed, row.total, row.percentage);
         });
         worker.join();
         ASSERT_TRUE(test::waitUntil([&] { return m_screen.syncMessage() == row.message; })) << row.code;

@@ -45,6 +45,7 @@
 #include "support/AccountTest.h"
 #include "support/SyncRecorder.h"
 #include "support/WaitUntil.h"
+#include "support/ui/CallbackMatch.h"
 #include "support/ui/WidgetTesting.h"
 #include "window/ActionRequests.h"
 #include "window/ViewClasses.h"
@@ -314,7 +315,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
         QStringList selection;
         std::function<void()> send;
         const char* action;
-        const char* callback;
+        test::CallbackMatch callback;
         const char* identifierVerb; // of "statusID"
         QStringList records;        // of "documentEntities", else "documentEntity"
         std::function<void(const QVariantMap&)> check;
@@ -330,7 +331,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
          {kPlan},
          [&] { list->contactCommands()->getLinkToShare(sender); },
          "SetGeneralACLPermissions",
-         "generalPermissionDidFinishWithResult:error:",
+         test::answeredBy(&TQContactSharedFilesCommands::generalPermissionDidFinishWithResult),
          "genpermission",
          {kPlan},
          [](const QVariantMap& p) {
@@ -350,7 +351,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
              list->contactCommands()->toggleGenericPermission(menu->actions().at(1));
          },
          "SetGeneralACLPermissions",
-         "generalPermissionDidFinishWithResult:error:",
+         test::answeredBy(&TQAllItemsCommands::generalPermissionDidFinishWithResult),
          "genpermission",
          {kNotes},
          [](const QVariantMap& p) { EXPECT_FALSE(p.contains(QStringLiteral("generalACLPermission"))); },
@@ -363,7 +364,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
              list->contactCommands()->toggleGenericPermission(menu->actions().at(3));
          },
          "SetGeneralACLPermissions",
-         "generalPermissionDidFinishWithResult:error:",
+         test::answeredBy(&TQAllItemsCommands::generalPermissionDidFinishWithResult),
          "genpermission",
          {kReview},
          [](const QVariantMap& p) {
@@ -379,7 +380,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
          {kPlan, kNotes},
          [&] { list->documentCommands()->toggleStarState(sender); },
          "StarredDocuments",
-         "operationDidFinishWithResult:error:",
+         test::answeredBy(&TQViewController::operationDidFinishWithResult),
          "starred",
          {kNotes, kPlan},
          [](const QVariantMap& p) { EXPECT_EQ(p.value(QStringLiteral("isStarred")), QVariant(true)); },
@@ -389,7 +390,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
          {kPlan},
          [&] { list->deleteEntity(static_cast<QObject*>(nullptr)); },
          "RemovePermission",
-         "deleteDidFinishWithResult:error:",
+         test::answeredBy(&TQContactSharedFilesCommands::deleteDidFinishWithResult),
          "removepermission",
          {kPlan},
          [](const QVariantMap& p) {
@@ -401,7 +402,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
          {kReview, kAnnsOwn},
          [&] { list->contactCommands()->unshare(sender); },
          "RemovePermissions",
-         "deleteDidFinishWithResult:error:",
+         test::answeredBy(&TQContactSharedFilesCommands::deleteDidFinishWithResult),
          "removepermissions",
          {kReview},
          [](const QVariantMap& p) {
@@ -422,7 +423,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
         const ActionRequests::Request request = requests->requests.constFirst();
         EXPECT_EQ(request.action, QLatin1String(r.action));
         ASSERT_TRUE(request.callback);
-        EXPECT_EQ(request.callback->selector(), QLatin1String(r.callback));
+        EXPECT_TRUE(r.callback(request.callback));
         const QVariantMap& p = request.parameters;
         EXPECT_TRUE(p.value(QStringLiteral("statusID"))
                         .toString()
@@ -741,8 +742,8 @@ TEST_F(ContactSharedFilesTest, QuickLookStopsWithoutASelectionAndPreviewsTheOneS
     select({kPlan});
     list->activateQuickLook(list->tableView());
     ASSERT_EQ(requests->requestsOf(QStringLiteral("GetFiles")).size(), 1);
-    EXPECT_EQ(requests->requests.constLast().callback->selector(),
-              QStringLiteral("getForQLDidFinishWithResult:error:"));
+    EXPECT_TRUE(requests->requests.constLast().callback->invokesMethod(
+        &TQAllItemsQuickLook::getForQLDidFinishWithResult));
     EXPECT_EQ(list->quickLook()->numberOfPreviewItems(), 1);
     auto item = list->quickLook()->previewItemAtIndex(0);
     EXPECT_EQ(item->previewItemURL(), TQPreviewPanel::kLoadingPageURL);

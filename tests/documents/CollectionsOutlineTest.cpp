@@ -164,7 +164,7 @@ TEST_F(CollectionsOutlineTest, BoxesAssignAndUnassignTheItemsAndFollowTheStore)
                     .toString()
                     .startsWith(QStringLiteral("tocollection_")));
     ASSERT_TRUE(assign.callback);
-    EXPECT_EQ(assign.callback->selector(), QStringLiteral("assignDidFinishWithResult:error:"));
+    EXPECT_TRUE(assign.callback->invokesMethod(&TQCollectionsViewController::assignDidFinishWithResult));
 
     // The store says both are in: the box reads on; a click leaves it off and unassigns.
     two->setCategories({box});

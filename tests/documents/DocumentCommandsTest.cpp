@@ -24,6 +24,7 @@
 #include "support/AccountTest.h"
 #include "support/SyncRecorder.h"
 #include "support/WaitUntil.h"
+#include "support/ui/CallbackMatch.h"
 #include "support/ui/WidgetTesting.h"
 #include "window/ActionRequests.h"
 
@@ -232,7 +233,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
         QStringList selection;
         std::function<void()> send;
         const char* action;
-        const char* callback; // nullptr: none
+        test::CallbackMatch callback; // empty: none
         const char* identifierKey;
         const char* identifierVerb;
         QStringList records; // of "documentEntities", else "documentEntity"
@@ -250,7 +251,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          {alpha, report},
          [&] { list->documentCommands()->download(sender); },
          "GetFiles",
-         "downloadDidFinishWithResult:error:",
+         test::answeredBy(&TQAllItemsCommands::downloadDidFinishWithResult),
          "progressID",
          "download",
          {alpha, report},
@@ -261,7 +262,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          {alpha, beta},
          [&] { list->documentCommands()->toggleStarState(sender); },
          "StarredDocuments",
-         "operationDidFinishWithResult:error:",
+         test::answeredBy(&TQViewController::operationDidFinishWithResult),
          "statusID",
          "starred",
          {alpha},
@@ -272,7 +273,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          {beta},
          [&] { list->documentCommands()->toggleStarState(nullptr); },
          "StarredDocuments",
-         "operationDidFinishWithResult:error:",
+         test::answeredBy(&TQViewController::operationDidFinishWithResult),
          "statusID",
          "starred",
          {beta},
@@ -283,7 +284,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          {alpha, beta},
          [&] { list->documentCommands()->toggleViewedState(sender); },
          "MarkAsViewed",
-         "operationDidFinishWithResult:error:",
+         test::answeredBy(&TQAllItemsController::operationDidFinishWithResult),
          "statusID",
          "viewed",
          {alpha, beta},
@@ -294,7 +295,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          {beta},
          [&] { list->documentCommands()->toggleViewedState(nullptr); },
          "MarkAsViewed",
-         "operationDidFinishWithResult:error:",
+         test::answeredBy(&TQAllItemsController::operationDidFinishWithResult),
          "statusID",
          "viewed",
          {beta},
@@ -305,7 +306,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          {},
          [&] { list->documentCommands()->renameRecord(record(alpha), QStringLiteral("Alpha 2")); },
          "RenameDocument",
-         "operationDidFinishWithResult:error:",
+         test::answeredBy(&TQViewController::operationDidFinishWithResult),
          "statusID",
          "rename",
          {alpha},
@@ -318,7 +319,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          {beta},
          [&] { list->deleteEntity(sender); },
          "TrashDocuments",
-         "documentsDidTrashWithResult:error:",
+         test::answeredBy(&TQAllItemsCommands::documentsDidTrashWithResult),
          "statusID",
          "trashing",
          {beta},
@@ -368,7 +369,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
         EXPECT_EQ(request.action, QLatin1String(row.action));
         if (row.callback) {
             ASSERT_TRUE(request.callback);
-            EXPECT_EQ(request.callback->selector(), QLatin1String(row.callback));
+            EXPECT_TRUE(row.callback(request.callback));
         } else {
             EXPECT_FALSE(request.callback);
         }
@@ -551,8 +552,8 @@ TEST_F(DocumentCommandsTest, OthersDocumentsAreRemovedOnlyAfterTheSheetAndMineAr
             ids.sort();
             expected.sort();
             EXPECT_EQ(ids, expected);
-            EXPECT_EQ(removed.first().callback->selector(),
-                      QStringLiteral("documentsDidDeleteWithResult:error:"));
+            EXPECT_TRUE(
+                removed.first().callback->invokesMethod(&TQAllItemsCommands::documentsDidDeleteWithResult));
         }
         if (!trashed.isEmpty() && !removed.isEmpty()) {
             EXPECT_NE(trashed.first().parameters.value(QStringLiteral("statusID")),
@@ -661,8 +662,8 @@ TEST_F(DocumentCommandsTest, VisibilityPositionsMapToTheGeneralAccess)
             ASSERT_EQ(requests->requests.size(), 1);
             const ActionRequests::Request request = requests->requests.constFirst();
             EXPECT_EQ(request.action, QStringLiteral("SetGeneralACLPermissions"));
-            EXPECT_EQ(request.callback->selector(),
-                      QStringLiteral("generalPermissionDidFinishWithResult:error:"));
+            EXPECT_TRUE(
+                request.callback->invokesMethod(&TQAllItemsCommands::generalPermissionDidFinishWithResult));
             EXPECT_EQ(resourceIdsOf(request.parameters.value(QStringLiteral("documentEntities"))),
                       QStringList{rid});
             EXPECT_TRUE(request.parameters.value(QStringLiteral("statusID"))

@@ -21,6 +21,7 @@
 #include "support/AccountTest.h"
 #include "support/SyncRecorder.h"
 #include "support/WaitUntil.h"
+#include "support/ui/CallbackMatch.h"
 #include "support/ui/WidgetTesting.h"
 #include "window/ActionRequests.h"
 #include "window/TQViewController.h"
@@ -247,7 +248,7 @@ TEST_F(SharedFilesListTest, EachCommandSendsItsActionForTheSelectedDocumentAsThe
         const char* selection;
         std::function<void()> send;
         const char* action;
-        const char* callback; // nullptr: none
+        test::CallbackMatch callback; // empty: none
         const char* identifierKey;
         const char* identifierVerb;
         const char* journalLine; // nullptr: the action stays in the store or is not run
@@ -256,16 +257,17 @@ TEST_F(SharedFilesListTest, EachCommandSendsItsActionForTheSelectedDocumentAsThe
     TQSharedFilesCommands* commands = list->documentCommands();
     const Row rows[] = {
         {"download", "document:alpha", [&] { commands->download(&menuItem); }, "GetFile",
-         "downloadDidFinishWithResult:error:", "progressID", "download", "GET /feeds/download/",
-         "Action/ContextualMenu/download:"},
+         test::answeredBy(&TQSharedFilesCommands::downloadDidFinishWithResult), "progressID", "download",
+         "GET /feeds/download/", "Action/ContextualMenu/download:"},
         {"star", "document:plan", [&] { commands->toggleStarStateOne(nullptr); }, "StarredDocuments",
-         "operationDidFinishWithResult:error:", "statusID", "starred",
+         test::answeredBy(&TQViewController::operationDidFinishWithResult), "statusID", "starred",
          "POST /feeds/default/private/expandAcl/batch", nullptr},
         {"get a link", "document:alpha", [&] { commands->getLinkToShare(&menuItem); },
-         "SetGeneralACLPermission", "generalPermissionDidFinishWithResult:error:", "statusID",
+         "SetGeneralACLPermission",
+         test::answeredBy(&TQSharedFilesCommands::generalPermissionDidFinishWithResult), "statusID",
          "genpermission", "/acl", "Action/ContextualMenu/getLinkToShare:"},
         {"trash my own", "document:alpha", [&] { commands->deleteEntity(&menuItem); }, "TrashDocuments",
-         "documentsDidTrashWithResult:error:", "statusID", "trashing",
+         test::answeredBy(&TQSharedFilesCommands::documentsDidTrashWithResult), "statusID", "trashing",
          "POST /feeds/default/private/expandAcl/batch", "Action/ContextualMenu/deleteEntity:"},
         {"open offline", "document:plan", [&] { commands->open(nullptr); }, "OpenDocument", nullptr,
          "progressID", "openning", nullptr, "Action/OpenNativeApp/"},
@@ -281,7 +283,7 @@ TEST_F(SharedFilesListTest, EachCommandSendsItsActionForTheSelectedDocumentAsThe
         EXPECT_EQ(request.action, QLatin1String(row.action));
         if (row.callback) {
             ASSERT_TRUE(request.callback);
-            EXPECT_EQ(request.callback->selector(), QLatin1String(row.callback));
+            EXPECT_TRUE(row.callback(request.callback));
         } else {
             EXPECT_FALSE(request.callback);
         }

@@ -264,7 +264,7 @@ TEST_F(ActionDispatch, DefaultRequesterLogsAndHandsErrorsOn)
     });
     TQActionRequester requester;
     const auto callback = [&] {
-        return Invocation::invocationForSelector(TQActionRequester::kDefaultCallbackSelector, &requester);
+        return Invocation::invocationForMethod(&requester, &TQActionRequester::operationDidFinishWithResult);
     };
     m_manager->executeAction(QStringLiteral("Echo"), callback(), echo(QStringLiteral("ok")));
     m_manager->executeAction(QStringLiteral("Echo"), callback(), echo(QStringLiteral("500")));

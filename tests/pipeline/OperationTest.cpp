@@ -21,20 +21,20 @@ QVariantMap echo(const QString& service)
 } // namespace
 
 // Implements every progress method.
-class FullConsumer : public QObject
+class FullConsumer : public QObject, public IProgressConsumer
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void actionWillStart(const QString& action, const QVariantMap& arguments)
+    void actionWillStart(const QString& action, const QVariantMap& arguments) override
     {
         record(QStringLiteral("start:") + action, arguments);
     }
-    Q_INVOKABLE void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
-                                       quint64 total)
+    void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
+                           quint64 total) override
     {
         record(QStringLiteral("progress:%1:%2/%3").arg(progressID).arg(part).arg(total), arguments);
     }
-    Q_INVOKABLE void actionDidFinish(const QString& action, const QVariantMap& arguments)
+    void actionDidFinish(const QString& action, const QVariantMap& arguments) override
     {
         record(QStringLiteral("finish:") + action, arguments);
     }
@@ -59,15 +59,6 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_calls;
     QStringList m_actionIDs;
-};
-
-// Implements the end only.
-class FinishOnlyConsumer : public QObject
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void actionDidFinish(const QString& action, const QVariantMap&) { calls.append(action); }
-    QStringList calls;
 };
 
 using OperationBehaviour = PipelineTest;
@@ -188,12 +179,11 @@ TEST_F(OperationBehaviour, ExceptionInAnOperationReachesTheRequesterAsAnError)
     }
 }
 
-TEST_F(OperationBehaviour, ProgressConsumerHearsOnlyWhatItImplements)
+TEST_F(OperationBehaviour, ProgressReachesConsumersOnly)
 {
     FullConsumer full;
-    FinishOnlyConsumer finishOnly;
-    QObject silent;
-    QObject* consumers[] = {&full, &finishOnly, &silent};
+    QObject silent; // no consumer: hears nothing, and the action runs as well
+    QObject* consumers[] = {&full, &silent};
     for (QObject* consumer : consumers) {
         Recorder recorder;
         QVariantMap parameters = echo(QStringLiteral("ok"));
@@ -204,12 +194,10 @@ TEST_F(OperationBehaviour, ProgressConsumerHearsOnlyWhatItImplements)
     EXPECT_EQ(full.calls(), (QStringList{QStringLiteral("start:Echo"), QStringLiteral("finish:Echo")}));
     EXPECT_EQ(full.actionIDs().value(0), full.actionIDs().value(1));
     EXPECT_TRUE(full.actionIDs().value(0).startsWith(QStringLiteral("id__")));
-    EXPECT_EQ(finishOnly.calls, QStringList{QStringLiteral("Echo")});
 
     EXPECT_TRUE(IProgressConsumer::sendActionDidProgress(&full, QStringLiteral("upload_1"), {}, 5, 10));
     EXPECT_EQ(full.calls().last(), QStringLiteral("progress:upload_1:5/10"));
-    EXPECT_FALSE(
-        IProgressConsumer::sendActionDidProgress(&finishOnly, QStringLiteral("upload_1"), {}, 5, 10));
+    EXPECT_FALSE(IProgressConsumer::sendActionDidProgress(&silent, QStringLiteral("upload_1"), {}, 5, 10));
     EXPECT_FALSE(IProgressConsumer::sendActionWillStart(nullptr, QStringLiteral("Echo"), {}));
 }
 

@@ -4,6 +4,7 @@
 #include "platform/runtime/Timing.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLogger.h"
+#include "progress/IProgressConsumer.h"
 #include "progress/TQProgressManager.h"
 #include "progress/TQSavingProgressSession.h"
 #include "progress/TQUpdateFinishedProgressSession.h"
@@ -297,28 +298,14 @@ TEST_F(ProgressManagerTest, EventsFromWorkerThreadsAreKeptOnTheMainThread)
     std::vector<std::thread> workers;
     for (int t = 0; t < kThreads; ++t) {
         workers.emplace_back([t, &sent] {
-            // Sent the way an operation sends them: by selector, to whoever responds.
+            // Sent the way an operation sends them, to the consumer behind the object.
             QObject* consumer = manager();
             for (int i = 0; i < kActions; ++i) {
                 const QString name = t % 2 ? QStringLiteral("UploadFile") : QStringLiteral("GetFiles");
                 const QVariantMap arguments = args(QStringLiteral("id__%1_%2").arg(t).arg(i));
-                auto start =
-                    Invocation::invocationForSelector(QStringLiteral("actionWillStart:arguments:"), consumer);
-                start->setArgument(2, name);
-                start->setArgument(3, arguments);
-                start->invoke();
-                auto progress = Invocation::invocationForSelector(
-                    QStringLiteral("actionDidProgress:arguments:part:ofTotal:"), consumer);
-                progress->setArgument(2, name);
-                progress->setArgument(3, arguments);
-                progress->setArgument(4, quint64(1));
-                progress->setArgument(5, quint64(2));
-                progress->invoke();
-                auto finish =
-                    Invocation::invocationForSelector(QStringLiteral("actionDidFinish:arguments:"), consumer);
-                finish->setArgument(2, name);
-                finish->setArgument(3, arguments);
-                finish->invoke();
+                IProgressConsumer::sendActionWillStart(consumer, name, arguments);
+                IProgressConsumer::sendActionDidProgress(consumer, name, arguments, 1, 2);
+                IProgressConsumer::sendActionDidFinish(consumer, name, arguments);
                 ++sent;
             }
         });

@@ -40,7 +40,7 @@ public:
     bool started = false;
 };
 
-class StatusDelegate : public QObject, public ConnectionStatusDelegate
+class StatusDelegate : public QObject, public IConnectionStatusDelegate
 {
     Q_OBJECT
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/system/Reachability.h"
+#include "progress/IProgressStatusConsumer.h"
 #include "session/TQSession.h"
 #include "support/AccountTest.h"
 
@@ -39,11 +40,11 @@ public:
 };
 
 // A first-synchronisation screen: receives the progress.
-class ProgressScreen : public QObject
+class ProgressScreen : public QObject, public IProgressStatusConsumer
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void progressStatus(int status, float processed, quint64 total, float percentage);
+    void progressStatus(int status, float processed, quint64 total, float percentage) override;
     QList<QVariantList> received;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/Error.h"
+#include "progress/IProgressStatusConsumer.h"
 
 #include <QList>
 #include <QObject>
@@ -13,7 +14,7 @@ namespace tavrel::test {
 
 // Stands in for the session as requester of a synchronisation: records its progress reports and its
 // callback (how many, the error, when and on which thread).
-class SyncRecorder : public QObject
+class SyncRecorder : public QObject, public IProgressStatusConsumer
 {
     Q_OBJECT
 public:
@@ -25,7 +26,7 @@ public:
         float percentage = 0;
     };
 
-    Q_INVOKABLE void progressStatus(int status, float processed, quint64 total, float percentage);
+    void progressStatus(int status, float processed, quint64 total, float percentage) override;
     Q_INVOKABLE void synchronisationDidFinishWithError(const QVariant& error);
 
     std::atomic<int> calls = 0;

@@ -118,7 +118,7 @@ TEST_F(CommandsTest, CreationParametersFollowWhatIsShown)
             ASSERT_EQ(m_requests->requests.size(), 1);
             const auto& request = m_requests->requests.constFirst();
             EXPECT_EQ(request.action, QStringLiteral("CreateEmptyDocument"));
-            EXPECT_EQ(request.callback->selector(), QStringLiteral("creationDidFinishWithResult:error:"));
+            EXPECT_TRUE(request.callback->invokesMethod(&TQMainWindowCommands::creationDidFinishWithResult));
             const QVariantMap& p = request.parameters;
             EXPECT_EQ(p.value(QStringLiteral("type")).toString(), QString::fromLatin1(command.type));
             EXPECT_EQ(p.value(QStringLiteral("isStarred")).toBool(), where.starred);
@@ -147,7 +147,7 @@ TEST_F(CommandsTest, UploadsOfThePanelTheServicesAndTheStatusItem)
     {
         const char* name;
         std::function<void()> run;
-        const char* callback;
+        void (TQMainWindowCommands::*callback)(const QVariant&, const QVariant&);
         bool starredKeys;
         bool access;
         const char* usage;
@@ -158,14 +158,14 @@ TEST_F(CommandsTest, UploadsOfThePanelTheServicesAndTheStatusItem)
     QObject acceptor;
     const Row rows[] = {
         {"panel", [&] { controller->commands()->uploadPanelDidEnd(1, urls); },
-         "operationDidFinishWithResult:error:", true, false, "Toolbar/Create/Upload"},
+         &TQMainWindowCommands::operationDidFinishWithResult, true, false, "Toolbar/Create/Upload"},
         {"upload service", [&] { controller->commands()->uploadFiles(names); },
-         "uploadDidFinishWithResult:error:", false, false, nullptr},
+         &TQMainWindowCommands::uploadDidFinishWithResult, false, false, nullptr},
         {"link service", [&] { controller->commands()->linkToShare(names); },
-         "uploadLinkDidFinishWithResult:error:", false, true, nullptr},
+         &TQMainWindowCommands::uploadLinkDidFinishWithResult, false, true, nullptr},
         {"status item drop",
          [&] { EXPECT_TRUE(controller->commands()->acceptorProcessDraggingInfo(&acceptor, &dropped)); },
-         "uploadDidFinishWithResult:error:", false, false, "Share/Drag&Drop/Finder"},
+         &TQMainWindowCommands::uploadDidFinishWithResult, false, false, "Share/Drag&Drop/Finder"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -175,7 +175,7 @@ TEST_F(CommandsTest, UploadsOfThePanelTheServicesAndTheStatusItem)
         ASSERT_EQ(m_requests->requests.size(), 1);
         const auto& request = m_requests->requests.constFirst();
         EXPECT_EQ(request.action, QStringLiteral("UploadFiles"));
-        EXPECT_EQ(request.callback->selector(), QString::fromLatin1(row.callback));
+        EXPECT_TRUE(request.callback->invokesMethod(row.callback));
         const QVariantMap& p = request.parameters;
         EXPECT_EQ(p.value(QStringLiteral("fileURLs")).value<QList<QUrl>>(), urls);
         EXPECT_TRUE(p.value(QStringLiteral("progressID")).toString().startsWith(QStringLiteral("upload_")));

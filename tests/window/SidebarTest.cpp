@@ -141,11 +141,11 @@ TEST_F(SidebarTest, FilesDroppedUploadAndNotify)
         int active;
         int target;
         bool starred;
-        const char* callback;
+        void (TQSidebarController::*callback)(const QVariant&, const QVariant&);
     };
     const Row rows[] = {
-        {2, 1, false, "uploadDidFinishWithResult:error:"},
-        {1, 2, true, "operationDidFinishWithResult:error:"},
+        {2, 1, false, &TQSidebarController::uploadDidFinishWithResult},
+        {1, 2, true, &TQSidebarController::operationDidFinishWithResult},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.target);
@@ -157,7 +157,7 @@ TEST_F(SidebarTest, FilesDroppedUploadAndNotify)
         ASSERT_EQ(m_requests->requests.size(), 1);
         const auto& request = m_requests->requests.constFirst();
         EXPECT_EQ(request.action, QStringLiteral("UploadFiles"));
-        EXPECT_EQ(request.callback->selector(), QString::fromLatin1(row.callback));
+        EXPECT_TRUE(request.callback->invokesMethod(row.callback));
         EXPECT_EQ(request.parameters.value(QStringLiteral("fileURLs")).value<QList<QUrl>>(),
                   QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf"))});
         EXPECT_TRUE(request.parameters.value(QStringLiteral("progressID"))

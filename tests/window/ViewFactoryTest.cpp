@@ -51,7 +51,7 @@ public:
     }
     bool isFileView(const QObject*) const override { return false; }
     IStatusBar* statusBar() override { return &bar; }
-    TQNotificationControllerDelegate* bannerDelegate() override { return nullptr; }
+    INotificationControllerDelegate* bannerDelegate() override { return nullptr; }
     bool isNewGroupAvailable() const override { return false; }
     INewGroupSheet* makeNewGroupSheet() override { return nullptr; }
     bool showNewContactEditor(QWidget*) override { return false; }

@@ -19,7 +19,7 @@ namespace tavrel {
 namespace {
 
 // The banner's delegate: writes down the actions it is asked for.
-class ActionRecorder : public QObject, public TQNotificationControllerDelegate
+class ActionRecorder : public QObject, public INotificationControllerDelegate
 {
     Q_OBJECT
 public:

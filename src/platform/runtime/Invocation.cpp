@@ -29,9 +29,9 @@ QMetaMethod findMethod(const QMetaObject* meta, const QString& selector)
     return {};
 }
 
-// Converts an argument to the parameter's type; a value that does not convert becomes the type's
-// default value, as a nil object argument would.
-QVariant argumentForParameter(const QVariant& value, QMetaType type)
+} // namespace
+
+QVariant Invocation::argumentForParameter(const QVariant& value, QMetaType type)
 {
     // A QVariant parameter takes the value as it is (QVariant::fromValue would not wrap it).
     if (type == QMetaType::fromType<QVariant>())
@@ -43,8 +43,6 @@ QVariant argumentForParameter(const QVariant& value, QMetaType type)
         return converted;
     return QVariant(type);
 }
-
-} // namespace
 
 Invocation::~Invocation() = default;
 
@@ -165,6 +163,17 @@ bool Invocation::invoke()
     QObject* object = guard.data();
     if (!object)
         return false;
+    if (m_call) {
+        QList<QVariant> arguments;
+        {
+            std::lock_guard lock(m_mutex);
+            arguments = m_arguments;
+        }
+        QVariant result = m_call(arguments);
+        std::lock_guard lock(m_mutex);
+        m_returnValue = std::move(result);
+        return true;
+    }
     const QMetaMethod method = findMethod(object->metaObject(), m_selector);
     if (!method.isValid())
         return false;

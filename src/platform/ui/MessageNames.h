@@ -116,29 +116,13 @@ inline constexpr QLatin1String windowDidResignKey{"windowDidResignKey:"};
 inline constexpr QLatin1String windowShouldClose{"windowShouldClose:"};
 } // namespace tavrel::Commands
 
-// Methods the interface has called by name on a target it holds: the callbacks of the actions it
-// requests ("operationDidFinishWithResult:error:" calls operationDidFinishWithResult(result, error))
-// and the methods of its delegates.
+// Methods the interface calls by name on a delegate it holds.
 namespace tavrel::Selectors {
 
 inline constexpr QLatin1String acceptorCanAcceptDraggingInfo{"acceptorCanAcceptDraggingInfo:info:"};
 inline constexpr QLatin1String acceptorProcessDraggingInfo{"acceptorProcessDraggingInfo:info:"};
 inline constexpr QLatin1String acceptorValidateDraggingInfo{"acceptorValidateDraggingInfo:info:"};
-inline constexpr QLatin1String creationDidFinish{"creationDidFinishWithResult:error:"};
-inline constexpr QLatin1String deleteDidFinish{"deleteDidFinishWithResult:error:"};
-inline constexpr QLatin1String documentsDidDelete{"documentsDidDeleteWithResult:error:"};
-inline constexpr QLatin1String documentsDidTrash{"documentsDidTrashWithResult:error:"};
-inline constexpr QLatin1String downloadDidFinish{"downloadDidFinishWithResult:error:"};
-inline constexpr QLatin1String generalPermissionDidFinish{"generalPermissionDidFinishWithResult:error:"};
-inline constexpr QLatin1String operationDidFinish{"operationDidFinishWithResult:error:"};
-inline constexpr QLatin1String writersCanInviteDidFinish{"writersCanInviteDidFinishWithResult:error:"};
-inline constexpr QLatin1String uploadDidFinish{"uploadDidFinishWithResult:error:"};
-inline constexpr QLatin1String uploadLinkDidFinish{"uploadLinkDidFinishWithResult:error:"};
 
-inline constexpr QLatin1String assignDidFinish{"assignDidFinishWithResult:error:"};
-inline constexpr QLatin1String getForQLDidFinish{"getForQLDidFinishWithResult:error:"};
-inline constexpr QLatin1String setGenPermissionDidFinish{"setGenPermissionDidFinishWithResult:error:"};
-inline constexpr QLatin1String contactDidUnshare{"contactDidUnshareWithResult:error:"};
 } // namespace tavrel::Selectors
 
 // The interface's own notifications, posted and observed by name in the default notification centre.

@@ -6,6 +6,7 @@
 
 #include <QThread>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -36,6 +37,39 @@ public:
         calledOn = QThread::currentThread();
     }
     Q_INVOKABLE int twice(int value) { return value * 2; }
+    // Not invokable by name: reached only by a typed invocation.
+    QString joined(const QString& text, int count, const QVariant& tail)
+    {
+        calls << QStringLiteral("joined");
+        return text.repeated(count) + tail.toString();
+    }
+};
+
+// Counts its calls outside itself, so that a call after its end would show.
+class Counted : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Counted(std::atomic<int>* hits) : m_hits(hits) {}
+    void hit(const QVariant&) { ++*m_hits; }
+
+private:
+    std::atomic<int>* m_hits;
+};
+
+// A callback declared in a base and overridden below it: the typed call dispatches virtually.
+class BaseAnswer : public QObject
+{
+    Q_OBJECT
+public:
+    QString heard;
+    virtual void answer(const QVariant& result) { heard = QStringLiteral("base ") + result.toString(); }
+};
+class DerivedAnswer : public BaseAnswer
+{
+    Q_OBJECT
+public:
+    void answer(const QVariant& result) override { heard = QStringLiteral("derived ") + result.toString(); }
 };
 
 // A thread running its own event loop, reachable through its context object.
@@ -101,6 +135,88 @@ TEST(Invocation, SelectorCallsTheMethodBeforeTheFirstColonWithNumberedArguments)
     twice->setArgument(2, 21);
     ASSERT_TRUE(twice->invoke());
     EXPECT_EQ(twice->returnValue().toInt(), 42);
+}
+
+TEST(Invocation, MethodInvocationConvertsNumberedArgumentsAndAnswersTheReturnValue)
+{
+    Recorder recorder;
+    auto trash = Invocation::invocationForMethod(&recorder, &Recorder::documentsDidTrashWithResult);
+    const Error error(QStringLiteral("D"), 704);
+    trash->setArgument(2, QStringLiteral("feed"));
+    trash->setArgument(3, QVariant::fromValue(error));
+    EXPECT_TRUE(trash->invoke());
+    EXPECT_EQ(recorder.lastResult.toString(), QStringLiteral("feed"));
+    EXPECT_EQ(recorder.lastError, error);
+    // An argument that does not convert, or none at all, arrives as nil.
+    trash->setArgument(3, QStringLiteral("not an error"));
+    EXPECT_TRUE(trash->invoke());
+    EXPECT_TRUE(recorder.lastError.isNull());
+
+    auto joined = Invocation::invocationForMethod(&recorder, &Recorder::joined);
+    joined->setArgument(2, QStringLiteral("ab"));
+    joined->setArgument(3, QStringLiteral("3")); // converted to int
+    EXPECT_TRUE(joined->invoke());
+    EXPECT_EQ(joined->returnValue().toString(), QStringLiteral("ababab"));
+    joined->setArgument(4, QVariantList{});
+    EXPECT_TRUE(joined->invoke());
+    EXPECT_EQ(joined->returnValue().toString(), QStringLiteral("ababab"));
+
+    EXPECT_TRUE(trash->invokesMethod(&Recorder::documentsDidTrashWithResult));
+    EXPECT_FALSE(trash->invokesMethod(&Recorder::twice));
+    EXPECT_FALSE(joined->invokesMethod(&Recorder::documentsDidTrashWithResult));
+    EXPECT_TRUE(trash->selector().isEmpty());
+
+    DerivedAnswer derived;
+    auto answer = Invocation::invocationForMethod(&derived, &BaseAnswer::answer);
+    answer->setArgument(2, 1);
+    EXPECT_TRUE(answer->invoke());
+    EXPECT_EQ(derived.heard, QStringLiteral("derived 1"));
+}
+
+TEST(Invocation, MethodInvocationOfAGoneTargetCallsNothing)
+{
+    auto* recorder = new Recorder;
+    QStringList* calls = &recorder->calls;
+    auto invocation = Invocation::invocationForMethod(recorder, &Recorder::documentsDidTrashWithResult);
+    invocation->setArgument(2, 1);
+    ASSERT_TRUE(invocation->invoke());
+    EXPECT_EQ(calls->size(), 1);
+    delete recorder;
+    EXPECT_FALSE(invocation->hasTarget());
+    EXPECT_FALSE(invocation->invoke());
+    EXPECT_FALSE(invocation->returnValue().isValid());
+
+    // Gone between the queueing and the delivery on another thread, whose loop is held meanwhile.
+    LoopThread worker;
+    std::atomic<int> hits{0};
+    auto* late = new Counted(&hits);
+    auto queued = Invocation::invocationForMethod(late, &Counted::hit);
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> ran{false};
+    ThreadDispatch::performOnThread(
+        worker.thread(), [released] { released.wait(); }, false);
+    ASSERT_TRUE(queued->performOnThread(worker.thread(), false));
+    ThreadDispatch::performOnThread(
+        worker.thread(), [&] { ran = true; }, false);
+    delete late;
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return ran.load(); }));
+    EXPECT_EQ(hits.load(), 0);
+}
+
+TEST(Invocation, MethodInvocationKeepsASharedTargetAlive)
+{
+    auto recorder = std::make_shared<Recorder>();
+    std::weak_ptr<Recorder> watch = recorder;
+    auto invocation = Invocation::invocationForMethod(recorder, &Recorder::twice);
+    recorder.reset();
+    ASSERT_FALSE(watch.expired());
+    invocation->setArgument(2, 5);
+    EXPECT_TRUE(invocation->invoke());
+    EXPECT_EQ(invocation->returnValue().toInt(), 10);
+    invocation.reset();
+    EXPECT_TRUE(watch.expired());
 }
 
 TEST(Invocation, RespondsIsAMetaObjectLookup)

@@ -1,0 +1,7 @@
+#include "session/IConnectionStatusDelegate.h"
+
+namespace tavrel {
+
+IConnectionStatusDelegate::~IConnectionStatusDelegate() = default;
+
+} // namespace tavrel

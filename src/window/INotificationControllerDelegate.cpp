@@ -1,0 +1,7 @@
+#include "window/INotificationControllerDelegate.h"
+
+namespace tavrel {
+
+INotificationControllerDelegate::~INotificationControllerDelegate() = default;
+
+} // namespace tavrel
