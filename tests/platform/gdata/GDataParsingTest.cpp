@@ -545,3 +545,35 @@ TEST(GDataParsing, MergedPagesKeepEachEntryAndItsNamespaces)
         EXPECT_EQ(back->XMLString(), text);
     }
 }
+
+// Each entry of a page declares the Atom default and the prefixes it uses itself, with those added to
+// it, whichever entry was written before it.
+TEST(GDataParsing, EntriesOfAPageDeclareWhatEachUses)
+{
+    auto page = parse<GDataFeedBase>("<feed xmlns='http://www.w3.org/2005/Atom' "
+                                     "xmlns:gd='http://schemas.google.com/g/2005' xmlns:x='urn:x' "
+                                     "xmlns:y='urn:y'>"
+                                     "<entry gd:etag='\"1\"'><id>1</id><x:a>&amp;</x:a></entry>"
+                                     "<entry gd:etag='\"2\"'><id>2</id><y:b/></entry>"
+                                     "<entry><id>3</id><x:a/><plain xmlns=''><id>p</id></plain></entry>"
+                                     "</feed>");
+    ASSERT_TRUE(page);
+    const QList<GDataEntryPtr> entries = page->entries();
+    ASSERT_EQ(entries.size(), 3);
+    const auto text = [&](int i) { return entries[i]->XMLString().toStdString(); };
+    const std::string atom = "<entry xmlns=\"http://www.w3.org/2005/Atom\" ";
+    const std::string gd = "xmlns:gd=\"http://schemas.google.com/g/2005\" ";
+    const std::string first =
+        atom + gd + "xmlns:x=\"urn:x\" gd:etag=\"&quot;1&quot;\"><id>1</id><x:a>&amp;</x:a></entry>";
+    EXPECT_EQ(text(0), first);
+    EXPECT_EQ(text(1), atom + gd + "xmlns:y=\"urn:y\" gd:etag=\"&quot;2&quot;\"><id>2</id><y:b/></entry>");
+    EXPECT_EQ(text(0), first);
+    EXPECT_EQ(text(2),
+              atom + "xmlns:x=\"urn:x\"><id>3</id><x:a/><plain xmlns=\"\"><id>p</id></plain></entry>");
+    entries[0]->addNamespaces({{QStringLiteral("z"), QStringLiteral("urn:z")}});
+    EXPECT_EQ(text(0),
+              atom + gd +
+                  "xmlns:x=\"urn:x\" xmlns:z=\"urn:z\" gd:etag=\"&quot;1&quot;\"><id>1</id><x:a>&amp;</x:a>"
+                  "</entry>");
+    EXPECT_TRUE(entries[0]->XMLData().startsWith("<?xml version='1.0' encoding='UTF-8'?><entry xmlns="));
+}
