@@ -577,3 +577,38 @@ TEST(GDataParsing, EntriesOfAPageDeclareWhatEachUses)
                   "</entry>");
     EXPECT_TRUE(entries[0]->XMLData().startsWith("<?xml version='1.0' encoding='UTF-8'?><entry xmlns="));
 }
+
+// Relations are matched in their short form however they are written, and terms as written, without
+// reading every link and category into texts first.
+TEST(GDataParsing, LinksAndCategoriesAreFoundByRelationAndTerm)
+{
+    auto entry = parse<GDataEntryDocBase>(
+        "<entry xmlns='http://www.w3.org/2005/Atom'>"
+        "<link rel='http://www.iana.org/assignments/relation/alternate' href='a1'/>"
+        "<link rel='alternate' href='a2'/><link href='none'/>"
+        "<link rel='http://schemas.google.com/docs/2007#parent' href='p1'/>"
+        "<link rel='http://www.iana.org/assignments/relation/http://schemas.google.com/docs/2007#parent' "
+        "href='p2'/><link rel='edit' href='e'/>"
+        "<category scheme='urn:other' term='http://schemas.google.com/docs/2007#spreadsheet'/>"
+        "<category scheme='http://schemas.google.com/g/2005#kind' "
+        "term='http://schemas.google.com/docs/2007#document' label='document'/>"
+        "<category scheme='http://schemas.google.com/g/2005/labels' term='étoilé'/></entry>",
+        GDataObjectFactory::FeedHint::Documents);
+    ASSERT_TRUE(entry);
+    QStringList hrefs;
+    for (const GDataLink& link : entry->linksWithRel(QStringLiteral("alternate")))
+        hrefs << link.href();
+    EXPECT_EQ(hrefs, QStringList({"a1", "a2"}));
+    hrefs.clear();
+    for (const GDataLink& link : entry->parentLinks())
+        hrefs << link.href() + QLatin1Char(' ') + link.rel();
+    EXPECT_EQ(hrefs, QStringList({"p1 http://schemas.google.com/docs/2007#parent",
+                                  "p2 http://schemas.google.com/docs/2007#parent"}));
+    EXPECT_EQ(entry->linkWithRelAttributeValue(kGDataLinkRelIANAPrefix + QStringLiteral("edit")).href(), "e");
+    EXPECT_EQ(entry->alternateLink().href(), "a1");
+    EXPECT_TRUE(entry->linkWithRelAttributeValue(QStringLiteral("next")).isNull());
+    EXPECT_EQ(entry->kind(), "document");
+    EXPECT_EQ(entry->kindCategory().label(), "document");
+    EXPECT_TRUE(entry->hasCategoryWithTerm(QStringLiteral("étoilé")));
+    EXPECT_FALSE(entry->hasCategoryWithTerm(QStringLiteral("etoile")));
+}
