@@ -83,8 +83,10 @@ public:
     void didFinishOperation(const TQOperationPtr& operation) override;
     void allSuboperationsDidFinish() override;
 
-    // Entries applied between two saves of the rebuild.
-    static constexpr int kSaveChunk = 250;
+    // Entries applied between two saves of the rebuild. Each save writes every index page its
+    // entries touched to the log again, and entries land on random pages of the identifier and title
+    // indexes: two pages' worth per save write less than half a page's.
+    static constexpr int kSaveChunk = 1000;
     // The whole rebuild over two complete feeds in the given context (tests): each feed is applied
     // as one page, then the rebuild is finished. The first save's error, or a null error.
     void setFeeds(const GDataFeedPtr& contactFeed, const GDataFeedPtr& fileFeed);

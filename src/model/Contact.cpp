@@ -152,14 +152,11 @@ void Contact::fillAttributeFromGDataEntry(const GDataEntryPtr& gdataEntry)
         setIdentifier(identifierFromGDataIdentifier(id));
     if (const QString tag = entry->ETag(); !tag.isNull())
         setETag(tag);
-    const QMap<QString, QString> own = entry->completeNamespaces();
+    // The stored text declares every prefix the entry uses, and those of contacts.
     entry->addNamespaces(GDataEntryContact::contactNamespaces());
-    if (!own.isEmpty())
-        entry->addNamespaces(own);
     const GDataLink photo = entry->photoLink();
     setAvatarETag(photo.isNull() || photo.ETag().isEmpty() ? QString() : photo.ETag());
-    const auto copy = entry->copyObject();
-    if (const QString text = copy ? copy->XMLString() : QString(); !text.isEmpty())
+    if (const QString text = entry->XMLString(); !text.isEmpty())
         setXml(text);
 }
 

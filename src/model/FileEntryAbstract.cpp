@@ -211,11 +211,8 @@ void FileEntryAbstract::fillAttributeFromGDataEntry(const GDataEntryPtr& gdataEn
     if (const GDataLink alternate = entry->alternateLink(); !alternate.href().isNull())
         setAlternateLink(alternate.href());
 
-    // The stored text must stand alone: declare every prefix the entry uses.
-    const QMap<QString, QString> own = entry->completeNamespaces();
+    // The stored text must stand alone: it declares every prefix the entry uses, and those of documents.
     entry->addNamespaces(GDataEntryDocBase::baseDocumentNamespaces());
-    if (!own.isEmpty())
-        entry->addNamespaces(own);
     if (const QString text = entry->XMLString(); !text.isEmpty())
         setXml(text);
 

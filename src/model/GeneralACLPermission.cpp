@@ -62,13 +62,9 @@ void GeneralACLPermission::fillAttributeFromGDataEntry(const GDataEntryPtr& entr
     setRole(generalACLRoleForGDataEntryACL(*acl));
     const auto keyed = acl->keyedRole();
     setHasLink(bool(keyed && !keyed->key().isNull()));
-    const QMap<QString, QString> own = acl->completeNamespaces();
+    // The stored text declares every prefix the entry uses, and those of access lists.
     acl->addNamespaces(GDataEntryACL::ACLNamespaces());
-    if (!own.isEmpty())
-        acl->addNamespaces(own);
-    const auto copy = acl->copyObject();
-    const QString text = copy ? copy->XMLString() : QString();
-    if (!text.isEmpty())
+    if (const QString text = acl->XMLString(); !text.isEmpty())
         setXml(text);
 }
 

@@ -35,9 +35,6 @@ QString Mail::address() const
 void Mail::setAddress(const QString& address)
 {
     setValueForKey(QStringLiteral("address"), recordvalue::stringOrNil(address));
-    // A synchronisation filling this context looks mails up by address: it must know the new one.
-    if (RecordLookupCache* cache = RecordLookupCache::current(managedObjectContext()))
-        cache->rememberMail(std::static_pointer_cast<Mail>(weak_from_this().lock()));
 }
 
 QString Mail::label() const
@@ -188,6 +185,8 @@ std::shared_ptr<Mail> Mail::lookup(const QString& address, ManagedObjectContext*
     if (cache) {
         if (auto found = cache->mail(address))
             return found;
+        if (const std::optional<std::shared_ptr<Mail>> found = lookupWithCache(address, context, *cache))
+            return *found;
     }
     const QString owned = ownedByContact ? QStringLiteral(" AND contact != nil") : QString();
     for (const QString& comparison : {QStringLiteral("address == %@"), QStringLiteral("address ==[c] %@")}) {
@@ -201,6 +200,30 @@ std::shared_ptr<Mail> Mail::lookup(const QString& address, ManagedObjectContext*
         }
     }
     return {};
+}
+
+std::optional<std::shared_ptr<Mail>>
+Mail::lookupWithCache(const QString& address, ManagedObjectContext* context, RecordLookupCache& cache)
+{
+    // The cache knows the context's unsaved mails: the store is asked for its saved records alone, in
+    // the same order. A saved record that no longer carries the address in memory leaves the answer to
+    // the whole lookup (nothing).
+    for (const int options : {0, int(Predicate::CaseInsensitive)}) {
+        FetchRequest request("Mail");
+        request.setPredicate(Predicate::format(
+            options ? QStringLiteral("address ==[c] %@") : QStringLiteral("address == %@"), address));
+        request.setFetchLimit(1);
+        request.setIncludesPendingChanges(false);
+        const auto found = ContextFetch::firstRecord<Mail>(context, request);
+        if (!found)
+            continue;
+        if (found->isDeleted() ||
+            KeyValueCoding::fold(found->address(), options) != KeyValueCoding::fold(address, options))
+            return std::nullopt;
+        cache.rememberMail(found);
+        return found;
+    }
+    return cache.mailIgnoringCase(address);
 }
 
 std::shared_ptr<Mail> Mail::mailEntityWithAddress(const QString& address, ManagedObjectContext* context)
@@ -268,6 +291,10 @@ void Mail::setValueForKey(const QString& key, const QVariant& value)
     ManagedObject::setValueForKey(key, value);
     if (key == QLatin1String("label") || key == QLatin1String("address"))
         updateDisplayName();
+    // A synchronisation filling this context looks mails up by address: it must know the new one.
+    if (key == QLatin1String("address"))
+        if (RecordLookupCache* cache = RecordLookupCache::current(managedObjectContext()))
+            cache->rememberMail(std::static_pointer_cast<Mail>(weak_from_this().lock()));
 }
 
 void Mail::awakeFromFetch()

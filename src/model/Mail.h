@@ -4,11 +4,14 @@
 #include "platform/gdata/GDataEmail.h"
 #include "platform/store/ManagedObject.h"
 
+#include <optional>
+
 namespace tavrel {
 
 class Contact;
 class FileEntryAbstract;
 class ManagedObjectContext;
+class RecordLookupCache;
 
 // One mail address: what every contact list and access list shows. Shared by documents and contacts
 // and never deleted with them.
@@ -74,6 +77,9 @@ private:
     // The first mail of the whole address (case ignored), optionally only among contacts' mails.
     static std::shared_ptr<Mail> lookup(const QString& address, ManagedObjectContext* context,
                                         bool ownedByContact);
+    // The same with the cache's knowledge of unsaved mails; nothing when it cannot tell.
+    static std::optional<std::shared_ptr<Mail>>
+    lookupWithCache(const QString& address, ManagedObjectContext* context, RecordLookupCache& cache);
     QString computeDisplayName() const;
     void endContactWatch();
 

@@ -2,6 +2,9 @@
 
 #include "model/Category.h"
 #include "model/Mail.h"
+#include "platform/store/KeyValueCoding.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
 
 namespace tavrel {
 
@@ -18,6 +21,12 @@ RecordLookupCache::RecordLookupCache(ManagedObjectContext* context)
     : m_context(context), m_previous(t_current)
 {
     t_current = this;
+    if (!context)
+        return;
+    for (const auto& records : {context->insertedObjects(), context->updatedObjects()})
+        for (const ManagedObjectPtr& record : records)
+            if (auto mail = std::dynamic_pointer_cast<Mail>(record))
+                rememberMail(mail);
 }
 
 RecordLookupCache::~RecordLookupCache()
@@ -39,6 +48,16 @@ std::shared_ptr<Mail> RecordLookupCache::mail(const QString& address) const
     return isLive(found, m_context) && found->address() == address ? found : nullptr;
 }
 
+std::shared_ptr<Mail> RecordLookupCache::mailIgnoringCase(const QString& address) const
+{
+    const QString folded = KeyValueCoding::fold(address, Predicate::CaseInsensitive);
+    const auto found = m_foldedMails.value(folded);
+    return isLive(found, m_context) &&
+                   KeyValueCoding::fold(found->address(), Predicate::CaseInsensitive) == folded
+               ? found
+               : nullptr;
+}
+
 void RecordLookupCache::rememberMail(const std::shared_ptr<Mail>& mail)
 {
     if (!mail)
@@ -46,9 +65,12 @@ void RecordLookupCache::rememberMail(const std::shared_ptr<Mail>& mail)
     const QString address = mail->address();
     if (address.isEmpty())
         return;
-    // The first live record with the spelling stays, as the store's first match would.
-    if (!isLive(m_mails.value(address), m_context))
+    // The first live record with the spelling stays, as the store's first match would; one that has
+    // changed its address since gives its place up.
+    if (!this->mail(address))
         m_mails.insert(address, mail);
+    if (!mailIgnoringCase(address))
+        m_foldedMails.insert(KeyValueCoding::fold(address, Predicate::CaseInsensitive), mail);
 }
 
 std::shared_ptr<Category> RecordLookupCache::category(const QString& identifier) const

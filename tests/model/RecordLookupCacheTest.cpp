@@ -46,6 +46,25 @@ TEST_F(RecordLookup, MailsAnswerAsTheStoreDoes)
     auto other = moc()->insertNewObject<Mail>("Mail");
     other->setAddress("Carl@z.com");
     EXPECT_EQ(Mail::mailEntityWithAddress("Carl@z.com", moc()), other);
+
+    // An unsaved record that gave its address up leaves it to the one made after it, whatever the
+    // path of the change.
+    auto dan = Mail::mailEntityWithAddress("dan@w.com", true, moc());
+    dan->setAddress("dan@v.com");
+    auto next = Mail::mailEntityWithAddress("dan@w.com", true, moc());
+    EXPECT_NE(next, dan);
+    EXPECT_EQ(Mail::mailEntityWithAddress("DAN@W.com", moc()), next);
+    EXPECT_EQ(Mail::mailEntityWithAddress("Dan@V.com", moc()), dan);
+    next->setValueForKey("address", QStringLiteral("eve@q.com"));
+    EXPECT_EQ(Mail::mailEntityWithAddress("EVE@q.com", moc()), next);
+    EXPECT_FALSE(Mail::mailEntityWithAddress("dan@w.com", moc()));
+
+    // Saved, the same answers come from the store.
+    save();
+    EXPECT_EQ(Mail::mailEntityWithAddress("dan@V.COM", moc()), dan);
+    EXPECT_EQ(Mail::mailEntityWithAddress("eve@q.com", moc()), next);
+    EXPECT_EQ(Mail::mailEntityWithAddress("ann@NEW.com", moc()), ann);
+    EXPECT_FALSE(Mail::mailEntityWithAddress("dan@w.com", moc()));
 }
 
 // A whole access list's addresses at once find and make the records that one lookup after another

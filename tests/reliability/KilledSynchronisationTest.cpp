@@ -144,8 +144,8 @@ class KilledSynchronisationTest : public ReliabilityTest, public ::testing::With
 
 TEST_P(KilledSynchronisationTest, TheNextStartCompletesTheFullSynchronisationWithoutDuplicates)
 {
-    // Three pages of documents; the first save of documents comes after some 200 of them.
-    constexpr int kDocuments = 1300;
+    // Three pages of documents; the first save of documents comes before the last of them.
+    constexpr int kDocuments = FullCoreDataUpdateOperation::kSaveChunk + 300;
     const int kContacts = GetParam().contacts;
     TestAccount account;
     localservice::GenerateOptions options;
@@ -412,7 +412,8 @@ TEST_F(KilledProgramTest, AFirstSynchronisationKilledMidwayIsCompletedWhenThePro
 
 INSTANTIATE_TEST_SUITE_P(KillPoints, KilledSynchronisationTest,
                          ::testing::Values(KillPoint{"WhileTheDocumentListIsFetched", "", 30},
-                                           KillPoint{"BetweenTwoSavesOfContacts", "Contact", 320},
+                                           KillPoint{"BetweenTwoSavesOfContacts", "Contact",
+                                                     FullCoreDataUpdateOperation::kSaveChunk + 70},
                                            KillPoint{"BetweenTwoSavesOfDocuments", "File", 30}),
                          [](const auto& info) { return std::string(info.param.name); });
 

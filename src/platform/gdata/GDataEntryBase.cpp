@@ -1,5 +1,7 @@
 #include "platform/gdata/GDataEntryBase.h"
 
+#include <cstring>
+
 namespace tavrel {
 
 GDataEntryPtr GDataEntryBase::entry()
@@ -37,6 +39,18 @@ QString GDataEntryBase::normalizedRel(const QString& rel)
     if (rel.startsWith(kGDataLinkRelIANAPrefix))
         return rel.mid(kGDataLinkRelIANAPrefix.size());
     return rel;
+}
+
+bool GDataEntryBase::hasNormalizedRel(pugi::xml_node node, const QString& wanted)
+{
+    // Compared as written, without making a text of every link's relation.
+    static const QByteArray prefix = kGDataLinkRelIANAPrefix.toUtf8();
+    const QUtf8StringView rel(node.attribute("rel").value());
+    if (rel.size() >= prefix.size() &&
+        std::memcmp(rel.data(), prefix.constData(), size_t(prefix.size())) == 0 &&
+        QAnyStringView::equal(rel.sliced(prefix.size()), wanted))
+        return true;
+    return QAnyStringView::equal(rel, wanted) && !wanted.startsWith(kGDataLinkRelIANAPrefix);
 }
 
 GDataLink GDataEntryBase::linkFromNode(pugi::xml_node node)
@@ -87,11 +101,22 @@ void GDataEntryBase::removeLinksWithRel(const QString& rel)
 GDataLink GDataEntryBase::linkWithRelAttributeValue(const QString& rel) const
 {
     const QString wanted = normalizedRel(rel);
-    for (pugi::xml_node node : childElements("link")) {
-        if (normalizedRel(attributeOf(node, "rel")) == wanted)
+    for (pugi::xml_node node = m_element.child("link"); node; node = node.next_sibling("link")) {
+        if (hasNormalizedRel(node, wanted))
             return linkFromNode(node);
     }
     return {};
+}
+
+QList<GDataLink> GDataEntryBase::linksWithRel(const QString& rel) const
+{
+    const QString wanted = normalizedRel(rel);
+    QList<GDataLink> list;
+    for (pugi::xml_node node = m_element.child("link"); node; node = node.next_sibling("link")) {
+        if (hasNormalizedRel(node, wanted))
+            list << linkFromNode(node);
+    }
+    return list;
 }
 
 QList<GDataCategory> GDataEntryBase::categories() const
@@ -141,8 +166,8 @@ void GDataEntryBase::removeCategory(const GDataCategory& category)
 
 bool GDataEntryBase::hasCategoryWithTerm(const QString& term) const
 {
-    for (pugi::xml_node node : childElements("category")) {
-        if (attributeOf(node, "term") == term)
+    for (pugi::xml_node node = m_element.child("category"); node; node = node.next_sibling("category")) {
+        if (QAnyStringView::equal(QUtf8StringView(node.attribute("term").value()), term))
             return true;
     }
     return false;
@@ -150,9 +175,10 @@ bool GDataEntryBase::hasCategoryWithTerm(const QString& term) const
 
 GDataCategory GDataEntryBase::kindCategory() const
 {
-    for (const GDataCategory& category : categories()) {
-        if (category.scheme() == kGDataCategoryScheme)
-            return category;
+    for (pugi::xml_node node = m_element.child("category"); node; node = node.next_sibling("category")) {
+        if (QAnyStringView::equal(QUtf8StringView(node.attribute("scheme").value()), kGDataCategoryScheme))
+            return GDataCategory(attributeOf(node, "scheme"), attributeOf(node, "term"),
+                                 attributeOf(node, "label"));
     }
     return {};
 }

@@ -49,6 +49,8 @@ class GDataEntryBase : public GDataObject
     void removeLinksWithRel(const QString& rel);
     // The first link of that relation (short names for the IANA relations), null when none.
     GDataLink linkWithRelAttributeValue(const QString& rel) const;
+    // Every link of the relation, in order.
+    QList<GDataLink> linksWithRel(const QString& rel) const;
     GDataLink editLink() const { return linkWithRelAttributeValue(kGDataLinkRelEdit); }
     GDataLink alternateLink() const { return linkWithRelAttributeValue(kGDataLinkRelAlternate); }
 
@@ -85,6 +87,8 @@ class GDataEntryBase : public GDataObject
 
 protected:
     static GDataLink linkFromNode(pugi::xml_node node);
+    // Whether a link element's relation, short names read as such, is `wanted` (already normalized).
+    static bool hasNormalizedRel(pugi::xml_node node, const QString& wanted);
     static void writeLinkToNode(pugi::xml_node node, const GDataLink& link);
 
 private:

@@ -37,12 +37,7 @@ std::optional<GDataPerson> GDataEntryDocBase::lastModifiedBy() const
 
 QList<GDataLink> GDataEntryDocBase::parentLinks() const
 {
-    QList<GDataLink> list;
-    for (const GDataLink& link : links()) {
-        if (link.rel() == kGDataLinkRelParent)
-            list << link;
-    }
-    return list;
+    return linksWithRel(kGDataLinkRelParent);
 }
 
 GDataFeedLinkPtr GDataEntryDocBase::ACLFeedLink() const

@@ -2,6 +2,7 @@
 
 #include "platform/gdata/GDataConstants.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -102,6 +103,38 @@ void notePrefix(std::vector<std::string>& prefixes, const char* name)
     prefixes.emplace_back(prefix);
 }
 
+// An element name carrying the internal prefix of elements in no namespace.
+bool isInNoNamespace(const char* name)
+{
+    const size_t length = std::strlen(GDataXMLDocument::kNoNamespacePrefix);
+    return std::strncmp(name, GDataXMLDocument::kNoNamespacePrefix, length) == 0 && name[length] == ':';
+}
+
+// Appends what pugixml writes, with `insertion` put in once `offset` bytes have been written.
+struct SplicingWriter : pugi::xml_writer
+{
+    SplicingWriter(QByteArray& bytes, size_t offset, const QByteArray& insertion)
+        : m_bytes(bytes), m_left(offset), m_insertion(insertion)
+    {}
+    void write(const void* data, size_t size) override
+    {
+        const char* text = static_cast<const char*>(data);
+        if (m_left > 0 && m_left <= size) {
+            m_bytes.append(text, qsizetype(m_left));
+            m_bytes.append(m_insertion);
+            text += m_left;
+            size -= m_left;
+            m_left = 0;
+        } else if (m_left > size) {
+            m_left -= size;
+        }
+        m_bytes.append(text, qsizetype(size));
+    }
+    QByteArray& m_bytes;
+    size_t m_left;
+    const QByteArray& m_insertion;
+};
+
 struct ByteArrayWriter : pugi::xml_writer
 {
     explicit ByteArrayWriter(QByteArray& bytes) : m_bytes(bytes) {}
@@ -167,6 +200,8 @@ QString GDataXMLDocument::prefixForURI(const QString& uri, const QString& prefer
     }
     m_prefixToURI.insert(prefix, uri);
     m_uriToPrefix.insert(uri, prefix);
+    std::lock_guard lock(m_declarationsMutex);
+    m_declarations.clear();
     return prefix;
 }
 
@@ -375,35 +410,55 @@ QByteArray GDataXMLDocument::serialize(pugi::xml_node element, const QSet<QStrin
 {
     if (!element)
         return {};
+    QByteArray bytes = withDeclaration ? QByteArray("<?xml version='1.0' encoding='UTF-8'?>") : QByteArray();
+    ByteArrayWriter writer(bytes);
+    const unsigned flags = pugi::format_raw | pugi::format_no_declaration;
+
+    // Most elements (every entry of a feed) are Atom elements with nothing in no namespace below them:
+    // then only the root takes declarations, spliced into its start tag as written, with no copy of
+    // the tree to rewrite.
+    bool rewrites = std::strchr(element.name(), ':') != nullptr;
+    std::vector<std::string> usedPrefixes;
+    walkElements(
+        element,
+        [&](pugi::xml_node node) {
+            const char* name = node.name();
+            notePrefix(usedPrefixes, name);
+            for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute()) {
+                if (std::strchr(attr.name(), ':'))
+                    notePrefix(usedPrefixes, attr.name());
+            }
+            rewrites = rewrites || isInNoNamespace(name);
+        },
+        [](pugi::xml_node) {});
+    if (!rewrites) {
+        const QByteArray declarations = rootDeclarations(usedPrefixes, extraURIs);
+        if (!declarations.isNull()) {
+            // pugixml writes '<' and the name first.
+            SplicingWriter splicing(bytes, 1 + std::strlen(element.name()), declarations);
+            element.print(splicing, "", flags, pugi::encoding_utf8);
+            return bytes;
+        }
+    }
+
     pugi::xml_document out;
     pugi::xml_node root = out.append_copy(element);
-
     // Default namespace handling: Atom elements are unprefixed and rely on a default declaration; elements
     // in no namespace need the default undeclared wherever Atom is the default around them.
-    const QString noNamespace = QString::fromLatin1(kNoNamespacePrefix);
     const QByteArray atomURI = kGDataNamespaceAtom.toUtf8();
-    const size_t noNamespaceLength = std::strlen(kNoNamespacePrefix);
-    std::vector<std::string> usedPrefixes;
     std::vector<bool> atomDefault; // per open element: is Atom the default namespace inside it
     walkElements(
         root,
         [&](pugi::xml_node node) {
             const bool outer = atomDefault.empty() ? false : atomDefault.back();
             const char* name = node.name();
-            // The used namespaces are gathered in this same walk, before any renaming below.
-            notePrefix(usedPrefixes, name);
-            for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute()) {
-                if (std::strchr(attr.name(), ':'))
-                    notePrefix(usedPrefixes, attr.name());
-            }
-            const char* colon = std::strchr(name, ':');
+            const bool prefixed = std::strchr(name, ':') != nullptr;
             bool inner = outer;
-            if (!colon && !outer) {
+            if (!prefixed && !outer) {
                 node.prepend_attribute("xmlns").set_value(atomURI.constData());
                 inner = true;
-            } else if (colon && size_t(colon - name) == noNamespaceLength &&
-                       std::strncmp(name, kNoNamespacePrefix, noNamespaceLength) == 0) {
-                const std::string local(colon + 1);
+            } else if (isInNoNamespace(name)) {
+                const std::string local(name + std::strlen(kNoNamespacePrefix) + 1);
                 node.set_name(local.c_str());
                 if (outer) {
                     node.prepend_attribute("xmlns").set_value("");
@@ -414,35 +469,73 @@ QByteArray GDataXMLDocument::serialize(pugi::xml_node element, const QSet<QStrin
         },
         [&](pugi::xml_node) { atomDefault.pop_back(); });
 
-    QSet<QString> uris = urisOfPrefixes(usedPrefixes);
-    uris.unite(extraURIs);
-    uris.remove(QString());
-    uris.remove(kGDataNamespaceXML);
-
     // Prefixed declarations on the root, in a stable order; the root's own default declaration stays first.
-    QStringList prefixes;
-    for (const QString& uri : uris) {
-        const QString prefix = m_uriToPrefix.value(uri);
-        if (!prefix.isEmpty() && prefix != noNamespace)
-            prefixes << prefix;
-    }
-    prefixes.sort();
     pugi::xml_attribute after = root.attribute("xmlns");
-    for (const QString& prefix : prefixes) {
+    for (const auto& [prefix, uri] : prefixedDeclarations(usedPrefixes, extraURIs)) {
         const QByteArray name = "xmlns:" + prefix.toUtf8();
         pugi::xml_attribute attr = after ? root.insert_attribute_after(name.constData(), after)
                                          : root.prepend_attribute(name.constData());
-        attr.set_value(m_prefixToURI.value(prefix).toUtf8().constData());
+        attr.set_value(uri.toUtf8().constData());
         after = attr;
     }
     // No default declaration is added to the root afterwards: an Atom root has one from the walk, and an
     // unprefixed root without one is in no namespace (a default here would move it and every unprefixed
     // element below it into Atom).
-
-    QByteArray bytes = withDeclaration ? QByteArray("<?xml version='1.0' encoding='UTF-8'?>") : QByteArray();
-    ByteArrayWriter writer(bytes);
-    out.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    out.save(writer, "", flags, pugi::encoding_utf8);
     return bytes;
+}
+
+QList<std::pair<QString, QString>>
+GDataXMLDocument::prefixedDeclarations(const std::vector<std::string>& usedPrefixes,
+                                       const QSet<QString>& extraURIs) const
+{
+    QSet<QString> uris = urisOfPrefixes(usedPrefixes);
+    uris.unite(extraURIs);
+    uris.remove(QString());
+    uris.remove(kGDataNamespaceXML);
+    const QString noNamespace = QString::fromLatin1(kNoNamespacePrefix);
+    QStringList prefixes;
+    for (const QString& uri : std::as_const(uris)) {
+        const QString prefix = m_uriToPrefix.value(uri);
+        if (!prefix.isEmpty() && prefix != noNamespace)
+            prefixes << prefix;
+    }
+    prefixes.sort();
+    QList<std::pair<QString, QString>> declarations;
+    declarations.reserve(prefixes.size());
+    for (const QString& prefix : std::as_const(prefixes))
+        declarations.append({prefix, m_prefixToURI.value(prefix)});
+    return declarations;
+}
+
+QByteArray GDataXMLDocument::rootDeclarations(std::vector<std::string>& usedPrefixes,
+                                              const QSet<QString>& extraURIs) const
+{
+    // The entries of a page need the same declarations: they are worked out once per document.
+    std::sort(usedPrefixes.begin(), usedPrefixes.end());
+    std::lock_guard lock(m_declarationsMutex);
+    for (const Declarations& known : m_declarations)
+        if (known.prefixes == usedPrefixes && known.extraURIs == extraURIs)
+            return known.text;
+    // Written as pugixml writes attributes; a value it would escape is left to it (null answer).
+    QByteArray text;
+    const auto append = [&text](const QByteArray& name, const QString& value) {
+        const QByteArray bytes = value.toUtf8();
+        for (const char c : bytes)
+            if (uchar(c) < 0x20 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'')
+                return false;
+        text += ' ' + name + "=\"" + bytes + '"';
+        return true;
+    };
+    bool plain = append("xmlns", kGDataNamespaceAtom);
+    for (const auto& [prefix, uri] : prefixedDeclarations(usedPrefixes, extraURIs))
+        plain = plain && append("xmlns:" + prefix.toUtf8(), uri);
+    if (!plain)
+        text = QByteArray();
+    if (m_declarations.size() >= kKeptDeclarations)
+        m_declarations.clear();
+    m_declarations.push_back({usedPrefixes, extraURIs, text});
+    return text;
 }
 
 } // namespace tavrel

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <memory>
+#include <mutex>
 #include <pugixml.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tavrel {
@@ -54,10 +57,27 @@ private:
     // True when every prefix of `other` names the same URI here.
     bool namesNamespacesAlike(const GDataXMLDocument& other) const;
     QSet<QString> urisOfPrefixes(const std::vector<std::string>& prefixes) const;
+    // The prefixed declarations an element with these prefixes needs, by prefix.
+    QList<std::pair<QString, QString>> prefixedDeclarations(const std::vector<std::string>& usedPrefixes,
+                                                            const QSet<QString>& extraURIs) const;
+    // The Atom default and the same as attribute text to write into an Atom root's start tag; null
+    // when a value would need escaping. Sorts the prefixes.
+    QByteArray rootDeclarations(std::vector<std::string>& usedPrefixes, const QSet<QString>& extraURIs) const;
 
     pugi::xml_document m_document;
     QMap<QString, QString> m_prefixToURI;
     QMap<QString, QString> m_uriToPrefix;
+    // The root declarations last worked out, by the prefixes used and the extra URIs; forgotten when
+    // a prefix is added.
+    struct Declarations
+    {
+        std::vector<std::string> prefixes;
+        QSet<QString> extraURIs;
+        QByteArray text;
+    };
+    static constexpr size_t kKeptDeclarations = 8;
+    mutable std::mutex m_declarationsMutex;
+    mutable std::vector<Declarations> m_declarations;
 };
 
 } // namespace tavrel

@@ -545,3 +545,70 @@ TEST(GDataParsing, MergedPagesKeepEachEntryAndItsNamespaces)
         EXPECT_EQ(back->XMLString(), text);
     }
 }
+
+// Each entry of a page declares the Atom default and the prefixes it uses itself, with those added to
+// it, whichever entry was written before it.
+TEST(GDataParsing, EntriesOfAPageDeclareWhatEachUses)
+{
+    auto page = parse<GDataFeedBase>("<feed xmlns='http://www.w3.org/2005/Atom' "
+                                     "xmlns:gd='http://schemas.google.com/g/2005' xmlns:x='urn:x' "
+                                     "xmlns:y='urn:y'>"
+                                     "<entry gd:etag='\"1\"'><id>1</id><x:a>&amp;</x:a></entry>"
+                                     "<entry gd:etag='\"2\"'><id>2</id><y:b/></entry>"
+                                     "<entry><id>3</id><x:a/><plain xmlns=''><id>p</id></plain></entry>"
+                                     "</feed>");
+    ASSERT_TRUE(page);
+    const QList<GDataEntryPtr> entries = page->entries();
+    ASSERT_EQ(entries.size(), 3);
+    const auto text = [&](int i) { return entries[i]->XMLString().toStdString(); };
+    const std::string atom = "<entry xmlns=\"http://www.w3.org/2005/Atom\" ";
+    const std::string gd = "xmlns:gd=\"http://schemas.google.com/g/2005\" ";
+    const std::string first =
+        atom + gd + "xmlns:x=\"urn:x\" gd:etag=\"&quot;1&quot;\"><id>1</id><x:a>&amp;</x:a></entry>";
+    EXPECT_EQ(text(0), first);
+    EXPECT_EQ(text(1), atom + gd + "xmlns:y=\"urn:y\" gd:etag=\"&quot;2&quot;\"><id>2</id><y:b/></entry>");
+    EXPECT_EQ(text(0), first);
+    EXPECT_EQ(text(2),
+              atom + "xmlns:x=\"urn:x\"><id>3</id><x:a/><plain xmlns=\"\"><id>p</id></plain></entry>");
+    entries[0]->addNamespaces({{QStringLiteral("z"), QStringLiteral("urn:z")}});
+    EXPECT_EQ(text(0),
+              atom + gd +
+                  "xmlns:x=\"urn:x\" xmlns:z=\"urn:z\" gd:etag=\"&quot;1&quot;\"><id>1</id><x:a>&amp;</x:a>"
+                  "</entry>");
+    EXPECT_TRUE(entries[0]->XMLData().startsWith("<?xml version='1.0' encoding='UTF-8'?><entry xmlns="));
+}
+
+// Relations are matched in their short form however they are written, and terms as written, without
+// reading every link and category into texts first.
+TEST(GDataParsing, LinksAndCategoriesAreFoundByRelationAndTerm)
+{
+    auto entry = parse<GDataEntryDocBase>(
+        "<entry xmlns='http://www.w3.org/2005/Atom'>"
+        "<link rel='http://www.iana.org/assignments/relation/alternate' href='a1'/>"
+        "<link rel='alternate' href='a2'/><link href='none'/>"
+        "<link rel='http://schemas.google.com/docs/2007#parent' href='p1'/>"
+        "<link rel='http://www.iana.org/assignments/relation/http://schemas.google.com/docs/2007#parent' "
+        "href='p2'/><link rel='edit' href='e'/>"
+        "<category scheme='urn:other' term='http://schemas.google.com/docs/2007#spreadsheet'/>"
+        "<category scheme='http://schemas.google.com/g/2005#kind' "
+        "term='http://schemas.google.com/docs/2007#document' label='document'/>"
+        "<category scheme='http://schemas.google.com/g/2005/labels' term='étoilé'/></entry>",
+        GDataObjectFactory::FeedHint::Documents);
+    ASSERT_TRUE(entry);
+    QStringList hrefs;
+    for (const GDataLink& link : entry->linksWithRel(QStringLiteral("alternate")))
+        hrefs << link.href();
+    EXPECT_EQ(hrefs, QStringList({"a1", "a2"}));
+    hrefs.clear();
+    for (const GDataLink& link : entry->parentLinks())
+        hrefs << link.href() + QLatin1Char(' ') + link.rel();
+    EXPECT_EQ(hrefs, QStringList({"p1 http://schemas.google.com/docs/2007#parent",
+                                  "p2 http://schemas.google.com/docs/2007#parent"}));
+    EXPECT_EQ(entry->linkWithRelAttributeValue(kGDataLinkRelIANAPrefix + QStringLiteral("edit")).href(), "e");
+    EXPECT_EQ(entry->alternateLink().href(), "a1");
+    EXPECT_TRUE(entry->linkWithRelAttributeValue(QStringLiteral("next")).isNull());
+    EXPECT_EQ(entry->kind(), "document");
+    EXPECT_EQ(entry->kindCategory().label(), "document");
+    EXPECT_TRUE(entry->hasCategoryWithTerm(QStringLiteral("étoilé")));
+    EXPECT_FALSE(entry->hasCategoryWithTerm(QStringLiteral("etoile")));
+}
