@@ -12,32 +12,10 @@ cd "$(dirname "$0")/.."
 INVOKE_BY_NAME_ABOVE=(
   # The window's view factory configures views the program registers by design name.
   src/window/ViewClassesFactory.cpp:setController
-  src/window/ViewClassesFactory.cpp:setEmail
   src/window/ViewClassesFactory.cpp:showWindowModalToWindow
   src/window/ViewClassesFactory.cpp:setFilesToUpload
   # The lists hand the quick-share dialog its item; the dialog lives in sharing, above them.
   src/lists/QuickSharePresenter.cpp:setItem
-)
-
-# Calls by name still made in folders being moved to typed calls, and the fallbacks that wait for
-# their delegates; empty this list once those folders call their classes directly.
-INVOKE_BY_NAME_PENDING=(
-  src/actions/CoreDataUpdateSupport.cpp:updateOperationContextDidSave
-  src/contacts/TQAllContactsController.cpp:setEmail
-  src/contacts/TQAllContactsController.cpp:showWindowModalToWindow
-  src/contacts/TQContactViewController.cpp:setEmail
-  src/contacts/TQContactViewController.cpp:showWindowModalToWindow
-  src/contacts/TQTopContactsViewController.cpp:setEmail
-  src/contacts/TQTopContactsViewController.cpp:showWindowModalToWindow
-  src/documents/TQAllItemsController.cpp:setEmail
-  src/documents/TQFileViewCommands.cpp:setItem
-  src/documents/TQFileViewController.cpp:invalidate
-  src/sharing/TQSharingContactsCommands.cpp:setEmail
-  src/sharing/TQSharingContactsCommands.cpp:showWindowModalToWindow
-  # The filter-bar controller's by-name fallback, for delegates in documents and contacts that do not
-  # implement TQFilterbarControllerDelegate yet.
-  src/chrome/TQFilterbarController.cpp:filterbarControllerDidSwitchToController
-  src/chrome/TQFilterbarController.cpp:filterbarControllerShouldSwitchToController
 )
 
 invoke_faults=0
@@ -48,7 +26,7 @@ while IFS= read -r call; do
   line=${rest%%:*}
   name=${rest#*:}
   allowed=no
-  for pair in "${INVOKE_BY_NAME_ABOVE[@]}" "${INVOKE_BY_NAME_PENDING[@]}"; do
+  for pair in "${INVOKE_BY_NAME_ABOVE[@]}"; do
     if [ "$pair" = "$site:$name" ]; then
       allowed=yes
       break

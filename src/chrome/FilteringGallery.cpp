@@ -134,7 +134,7 @@ QList<GallerySample> filteringViews()
         for (QAction* entry : filtering->sortControl()->menu()->actions()) {
             if (!TQFilteringViewController::representedDescriptor(entry))
                 continue;
-            filtering->validateUserInterfaceItem(entry);
+            filtering->validateSortItem(entry);
             menu->addAction(entry);
         }
         menu->ensurePolished();

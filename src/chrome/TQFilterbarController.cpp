@@ -94,11 +94,6 @@ void TQFilterbarController::installController(TQViewController* controller)
     controller->viewDidInstall();
     if (auto* delegate = dynamic_cast<TQFilterbarControllerDelegate*>(m_delegate.data()))
         delegate->filterbarControllerDidSwitchToController(this, controller);
-    else if (m_delegate && m_delegate->metaObject()->indexOfMethod(
-                               "filterbarControllerDidSwitchToController(QObject*,QObject*)") >= 0)
-        // A delegate that does not implement the interface yet is told by name.
-        QMetaObject::invokeMethod(m_delegate, Methods::filterbarControllerDidSwitchToController,
-                                  Q_ARG(QObject*, this), Q_ARG(QObject*, controller));
     NotificationCenter::defaultCenter().post(TQFloatingWindow::kQuickShareDialogShouldDetachNotification,
                                              static_cast<QObject*>(host->window()));
 }
@@ -117,15 +112,6 @@ bool TQFilterbarController::radiobarShouldActivateButton(TQRadioButtonbar*, QAbs
     }
     if (auto* delegate = dynamic_cast<TQFilterbarControllerDelegate*>(m_delegate.data()))
         return delegate->filterbarControllerShouldSwitchToController(this, m_controllers.at(index).data());
-    // A delegate that does not implement the interface yet is asked by name.
-    if (m_delegate && m_delegate->metaObject()->indexOfMethod(
-                          "filterbarControllerShouldSwitchToController(QObject*,QObject*)") >= 0) {
-        bool answer = true;
-        QMetaObject::invokeMethod(m_delegate, Methods::filterbarControllerShouldSwitchToController,
-                                  Q_RETURN_ARG(bool, answer), Q_ARG(QObject*, this),
-                                  Q_ARG(QObject*, m_controllers.at(index).data()));
-        return answer;
-    }
     return true;
 }
 

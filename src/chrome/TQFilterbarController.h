@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TQRadioButtonbar.h"
 #include "controls/TQRadioButtonbarDelegate.h"
 #include "window/TQViewController.h"
 
@@ -9,8 +10,6 @@
 class QAbstractButton;
 
 namespace tavrel {
-
-class TQRadioButtonbar;
 
 // What a filter-bar controller asks and tells its delegate (a QObject); both are optional.
 class TQFilterbarControllerDelegate

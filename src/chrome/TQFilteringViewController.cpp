@@ -278,7 +278,7 @@ void TQFilteringViewController::mirrorSortMenu(QAction* item)
         copy->setCheckable(entry->isCheckable());
         // A pull-down never lists its face.
         copy->setVisible(representedDescriptor(entry) != nullptr);
-        copy->setEnabled(validateUserInterfaceItem(copy));
+        copy->setEnabled(validateSortItem(copy));
         submenu->addAction(copy);
     }
 }
@@ -287,27 +287,23 @@ const CommandTable& TQFilteringViewController::commands()
 {
     static const CommandTable table =
         CommandTableOf<TQFilteringViewController>(TQViewController::commands())
-            .on(Commands::changeSortDescriptor, &TQFilteringViewController::changeSortDescriptor)
+            .on(Commands::changeSortDescriptor, &TQFilteringViewController::changeSortDescriptor,
+                &TQFilteringViewController::validateSortItem)
             .on(Commands::goFind, &TQFilteringViewController::goFind);
     return table;
 }
 
-bool TQFilteringViewController::validateUserInterfaceItem(QObject* item)
+bool TQFilteringViewController::validateSortItem(QObject* item)
 {
-    const bool verdict = TQViewController::validateUserInterfaceItem(item);
-    if (!verdict)
-        return verdict;
-    if (UserInterfaceItem::command(item) != kChangeSortDescriptorCommand)
-        return verdict;
     auto* action = qobject_cast<QAction*>(item);
     if (action && UserInterfaceItem::tag(item) == kSortMenuItemTag && m_sortControl &&
         m_sortControl->menu()) {
         mirrorSortMenu(action);
-        return verdict;
+        return true;
     }
     if (const SortDescriptorRef descriptor = representedDescriptor(item))
         UserInterfaceItem::setState(item, descriptor == m_sortInForce ? 1 : 0);
-    return verdict;
+    return true;
 }
 
 } // namespace tavrel

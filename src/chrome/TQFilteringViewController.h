@@ -69,7 +69,8 @@ public:
     void goFind(QObject* sender);
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    // A sort entry shows whether its descriptor is in force; the sort button's entry mirrors the menu.
+    bool validateSortItem(QObject* item);
 
     static SortDescriptorRef representedDescriptor(const QObject* item);
     static void setRepresentedDescriptor(QObject* item, const SortDescriptorRef& descriptor);

@@ -3,6 +3,7 @@
 #include "controls/TQHostView.h"
 #include "model/TQUtility.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
 
 #include <QWidget>
@@ -54,14 +55,19 @@ void TQFolderFilteringViewController::deleteEntity(QObject* sender)
         controller()->deleteEntity(sender);
 }
 
-bool TQFolderFilteringViewController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQFolderFilteringViewController::commands()
 {
-    bool verdict = TQFilteringViewController::validateUserInterfaceItem(item);
-    if (verdict && controller())
-        verdict = controller()->validateUserInterfaceItem(item);
-    if (verdict)
-        verdict = TQUtility::actionAllowedOffline(UserInterfaceItem::command(item));
-    return verdict;
+    using C = TQFolderFilteringViewController;
+    static const CommandTable table =
+        CommandTableOf<C>(TQFilteringViewController::commands()).guard([](C& self, QObject* item) {
+            const QString command = UserInterfaceItem::command(item);
+            TQViewController* list = self.controller();
+            if (list && ResponderChain::respondsToCommand(list, command) &&
+                !ResponderChain::validate(command, item, list))
+                return false;
+            return TQUtility::actionAllowedOffline(command);
+        });
+    return table;
 }
 
 } // namespace tavrel

@@ -21,7 +21,9 @@ public:
     void editEntity(QObject* sender) override;
     void share(QObject* sender) override;
     void deleteEntity(QObject* sender) override;
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    // Every command is also subject to the shown list's verdict where the list answers it.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 };
 
 } // namespace tavrel

@@ -292,7 +292,7 @@ bool TQAllContactsController::tableViewShouldSelectRow(int row)
 
 // --- Table delegate ---
 
-bool TQAllContactsController::respondsTo(Method method) const
+bool TQAllContactsController::respondsTo(TQTableViewDelegate::Method method) const
 {
     switch (method) {
     case IsGroupRow:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQTableViewDelegate.h"
 #include "lists/TQFirstLevelViewController.h"
 
@@ -27,7 +28,9 @@ class TQHostView;
 // Rows are drawn by its row delegate (ContactRowDelegate) with prototype cells (a header's, a
 // person's) configured from the provider's roles; menus are made once and validated when shown. Main
 // thread only.
-class TQAllContactsController : public TQFirstLevelViewController, public TQTableViewDelegate
+class TQAllContactsController : public TQFirstLevelViewController,
+                                public TQTableViewDelegate,
+                                public TQDestinationDropDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool disableGroupping READ disableGroupping WRITE setDisableGroupping)
@@ -72,7 +75,7 @@ public:
     bool tableViewShouldSelectRow(int row) override;
 
     // --- Table delegate ---
-    bool respondsTo(Method method) const override;
+    bool respondsTo(TQTableViewDelegate::Method method) const override;
     bool tableViewIsGroupRow(TQTableView* table, int row) override;
     bool tableViewShouldSelectRow(TQTableView* table, int row) override;
     void open(TQTableView* table) override;
@@ -103,9 +106,9 @@ public:
     QStringList exportVCards(const QList<std::shared_ptr<Mail>>& mails, const QString& folder);
 
     // --- Drop onto a person (the drop delegate of the table and the flyer's matrix) ---
-    Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info);
-    Q_INVOKABLE bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info);
-    Q_INVOKABLE bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info);
+    bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info) override;
+    bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info) override;
+    bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info) override;
     // The role (TQACLEntry) of a flyer column.
     static int roleForFlyerColumn(int column);
 

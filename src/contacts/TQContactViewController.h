@@ -37,7 +37,7 @@ public:
     void setEmail(const std::shared_ptr<Mail>& email) override;
     // The window's factory and the documents list hand the record by name (ViewClassesFactory,
     // TQAllItemsController).
-    Q_INVOKABLE void setEmail(const QVariant& email);
+    void setEmail(const QVariant& email);
 
     // The person is the signed-in user (by the address, or by another address of the user's contact).
     bool isMe() const;

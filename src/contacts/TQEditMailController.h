@@ -39,7 +39,7 @@ public:
     // counts as valid and hides the warning.
     void setEmail(const std::shared_ptr<Mail>& email) override;
     // The window's factory hands the record by name (ViewClassesFactory).
-    Q_INVOKABLE void setEmail(const QVariant& email);
+    void setEmail(const QVariant& email);
     QString name() const;
     void setName(const QString& name);
     bool autoFavorite() const { return m_autoFavorite; }
@@ -68,7 +68,7 @@ public:
     static bool isValidAddress(const QString& address);
 
     // Also called by name by the window's factory (ViewClassesFactory).
-    Q_INVOKABLE void showWindowModalToWindow(QWidget* window) override;
+    void showWindowModalToWindow(QWidget* window) override;
     // The sheet's buttons.
     void save(QObject* sender);
     void cancel(QObject* sender);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chrome/TQFilterbarController.h"
 #include "platform/store/Predicate.h"
 #include "window/TQViewController.h"
 
@@ -19,7 +20,7 @@ class TQTextFilterbar;
 // between the favourites (button 0) and all contacts (button 1). It builds each list's row filter,
 // passes the search, commands and install hooks on to the list shown, and answers the section's
 // menu commands.
-class TQTopContactsViewController : public TQViewController
+class TQTopContactsViewController : public TQViewController, public TQFilterbarControllerDelegate
 {
     Q_OBJECT
 public:
@@ -49,9 +50,8 @@ public:
     void viewDidUninstall() override;
     void reactivate() override;
 
-    // The filter bar asks its delegate by name (TQFilterbarController).
-    Q_INVOKABLE bool filterbarControllerShouldSwitchToController(QObject* filterbarController,
-                                                                 QObject* controller);
+    bool filterbarControllerShouldSwitchToController(QObject* filterbarController,
+                                                     QObject* controller) override;
 
     void editEntity(QObject* sender) override;
     void share(QObject* sender) override;

@@ -4,7 +4,6 @@
 #include "controls/OwnedView.h"
 #include "controls/PullToRefreshClipView.h"
 #include "controls/SpinningIndicator.h"
-#include "platform/runtime/Invocation.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
@@ -22,7 +21,6 @@ namespace tavrel {
 
 namespace {
 
-const QString kRefreshSelector = Commands::ptrScrollViewDidTriggerRefresh;
 // A line of a mouse wheel's notch, in points.
 constexpr double kLineHeight = 20;
 
@@ -91,9 +89,7 @@ void PullToRefreshScrollView::setDelegate(QObject* delegate)
     if (delegate == m_delegate)
         return;
     m_delegate = delegate;
-    // A delegate that does not implement the interface yet is told by name.
-    m_delegateRespondsToRefresh = dynamic_cast<PullToRefreshDelegate*>(delegate) ||
-                                  Invocation::respondsToSelector(delegate, kRefreshSelector);
+    m_delegateRespondsToRefresh = dynamic_cast<PullToRefreshDelegate*>(delegate) != nullptr;
 }
 
 bool PullToRefreshScrollView::overRefreshView() const
@@ -232,13 +228,8 @@ void PullToRefreshScrollView::refreshPTRScrollViewContents()
 {
     if (!m_delegateRespondsToRefresh || !m_delegate)
         return;
-    if (auto* delegate = dynamic_cast<PullToRefreshDelegate*>(m_delegate.data())) {
+    if (auto* delegate = dynamic_cast<PullToRefreshDelegate*>(m_delegate.data()))
         delegate->ptrScrollViewDidTriggerRefresh(this);
-        return;
-    }
-    const InvocationPtr invocation = Invocation::invocationForSelector(kRefreshSelector, m_delegate.data());
-    invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue<QObject*>(this));
-    invocation->invoke();
 }
 
 void PullToRefreshScrollView::stopLoading()

@@ -1,6 +1,5 @@
 #include "controls/TQDestinationDropDelegate.h"
 
-#include "platform/runtime/Invocation.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/MessageNames.h"
 
@@ -23,29 +22,10 @@ bool TQDestinationDropDelegate::acceptorProcessDraggingInfo(QObject*, QDropEvent
     return false;
 }
 
-namespace {
-// The design's three methods share their first keyword; the second joins the name, as everywhere
-// else where two selectors would clash.
-QString selectorFor(TQDestinationDropDelegate::Method method)
-{
-    switch (method) {
-    case TQDestinationDropDelegate::Method::CanAccept:
-        return Selectors::acceptorCanAcceptDraggingInfo;
-    case TQDestinationDropDelegate::Method::Validate:
-        return Selectors::acceptorValidateDraggingInfo;
-    case TQDestinationDropDelegate::Method::Process:
-        break;
-    }
-    return Selectors::acceptorProcessDraggingInfo;
-}
-} // namespace
-
 bool TQDestinationDropDelegate::respondsTo(const QObject* delegate, Method method)
 {
-    if (dynamic_cast<const TQDestinationDropDelegate*>(delegate))
-        return true;
-    // A delegate that does not implement the interface yet is asked by name.
-    return Invocation::respondsToSelector(delegate, selectorFor(method));
+    Q_UNUSED(method);
+    return dynamic_cast<const TQDestinationDropDelegate*>(delegate) != nullptr;
 }
 
 bool TQDestinationDropDelegate::canAcceptDraggingInfo(QObject* delegate, QObject* acceptor, QDropEvent* info)
@@ -79,15 +59,8 @@ bool TQDestinationDropDelegate::ask(QObject* delegate, Method method, QObject* a
         case Method::Process:
             return typed->acceptorProcessDraggingInfo(acceptor, info);
         }
-        return false;
     }
-    // A delegate that does not implement the interface yet is asked by name.
-    if (!respondsTo(delegate, method))
-        return false;
-    const InvocationPtr invocation = Invocation::invocationForSelector(selectorFor(method), delegate);
-    invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue(acceptor));
-    invocation->setArgument(Invocation::kFirstArgument + 1, QVariant::fromValue(info));
-    return invocation->invoke() && invocation->returnValue().toBool();
+    return false;
 }
 
 } // namespace tavrel

@@ -256,7 +256,7 @@ void TQFloatingWindow::makeDrawerVisible(bool show, TQFloatingWindowDrawerDelega
     const QRect start = frame();
     QRect target = start;
     target.setHeight(start.height() + (show ? kDrawerHeight : -kDrawerHeight));
-    const DelegatePointer<TQFloatingWindowDrawerDelegate> drawerDelegate = delegate;
+    const WatchedDelegate<TQFloatingWindowDrawerDelegate> drawerDelegate = delegate;
 
     TQShadowedDivider* divider = drawerDivider();
     if (!m_hasDrawer) {
@@ -335,37 +335,18 @@ void TQFloatingWindowDrawerDelegate::drawerWillDisappear(QObject*) {}
 void TQFloatingWindowDrawerDelegate::drawerDidDisappear(QObject*) {}
 
 void TQFloatingWindow::tellDelegate(void (TQFloatingWindowDelegate::*method)(const Notification&),
-                                    const QString& selector, const Notification& notification)
+                                    const Notification& notification)
 {
     if (auto* delegate = dynamic_cast<TQFloatingWindowDelegate*>(m_delegate.data())) {
         (delegate->*method)(notification);
-        return;
     }
-    // A delegate that does not implement the interface yet is told by name.
-    if (!Invocation::respondsToSelector(m_delegate, selector))
-        return;
-    const InvocationPtr invocation = Invocation::invocationForSelector(selector, m_delegate.data());
-    invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue(notification));
-    invocation->invoke();
 }
 
 void TQFloatingWindow::performClose(QObject*)
 {
-    if (auto* delegate = dynamic_cast<TQFloatingWindowDelegate*>(m_delegate.data())) {
+    if (auto* delegate = dynamic_cast<TQFloatingWindowDelegate*>(m_delegate.data()))
         if (!delegate->windowShouldClose(this))
             return;
-        close();
-        return;
-    }
-    // A delegate that does not implement the interface yet is asked by name.
-    const QString selector = Commands::windowShouldClose;
-    if (Invocation::respondsToSelector(m_delegate, selector)) {
-        const InvocationPtr invocation = Invocation::invocationForSelector(selector, m_delegate.data());
-        invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue<QObject*>(this));
-        invocation->invoke();
-        if (!invocation->returnValue().toBool())
-            return;
-    }
     close();
 }
 
@@ -401,7 +382,7 @@ void TQFloatingWindow::attachToWindow(QWidget* parent, const QPoint& point)
     setFrameOrigin(frameOriginForPoint(screenPoint, true));
     FloatingWindows::show(this, pos());
 
-    tellDelegate(&TQFloatingWindowDelegate::onWindowDidBecomeVisible, Commands::onWindowDidBecomeVisible,
+    tellDelegate(&TQFloatingWindowDelegate::onWindowDidBecomeVisible,
                  Notification(kWindowDidBecomeVisibleNotification, QVariant::fromValue<QObject*>(this), {}));
 
     if (parent && !m_keepArrowPersistent &&
@@ -580,7 +561,6 @@ void TQFloatingWindow::changeEvent(QEvent* event)
         m_frameView->onWindowDidBecomeKey();
     tellDelegate(key ? &TQFloatingWindowDelegate::windowDidBecomeKey
                      : &TQFloatingWindowDelegate::windowDidResignKey,
-                 key ? Commands::windowDidBecomeKey : Commands::windowDidResignKey,
                  Notification(key ? Notifications::windowDidBecomeKey : Notifications::windowDidResignKey,
                               QVariant::fromValue<QObject*>(this), {}));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/TQFloatingWindowFrameView.h"
-#include "platform/ui/DelegatePointer.h"
+#include "platform/runtime/WatchedDelegate.h"
 #include "platform/ui/MessageNames.h"
 
 #include <QPointer>
@@ -178,7 +178,7 @@ private:
     // Lays out the frame view and its parts now: a hidden widget hears of its resize only when shown.
     void layoutFrameView();
     void layoutDrawerParts();
-    void tellDelegate(void (TQFloatingWindowDelegate::*method)(const Notification&), const QString& selector,
+    void tellDelegate(void (TQFloatingWindowDelegate::*method)(const Notification&),
                       const Notification& notification);
 
     TQFloatingWindowFrameView* m_frameView = nullptr;

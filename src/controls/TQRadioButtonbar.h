@@ -3,8 +3,10 @@
 #include "controls/TQButtonbar.h"
 #include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQRadioButtonbarDelegate.h"
+#include "platform/runtime/WatchedDelegate.h"
 #include "platform/ui/CommandTable.h"
-#include "platform/ui/DelegatePointer.h"
+
+#include <QAbstractButton>
 
 class QDropEvent;
 
@@ -45,7 +47,7 @@ public:
 private:
     bool delegateEnables(QObject* item);
 
-    DelegatePointer<TQRadioButtonbarDelegate> m_delegate;
+    WatchedDelegate<TQRadioButtonbarDelegate> m_delegate;
     QPointer<QAbstractButton> m_activeButton;
 };
 

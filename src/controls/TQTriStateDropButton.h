@@ -3,7 +3,7 @@
 #include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQTriStateButton.h"
 #include "platform/runtime/Timing.h"
-#include "platform/ui/DelegatePointer.h"
+#include "platform/runtime/WatchedDelegate.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -57,7 +57,7 @@ private:
     static Qt::DropAction operationFor(const QDropEvent* event);
     void cancelActivation();
 
-    DelegatePointer<TQDestinationDropDelegate> m_delegate;
+    WatchedDelegate<TQDestinationDropDelegate> m_delegate;
     bool m_droppable = false;
     bool m_hasDruggingProgress = false;
     bool m_dragInside = false;

@@ -20,7 +20,9 @@
 #include "platform/gdata/OAuth2Configuration.h"
 #include "platform/runtime/Clock.h"
 #include "platform/ui/GalleryRegistry.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 
@@ -156,7 +158,7 @@ QList<GallerySample> sharedFiles()
     if (QMenu* menu = withMenu->tableView()->menuForRow(1)) {
         auto* shown = new QMenu(holder);
         for (QAction* item : menu->actions()) {
-            withMenu->validateUserInterfaceItem(item);
+            ResponderChain::validate(UserInterfaceItem::command(item), item, nullptr, withMenu->tableView());
             shown->addAction(item);
         }
         shown->ensurePolished();

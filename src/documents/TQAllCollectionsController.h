@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TQDestinationDropDelegate.h"
 #include "documents/TQAllItemsController.h"
 
 class QDropEvent;
@@ -11,7 +12,7 @@ class TQListDrops;
 // The collections place's list: the all-items list over the collections. Documents and files from the
 // file manager dropped on a collection's row go into that collection; a drop that is not on a
 // collection's row is refused, having no collection to go into.
-class TQAllCollectionsController : public TQAllItemsController
+class TQAllCollectionsController : public TQAllItemsController, public TQDestinationDropDelegate
 {
     Q_OBJECT
 public:
@@ -24,9 +25,9 @@ public:
     TQListDrops* drops() const { return m_drops; }
 
     // The table's drop delegate (TQDestinationDropDelegate).
-    Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info);
-    Q_INVOKABLE bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info);
-    Q_INVOKABLE bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info);
+    bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info) override;
+    bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info) override;
+    bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info) override;
     // After a drop of documents: tells whoever moved them for the drag (the sidebar) to put them back.
     void performSlideBackIfNeeded();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TQDestinationDropDelegate.h"
 #include "documents/TQAllItemsController.h"
 
 class QDropEvent;
@@ -11,7 +12,7 @@ class TQListDrops;
 // The starred place's list: the all-items list over the starred documents and collections. Documents
 // dropped on it are starred, or restored from the trash and starred, or put into the collection of the
 // row they are dropped on; files from the file manager upload starred at the top level.
-class TQAllFavoritesController : public TQAllItemsController
+class TQAllFavoritesController : public TQAllItemsController, public TQDestinationDropDelegate
 {
     Q_OBJECT
 public:
@@ -24,9 +25,9 @@ public:
     TQListDrops* drops() const { return m_drops; }
 
     // The table's drop delegate (TQDestinationDropDelegate).
-    Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info);
-    Q_INVOKABLE bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info);
-    Q_INVOKABLE bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info);
+    bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info) override;
+    bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info) override;
+    bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info) override;
 
 protected:
     QWidget* makeNoItemsView(QWidget* parent) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/PullToRefreshScrollView.h"
 #include "controls/TQTableViewDelegate.h"
 #include "lists/TQFirstLevelViewController.h"
 #include "platform/store/ManagedObject.h"
@@ -39,7 +40,9 @@ class TQTimeGroupedFilesController;
 // Its jobs are classes of their own: the commands and their callbacks (TQAllItemsCommands, behind the
 // list in the responder chain), their validation (TQAllItemsValidation) and the row menus
 // (TQAllItemsRowMenus, the visibility menu made when its button is pressed, for that row).
-class TQAllItemsController : public TQFirstLevelViewController, public TQTableViewDelegate
+class TQAllItemsController : public TQFirstLevelViewController,
+                             public TQTableViewDelegate,
+                             public PullToRefreshDelegate
 {
     Q_OBJECT
     Q_PROPERTY(QObject* owner READ owner WRITE setOwner)
@@ -94,7 +97,7 @@ public:
     // The provider as its class; null when another was set.
     TQTimeGroupedFilesController* groupedProvider() const;
     // Pull-to-refresh: asks the window for an incremental synchronisation.
-    Q_INVOKABLE void ptrScrollViewDidTriggerRefresh(QObject* sender);
+    void ptrScrollViewDidTriggerRefresh(QObject* sender) override;
 
     // --- Rows ---
     // The record of a document row; none for a header row and beyond the rows.

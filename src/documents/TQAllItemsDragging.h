@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TQDestinationDropDelegate.h"
 #include "platform/store/ManagedObject.h"
 
 #include <QObject>
@@ -20,7 +21,7 @@ class TQAllItemsController;
 // dropped on an unselected collection row (assigned to it); records from the trash anywhere (restored);
 // files from the file manager (uploaded into the collection the window shows). Anything else, our own
 // records from another list among them, is refused while the drag is over the list.
-class TQAllItemsDragging : public QObject
+class TQAllItemsDragging : public QObject, public TQDestinationDropDelegate
 {
     Q_OBJECT
 public:
@@ -40,9 +41,9 @@ public:
     QStringList namesOfPromisedFilesDroppedAtDestination(const QString& folder, const QList<int>& rows);
     void scheduleDownloadWithParameters(const QVariantMap& parameters);
 
-    Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info);
-    Q_INVOKABLE bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info);
-    Q_INVOKABLE bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info);
+    bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info) override;
+    bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info) override;
+    bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info) override;
 
 private:
     int rowUnder(QDropEvent* info) const;

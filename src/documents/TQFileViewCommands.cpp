@@ -479,11 +479,9 @@ const CommandTable& TQFileViewController::commands()
     return table;
 }
 
-bool TQFileViewController::validateUserInterfaceItem(QObject* item)
+bool TQFileViewController::acceptsUploads() const
 {
-    if (UserInterfaceItem::command(item) == Commands::uploadFilesOrFolder)
-        return isCollection();
-    return TQViewController::validateUserInterfaceItem(item);
+    return isCollection();
 }
 
 // --- Callbacks ---

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chrome/TQFilterbarController.h"
 #include "platform/store/ManagedObject.h"
 #include "window/TQViewController.h"
 
@@ -25,7 +26,7 @@ class TQTextFilterbar;
 // contents), the people with access and the record's collections. A tab whose view is not part of the
 // program keeps no button, and its command is hidden. It carries the document commands for this one
 // record; a trash or a removal routes its error, then leaves the navigation stack. Main thread only.
-class TQFileViewController : public TQViewController
+class TQFileViewController : public TQViewController, public TQFilterbarControllerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue)
@@ -110,9 +111,9 @@ public:
     const CommandTable& commandTable() const override { return commands(); }
     // The window asks the view on top whether its upload command may add to the shown record: only
     // to a collection.
-    bool validateUserInterfaceItem(QObject* item) override;
-    Q_INVOKABLE bool filterbarControllerShouldSwitchToController(QObject* filterbarController,
-                                                                 QObject* controller);
+    bool acceptsUploads() const override;
+    bool filterbarControllerShouldSwitchToController(QObject* filterbarController,
+                                                     QObject* controller) override;
 
     // --- Callbacks ---
     void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chrome/TQFilterbarController.h"
 #include "platform/store/Predicate.h"
 #include "window/TQViewController.h"
 
@@ -16,7 +17,7 @@ class TQTextFilterbar;
 // lists, and a plain fourth view for timed searches. The search given to the view is in force on
 // whichever tab shows; choosing the view's place again goes back to the first tab. Subclasses narrow
 // every list (TQStarredFilesViewController, TQTopCollectionsViewController).
-class TQTopFilesViewController : public TQViewController
+class TQTopFilesViewController : public TQViewController, public TQFilterbarControllerDelegate
 {
     Q_OBJECT
 public:
@@ -40,8 +41,7 @@ public:
     void deleteEntity(QObject* sender) override;
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
-    Q_INVOKABLE void filterbarControllerDidSwitchToController(QObject* filterbarController,
-                                                              QObject* controller);
+    void filterbarControllerDidSwitchToController(QObject* filterbarController, QObject* controller) override;
 
     // The tabs' own conditions for the user's address: shared with the user (as a viewer or an editor,
     // the address compared by prefix in any letter case), and shared by the user (owned by exactly that

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TQDestinationDropDelegate.h"
 #include "documents/TQAllItemsController.h"
 
 class QDropEvent;
@@ -9,7 +10,7 @@ namespace tavrel {
 // The trash place's list: the all-items list over the trashed documents and collections, with restore
 // and delete-for-good in place of moving to the trash. Deleting from it asks nothing (emptying the
 // whole trash asks, in TQTrashFilteringViewController). Nothing can be dropped on it.
-class TQTrashItemsController : public TQAllItemsController
+class TQTrashItemsController : public TQAllItemsController, public TQDestinationDropDelegate
 {
     Q_OBJECT
 public:
@@ -42,7 +43,7 @@ public:
     // The all-items list's, with restore; deleting says that it deletes for good.
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
-    Q_INVOKABLE bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info);
+    bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info) override;
 
     // Callback of the delete-for-good action.
     void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);

@@ -112,18 +112,19 @@ void TQFirstLevelViewController::viewDidInstall()
     list->setVerticalScrollBarPolicy(policy);
 }
 
-bool TQFirstLevelViewController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQFirstLevelViewController::commands()
 {
-    bool valid = TQTableViewController::validateUserInterfaceItem(item);
-    const QString command = UserInterfaceItem::command(item);
-    const qsizetype selected = selectedRows().size();
-    if (command == Commands::share || command == Commands::deleteEntity)
-        valid = valid && selected > 0;
-    else if (command == Commands::editEntity)
-        valid = valid && selected == 1;
-    if (!valid)
-        return false;
-    return TQUtility::actionAllowedOffline(command);
+    using C = TQFirstLevelViewController;
+    const auto someSelected = [](C& list, QObject*) { return !list.selectedRows().isEmpty(); };
+    static const CommandTable table =
+        CommandTableOf<C>(TQTableViewController::commands())
+            .also(Commands::share, someSelected)
+            .also(Commands::deleteEntity, someSelected)
+            .also(Commands::editEntity, [](C& list, QObject*) { return list.selectedRows().size() == 1; })
+            .guard([](C&, QObject* item) {
+                return TQUtility::actionAllowedOffline(UserInterfaceItem::command(item));
+            });
+    return table;
 }
 
 } // namespace tavrel

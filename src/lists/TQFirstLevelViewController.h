@@ -48,7 +48,8 @@ public:
     void awakeFromNib() override;
     void viewDidInstall() override;
     // share: and deleteEntity: need a selected row, editEntity: exactly one.
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
 
 signals:
     void filterChanged();

@@ -504,15 +504,20 @@ Cell* TQTableViewController::dataCellForRow(int row)
     return cells->preparedCell(model->index(row, 0));
 }
 
-bool TQTableViewController::validateUserInterfaceItem(QObject* item)
+const CommandTable& TQTableViewController::commands()
 {
-    bool valid = TQViewController::validateUserInterfaceItem(item);
-    const QString command = UserInterfaceItem::command(item);
-    if (command == Commands::share || command == Commands::deleteEntity || command == Commands::editEntity) {
-        QWidget* window = m_table ? m_table->window() : nullptr;
-        valid = valid && window && window->focusWidget() == m_table;
-    }
-    return valid;
+    using C = TQTableViewController;
+    static const CommandTable table = CommandTableOf<C>(TQViewController::commands())
+                                          .also(Commands::share, &C::tableHasFocus)
+                                          .also(Commands::deleteEntity, &C::tableHasFocus)
+                                          .also(Commands::editEntity, &C::tableHasFocus);
+    return table;
+}
+
+bool TQTableViewController::tableHasFocus(QObject*) const
+{
+    QWidget* window = m_table ? m_table->window() : nullptr;
+    return window && window->focusWidget() == m_table;
 }
 
 void TQTableViewController::operationDidFinishWithResult(const QVariant& result, const QVariant& error)

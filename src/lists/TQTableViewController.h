@@ -72,7 +72,10 @@ public:
     // The row's full-width cell as the table's row delegate configures it; none draws the row as text.
     virtual Cell* dataCellForRow(int row);
 
-    Q_INVOKABLE bool validateUserInterfaceItem(QObject* item) override;
+    // share:, deleteEntity: and editEntity: act on the rows: the table must have the keyboard.
+    static const CommandTable& commands();
+    const CommandTable& commandTable() const override { return commands(); }
+    bool tableHasFocus(QObject* item) const;
     void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 
     // The rows that are selected, in order.

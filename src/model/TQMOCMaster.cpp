@@ -1,5 +1,6 @@
 #include "model/TQMOCMaster.h"
 
+#include "model/ISessionRequests.h"
 #include "model/TQMOCManager.h"
 #include "model/TQMOCMasterUpdateScheduler.h"
 #include "model/TQMOCMasterUpdater.h"
@@ -57,23 +58,20 @@ void TQMOCMaster::save()
 
 void TQMOCMaster::scheduleUpdateOperation(const QString& className, bool shouldSendNotification)
 {
-    QObject* session = m_mocManager ? m_mocManager->session() : nullptr;
+    auto* session = dynamic_cast<ISessionRequests*>(m_mocManager ? m_mocManager->session() : nullptr);
     if (!session)
         return;
-    QMetaObject::invokeMethod(session, kScheduleUpdateOperationMethod, Qt::DirectConnection,
-                              Q_ARG(QString, className), Q_ARG(bool, shouldSendNotification),
-                              Q_ARG(QObject*, this));
+    session->scheduleUpdateOperation(className, shouldSendNotification, this);
 }
 
 bool TQMOCMaster::executeManagerAction(const QString& handlerPrefix, const QString& action,
                                        const QVariantMap& parameters)
 {
-    QObject* session = m_mocManager ? m_mocManager->session() : nullptr;
+    auto* session = dynamic_cast<ISessionRequests*>(m_mocManager ? m_mocManager->session() : nullptr);
     if (!session)
         return false;
-    return QMetaObject::invokeMethod(session, kExecuteManagerActionMethod, Qt::DirectConnection,
-                                     Q_ARG(QString, handlerPrefix), Q_ARG(QString, action),
-                                     Q_ARG(QVariantMap, parameters));
+    session->executeManagerAction(handlerPrefix, action, parameters);
+    return true;
 }
 
 void TQMOCMaster::fastUpdate()

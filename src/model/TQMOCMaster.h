@@ -34,16 +34,8 @@ public:
     // The operation classes of the synchronisations.
     static inline const QString kFastUpdateOperationClass = QStringLiteral("FastCoreDataUpdateOperation");
     static inline const QString kFullUpdateOperationClass = QStringLiteral("FullCoreDataUpdateOperation");
-    // The session method that makes and queues an update operation (the store layer knows the session
-    // only as an object): scheduleUpdateOperation(QString className, bool shouldSendNotification,
-    // QObject* delegate).
-    static inline const char* const kScheduleUpdateOperationMethod = "scheduleUpdateOperation";
-
-    // The session method that queues an action of its document ("dmh") or contact ("cmh") manager
-    // without a callback: executeManagerAction(QString handlerPrefix, QString action, QVariantMap
-    // parameters). The cache bookkeeping records ask for newer copies through it.
-    static inline const char* const kExecuteManagerActionMethod = "executeManagerAction";
-    // Queues the action through the session; answers false when there is no session to reach.
+    // Queues the action through the session (ISessionRequests); answers false when there is no session
+    // to reach. The cache bookkeeping records ask for newer copies through it.
     bool executeManagerAction(const QString& handlerPrefix, const QString& action,
                               const QVariantMap& parameters);
 

@@ -3,6 +3,7 @@
 #include "accounts/WXAccount.h"
 #include "actions/ContactManager.h"
 #include "actions/DocumentManager.h"
+#include "model/ISessionRequests.h"
 #include "model/TQCacheManager.h"
 #include "model/TQMOCManager.h"
 #include "pipeline/TQOperation.h"
@@ -25,7 +26,10 @@ class Notification;
 //   0 stopped, 1 starting, 2 first full synchronisation running, 3 first full synchronisation failed,
 //   4 connection lost during the first synchronisation, 5 running.
 // Main thread only.
-class TQSession : public QObject, public TQSessionProtocol, public IProgressStatusConsumer
+class TQSession : public QObject,
+                  public TQSessionProtocol,
+                  public IProgressStatusConsumer,
+                  public ISessionRequests
 {
     Q_OBJECT
     Q_PROPERTY(int state READ state WRITE setState NOTIFY stateChanged)
@@ -87,8 +91,8 @@ public:
 
     // Queues an action of the document ("dmh") or contact ("cmh") manager without a callback: how the
     // store's cache bookkeeping asks for newer copies without a session header.
-    Q_INVOKABLE void executeManagerAction(const QString& handlerPrefix, const QString& action,
-                                          const QVariantMap& parameters);
+    void executeManagerAction(const QString& handlerPrefix, const QString& action,
+                              const QVariantMap& parameters) override;
 
     void startSessionManagers();
     void stopSessionManagers();
@@ -108,8 +112,8 @@ public:
     // Makes and queues the named update operation, "FullCoreDataUpdateOperation" or
     // "FastCoreDataUpdateOperation" (the master context asks through this), with its delegate and
     // whether it posts its started and finished notifications. Another name is logged and ignored.
-    Q_INVOKABLE void scheduleUpdateOperation(const QString& className, bool shouldSendNotification,
-                                             QObject* delegate);
+    void scheduleUpdateOperation(const QString& className, bool shouldSendNotification,
+                                 QObject* delegate) override;
     TQOperationPtr updateOperationWithClassName(const QString& className, bool shouldSendNotification,
                                                 QObject* delegate);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TQFloatingWindow.h"
 #include "sharing/SharingItems.h"
 #include "sharing/TokenField.h"
 #include "window/TQFloatingContentController.h"
@@ -15,7 +16,7 @@ namespace tavrel {
 // domain (until the warning is suppressed) and text that names nobody send nothing; the button is
 // enabled only while the field holds a person or an address. It lives in a floating window and
 // closes once the request is sent. Main thread only.
-class TQChangeOwnerController : public TQFloatingContentController
+class TQChangeOwnerController : public TQFloatingContentController, public TQFloatingWindowDelegate
 {
     Q_OBJECT
     Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue)
@@ -40,8 +41,8 @@ public:
     // The change button.
     void changeOwner(QObject* sender);
     // Window delegate, told by name (TQFloatingWindow).
-    Q_INVOKABLE bool windowShouldClose(QObject* window);
-    Q_INVOKABLE void windowDidBecomeKey(const tavrel::Notification& notification);
+    bool windowShouldClose(QObject* window) override;
+    void windowDidBecomeKey(const tavrel::Notification& notification) override;
     void validateButtons() override;
 
 protected:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
 #include "sharing/SharingItems.h"
 #include "sharing/TokenField.h"
@@ -19,7 +20,7 @@ namespace tavrel {
 // window; sharing closes it, or in share-only mode (inside the share dialog) empties the field for
 // the next people. Text that names nobody is never dropped: the dialog stays open, marks it and
 // sends nothing until it is mended. Main thread; only the size of the files is measured on a worker.
-class TQShareWithController : public TQFloatingContentController
+class TQShareWithController : public TQFloatingContentController, public TQFloatingWindowDelegate
 {
     Q_OBJECT
     Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue)
@@ -60,8 +61,8 @@ public:
 
     void share(QObject* sender) override;
     // Window delegate, told by name (TQFloatingWindow).
-    Q_INVOKABLE bool windowShouldClose(QObject* window);
-    Q_INVOKABLE void windowDidBecomeKey(const tavrel::Notification& notification);
+    bool windowShouldClose(QObject* window) override;
+    void windowDidBecomeKey(const tavrel::Notification& notification) override;
     void validateButtons() override;
     void onWindowWillClose() override;
 

@@ -365,16 +365,6 @@ std::optional<bool> TQMainWindowCommands::topVerdict(QObject* item) const
     return ResponderChain::validate(command, item, top);
 }
 
-bool TQMainWindowCommands::askTop(QObject* item) const
-{
-    if (const std::optional<bool> verdict = topVerdict(item))
-        return *verdict;
-    // A view may judge a command of the window that it does not answer (a folder's view allows
-    // uploads into it): the base's hook asks it until the views validate by their tables alone.
-    TQViewController* top = m_controller->navigationController()->topController();
-    return !top || top->validateUserInterfaceItem(item);
-}
-
 bool TQMainWindowCommands::topIsCollections() const
 {
     return topIs(m_controller->existingControllerForMode(SidebarMode::Collections));
@@ -415,7 +405,7 @@ bool TQMainWindowCommands::canCreateGroup(QObject* item) const
     if (!m_controller->views()->isNewGroupAvailable())
         return false;
     if (topIs(m_controller->existingControllerForMode(SidebarMode::Contacts)))
-        return askTop(item);
+        return topVerdict(item).value_or(true);
     return canCreateContact(item);
 }
 
@@ -429,8 +419,9 @@ bool TQMainWindowCommands::canUpload(QObject* item) const
     if (topIsCollections())
         return false;
     TQViewController* top = m_controller->navigationController()->topController();
+    // A document's view takes uploads only where it shows a folder.
     if (top && m_controller->views()->isFileView(top))
-        return askTop(item);
+        return topVerdict(item).value_or(top->acceptsUploads());
     return topVerdict(item).value_or(topContent() != TQViewController::ContactsContent);
 }
 

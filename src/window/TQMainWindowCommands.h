@@ -95,8 +95,6 @@ private:
     bool hasNoSheet(QObject*) const { return !hasAttachedSheet(); }
     // The verdict of the view on top for a command it answers itself; nothing when it does not.
     std::optional<bool> topVerdict(QObject* item) const;
-    // The view on top decides whether it answers the command or not.
-    bool askTop(QObject* item) const;
     bool topIsCollections() const;
     int topContent() const;
     // The entries' validators.

@@ -171,12 +171,13 @@ void TQViewController::deleteEntity(QObject*) {}
 
 const CommandTable& TQViewController::commands()
 {
-    static const CommandTable table = CommandTableOf<TQViewController>()
-                                          .on(Commands::newFakeAction, &TQViewController::newFakeAction)
-                                          .on(Commands::editEntity, &TQViewController::editEntity)
-                                          .on(Commands::share, &TQViewController::share)
-                                          .on(Commands::deleteEntity, &TQViewController::deleteEntity)
-                                          .guard(&TQViewController::validateUserInterfaceItem);
+    static const CommandTable table =
+        CommandTableOf<TQViewController>()
+            .on(Commands::newFakeAction, &TQViewController::newFakeAction,
+                &TQViewController::arrangeNewItemMenu)
+            .on(Commands::editEntity, &TQViewController::editEntity)
+            .on(Commands::share, &TQViewController::share, &TQViewController::allowsSharing)
+            .on(Commands::deleteEntity, &TQViewController::deleteEntity);
     return table;
 }
 
@@ -192,17 +193,17 @@ void TQViewController::sortDescending(QObject*)
         setSortDescriptor(m_sortDescriptor->reversed());
 }
 
-bool TQViewController::validateUserInterfaceItem(QObject* item)
+bool TQViewController::allowsSharing(QObject*) const
 {
-    const QString command = UserInterfaceItem::command(item);
-    if (contentType() == ContactsContent && command == Commands::share)
-        return false;
-    if (command == Commands::newFakeAction) {
-        if (contentType() == DocumentsContent)
-            rearrangePopupMenuForDocuments(item);
-        else if (contentType() == ContactsContent)
-            rearrangePopupMenuForContacts(item);
-    }
+    return contentType() != ContactsContent;
+}
+
+bool TQViewController::arrangeNewItemMenu(QObject* item)
+{
+    if (contentType() == DocumentsContent)
+        rearrangePopupMenuForDocuments(item);
+    else if (contentType() == ContactsContent)
+        rearrangePopupMenuForContacts(item);
     return true; // every action is allowed offline
 }
 

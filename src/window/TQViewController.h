@@ -123,14 +123,16 @@ public:
     virtual void sortAscending(QObject* sender);
     virtual void sortDescending(QObject* sender);
 
-    // The commands of every view controller; subclasses build theirs from it. Every command is
-    // also subject to validateUserInterfaceItem.
+    // The commands of every view controller; subclasses build theirs from it.
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
 
-    // Contacts views refuse sharing; the new-item menu is arranged for the content; then every
-    // command is allowed.
-    Q_INVOKABLE virtual bool validateUserInterfaceItem(QObject* item);
+    // Contacts views refuse sharing.
+    bool allowsSharing(QObject* item) const;
+    // Arranges the new-item menu for the content; always enabled.
+    bool arrangeNewItemMenu(QObject* item);
+    // Whether the window's upload command may put files into what the view shows.
+    virtual bool acceptsUploads() const { return true; }
 
     // Arranges the new-item menu of a button: document group, divider, contact group, tail (or the
     // two groups the other way round). Nothing for an item that is not a button with a menu.

@@ -1,7 +1,9 @@
 #include "window/ViewClassesFactory.h"
 
+#include "model/Mail.h"
 #include "platform/ui/MethodNames.h"
 #include "platform/ui/StringTable.h"
+#include "window/IMailEditor.h"
 #include "window/INewGroupSheet.h"
 #include "window/IStatusBar.h"
 #include "window/TQFloatingContentController.h"
@@ -46,9 +48,12 @@ TQViewController* ViewClassesFactory::makeModeController(SidebarMode mode, const
     switch (mode) {
     case SidebarMode::PersonalProfile: {
         TQViewController* profile = me ? makeRegistered(Window::kContactViewClass) : nullptr;
-        if (!profile)
+        auto* person = dynamic_cast<IPersonView*>(profile);
+        if (!person) {
+            delete profile;
             return nullptr;
-        QMetaObject::invokeMethod(profile, Methods::setEmail, Q_ARG(QVariant, QVariant::fromValue(me)));
+        }
+        person->setEmail(std::dynamic_pointer_cast<Mail>(me));
         profile->setTitle(StringTable::text(QStringLiteral("MyInfoBack")));
         return profile;
     }
@@ -109,11 +114,12 @@ INewGroupSheet* ViewClassesFactory::makeNewGroupSheet()
 
 bool ViewClassesFactory::showNewContactEditor(QWidget* window)
 {
-    QObject* editor = ViewClasses::make(Window::kMailEditorClass);
+    // The editor is process-wide: the registry keeps it.
+    auto* editor = dynamic_cast<IMailEditor*>(ViewClasses::make(Window::kMailEditorClass));
     if (!editor)
         return false;
-    QMetaObject::invokeMethod(editor, Methods::setEmail, Q_ARG(QVariant, QVariant()));
-    QMetaObject::invokeMethod(editor, Methods::showWindowModalToWindow, Q_ARG(QWidget*, window));
+    editor->setEmail(nullptr);
+    editor->showWindowModalToWindow(window);
     return true;
 }
 

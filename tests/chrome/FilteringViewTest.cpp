@@ -2,6 +2,7 @@
 #include "chrome/TQFolderFilteringViewController.h"
 #include "controls/BasicPopUpButton.h"
 #include "platform/system/Settings.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "support/TempHome.h"
 #include "support/ui/WidgetTesting.h"
@@ -41,7 +42,15 @@ public:
     void reactivate() override { heard << "reactivate"; }
     void share(QObject*) override { heard << "share"; }
     void deleteEntity(QObject*) override { heard << "delete"; }
-    bool validateUserInterfaceItem(QObject*) override { return allows; }
+    static const CommandTable& commands()
+    {
+        const auto allowed = [](RecordingList& list, QObject*) { return list.allows; };
+        static const CommandTable table = CommandTableOf<RecordingList>(TQViewController::commands())
+                                              .also(Commands::share, allowed)
+                                              .also(Commands::deleteEntity, allowed);
+        return table;
+    }
+    const CommandTable& commandTable() const override { return commands(); }
 };
 
 // Two entries that sort alike ("Name" and "Title"), and one that does not.
@@ -64,7 +73,7 @@ QString checks(TQFilteringViewController& view, const QList<QAction*>& entries)
     for (QAction* entry : entries) {
         if (!TQFilteringViewController::representedDescriptor(entry))
             continue;
-        view.validateUserInterfaceItem(entry);
+        view.validateSortItem(entry);
         marks += UserInterfaceItem::state(entry) ? 'x' : '-';
     }
     return marks;
@@ -86,7 +95,7 @@ TEST_F(FilteringViewTest, SortEntriesAreCheckedByIdentityInThePullDownAndTheMirr
         UserInterfaceItem::makeAction("Sort By", TQFilteringViewController::kChangeSortDescriptorCommand,
                                       &windowMenu, TQFilteringViewController::kSortMenuItemTag);
     auto mirrored = [&] {
-        EXPECT_TRUE(view.validateUserInterfaceItem(sortBy));
+        EXPECT_TRUE(view.validateSortItem(sortBy));
         return sortBy->menu() ? sortBy->menu()->actions() : QList<QAction*>();
     };
 
@@ -155,9 +164,9 @@ TEST_F(FilteringViewTest, WithoutSortEntriesOnlyTheFaceIsOfferedAndTheOwnersSort
     static_cast<RecordingList*>(folder.controller())->allows = false;
     QAction share("Share");
     UserInterfaceItem::setCommand(&share, "share:");
-    EXPECT_FALSE(folder.validateUserInterfaceItem(&share));
+    EXPECT_FALSE(ResponderChain::validate(QStringLiteral("share:"), &share, &folder));
     static_cast<RecordingList*>(folder.controller())->allows = true;
-    EXPECT_TRUE(folder.validateUserInterfaceItem(&share));
+    EXPECT_TRUE(ResponderChain::validate(QStringLiteral("share:"), &share, &folder));
 }
 
 TEST_F(FilteringViewTest, WrapsItsListForwardingSearchNavigationAndInstallHooks)

@@ -491,7 +491,7 @@ TEST_F(AllItemsListTest, SortMenuStartsOnLastModifiedNewestFirstAndAnotherKeyReg
         for (QAction* entry : entries) {
             if (!TQFilteringViewController::representedDescriptor(entry))
                 continue;
-            m_view->validateUserInterfaceItem(entry);
+            m_view->validateSortItem(entry);
             if (UserInterfaceItem::state(entry) == 1)
                 on << entry->text();
         }

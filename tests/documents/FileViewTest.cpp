@@ -103,9 +103,9 @@ protected:
         QAction own;
         QAction* action = item ? item : &own;
         UserInterfaceItem::setCommand(action, command);
-        // The window's own commands (upload) it asks the view on top about by its hook.
+        // The window's own upload command it asks the view on top about through acceptsUploads.
         if (!ResponderChain::respondsToCommand(view, command))
-            return view->validateUserInterfaceItem(action);
+            return command != Commands::uploadFilesOrFolder || view->acceptsUploads();
         return ResponderChain::validate(command, action, view);
     }
 

@@ -1,4 +1,5 @@
 #include "SidebarListsFixture.h"
+#include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQTableView.h"
 #include "documents/TQAllCollectionsController.h"
 #include "documents/TQAllFavoritesController.h"
@@ -168,17 +169,11 @@ protected:
     }
     static bool accepts(TQAllItemsController* list, QDropEvent* event)
     {
-        bool answer = false;
-        QMetaObject::invokeMethod(list, "acceptorCanAcceptDraggingInfo", Q_RETURN_ARG(bool, answer),
-                                  Q_ARG(QObject*, list->tableView()), Q_ARG(QDropEvent*, event));
-        return answer;
+        return TQDestinationDropDelegate::canAcceptDraggingInfo(list, list->tableView(), event);
     }
     static bool process(TQAllItemsController* list, QDropEvent* event)
     {
-        bool answer = false;
-        QMetaObject::invokeMethod(list, "acceptorProcessDraggingInfo", Q_RETURN_ARG(bool, answer),
-                                  Q_ARG(QObject*, list->tableView()), Q_ARG(QDropEvent*, event));
-        return answer;
+        return TQDestinationDropDelegate::processDraggingInfo(list, list->tableView(), event);
     }
     static QString titleOf(const QVariant& value)
     {

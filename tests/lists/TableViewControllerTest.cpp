@@ -2,6 +2,7 @@
 #include "controls/SpinningIndicator.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
@@ -285,17 +286,17 @@ TEST_F(TableViewControllerTest, SharingDeletingAndEditingNeedTheTableToHaveTheKe
     installAndWait(*list);
     QAction share(QStringLiteral("Share"));
     UserInterfaceItem::setCommand(&share, QStringLiteral("share:"));
-    QAction other(QStringLiteral("Refresh"));
-    UserInterfaceItem::setCommand(&other, QStringLiteral("refresh:"));
+    QAction other(QStringLiteral("New"));
+    UserInterfaceItem::setCommand(&other, QStringLiteral("newFakeAction:"));
 
     list->table()->setFocus();
-    EXPECT_TRUE(list->validateUserInterfaceItem(&share));
+    EXPECT_TRUE(ResponderChain::validate(QStringLiteral("share:"), &share, list.get()));
     list->table()->clearFocus();
     auto* elsewhere = new QWidget(list->view());
     elsewhere->setFocusPolicy(Qt::StrongFocus);
     elsewhere->setFocus();
-    EXPECT_FALSE(list->validateUserInterfaceItem(&share));
-    EXPECT_TRUE(list->validateUserInterfaceItem(&other));
+    EXPECT_FALSE(ResponderChain::validate(QStringLiteral("share:"), &share, list.get()));
+    EXPECT_TRUE(ResponderChain::validate(QStringLiteral("newFakeAction:"), &other, list.get()));
 }
 
 } // namespace

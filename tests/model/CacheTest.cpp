@@ -6,6 +6,7 @@
 #include "model/FileCachedFile.h"
 #include "model/FileCachedIcon.h"
 #include "model/GoogleObjectAdapter.h"
+#include "model/ISessionRequests.h"
 #include "model/TQCacheManager.h"
 #include "platform/system/Paths.h"
 #include "support/WaitUntil.h"
@@ -22,7 +23,7 @@ namespace tavrel::test {
 namespace {
 
 // A session that records the actions the bookkeeping records ask for.
-class RecordingSession : public QObject
+class RecordingSession : public QObject, public ISessionRequests
 {
     Q_OBJECT
 public:
@@ -31,8 +32,9 @@ public:
         QString prefix, action;
         QVariantMap parameters;
     };
-    Q_INVOKABLE void executeManagerAction(const QString& prefix, const QString& action,
-                                          const QVariantMap& parameters)
+    void scheduleUpdateOperation(const QString&, bool, QObject*) override {}
+    void executeManagerAction(const QString& prefix, const QString& action,
+                              const QVariantMap& parameters) override
     {
         asked.append({prefix, action, parameters});
     }

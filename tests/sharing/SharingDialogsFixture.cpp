@@ -3,6 +3,7 @@
 #include "common/QuickShareDialogs.h"
 #include "controls/TQFloatingWindow.h"
 #include "model/TQMOCMaster.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "session/ApplicationServices.h"
 #include "session/ConnectionStatus.h"
@@ -25,6 +26,13 @@ namespace tavrel {
 void BannerErrors::processActionError(QObject* sender)
 {
     errors.append(ActionError::error(sender));
+}
+
+const CommandTable& BannerErrors::commandTable() const
+{
+    static const CommandTable table =
+        CommandTableOf<BannerErrors>().on(Commands::processActionError, &BannerErrors::processActionError);
+    return table;
 }
 
 namespace test {

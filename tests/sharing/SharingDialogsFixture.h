@@ -2,6 +2,7 @@
 
 #include "model/FileEntryAbstract.h"
 #include "platform/runtime/Error.h"
+#include "platform/ui/CommandTable.h"
 #include "support/AccountTest.h"
 
 #include <QJsonObject>
@@ -14,11 +15,12 @@ class TQFloatingContentController;
 
 // Takes the errors that travel up the responder chain, where the application delegate shows them in
 // the banner.
-class BannerErrors : public QObject
+class BannerErrors : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
-    Q_INVOKABLE void processActionError(QObject* sender);
+    void processActionError(QObject* sender);
+    const CommandTable& commandTable() const override;
     QList<Error> errors;
 };
 

@@ -348,8 +348,8 @@ TEST(ViewControllerTest, ValidationAndSorting)
     HookedController documents(QStringLiteral("documents"), &journal, TQViewController::DocumentsContent);
     QAction share;
     UserInterfaceItem::setCommand(&share, QStringLiteral("share:"));
-    EXPECT_FALSE(contacts.validateUserInterfaceItem(&share));
-    EXPECT_TRUE(documents.validateUserInterfaceItem(&share));
+    EXPECT_FALSE(ResponderChain::validate(QStringLiteral("share:"), &share, &contacts));
+    EXPECT_TRUE(ResponderChain::validate(QStringLiteral("share:"), &share, &documents));
 
     documents.sortAscending(nullptr); // no descriptor: nothing
     EXPECT_FALSE(documents.sortDescriptor().has_value());

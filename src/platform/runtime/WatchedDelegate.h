@@ -10,6 +10,9 @@ namespace tavrel {
 template <typename T> class WatchedDelegate
 {
 public:
+    WatchedDelegate() = default;
+    WatchedDelegate(T* delegate) { *this = delegate; } // NOLINT: converts as a plain pointer does
+
     WatchedDelegate& operator=(T* delegate)
     {
         m_delegate = delegate;
@@ -19,6 +22,8 @@ public:
     }
 
     T* get() const { return !m_watched || m_object ? m_delegate : nullptr; }
+    T* operator->() const { return get(); }
+    explicit operator bool() const { return get() != nullptr; }
 
 private:
     T* m_delegate = nullptr;

@@ -110,7 +110,6 @@ inline constexpr QLatin1String unshare{"unshare:"};
 inline constexpr QLatin1String unwindPhotos{"unwindPhotos:"};
 inline constexpr QLatin1String update{"update:"};
 inline constexpr QLatin1String uploadFilesOrFolder{"uploadFilesOrFolder:"};
-inline constexpr QLatin1String validateUserInterfaceItem{"validateUserInterfaceItem:"};
 inline constexpr QLatin1String windowDidBecomeKey{"windowDidBecomeKey:"};
 inline constexpr QLatin1String windowDidResignKey{"windowDidResignKey:"};
 inline constexpr QLatin1String windowShouldClose{"windowShouldClose:"};

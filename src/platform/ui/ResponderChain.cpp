@@ -1,6 +1,5 @@
 #include "platform/ui/ResponderChain.h"
 
-#include "platform/runtime/Invocation.h"
 #include "platform/ui/CommandTable.h"
 #include "platform/ui/MessageNames.h"
 
@@ -16,8 +15,6 @@
 namespace tavrel {
 
 namespace {
-
-const QString kValidateSelector = Commands::validateUserInterfaceItem;
 
 struct Registry
 {
@@ -114,32 +111,41 @@ bool editCommandEnabled(QObject* object, EditCommand command)
     return false;
 }
 
-void performEditCommand(QObject* object, EditCommand command)
+// Qt's own slots of the text widgets, called directly.
+template <class Widget> void performEditCommandOn(Widget* widget, EditCommand command)
 {
-    const char* method = nullptr;
     switch (command) {
     case EditCommand::Cut:
-        method = "cut";
+        widget->cut();
         break;
     case EditCommand::Copy:
-        method = "copy";
+        widget->copy();
         break;
     case EditCommand::Paste:
-        method = "paste";
+        widget->paste();
         break;
     case EditCommand::SelectAll:
-        method = "selectAll";
+        widget->selectAll();
         break;
     case EditCommand::Undo:
-        method = "undo";
+        widget->undo();
         break;
     case EditCommand::Redo:
-        method = "redo";
+        widget->redo();
         break;
     case EditCommand::None:
-        return;
+        break;
     }
-    QMetaObject::invokeMethod(object, method);
+}
+
+void performEditCommand(QObject* object, EditCommand command)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(object))
+        performEditCommandOn(line, command);
+    else if (auto* text = qobject_cast<QTextEdit*>(object))
+        performEditCommandOn(text, command);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(object))
+        performEditCommandOn(plain, command);
 }
 
 const CommandTable* tableAnswering(const QObject* object, const QString& command)
@@ -155,9 +161,7 @@ bool answersItself(const QObject* object, const QString& command)
 {
     if (editCommand(command) != EditCommand::None && isTextWidget(object))
         return true;
-    if (tableAnswering(object, command))
-        return true;
-    return Invocation::respondsToSelector(object, command);
+    return tableAnswering(object, command) != nullptr;
 }
 
 } // namespace
@@ -260,13 +264,8 @@ QObject* ResponderChain::send(const QString& command, QObject* sender, QObject* 
         performEditCommand(receiver, edit);
         return receiver;
     }
-    if (const CommandTable* table = tableAnswering(receiver, command)) {
+    if (const CommandTable* table = tableAnswering(receiver, command))
         table->perform(command, receiver, sender);
-        return receiver;
-    }
-    const InvocationPtr invocation = Invocation::invocationForSelector(command, receiver);
-    invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue(sender));
-    invocation->invoke();
     return receiver;
 }
 
@@ -277,14 +276,8 @@ bool ResponderChain::validate(const QString& command, QObject* item, QObject* ta
         return false;
     if (const EditCommand edit = editCommand(command); edit != EditCommand::None && isTextWidget(receiver))
         return editCommandEnabled(receiver, edit);
-    if (const CommandTable* table = tableAnswering(receiver, command))
-        return table->validate(command, receiver, item);
-    if (!Invocation::respondsToSelector(receiver, kValidateSelector))
-        return true;
-    const InvocationPtr invocation = Invocation::invocationForSelector(kValidateSelector, receiver);
-    invocation->setArgument(Invocation::kFirstArgument, QVariant::fromValue(item));
-    invocation->invoke();
-    return invocation->returnValue().toBool();
+    const CommandTable* table = tableAnswering(receiver, command);
+    return table && table->validate(command, receiver, item);
 }
 
 } // namespace tavrel
