@@ -14,8 +14,6 @@ INVOKE_BY_NAME_ABOVE=(
   src/window/ViewClassesFactory.cpp:setController
   src/window/ViewClassesFactory.cpp:showWindowModalToWindow
   src/window/ViewClassesFactory.cpp:setFilesToUpload
-  # The lists hand the quick-share dialog its item; the dialog lives in sharing, above them.
-  src/lists/QuickSharePresenter.cpp:setItem
 )
 
 invoke_faults=0

@@ -4,7 +4,6 @@
 #include "controls/TQRadioButtonbar.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/TQLog.h"
-#include "platform/ui/MethodNames.h"
 
 #include <QAbstractButton>
 #include <QEvent>

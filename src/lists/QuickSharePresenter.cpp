@@ -2,7 +2,6 @@
 
 #include "platform/system/TQLog.h"
 #include "platform/ui/Alert.h"
-#include "platform/ui/MethodNames.h"
 #include "platform/ui/StringTable.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
@@ -137,8 +136,7 @@ QWidget* QuickSharePresenter::showShareWith(const QList<ManagedObjectPtr>& selec
     if (!shareWith)
         return nullptr;
     const QVariant item = selection.isEmpty() ? QVariant() : QVariant::fromValue(selection.constLast());
-    if (!QMetaObject::invokeMethod(shareWith, Methods::setItem, Q_ARG(QVariant, item)))
-        shareWith->setProperty("item", item);
+    shareWith->setProperty("item", item);
     QWidget* popover = showInPopover(shareWith, selection, point);
     if (popover && titled)
         popover->setWindowTitle(StringTable::text(QStringLiteral("WindowShareWith")));

@@ -26,7 +26,6 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
-#include "platform/ui/MethodNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "sharing/SharingClasses.h"

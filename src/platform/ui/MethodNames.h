@@ -6,13 +6,8 @@
 // to compile; where the class can be named, call it directly instead.
 namespace tavrel::Methods {
 
-inline constexpr char filterbarControllerDidSwitchToController[] = "filterbarControllerDidSwitchToController";
-inline constexpr char filterbarControllerShouldSwitchToController[] =
-    "filterbarControllerShouldSwitchToController";
 inline constexpr char setController[] = "setController";
-inline constexpr char setEmail[] = "setEmail";
 inline constexpr char setFilesToUpload[] = "setFilesToUpload";
-inline constexpr char setItem[] = "setItem";
 inline constexpr char showWindowModalToWindow[] = "showWindowModalToWindow";
 
 } // namespace tavrel::Methods
