@@ -98,7 +98,11 @@ void TQContactSharedFilesController3::adaptRowMenu()
         else if (command == Commands::organize && i + 1 < items.size())
             afterDetails = items.at(i + 1);
     }
-    const auto insert = [menu](QAction* before, const char* key, const QString& command) {
+    // The documents list's menu already offers some of these (share, copy link): no item twice.
+    const auto insert = [menu, &items](QAction* before, const char* key, const QString& command) {
+        for (QAction* existing : items)
+            if (UserInterfaceItem::command(existing) == command)
+                return existing;
         QAction* item = UserInterfaceItem::makeAction(StringTable::text(QLatin1String(key)), command, menu);
         menu->insertAction(before, item);
         return item;
