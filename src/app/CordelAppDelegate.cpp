@@ -5,6 +5,7 @@
 #include "app/ApplicationInfo.h"
 #include "app/CordelApplication.h"
 #include "app/CrashReporter.h"
+#include "app/ServiceAnswerProbe.h"
 #include "app/SignInWaitingWindow.h"
 #include "app/TQAboutController.h"
 #include "app/TQMainStatusItemController.h"
@@ -20,7 +21,9 @@
 #include "model/TQPreferencesManager.h"
 #include "model/TQUtility.h"
 #include "pipeline/VUvodozuManager.h"
+#include "platform/gdata/OAuth2Authentication.h"
 #include "platform/gdata/OAuth2Configuration.h"
+#include "platform/gdata/OAuth2SignIn.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/store/ExternalRecord.h"
@@ -39,6 +42,7 @@
 #include "window/ActionRequests.h"
 #include "window/StandardKeys.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -206,16 +210,30 @@ void CordelAppDelegate::showMainApplicationWindow()
 
 void CordelAppDelegate::requestNewAccount()
 {
-    signInWindow()->showWaiting(OAuth2Configuration().authorizationURL().host());
+    // One sign-in at a time: asking again brings its window forward.
+    if (m_signInWindow && m_signInWindow->isWaiting()) {
+        showSignInWindow();
+        return;
+    }
+    m_signInDismissed = false;
+    const QUrl authorization = OAuth2Configuration().authorizationURL();
+    signInWindow()->showWaiting(authorization.host());
+    startServiceProbe(authorization);
     QPointer<CordelAppDelegate> self = this;
     TQAccountManager::addAccountWithCompletionBlock(
         [self](std::shared_ptr<WXAccount> account, const Error& error) {
             if (!self)
                 return;
-            if (error) {
-                TQLog("E: Failed to add account: %@", error.description());
-                if (!self->m_terminating)
-                    self->signInWindow()->showFailure(error, OAuth2Configuration().authorizationURL().host());
+            self->stopServiceProbe();
+            if (error || !account) {
+                // A closed or refused sign-in page answers no account and no error: it is said too.
+                if (error)
+                    TQLog("E: Failed to add account: %@", error.description());
+                else
+                    TQLog("E: Failed to add account: the sign-in was cancelled");
+                self->signInDidFail(error ? error
+                                          : Error(OAuth2Authentication::kErrorDomain,
+                                                  OAuth2Authentication::kErrorWindowClosed));
                 return;
             }
             self->closeSignInWindow();
@@ -228,8 +246,50 @@ void CordelAppDelegate::requestNewAccount()
                     self->reportStoreProblem(session, startError);
                     if (!startError || startError.code() == TQSessionManager::kStoreUnavailableErrorCode)
                         self->startApplication();
+                    else
+                        self->signInDidFail(startError);
                 });
         });
+}
+
+void CordelAppDelegate::signInDidFail(const Error& error)
+{
+    if (m_terminating)
+        return;
+    // A window closed by the user while a tray item stays is not brought back: the tray's menu
+    // offers the sign-in again.
+    if (m_signInDismissed) {
+        closeSignInWindow();
+        return;
+    }
+    signInWindow()->showFailure(error, OAuth2Configuration().authorizationURL().host());
+}
+
+void CordelAppDelegate::showSignInWindow()
+{
+    if (m_signInWindow) {
+        m_signInWindow->show();
+        m_signInWindow->raise();
+        m_signInWindow->activateWindow();
+        return;
+    }
+    requestNewAccount();
+}
+
+void CordelAppDelegate::startServiceProbe(const QUrl& url)
+{
+    stopServiceProbe();
+    m_serviceProbe = new ServiceAnswerProbe(url, this);
+    connect(m_serviceProbe, &ServiceAnswerProbe::probed, this, [this](bool answers) {
+        if (m_signInWindow && m_signInWindow->isWaiting())
+            m_signInWindow->setServiceAnswers(answers);
+    });
+    m_serviceProbe->start();
+}
+
+void CordelAppDelegate::stopServiceProbe()
+{
+    delete m_serviceProbe.data();
 }
 
 SignInWaitingWindow* CordelAppDelegate::signInWindow()
@@ -241,15 +301,49 @@ SignInWaitingWindow* CordelAppDelegate::signInWindow()
         connect(m_signInWindow, &SignInWaitingWindow::retryRequested, this,
                 &CordelAppDelegate::requestNewAccount);
         connect(m_signInWindow, &SignInWaitingWindow::quitRequested, this, [this] { terminate(nullptr); });
+        connect(m_signInWindow, &SignInWaitingWindow::closeRequested, this,
+                &CordelAppDelegate::signInWindowWasClosed);
+        // Said when the sign-in opens its page in the browser, and only then.
+        NotificationCenter::defaultCenter().addObserver(
+            m_signInWindow, OAuth2SignIn::kBrowserPageOpenedNotification, QVariant(),
+            [window = m_signInWindow](const Notification& notification) {
+                if (window && window->isWaiting())
+                    window->setBrowserPageOpened(
+                        notification.userInfo().value(OAuth2SignIn::kOpenedKey).toBool());
+            });
     }
     return m_signInWindow;
 }
 
+SignInWaitingWindow* CordelAppDelegate::existingSignInWindow() const
+{
+    return m_signInWindow;
+}
+
+void CordelAppDelegate::signInWindowWasClosed()
+{
+    // With a tray item the program stays there, as after a sign-out; without one, nothing would be
+    // left to click, and closing the only window quits.
+    const TQMainStatusItemController* statusItem = TQMainStatusItemController::existingController();
+    if (!(statusItem && statusItem->trayIcon() && statusItem->trayIcon()->isVisible())) {
+        terminate(nullptr);
+        return;
+    }
+    m_signInDismissed = true;
+    if (m_signInWindow && m_signInWindow->isWaiting())
+        TQAccountManager::cancelSignIn();
+    else
+        closeSignInWindow();
+}
+
 void CordelAppDelegate::closeSignInWindow()
 {
+    stopServiceProbe();
     if (m_signInWindow) {
+        NotificationCenter::defaultCenter().removeObserver(m_signInWindow);
         m_signInWindow->hide();
         m_signInWindow->deleteLater();
+        m_signInWindow = nullptr;
     }
 }
 
@@ -444,8 +538,9 @@ void CordelAppDelegate::toggleMainWindow(QObject*)
             controller->toggleWindowVisibility(this);
         return;
     }
-    if (QWidget* window = QApplication::activeWindow())
-        window->activateWindow();
+    // Nobody is signed in: the sign-in is what there is to show.
+    if (!m_terminating)
+        showSignInWindow();
 }
 
 void CordelAppDelegate::toggleSession(QObject*)
@@ -563,11 +658,59 @@ void CordelAppDelegate::fakeSelector(QObject*) {}
 
 void CordelAppDelegate::newDocument(QObject*) {}
 
+bool CordelAppDelegate::isApplicationWindow(const QWidget* widget)
+{
+    if (!widget->isWindow())
+        return false;
+    // The tray icon lives in a window of its own, embedded by the tray and kept from the window
+    // manager; menus, tooltips and pop-ups close by themselves.
+    if (widget->windowFlags() & (Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint) ||
+        widget->inherits("QSystemTrayIconSys"))
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QList<QWidget*> CordelAppDelegate::shownWindows()
+{
+    QList<QWidget*> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && isApplicationWindow(window))
+            shown.append(window);
+    return shown;
+}
+
 void CordelAppDelegate::hide(QObject*)
 {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->isWindow())
-            window->hide();
+    for (QWidget* window : shownWindows())
+        window->hide();
+}
+
+bool CordelAppDelegate::canHide(QObject* item) const
+{
+    // Hiding is offered only where the tray stays to bring the windows back, and while one is shown.
+    const TQMainStatusItemController* statusItem = TQMainStatusItemController::existingController();
+    const bool offered = statusItem && statusItem->trayIcon() && statusItem->trayIcon()->isVisible() &&
+                         !shownWindows().isEmpty();
+    if (auto* action = qobject_cast<QAction*>(item))
+        action->setVisible(offered);
+    return offered;
+}
+
+bool CordelAppDelegate::canShowMainWindow(QObject* item) const
+{
+    const QWidget* window = m_mainController ? m_mainController->window() : nullptr;
+    const bool offered = isSignedIn(item) && window && !window->isVisible();
+    if (auto* action = qobject_cast<QAction*>(item))
+        action->setVisible(offered);
+    return offered;
 }
 
 void CordelAppDelegate::terminate(QObject*)
@@ -594,11 +737,11 @@ const CommandTable& CordelAppDelegate::commands()
             .on(Commands::terminate, &D::terminate)
             .on(Commands::showAbout, &D::showAbout)
             .on(Commands::showPreferences, &D::showPreferences)
-            .on(Commands::hide, &D::hide)
+            .on(Commands::hide, &D::hide, &D::canHide)
             .on(Commands::feedback, &D::feedback)
             .on(Commands::checkForUpdates, &D::checkForUpdates)
             .on(Commands::toggleMainWindow, &D::toggleMainWindow, &D::isSignedIn)
-            .on(Commands::showMainWindow, &D::showMainWindow, &D::isSignedIn)
+            .on(Commands::showMainWindow, &D::showMainWindow, &D::canShowMainWindow)
             .on(Commands::processActionError, &D::processActionError, &D::isSignedIn)
             .on(Commands::fakeSelector, &D::fakeSelector, &D::isSignedIn);
     return table;
@@ -699,8 +842,14 @@ void CordelAppDelegate::handleCommand(const LaunchCommand& command)
     }
     switch (command.verb()) {
     case LaunchCommand::Verb::Activate:
-        if (m_mainController)
+        // A later start shows what this one has: its window, or its sign-in while nobody is in.
+        if (auto* statusItem = TQMainStatusItemController::existingController();
+            statusItem && statusItem->trayIcon() && QSystemTrayIcon::isSystemTrayAvailable())
+            statusItem->trayIcon()->show();
+        if (m_mainController && hasAuthentication(TQSessionManager::sharedManager()->currentSession()))
             m_mainController->showWindow(this);
+        else if (!m_terminating && (m_statusItemIsSetUp || m_signInWindow))
+            showSignInWindow();
         break;
     case LaunchCommand::Verb::Open:
         openFiles(command.files());
