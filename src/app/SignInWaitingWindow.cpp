@@ -71,6 +71,8 @@ void SignInWaitingWindow::showWaitingMessage()
                         : m_browserPageOpened ? QStringLiteral("SignInWaitingInBrowser")
                                               : QStringLiteral("SignInWaiting");
     m_message->setText(StringTable::format(key, m_host));
+    // The message wraps: the window grows with it rather than cutting it off.
+    adjustSize();
 }
 
 void SignInWaitingWindow::closeEvent(QCloseEvent* event)
@@ -96,6 +98,7 @@ void SignInWaitingWindow::showFailure(const Error& error, const QString& host)
     m_message->setText(message);
     m_main->setText(StringTable::text(QStringLiteral("TryAgain")));
     m_quit->show();
+    adjustSize();
     show();
     raise();
 }

@@ -131,6 +131,7 @@ void TQMainStatusItemController::setupMenubarIcon()
         m_trayIcon = new QSystemTrayIcon();
         m_trayIcon->setContextMenu(m_menu);
         connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TQMainStatusItemController::trayActivated);
+        m_trayIcon->setIcon(ImageRegistry::icon(statusBarIconImage()));
         m_trayIcon->show();
     } else {
         TQLog("StatusItem: the desktop offers no tray; the status menu is in the main window");

@@ -28,23 +28,23 @@ fi
 MAIN=$(titled Tavrel)
 [ -n "$MAIN" ] || fail "no main window"
 
-# The tray icon: the program's window that the tray host embedded (a child of the host's window).
+# The tray icon: the program's small window that the tray host embedded.
 icon_window() {
-  local id
-  for id in $(xdotool search --pid "$PID" 2>/dev/null); do
-    xwininfo -id "$id" -tree 2>/dev/null | grep -qi 'Parent window id: .*trayer\|Parent window id: 0x[0-9a-f]* (has no name)' &&
-      xwininfo -id "$id" | grep -q 'Map State: IsViewable' && echo "$id" && return 0
+  local id w h
+  for id in $(xdotool search --onlyvisible --pid "$PID" 2>/dev/null); do
+    read -r w h <<<"$(xwininfo -id "$id" | awk -F: '/^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print w+0, h+0}')"
+    [ "$w" -le 48 ] && [ "$h" -le 48 ] && echo "$id" && return 0
   done
   return 1
 }
 icon_found() { ICON=$(icon_window); }
 until_true 150 icon_found || fail "no tray icon"
-# The icon's size on the screen: the width and height of its window.
-icon_size() { xwininfo -id "$ICON" | awk -F: '/^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print w+0, h+0}'; }
+# The icon's state and size on the screen.
+icon_size() { xwininfo -id "$ICON" | awk -F: '/Map State/ {m=$2} /^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print w+0, h+0, m}'; }
 icon_whole() {
-  local w h
-  read -r w h <<<"$(icon_size)"
-  [ "$w" -ge 16 ] && [ "$h" -ge 16 ]
+  local w h state
+  read -r w h state <<<"$(icon_size)"
+  [ "$state" = IsViewable ] && [ "$w" -ge 16 ] && [ "$h" -ge 16 ]
 }
 icon_whole || fail "the tray icon is not whole at the start: $(icon_size)"
 main_shown() { xwininfo -id "$MAIN" | grep -q 'Map State: IsViewable'; }
