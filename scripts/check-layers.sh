@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Fails when an #include points up the layer table (HACKING.md): a folder of src/ includes only from its
-# own layer and the layers below it; the core never includes a Widgets header; the importer reads only
+# own layer and the layers below it; the core never includes a Widgets header; platform/ui includes only
+# platform/runtime; the importer reads only
 # the store and what lies below it; the control library (platform/ui, controls) reaches nothing of the
 # session's machinery; the rooms (sharing, documents, contacts) include nothing of each other;
 # tools/localservice includes nothing of src/.
@@ -40,6 +41,8 @@ CONTROLS_MAY_NOT_INCLUDE='platform/system platform/store platform/gdata accounts
 # The rooms of the interface: each stands on the floors below and includes nothing of another room;
 # what two rooms share lives a floor down (common), and the application wires them together.
 ROOMS='sharing documents contacts'
+# The interface's platform layer stands in for a framework: it knows no record, only the runtime.
+PLATFORM_UI_MAY_INCLUDE='platform/runtime'
 # The importer stands apart: a plug-in of its own that reads the store, never the program.
 IMPORTER_MAY_INCLUDE='platform/runtime platform/system platform/store model'
 
@@ -61,6 +64,7 @@ mapfile -t sources < <(find src tools/localservice -type f \( -name '*.h' -o -na
 [ ${#sources[@]} -gt 0 ] || exit 0
 
 awk -v layers="$LAYERS" -v coreTop="$CORE_TOP" -v importerMay="$IMPORTER_MAY_INCLUDE" \
+    -v platformUiMay="$PLATFORM_UI_MAY_INCLUDE" \
     -v widgets="$WIDGETS" -v controls="$CONTROLS" -v controlsMayNot="$CONTROLS_MAY_NOT_INCLUDE" \
     -v rooms="$ROOMS" '
 function folderOf(path,    best, f) {
@@ -84,6 +88,9 @@ BEGIN {
     split(importerMay, list, " ")
     for (i in list)
         importerAllowed[list[i]] = 1
+    split(platformUiMay, list, " ")
+    for (i in list)
+        platformUiAllowed[list[i]] = 1
     split(widgets, list, " ")
     for (i in list)
         isWidgets[list[i]] = 1
@@ -134,6 +141,8 @@ FNR == 1 {
         fault("the room " own " includes " header " of the room " target ": move what both need down to common")
     if ((own in isControls) && (target in controlsForbidden))
         fault("the control library (" own ") includes " header " of " target ": inject what needs the session")
+    if (own == "platform/ui" && !(target in platformUiAllowed))
+        fault("platform/ui includes " header " of " target ": it stands on platform/runtime alone")
     if (own == "importer") {
         if (!(target in importerAllowed))
             fault("the importer includes " header " (" target ")")

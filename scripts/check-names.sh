@@ -1,20 +1,12 @@
 #!/usr/bin/env bash
 # Fails when the interface spells a selector out ("share:", "operationDidFinishWithResult:error:")
-# instead of naming it through src/platform/ui/MessageNames.h, where a typo fails to compile; and when
+# instead of naming it through src/platform/ui/MessageNames.h, where a typo fails to compile; when
 # anything in src/ calls a method by name with QMetaObject::invokeMethod (a string literal, or a
-# Methods:: constant) where the class could be named and called directly.
+# Methods:: constant) instead of naming the class or an interface it implements; and when the
+# interface sets a property by a literal name (see below).
 # Comments may quote selectors. Usage: scripts/check-names.sh (from anywhere; prints file:line).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-# Calls by name that stay: the callee's class lies above the caller's layer, so the caller cannot
-# name it (file:method).
-INVOKE_BY_NAME_ABOVE=(
-  # The window's view factory configures views the program registers by design name.
-  src/window/ViewClassesFactory.cpp:setController
-  src/window/ViewClassesFactory.cpp:showWindowModalToWindow
-  src/window/ViewClassesFactory.cpp:setFilesToUpload
-)
 
 invoke_faults=0
 mapfile -t all_sources < <(find src -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
@@ -23,17 +15,8 @@ while IFS= read -r call; do
   rest=${call#*:}
   line=${rest%%:*}
   name=${rest#*:}
-  allowed=no
-  for pair in "${INVOKE_BY_NAME_ABOVE[@]}"; do
-    if [ "$pair" = "$site:$name" ]; then
-      allowed=yes
-      break
-    fi
-  done
-  if [ "$allowed" = no ]; then
-    echo "$site:$line: invokeMethod calls $name by name: call the class directly, or through an interface"
-    invoke_faults=$((invoke_faults + 1))
-  fi
+  echo "$site:$line: invokeMethod calls $name by name: call the class directly, or through an interface"
+  invoke_faults=$((invoke_faults + 1))
 done < <(perl -0ne '
   # Comments may name methods freely.
   my $text = $_;
@@ -49,7 +32,7 @@ if [ "$invoke_faults" -gt 0 ]; then
   exit 1
 fi
 
-FOLDERS='platform/ui controls window chrome lists sharing documents contacts app'
+FOLDERS='platform/ui controls window chrome lists common sharing documents contacts app'
 HEADER='src/platform/ui/MessageNames.h'
 
 dirs=()
@@ -58,6 +41,35 @@ for folder in $FOLDERS; do
 done
 mapfile -t sources < <(find "${dirs[@]}" -type f \( -name '*.h' -o -name '*.cpp' \) ! -path "$HEADER" | sort)
 [ ${#sources[@]} -gt 0 ] || exit 0
+
+# --- Properties set by name ---
+# A view reached through a property name that its class does not declare silently gets a dynamic
+# property instead and shows nothing: the interface hands records and settings to the views it makes
+# through interfaces (window/IItemView.h and its kin) or typed setters. A property name of its own is a
+# named constant, so that a typo fails to compile; only Qt's own property names may stand as literals.
+QT_OWN_PROPERTIES='geometry pos size windowOpacity opacity enabled visible windowTitle toolTip'
+property_faults=0
+while IFS= read -r hit; do
+  name=${hit##*:}
+  place=${hit%:*}
+  case " $QT_OWN_PROPERTIES " in
+    *" $name "*) continue ;;
+  esac
+  echo "$place: setProperty(\"$name\") sets a property by a literal name: use a typed setter or an interface"
+  property_faults=$((property_faults + 1))
+done < <(perl -ne '
+  my $code = $_;
+  $code =~ s{//.*$}{};
+  while ($code =~ /\bsetProperty\s*\(\s*"([^"]*)"/g) {
+    print "$ARGV:$.:$1\n";
+  }
+  close ARGV if eof;
+' "${sources[@]}" "$HEADER")
+if [ "$property_faults" -gt 0 ]; then
+  echo "check-names: $property_faults propert(y/ies) set by a literal name"
+  exit 1
+fi
+# --- End of properties set by name ---
 
 awk '
 function fault(literal) {

@@ -427,7 +427,7 @@ bool TQMainStatusItemController::fillsRecentModifiedMenu(QObject* item)
                 UserInterfaceItem::makeAction(document->title(), Commands::openRecentModified, submenu);
             UserInterfaceItem::setTarget(row, this);
             row->setIcon(ImageRegistry::fileTypeIcon(document->title()));
-            row->setProperty("representedObject", QVariant::fromValue(record));
+            UserInterfaceItem::setRepresentedObject(row, QVariant::fromValue(record));
             submenu->addAction(row);
         }
         return true;
@@ -440,7 +440,7 @@ void TQMainStatusItemController::openRecentModified(QObject* sender)
     if (!sender)
         return;
     const auto document = std::dynamic_pointer_cast<FileEntryAbstract>(
-        sender->property("representedObject").value<ManagedObjectPtr>());
+        UserInterfaceItem::representedObject(sender).value<ManagedObjectPtr>());
     if (!document || !m_session)
         return;
     const QString resourceId = document->resourceId();

@@ -34,7 +34,7 @@ void TQMenuView::leaveEvent(QEvent* event)
 void TQMenuView::paintEvent(QPaintEvent*)
 {
     // A row with a submenu shows the menu's highlight under the pointer, as plain items do.
-    if (!m_hovered || !property("highlightsOnHover").toBool())
+    if (!m_hovered || !m_highlightsOnHover)
         return;
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Highlight).lighter(170));

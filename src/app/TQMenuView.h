@@ -25,6 +25,9 @@ public:
     TQMenuViewDelegate* delegate() const { return m_delegate; }
     // The delegate clears itself before it goes.
     void setDelegate(TQMenuViewDelegate* delegate) { m_delegate = delegate; }
+    // Whether the row shows the menu's highlight under the pointer (a row with a submenu does).
+    bool highlightsOnHover() const { return m_highlightsOnHover; }
+    void setHighlightsOnHover(bool highlights) { m_highlightsOnHover = highlights; }
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -34,6 +37,7 @@ protected:
 private:
     TQMenuViewDelegate* m_delegate = nullptr;
     bool m_hovered = false;
+    bool m_highlightsOnHover = false;
 };
 
 } // namespace tavrel

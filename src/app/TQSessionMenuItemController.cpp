@@ -15,7 +15,7 @@ TQSessionMenuItemController::TQSessionMenuItemController(QWidgetAction* controll
     : TQActiveMenuItemController(controlledItem)
 {
     m_submenu = new QMenu();
-    view()->setProperty("highlightsOnHover", true);
+    view()->setHighlightsOnHover(true);
 }
 
 TQSessionMenuItemController::~TQSessionMenuItemController()

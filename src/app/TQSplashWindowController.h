@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TQWindowController.h"
+#include "window/IWindowModalSheet.h"
 
 #include <QLabel>
 #include <QList>
@@ -15,7 +16,7 @@ namespace tavrel {
 // feedback. Its end clears the first-launch mark once per process and, when usage statistics are
 // allowed, reports the start (and the installation of a new version) to the usage tracker. The
 // controller owns itself from showWindowModalToWindow until the sheet ends.
-class TQSplashWindowController : public TQWindowController
+class TQSplashWindowController : public TQWindowController, public IWindowModalSheet
 {
     Q_OBJECT
     Q_PROPERTY(QString continueLabel READ continueLabel NOTIFY continueLabelChanged)
@@ -26,8 +27,7 @@ public:
     TQSplashWindowController();
     ~TQSplashWindowController() override;
 
-    // Called by name by the window's view factory, which cannot name this class.
-    Q_INVOKABLE void showWindowModalToWindow(QWidget* window);
+    void showWindowModalToWindow(QWidget* window) override;
     void next(QObject* sender);
     void skip(QObject* sender);
     void sheetDidEnd(int returnCode);

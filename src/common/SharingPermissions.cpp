@@ -375,4 +375,13 @@ QVariant SharingPermissions::recordValue(const std::shared_ptr<FileEntryAbstract
     return QVariant::fromValue(std::static_pointer_cast<ManagedObject>(item));
 }
 
+SharingPermissions::Items SharingPermissions::entriesOf(const QList<ManagedObjectPtr>& records)
+{
+    Items entries;
+    for (const ManagedObjectPtr& record : records)
+        if (auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record))
+            entries.append(entry);
+    return entries;
+}
+
 } // namespace tavrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/store/ManagedObject.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -110,6 +112,8 @@ public:
     // The records as the actions take them.
     static QVariantList recordValues(const Items& items);
     static QVariant recordValue(const std::shared_ptr<FileEntryAbstract>& item);
+    // The documents and collections among records, in their order.
+    static Items entriesOf(const QList<ManagedObjectPtr>& records);
 };
 
 } // namespace tavrel

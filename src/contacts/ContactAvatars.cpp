@@ -1,7 +1,7 @@
 #include "contacts/ContactAvatars.h"
 
 #include "controls/TQAvatarPathToImageTransformer.h"
-#include "model/BoundedPictures.h"
+#include "platform/ui/BoundedPictures.h"
 #include "platform/ui/ImageRegistry.h"
 
 #include <QDir>

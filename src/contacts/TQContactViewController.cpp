@@ -16,6 +16,7 @@
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 #include "window/TQMainWindowController.h"
@@ -145,7 +146,7 @@ QWidget* TQContactViewController::makeHeaderContent(QWidget* parent, bool altern
     row->setSpacing(12);
     auto* photo = new QLabel(content);
     photo->setObjectName(QStringLiteral("photo"));
-    photo->setProperty("tag", kPhotoTag);
+    UserInterfaceItem::setTag(photo, kPhotoTag);
     const int edge = alternate ? 32 : kPhotoEdge;
     photo->setFixedSize(edge, edge);
     row->addWidget(photo);

@@ -2,8 +2,8 @@
 
 #include "controls/SpinningIndicator.h"
 #include "controls/TQBytesToReadableStringTransformer.h"
-#include "model/BoundedPictures.h"
 #include "platform/runtime/PdfPageTree.h"
+#include "platform/ui/BoundedPictures.h"
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/StringTable.h"
@@ -412,6 +412,9 @@ void DocumentPreviewView::addRenderedPage(quint64 generation, const QImage& imag
     }
     auto* page = new PdfPage(image, m_pdfPages);
     m_pdfPages->layout()->addWidget(page);
+    // Shown now, not when the layout gets to it: the pages take the size of those they show, and a page
+    // not shown yet counts for nothing.
+    page->show();
     m_pdfPages->adjustSize();
     ++m_pageCount;
 }

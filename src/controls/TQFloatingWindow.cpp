@@ -10,6 +10,7 @@
 #include "platform/ui/FloatingWindows.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/UserInterfaceItem.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -179,7 +180,7 @@ void TQFloatingWindow::setHasCloseButton(bool hasCloseButton)
         button->setNormalImage(ImageRegistry::pixmap(QStringLiteral("close_regular")));
         button->setPressedImage(ImageRegistry::pixmap(QStringLiteral("close_active")));
         button->setHoverImage(ImageRegistry::pixmap(QStringLiteral("close_hover")));
-        button->setProperty("tag", kCloseButtonTag);
+        UserInterfaceItem::setTag(button, kCloseButtonTag);
         button->setAccessibleName(windowTitle());
         button->resize(button->sizeHint());
         connect(button, &QAbstractButton::clicked, this, [this, button] { performClose(button); });

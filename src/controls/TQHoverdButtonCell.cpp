@@ -52,21 +52,4 @@ Cell::HitResults TQHoverdButtonCell::hitTest(const QPointF& point, const QRectF&
     return TQButtonCell::hitTest(point, frame) | TrackableArea | NoSelect;
 }
 
-void TQHoverdButtonCell::animationDidStop(QObject* animation, bool)
-{
-    if (!animation)
-        return;
-    QPointer<QWidget> holder = qobject_cast<QWidget*>(animation->property("holder").value<QObject*>());
-    if (holder) {
-        if (QWidget* parent = holder->parentWidget()) {
-            const QRect frame = holder->geometry();
-            holder->hide();
-            holder->setParent(nullptr);
-            holder->deleteLater();
-            parent->repaint(frame);
-        }
-    }
-    animation->setProperty("holder", QStringLiteral(""));
-}
-
 } // namespace tavrel

@@ -37,10 +37,6 @@ public:
     // Whether a click sends something: an action function, or a command with a target.
     bool hasTargetAndAction() const;
 
-    // The end of a hover fade that its starter ran with the view to remove stored under the
-    // property "holder": the view leaves its parent, whose area is redrawn, and "holder" becomes "".
-    static void animationDidStop(QObject* animation, bool finished);
-
 private:
     void showImageForState();
 

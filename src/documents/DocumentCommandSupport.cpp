@@ -3,7 +3,9 @@
 #include "chrome/TQActionProcessor.h"
 #include "chrome/TQOpenPrefAction.h"
 #include "common/QuickShareDialogs.h"
+#include "common/SharingViewNames.h"
 #include "controls/TQFloatingWindow.h"
+#include "documents/TQFileViewController.h"
 #include "model/Category.h"
 #include "model/File.h"
 #include "model/Mail.h"
@@ -25,7 +27,10 @@
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 #include "window/ActionRequests.h"
+#include "window/IItemView.h"
+#include "window/IItemsView.h"
 #include "window/TQFloatingContentController.h"
+#include "window/TQMainWindowController.h"
 #include "window/TQNavigationController.h"
 #include "window/TQNotificationController.h"
 #include "window/TQViewController.h"
@@ -121,6 +126,19 @@ bool DocumentCommandSupport::allowedBy(QObject* responder, QObject* item)
     const QString command = UserInterfaceItem::command(item);
     return !responder || !ResponderChain::respondsToCommand(responder, command) ||
            ResponderChain::validate(command, item, responder);
+}
+
+bool DocumentCommandSupport::setRecords(QObject* view, const QList<ManagedObjectPtr>& records)
+{
+    if (auto* one = dynamic_cast<IItemView*>(view); one && records.size() == 1) {
+        one->setItem(records.constFirst());
+        return true;
+    }
+    if (auto* several = dynamic_cast<IItemsView*>(view)) {
+        several->setItems(records);
+        return true;
+    }
+    return false;
 }
 
 QWidget* DocumentCommandSupport::windowOf(TQViewController* list)
@@ -323,14 +341,13 @@ void DocumentCommandSupport::changeOwnership(TQViewController* list, QObject* se
         UserInterfaceItem::representedObject(sender).value<std::shared_ptr<ManagedObject>>());
     QWidget* window = windowOf(list);
     if (!candidate) {
-        auto* dialog =
-            ViewClasses::make<TQFloatingContentController>(QStringLiteral("TQChangeOwnerController"));
-        if (!dialog) {
+        auto* dialog = ViewClasses::make<TQFloatingContentController>(
+            QLatin1String(SharingViewNames::kChangeOwnerClass));
+        if (!setRecords(dialog, records)) {
             TQLog("E: No change-owner dialog for %lu items", records.size());
+            delete dialog;
             return;
         }
-        dialog->setProperty("item", records.size() == 1 ? QVariant::fromValue(records.first())
-                                                        : QVariant(recordValues(records)));
         // The dialog goes with its window.
         QuickShareDialogs::showCentred(window, dialog);
         return;
@@ -367,13 +384,13 @@ void DocumentCommandSupport::showDetails(TQViewController* list, const ManagedOb
     if (!record)
         return;
     TQLog("Show details: %@", titleOf(record));
-    auto* details = ViewClasses::make<TQViewController>(QStringLiteral("TQFileViewController"));
+    auto* details = ViewClasses::make<TQFileViewController>(TQMainWindowController::kFileViewClass);
     if (details) {
-        details->setProperty("initialFilter", filter);
-        details->setProperty("item", QVariant::fromValue(record));
+        details->setInitialFilter(filter);
+        details->setItem(record);
         if (TQNavigationController* navigation = list ? list->navigationController() : nullptr)
             navigation->pushController(details);
-        else if (!ViewClasses::isShared(QStringLiteral("TQFileViewController")))
+        else if (!ViewClasses::isShared(TQMainWindowController::kFileViewClass))
             delete details;
     } else {
         TQLog("E: No detail view to show %@", titleOf(record));

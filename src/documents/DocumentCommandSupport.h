@@ -41,6 +41,9 @@ public:
     static bool isMine(const ManagedObjectPtr& record);
     static QString titleOf(const ManagedObjectPtr& record);
     static QVariantList recordValues(const QList<ManagedObjectPtr>& records);
+    // Hands a view made by design name its records: one record as itself where the view shows one
+    // (IItemView), else all of them standing as one (IItemsView). False when it takes neither.
+    static bool setRecords(QObject* view, const QList<ManagedObjectPtr>& records);
     static QWidget* windowOf(TQViewController* list);
     // Whether the responder lets the item's command go: what it says when it answers the command
     // itself (the list behind a view that forwards to it), true when it does not or is gone.

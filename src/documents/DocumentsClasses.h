@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace tavrel {
 
 // Makes the document views known to the window by their design names (ViewClasses): the filtering
@@ -10,6 +12,9 @@ namespace tavrel {
 class DocumentsClasses
 {
 public:
+    // Organize for several documents at once, in a window of its own.
+    static inline const QString kOrganizeItemsClass = QStringLiteral("TQOrganizeItemsController");
+
     static void registerClasses();
     // Forgets the document views' names, whoever registered them.
     static void unregisterClasses();

@@ -181,10 +181,8 @@ QList<GallerySample> collectionsOutline()
     QWidget* single = hosted(tab, QSize(420, 300));
     // Two documents, one in "Projects": that box reads mixed.
     auto* organize = new TQOrganizeItemsController;
-    QVariantList items;
-    for (const ManagedObjectPtr& record : account().organized)
-        items.append(QVariant::fromValue(record));
-    organize->setProperty("item", items);
+    const QList<ManagedObjectPtr> items = account().organized;
+    organize->setItems(items);
     QWidget* several = hosted(organize, QSize(420, 300));
     return {{QStringLiteral("Collections of \"Launch plan\" (in Projects ▸ Launch)"), single},
             {QStringLiteral("Collections of two documents, one in Projects"), several}};
@@ -196,10 +194,8 @@ QList<GallerySample> organizeWindow()
     auto* utility = new TQUtilityWindowController;
     new CurrentSessionGuard(utility);
     auto* organize = new TQOrganizeItemsController;
-    QVariantList items;
-    for (const ManagedObjectPtr& record : account().organized)
-        items.append(QVariant::fromValue(record));
-    organize->setProperty("item", items);
+    const QList<ManagedObjectPtr> items = account().organized;
+    organize->setItems(items);
     utility->setController(organize);
     const QString title = StringTable::format(QStringLiteral("OrganizeItemsTitleFormat"), items.size());
     utility->titleToolbar()->setTitle(title);

@@ -6,10 +6,12 @@
 #include "chrome/TQUtilityWindowController.h"
 #include "common/QuickShareDialogs.h"
 #include "common/SharingPermissions.h"
+#include "common/SharingViewNames.h"
 #include "common/TQCopyHelper.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQTableView.h"
 #include "documents/DocumentCommandSupport.h"
+#include "documents/DocumentsClasses.h"
 #include "documents/TQAllItemsController.h"
 #include "documents/TQAllItemsValidation.h"
 #include "model/Category.h"
@@ -36,6 +38,7 @@
 #include "session/TQSessionManager.h"
 #include "window/ActionNotifications.h"
 #include "window/ActionRequests.h"
+#include "window/IItemsView.h"
 #include "window/TQFloatingContentController.h"
 #include "window/TQNavigationController.h"
 #include "window/TQNotificationController.h"
@@ -304,16 +307,18 @@ void TQAllItemsCommands::showDetailsFilterActivated(int filter)
 }
 
 // The sharing details or collections of several records in a window of their own.
-static void showUtilityWindow(TQAllItemsController* list, const char* controllerClass, const char* titleKey)
+static void showUtilityWindow(TQAllItemsController* list, const QString& controllerClass,
+                              const char* titleKey)
 {
     const QList<ManagedObjectPtr> records = list->selectedRecords();
-    auto* controller = ViewClasses::make<TQViewController>(QLatin1String(controllerClass));
-    if (!controller) {
-        TQLog("E: No %@ to show %lu items", QLatin1String(controllerClass), records.size());
+    auto* controller = ViewClasses::make<TQViewController>(controllerClass);
+    auto* several = dynamic_cast<IItemsView*>(controller);
+    if (!several) {
+        TQLog("E: No %@ to show %lu items", controllerClass, records.size());
+        delete controller;
         return;
     }
-    controller->setProperty("items", recordValues(records));
-    controller->setProperty("item", recordValues(records));
+    several->setItems(records);
     auto* window = new TQUtilityWindowController;
     window->setController(controller);
     // The title stands on the window's own bar too, where the window manager shows none.
@@ -328,7 +333,8 @@ void TQAllItemsCommands::showSharingContacts(QObject* sender)
 {
     trackMenuEvent(sender, Commands::showSharingContacts);
     if (m_list->selectedRecords().size() > 1)
-        showUtilityWindow(m_list, "TQSharingDetailsController", "SharingDetailsTitleFormat");
+        showUtilityWindow(m_list, QLatin1String(SharingViewNames::kSharingDetailsClass),
+                          "SharingDetailsTitleFormat");
     else
         showDetailsFilterActivated(1);
 }
@@ -337,7 +343,7 @@ void TQAllItemsCommands::organize(QObject* sender)
 {
     trackMenuEvent(sender, Commands::organize);
     if (m_list->selectedRecords().size() > 1)
-        showUtilityWindow(m_list, "TQOrganizeItemsController", "OrganizeItemsTitleFormat");
+        showUtilityWindow(m_list, DocumentsClasses::kOrganizeItemsClass, "OrganizeItemsTitleFormat");
     else
         showDetailsFilterActivated(2);
 }

@@ -45,7 +45,6 @@ class TQAllItemsController : public TQFirstLevelViewController,
                              public PullToRefreshDelegate
 {
     Q_OBJECT
-    Q_PROPERTY(QObject* owner READ owner WRITE setOwner)
     Q_PROPERTY(bool hiddenFiles READ hiddenFiles WRITE setHiddenFiles)
 public:
     static inline const QString kShowEmailProfileNotification = Notifications::showEmailProfile;

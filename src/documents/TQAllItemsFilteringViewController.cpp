@@ -70,9 +70,8 @@ TQAllItemsController* TQAllItemsFilteringViewController::list() const
     return qobject_cast<TQAllItemsController*>(controller());
 }
 
-void TQAllItemsFilteringViewController::setController(QObject* controller)
+void TQAllItemsFilteringViewController::setController(TQViewController* wrapped)
 {
-    auto* wrapped = qobject_cast<TQViewController*>(controller);
     if (auto* documents = qobject_cast<TQAllItemsController*>(wrapped)) {
         documents->setOwner(this);
         // The filter reads the list at each fetch; the list outlives neither.

@@ -2,6 +2,7 @@
 
 #include "chrome/TQFilteringViewController.h"
 #include "platform/store/Predicate.h"
+#include "window/IFilteringView.h"
 
 namespace tavrel {
 
@@ -10,7 +11,7 @@ class TQAllItemsController;
 // The content view of the window's document modes: a search field and a sort pull-down above an
 // embedded document list (the all-items list unless the window puts another in), both fed into the
 // list. The list starts sorted by last modification, newest first. Main thread only.
-class TQAllItemsFilteringViewController : public TQFilteringViewController
+class TQAllItemsFilteringViewController : public TQFilteringViewController, public IFilteringView
 {
     Q_OBJECT
 public:
@@ -24,9 +25,9 @@ public:
     // The embedded document list; null when the wrapped controller is of another kind.
     TQAllItemsController* list() const;
     // Wraps a list and gives it this view as its owner and, when it is a document list, the filter of
-    // its own place (TQAllItemsController::placePredicate). Invoked by name by the window for the
-    // starred and collections lists.
-    Q_INVOKABLE void setController(QObject* controller);
+    // its own place (TQAllItemsController::placePredicate). The window wraps the starred and
+    // collections lists so.
+    void setController(TQViewController* controller) override;
 
     // The filters of the places, over a list: each leaves out files inside collections while the list
     // hides them, and keeps titles containing the list's search in any letter case.

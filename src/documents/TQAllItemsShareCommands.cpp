@@ -6,6 +6,7 @@
 #include "common/SharingPermissions.h"
 #include "common/SharingViewNames.h"
 #include "controls/TQTableView.h"
+#include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
 #include "lists/QuickShareDecision.h"
@@ -24,6 +25,7 @@
 #include "window/ActionError.h"
 #include "window/ActionNotifications.h"
 #include "window/ActionRequests.h"
+#include "window/IItemsView.h"
 #include "window/TQFloatingContentController.h"
 #include "window/TQMainWindowController.h"
 #include "window/ViewClasses.h"
@@ -135,12 +137,13 @@ void TQAllItemsCommands::shareNonTracked(QObject*)
 void TQAllItemsCommands::shareWithForSelection(const QList<ManagedObjectPtr>& records, const QPoint& point)
 {
     auto* dialog = ViewClasses::make<TQFloatingContentController>(TQMainWindowController::kShareWithClass);
-    if (!dialog)
+    if (!DocumentCommandSupport::setRecords(dialog, records)) {
+        delete dialog;
         return;
+    }
     QVariantList values;
     for (const ManagedObjectPtr& record : records)
         values.append(QVariant::fromValue(record));
-    dialog->setProperty("item", values.size() == 1 ? values.constFirst() : QVariant(values));
     QWidget* from = m_list->isViewLoaded() ? m_list->view() : nullptr;
     m_rowShareDialog = QuickShareDialogs::showQuickShareDialog(
         from, dialog, values, QuickShareDialogs::pointBesideWindow(from, point, dialog->view()->size()));
@@ -197,12 +200,12 @@ void TQAllItemsCommands::showSharingSettings(QObject*)
     }
     auto* settings = ViewClasses::make<TQFloatingContentController>(
         QLatin1String(SharingViewNames::kSharingSettingsClass));
-    if (!settings)
+    auto* shown = dynamic_cast<IItemsView*>(settings);
+    if (!shown) {
+        delete settings;
         return;
-    QVariantList values;
-    for (const ManagedObjectPtr& record : std::as_const(records))
-        values.append(QVariant::fromValue(record));
-    settings->setProperty("items", values);
+    }
+    shown->setItems(records);
     QuickShareDialogs::showCentred(m_list->isViewLoaded() ? m_list->view() : nullptr, settings,
                                    StringTable::text(QStringLiteral("WindowSharingSettings")));
 }

@@ -6,6 +6,7 @@
 #include "controls/TQTitledGroupTableCell.h"
 #include "controls/ValueTransformer.h"
 #include "documents/DocumentCommandSupport.h"
+#include "documents/TQFileViewController.h"
 #include "lists/ListModel.h"
 #include "lists/QuickSharePresenter.h"
 #include "model/Category.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/ActionError.h"
 #include "window/ActionRequests.h"
+#include "window/TQMainWindowController.h"
 #include "window/TQNavigationController.h"
 #include "window/ViewClasses.h"
 
@@ -54,39 +56,21 @@ TQOutlineView* TQCollectionsViewController::outlineView()
 void TQCollectionsViewController::setItem(const ManagedObjectPtr& item)
 {
     m_itemIsList = false;
-    setItems(item ? QList<ManagedObjectPtr>{item} : QList<ManagedObjectPtr>{});
+    showItems(item ? QList<ManagedObjectPtr>{item} : QList<ManagedObjectPtr>{});
 }
 
 void TQCollectionsViewController::setItems(const QList<ManagedObjectPtr>& items)
+{
+    m_itemIsList = true;
+    showItems(items);
+}
+
+void TQCollectionsViewController::showItems(const QList<ManagedObjectPtr>& items)
 {
     m_items = items;
     TQItemDetailsController::setItem(items.size() == 1 && !m_itemIsList ? items.constFirst() : nullptr);
     m_outline->setStateRule(stateRule());
     m_outline->setItems(items);
-}
-
-QVariant TQCollectionsViewController::itemValue() const
-{
-    if (!m_itemIsList)
-        return m_items.isEmpty() ? QVariant() : QVariant::fromValue(m_items.constFirst());
-    QVariantList values;
-    for (const ManagedObjectPtr& record : m_items)
-        values.append(QVariant::fromValue(record));
-    return values;
-}
-
-void TQCollectionsViewController::setItemValue(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
-        QList<ManagedObjectPtr> records;
-        for (const QVariant& each : value.toList())
-            if (ManagedObjectPtr record = each.value<ManagedObjectPtr>())
-                records.append(record);
-        m_itemIsList = true;
-        setItems(records);
-        return;
-    }
-    setItem(value.value<ManagedObjectPtr>());
 }
 
 CollectionsOutlineModel::StateRule TQCollectionsViewController::stateRule() const
@@ -259,15 +243,15 @@ void TQCollectionsViewController::showCollectionRecord(const ManagedObjectPtr& c
     if (!collection)
         return;
     TQLog("Show collection: %@", Support::titleOf(collection));
-    auto* details = ViewClasses::make<TQViewController>(QStringLiteral("TQFileViewController"));
+    auto* details = ViewClasses::make<TQFileViewController>(TQMainWindowController::kFileViewClass);
     if (!details) {
         TQLog("E: No detail view to show %@", Support::titleOf(collection));
         return;
     }
-    details->setProperty("item", QVariant::fromValue(collection));
+    details->setItem(collection);
     if (TQNavigationController* stack = navigationController())
         stack->pushController(details);
-    else if (!ViewClasses::isShared(QStringLiteral("TQFileViewController")))
+    else if (!ViewClasses::isShared(TQMainWindowController::kFileViewClass))
         delete details;
 }
 

@@ -3,6 +3,7 @@
 #include "lists/CollectionsOutlineModel.h"
 #include "lists/RowPrototypes.h"
 #include "lists/TQItemDetailsController.h"
+#include "window/IItemsView.h"
 
 #include <memory>
 
@@ -18,12 +19,10 @@ class TQTitledGroupTableCell;
 // clicking a collection's title opens it; the share commands open the quick-share views for a
 // collection. Rows are drawn by two prototype cells configured from the outline's roles.
 //
-// The item is one record, or a list of records (Organize, TQOrganizeItemsController); the property
-// "item" takes either.
-class TQCollectionsViewController : public TQItemDetailsController
+// The item is one record, or a list of records (Organize, TQOrganizeItemsController).
+class TQCollectionsViewController : public TQItemDetailsController, public IItemsView
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue)
 public:
     explicit TQCollectionsViewController(const QString& nibName = QStringLiteral("CollectionsView"),
                                          QObject* parent = nullptr);
@@ -34,9 +33,8 @@ public:
     // The records the boxes are about.
     QList<ManagedObjectPtr> items() const { return m_items; }
     void setItem(const ManagedObjectPtr& item) override;
-    void setItems(const QList<ManagedObjectPtr>& items);
-    QVariant itemValue() const;
-    void setItemValue(const QVariant& value);
+    // Several records standing as one, even when only one is left.
+    void setItems(const QList<ManagedObjectPtr>& items) override;
 
     void awakeFromNib() override;
     void viewDidInstall() override;
@@ -69,6 +67,7 @@ protected:
     virtual bool titlesOpenCollections() const { return true; }
 
 private:
+    void showItems(const QList<ManagedObjectPtr>& items);
     Cell* configureHeaderCell(const QModelIndex& index);
     Cell* configureCollectionCell(const QModelIndex& index);
     void detachPrototypesFromTracking();

@@ -21,6 +21,7 @@
 #include "window/ActionError.h"
 #include "window/ActionNotifications.h"
 #include "window/ActionRequests.h"
+#include "window/IItemsView.h"
 #include "window/TQFloatingContentController.h"
 #include "window/TQNotificationController.h"
 #include "window/ViewClasses.h"
@@ -270,11 +271,13 @@ void TQContactSharedFilesCommands::showSharingSettings(QObject*)
     }
     auto* settings = ViewClasses::make<TQFloatingContentController>(
         QLatin1String(SharingViewNames::kSharingSettingsClass));
-    if (!settings) {
+    auto* shown = dynamic_cast<IItemsView*>(settings);
+    if (!shown) {
         TQLog("E: No sharing settings for %lu items", records.size());
+        delete settings;
         return;
     }
-    settings->setProperty("items", Support::recordValues(records));
+    shown->setItems(records);
     QuickShareDialogs::showCentred(window(), settings,
                                    StringTable::text(QStringLiteral("WindowSharingSettings")));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/ManagedObject.h"
+#include "window/IItemView.h"
 #include "window/TQViewController.h"
 
 namespace tavrel {
@@ -10,17 +11,14 @@ class DocumentPreviewView;
 // The detail view's preview tab while the program has no preview controller of its own: the
 // document's cached copy drawn by DocumentPreviewView, downloaded once when there is none yet (the
 // loading page meanwhile, the error page and the banner when the download fails).
-class TQDetailPreviewController : public TQViewController
+class TQDetailPreviewController : public TQViewController, public IItemView
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue)
 public:
     explicit TQDetailPreviewController(QObject* parent = nullptr);
 
     ManagedObjectPtr item() const { return m_item; }
-    void setItem(const ManagedObjectPtr& item);
-    QVariant itemValue() const { return QVariant::fromValue(m_item); }
-    void setItemValue(const QVariant& value) { setItem(value.value<ManagedObjectPtr>()); }
+    void setItem(const ManagedObjectPtr& item) override;
     DocumentPreviewView* previewView();
     bool isDownloading() const { return m_downloading; }
 

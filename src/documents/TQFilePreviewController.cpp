@@ -1,19 +1,22 @@
 #include "documents/TQFilePreviewController.h"
 
-#include "chrome/TQActionProcessor.h"
-#include "chrome/TQOpenPrefAction.h"
+#include "controls/DocumentPreviewView.h"
 #include "controls/SpinningIndicator.h"
 #include "controls/TQHostView.h"
+#include "documents/DocumentCommandSupport.h"
 #include "model/Category.h"
 #include "model/File.h"
 #include "model/ResourceIds.h"
 #include "model/TQUtility.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Invocation.h"
+#include "platform/runtime/PdfPageTree.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
 #include "platform/system/Thumbnails.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/BoundedPictures.h"
+#include "platform/ui/Drawing.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -21,16 +24,18 @@
 #include "session/ConnectionStatus.h"
 #include "window/ActionError.h"
 #include "window/ActionRequests.h"
-#include "window/TQNotificationController.h"
 
 #include <QAbstractItemView>
 #include <QAction>
-#include <QDesktopServices>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLabel>
 #include <QMutexLocker>
+#include <QPainter>
 #include <QPixmap>
+#include <QTextDocumentFragment>
 #include <QThread>
 
 namespace tavrel {
@@ -47,12 +52,82 @@ QString titleOf(const ManagedObjectPtr& record)
     return entry ? entry->title() : QString();
 }
 
+// The start of a text is what a picture of it shows.
+constexpr qint64 kMaximumTextBytes = 64 * 1024;
+constexpr int kTextMargin = 16;
+
+// A text drawn as a page: its first lines on white, cut where the page ends.
+QImage textPicture(const QString& path, const QSize& size, bool html)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QString read = QString::fromUtf8(file.read(kMaximumTextBytes));
+    // A page's text without its markup: nothing it names is loaded.
+    const QString text = html ? QTextDocumentFragment::fromHtml(read).toPlainText() : read;
+    QImage page(size, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.setPen(QColor(0x20, 0x20, 0x20));
+    painter.setFont(Drawing::font(12));
+    painter.drawText(page.rect().adjusted(kTextMargin, kTextMargin, -kTextMargin, -kTextMargin),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+    return page;
+}
+
 } // namespace
 
 TQFilePreviewController::TQFilePreviewController(QObject* parent)
     : TQItemDetailsController(QStringLiteral("FilePreviewView"), parent),
-      m_thumbnailer(&Thumbnails::thumbnailForFile)
+      m_thumbnailer(&TQFilePreviewController::pictureOfFile)
 {}
+
+QImage TQFilePreviewController::pictureOfFile(const QString& path, const QSize& size)
+{
+    using Page = DocumentPreviewView::Page;
+    if (path.isEmpty() || size.isEmpty())
+        return {};
+    switch (DocumentPreviewView::pageForFile(path)) {
+    case Page::Image:
+        // A picture is decoded whole unless its format scales while reading: only within the caps.
+        if (!BoundedPictures::isWithinCaps(QImageReader(path).size()))
+            return {};
+        return Thumbnails::thumbnailForFile(path, size);
+    case Page::Pdf:
+        return Thumbnails::thumbnailForFile(path, size);
+    case Page::Text:
+        return textPicture(path, size, false);
+    case Page::Html:
+        return textPicture(path, size, true);
+    default:
+        return {};
+    }
+}
+
+QString TQFilePreviewController::reasonForNoPicture(const QString& path)
+{
+    using Page = DocumentPreviewView::Page;
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return QStringLiteral("PreviewNoCopy");
+    switch (DocumentPreviewView::pageForFile(path)) {
+    case Page::Image: {
+        const QSize size = QImageReader(path).size();
+        if (size.isValid() && !size.isEmpty() && !BoundedPictures::isWithinCaps(size))
+            return QStringLiteral("PreviewTooLarge");
+        return QStringLiteral("PreviewUnreadable");
+    }
+    case Page::Pdf:
+        if (info.size() > PdfPageTree::kMaximumFileBytes)
+            return QStringLiteral("PreviewTooLarge");
+        return QStringLiteral("PreviewUnreadable");
+    case Page::Text:
+    case Page::Html:
+        return QStringLiteral("PreviewUnreadable");
+    default:
+        return QStringLiteral("PreviewUnsupportedKind");
+    }
+}
 
 TQFilePreviewController::~TQFilePreviewController()
 {
@@ -72,6 +147,7 @@ void TQFilePreviewController::setItem(const ManagedObjectPtr& item)
     m_itemURL = QUrl();
     m_preview = QImage();
     m_previewHolderSize = QSize();
+    m_reason.clear();
 }
 
 bool TQFilePreviewController::isCollection() const
@@ -218,7 +294,7 @@ void TQFilePreviewController::refresh()
     if (m_processed)
         return;
     if (isCollection()) {
-        m_errorLabel->show();
+        showReason(QStringLiteral("PreviewUnavailable"));
         return;
     }
     if (!item())
@@ -253,7 +329,11 @@ void TQFilePreviewController::downloadDidFinishWithResult(const QVariant&, const
     if (error.isValid() && !failure.isNull()) {
         TQLog("E: Got error on requested operation: %@", failure.description());
         setIsProcessed(false);
-        // The banner says why nothing is shown; the tab stays as it is until the next refresh.
+        // The tab says that nothing came, the banner why; the next refresh asks again.
+        if (preview().isNull()) {
+            Animations::setOpacity(m_previewHolder, 1.0);
+            showReason(QStringLiteral("PreviewNoCopy"));
+        }
         ActionError::processActionError(failure);
         return;
     }
@@ -278,10 +358,14 @@ void TQFilePreviewController::generatePreview()
         const QImage picture = path.isEmpty() || !thumbnailer ? QImage() : thumbnailer(path, wanted);
         if (picture.isNull()) {
             TQLog("E: Cannot generate CGImage preview for: %@", title);
+            const QString reason = reasonForNoPicture(path);
+            QMutexLocker locker(&m_lock);
+            m_reason = reason;
         } else {
             QMutexLocker locker(&m_lock);
             m_preview = picture;
             m_previewHolderSize = holder;
+            m_reason.clear();
         }
         QMetaObject::invokeMethod(
             this, [this] { notifyPreviewUpdate(); }, Qt::QueuedConnection);
@@ -295,8 +379,21 @@ void TQFilePreviewController::notifyPreviewUpdate()
     const QImage picture = preview();
     m_previewHolder->setBackgroundImage(QPixmap::fromImage(picture));
     Animations::fade(m_previewHolder, 1.0, Animations::kShort);
-    m_errorLabel->setVisible(picture.isNull());
+    if (picture.isNull()) {
+        QMutexLocker locker(&m_lock);
+        const QString reason = m_reason.isEmpty() ? QStringLiteral("PreviewUnavailable") : m_reason;
+        locker.unlock();
+        showReason(reason);
+    } else {
+        m_errorLabel->hide();
+    }
     emit previewDidUpdate();
+}
+
+void TQFilePreviewController::showReason(const QString& key)
+{
+    m_errorLabel->setText(StringTable::text(key));
+    m_errorLabel->show();
 }
 
 // --- Commands ---
@@ -335,24 +432,7 @@ void TQFilePreviewController::openFile(QObject* sender)
 
 void TQFilePreviewController::openInBrowser(QObject*)
 {
-    const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(item());
-    if (!entry)
-        return;
-    const QUrl link(entry->alternateLink());
-    if (link.isValid() && !link.isEmpty())
-        QDesktopServices::openUrl(link);
-    else
-        TQLog("E: Cannot open <%@> in the browser: it has no link", entry->title());
-    // The banner offers to edit documents locally instead.
-    auto action = std::make_shared<TQOpenPrefAction>();
-    TQActionProcessor::sharedActionProcessor()->pushAction(action);
-    if (TQNotificationController* banner = notificationController()) {
-        banner->setMessage(StringTable::text(QStringLiteral("EditLocallyTip")), action->name(),
-                           StringTable::text(QStringLiteral("ActivateLocalEdit")));
-        banner->showTooltip();
-    }
-    DMTracker::defaultTracker()->trackEventInCategory(
-        QStringLiteral("Action"), QStringLiteral("OpenGoogleDocs"), QStringLiteral("Google Docs"));
+    DocumentCommandSupport::openInBrowser(this, item());
 }
 
 const CommandTable& TQFilePreviewController::commands()

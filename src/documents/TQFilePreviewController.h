@@ -19,8 +19,9 @@ class TQHostView;
 
 // The preview tab of a document's detail view: a picture of the document's content at the size of
 // the tab, drawn on a thread of its own from the cached copy (downloaded first when there is none),
-// and opened by a double click. A collection has no picture. The picture is drawn again only when the
-// tab's size changes. Main thread only, but for the drawing.
+// and opened by a double click. A collection has no picture; where there is none, the label says why
+// (no copy could be downloaded, a kind nothing here draws, a file too large or unreadable). The picture
+// is drawn again only when the tab's size changes. Main thread only, but for the drawing.
 class TQFilePreviewController : public TQItemDetailsController
 {
     Q_OBJECT
@@ -31,8 +32,13 @@ public:
     explicit TQFilePreviewController(QObject* parent = nullptr);
     ~TQFilePreviewController() override;
 
-    // The project's thumbnailer unless set (tests give their own).
+    // pictureOfFile unless set (tests give their own).
     void setThumbnailer(Thumbnailer thumbnailer) { m_thumbnailer = std::move(thumbnailer); }
+    // A picture of an image, a PDF's first page or the start of a text, fitted to the size; a null
+    // image for any other kind, or a file too large or unreadable. Safe on any thread.
+    static QImage pictureOfFile(const QString& path, const QSize& size);
+    // The key of the sentence saying why a file gave no picture. Safe on any thread.
+    static QString reasonForNoPicture(const QString& path);
     void setItem(const ManagedObjectPtr& item) override;
 
     TQHostView* previewHolder();
@@ -53,7 +59,7 @@ public:
     // Draws the picture of the cached copy on a thread of its own, at the holder's size.
     void generatePreview();
     void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
-    // The drawing's end: shows the picture, or the error label when there is none.
+    // The drawing's end: shows the picture, or the error label saying why there is none.
     void notifyPreviewUpdate();
 
     void openFile(QObject* sender);
@@ -72,6 +78,7 @@ protected:
 
 private:
     void layoutPreview();
+    void showReason(const QString& key);
     void scheduleRefresh();
     bool isCollection() const;
 
@@ -83,6 +90,8 @@ private:
     bool m_refreshScheduled = false;
     mutable QMutex m_lock;
     QImage m_preview;
+    // Why the last drawing gave no picture (a string key); empty when it gave one.
+    QString m_reason;
     // The holder's size the picture was drawn for.
     QSize m_previewHolderSize;
     QUrl m_itemURL;

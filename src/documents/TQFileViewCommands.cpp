@@ -1,8 +1,6 @@
 // The document commands of the detail view, for its one record, and the callbacks of their actions.
 
-#include "chrome/TQActionProcessor.h"
 #include "chrome/TQFilterbarController.h"
-#include "chrome/TQOpenPrefAction.h"
 #include "chrome/TQTextFilterbar.h"
 #include "common/TQCopyHelper.h"
 #include "documents/ChangeOwnerMenu.h"
@@ -29,13 +27,13 @@
 #include "session/ConnectionStatus.h"
 #include "window/ActionError.h"
 #include "window/ActionRequests.h"
-#include "window/INewGroupSheet.h"
+#include "window/IItemView.h"
+#include "window/IWindowModalSheet.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNotificationController.h"
 #include "window/ViewClasses.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QPushButton>
 
@@ -135,21 +133,7 @@ void TQFileViewController::openWith(QObject* sender)
 void TQFileViewController::openInBrowser(QObject* sender)
 {
     trackMenuEvent(sender, Commands::openInBrowser);
-    if (!m_item)
-        return;
-    const QUrl link(m_item->alternateLink());
-    if (link.isValid() && !link.isEmpty())
-        QDesktopServices::openUrl(link);
-    else
-        TQLog("E: Cannot open <%@> in the browser: it has no link", m_item->title());
-    auto action = std::make_shared<TQOpenPrefAction>();
-    TQActionProcessor::sharedActionProcessor()->pushAction(action);
-    if (TQNotificationController* banner = notificationController()) {
-        banner->setMessage(StringTable::text(QStringLiteral("EditLocallyTip")), action->name(),
-                           StringTable::text(QStringLiteral("ActivateLocalEdit")));
-        banner->showTooltip();
-    }
-    trackUsage(QStringLiteral("Action"), QStringLiteral("OpenGoogleDocs"), QStringLiteral("Google Docs"));
+    DocumentCommandSupport::openInBrowser(this, m_item);
 }
 
 // --- Link and visibility ---
@@ -287,12 +271,13 @@ void TQFileViewController::rename(QObject* sender)
 {
     trackMenuEvent(sender, Commands::rename);
     QObject* made = ViewClasses::make<QObject>(kRenameClass);
-    auto* sheet = dynamic_cast<INewGroupSheet*>(made);
-    if (!sheet) {
+    auto* sheet = dynamic_cast<IWindowModalSheet*>(made);
+    auto* renamed = dynamic_cast<IItemView*>(made);
+    if (!sheet || !renamed) {
         delete made;
         return;
     }
-    made->setProperty("item", QVariant::fromValue(ManagedObjectPtr(m_item)));
+    renamed->setItem(m_item);
     sheet->showWindowModalToWindow(view()->window());
 }
 
@@ -322,11 +307,12 @@ void TQFileViewController::share(QObject* sender)
     trackMenuEvent(sender, Commands::share);
     TQMainWindowController* window = mainWindowControllerOf(view());
     auto* dialog = ViewClasses::make<TQViewController>(TQMainWindowController::kShareWithClass);
-    if (!window || !dialog) {
+    auto* shared = dynamic_cast<IItemView*>(dialog);
+    if (!window || !shared) {
         delete dialog;
         return;
     }
-    dialog->setProperty("item", QVariant::fromValue(ManagedObjectPtr(m_item)));
+    shared->setItem(m_item);
     if (QWidget* shown = window->showQuickShareDialogForContent(dialog->view(), dialog, {}, QPoint()))
         connect(shown, &QObject::destroyed, this, [this] { invalidate(); });
 }

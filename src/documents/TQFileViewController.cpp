@@ -20,6 +20,7 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
+#include "platform/system/TQLog.h"
 #include "platform/ui/CellButton.h"
 #include "platform/ui/CommandValidation.h"
 #include "platform/ui/Drawing.h"
@@ -68,8 +69,15 @@ TQViewController* makeTab(const QString& className, const ManagedObjectPtr& reco
     if (!ViewClasses::hasClass(className))
         return nullptr;
     auto* tab = ViewClasses::make<TQViewController>(className);
-    if (tab)
-        tab->setProperty("item", QVariant::fromValue(record));
+    auto* shown = dynamic_cast<IItemView*>(tab);
+    if (!shown) {
+        // A tab that cannot take the record would stay empty: the detail view goes without it.
+        TQLog("E: The tab %@ does not show a record", className);
+        if (!ViewClasses::isShared(className))
+            delete tab;
+        return nullptr;
+    }
+    shown->setItem(record);
     return tab;
 }
 
@@ -83,16 +91,6 @@ TQFileViewController::~TQFileViewController()
 {
     QObject::disconnect(m_recordObservation);
     NotificationCenter::defaultCenter().removeObserver(m_deleteRequestObserver);
-}
-
-QVariant TQFileViewController::itemValue() const
-{
-    return QVariant::fromValue(ManagedObjectPtr(m_item));
-}
-
-void TQFileViewController::setItemValue(const QVariant& value)
-{
-    setItem(value.value<ManagedObjectPtr>());
 }
 
 bool TQFileViewController::isCollection() const
@@ -154,8 +152,8 @@ void TQFileViewController::setItem(const ManagedObjectPtr& record)
     }
     setTitle(m_item->title());
     for (const auto& tab : std::as_const(m_tabs))
-        if (tab && !qobject_cast<TQFolderFilteringViewController*>(tab.data()))
-            tab->setProperty("item", QVariant::fromValue(record));
+        if (auto* shown = dynamic_cast<IItemView*>(tab.data()))
+            shown->setItem(record);
     if (isViewLoaded())
         updateHeader();
 }

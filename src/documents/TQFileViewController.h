@@ -2,6 +2,7 @@
 
 #include "chrome/TQFilterbarController.h"
 #include "platform/store/ManagedObject.h"
+#include "window/IItemView.h"
 #include "window/TQViewController.h"
 
 #include <QPointer>
@@ -26,11 +27,9 @@ class TQTextFilterbar;
 // contents), the people with access and the record's collections. A tab whose view is not part of the
 // program keeps no button, and its command is hidden. It carries the document commands for this one
 // record; a trash or a removal routes its error, then leaves the navigation stack. Main thread only.
-class TQFileViewController : public TQViewController, public TQFilterbarControllerDelegate
+class TQFileViewController : public TQViewController, public TQFilterbarControllerDelegate, public IItemView
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue)
-    Q_PROPERTY(qint64 initialFilter READ initialFilter WRITE setInitialFilter)
 public:
     // The privacy pop-up: entry 0 is its title, entry i + 1 stands for privacy index i.
     enum PrivacyEntry {
@@ -54,9 +53,7 @@ public:
     ~TQFileViewController() override;
 
     std::shared_ptr<FileEntryAbstract> item() const { return m_item; }
-    void setItem(const ManagedObjectPtr& item);
-    QVariant itemValue() const;
-    void setItemValue(const QVariant& value);
+    void setItem(const ManagedObjectPtr& item) override;
     qint64 initialFilter() const { return m_initialFilter; }
     void setInitialFilter(qint64 filter) { m_initialFilter = filter; }
     bool isCollection() const;

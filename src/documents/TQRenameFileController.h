@@ -2,6 +2,7 @@
 
 #include "chrome/TQNewGroupController.h"
 #include "platform/store/ManagedObject.h"
+#include "window/IItemView.h"
 
 namespace tavrel {
 
@@ -9,10 +10,9 @@ namespace tavrel {
 // current name; Rename stays disabled while the name is empty or unchanged, and an unchanged name
 // sends nothing. The answer goes to the main window's general callback, whose banner shows an error.
 // The caller sets the item, shows the sheet on its window and forgets the controller.
-class TQRenameFileController : public TQNewGroupController
+class TQRenameFileController : public TQNewGroupController, public IItemView
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue)
 public:
     TQRenameFileController();
     ~TQRenameFileController() override;
@@ -21,9 +21,7 @@ public:
     QString action() const override;
 
     ManagedObjectPtr item() const { return m_item; }
-    void setItem(const ManagedObjectPtr& item);
-    QVariant itemValue() const { return QVariant::fromValue(m_item); }
-    void setItemValue(const QVariant& value) { setItem(value.value<ManagedObjectPtr>()); }
+    void setItem(const ManagedObjectPtr& item) override;
 
 protected:
     bool acceptsName(const QString& name) const override;

@@ -5,6 +5,8 @@
 #include "platform/ui/StringTable.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
+#include "window/IItemView.h"
+#include "window/IItemsView.h"
 #include "window/TQMainWindow.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNotificationController.h"
@@ -25,6 +27,18 @@ QVariantList valuesOf(const QList<ManagedObjectPtr>& records)
     for (const ManagedObjectPtr& record : records)
         values.append(QVariant::fromValue(record));
     return values;
+}
+
+// Hands the dialog the documents; one that cannot take them goes (it would show nothing).
+bool showsItems(TQViewController* dialog, const QList<ManagedObjectPtr>& selection)
+{
+    auto* shown = dynamic_cast<IItemsView*>(dialog);
+    if (!shown) {
+        delete dialog;
+        return false;
+    }
+    shown->setItems(selection);
+    return true;
 }
 
 QString me()
@@ -88,7 +102,8 @@ void QuickSharePresenter::share(TQViewController* list, const QList<ManagedObjec
     switch (mode) {
     case QuickShareDecision::Mode::ReadOnly:
         if (auto* readonly = ViewClasses::make<TQViewController>(kReadonlyClass)) {
-            readonly->setProperty("items", valuesOf(selection));
+            if (!showsItems(readonly, selection))
+                return;
             showInPopover(readonly, selection, point);
         }
         return;
@@ -98,7 +113,8 @@ void QuickSharePresenter::share(TQViewController* list, const QList<ManagedObjec
         return;
     case QuickShareDecision::Mode::ShareList:
         if (auto* shareList = ViewClasses::make<TQViewController>(kShareClass)) {
-            shareList->setProperty("items", valuesOf(selection));
+            if (!showsItems(shareList, selection))
+                return;
             showInPopover(shareList, selection, point);
         }
         return;
@@ -133,10 +149,12 @@ QWidget* QuickSharePresenter::showShareWith(const QList<ManagedObjectPtr>& selec
                                             bool titled)
 {
     auto* shareWith = ViewClasses::make<TQViewController>(kShareWithClass);
-    if (!shareWith)
+    auto* shown = dynamic_cast<IItemView*>(shareWith);
+    if (!shown) {
+        delete shareWith;
         return nullptr;
-    const QVariant item = selection.isEmpty() ? QVariant() : QVariant::fromValue(selection.constLast());
-    shareWith->setProperty("item", item);
+    }
+    shown->setItem(selection.isEmpty() ? nullptr : selection.constLast());
     QWidget* popover = showInPopover(shareWith, selection, point);
     if (popover && titled)
         popover->setWindowTitle(StringTable::text(QStringLiteral("WindowShareWith")));

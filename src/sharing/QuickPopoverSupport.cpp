@@ -24,6 +24,9 @@
 
 namespace tavrel {
 
+// The caption beside a role switch, kept on the switch so that moving it anywhere names its role.
+const char* const kRoleCaptionProperty = "tavrelRoleCaption";
+
 namespace {
 constexpr int kArrowBottom = 2;
 constexpr int kMediumWindow = 2;
@@ -136,7 +139,7 @@ TQSwitchButton* QuickPopoverSupport::addRoleSwitch(QWidget* page, QBoxLayout* la
     // The switch shows icons; the words of the chosen role stand beside it.
     QLabel* caption = makeCaption(page, QString());
     caption->setObjectName(QStringLiteral("roleCaption"));
-    role->setProperty("roleCaption", QVariant::fromValue<QObject*>(caption));
+    role->setProperty(kRoleCaptionProperty, QVariant::fromValue<QObject*>(caption));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     row->addWidget(role);
@@ -150,7 +153,7 @@ TQSwitchButton* QuickPopoverSupport::addRoleSwitch(QWidget* page, QBoxLayout* la
 
 void QuickPopoverSupport::showRoleCaption(TQSwitchButton* role)
 {
-    if (auto* caption = qobject_cast<QLabel*>(role->property("roleCaption").value<QObject*>()))
+    if (auto* caption = qobject_cast<QLabel*>(role->property(kRoleCaptionProperty).value<QObject*>()))
         caption->setText(StringTable::text(SharingPermissions::tooltipKeyForRoleCode(role->state())));
 }
 

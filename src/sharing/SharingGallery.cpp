@@ -302,7 +302,7 @@ QList<GallerySample> shareWithDialogs()
     }
     {
         auto* dialog = new TQShareWithController;
-        dialog->setItems({a.budget, a.launch});
+        dialog->setItems(SharingPermissions::Items{a.budget, a.launch});
         dialog->view();
         dialog->contacts()->setTokens(
             {ShareToken::person(a.omar), ShareToken::plainText(QStringLiteral("bob at work"))});
@@ -340,7 +340,7 @@ QList<GallerySample> changeOwnerDialogs()
     }
     {
         auto* dialog = new TQChangeOwnerController;
-        dialog->setItems({a.budget, a.launch});
+        dialog->setItems(SharingPermissions::Items{a.budget, a.launch});
         dialog->view();
         dialog->contactField()->setTokens({ShareToken::person(a.ann)});
         dialog->validateButtons();
@@ -450,7 +450,7 @@ QList<GallerySample> shareDialogs()
     samples.append({QStringLiteral("Share dialog: two documents of two owners"),
                     dialogScene(new TQShareController({a.budget, a.floor}))});
     auto* readonly = new TQShareReadonlyController;
-    readonly->setItems({a.agenda});
+    readonly->setItems(SharingPermissions::Items{a.agenda});
     samples.append({QStringLiteral("Read-only view"), dialogScene(readonly)});
     return samples;
 }

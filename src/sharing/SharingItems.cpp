@@ -23,25 +23,6 @@ bool SharingItems::setItems(const SharingPermissions::Items& items)
     return true;
 }
 
-QVariant SharingItems::value() const
-{
-    if (m_wrapped)
-        return SharingPermissions::recordValues(m_items);
-    return m_items.isEmpty() ? QVariant() : SharingPermissions::recordValue(m_items.constFirst());
-}
-
-bool SharingItems::setValue(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<QVariantList>()) {
-        SharingPermissions::Items items;
-        for (const QVariant& each : value.toList())
-            if (auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(each.value<ManagedObjectPtr>()))
-                items.append(entry);
-        return setItems(items);
-    }
-    return setItem(std::dynamic_pointer_cast<FileEntryAbstract>(value.value<ManagedObjectPtr>()));
-}
-
 QString SharingItems::subject() const
 {
     if (m_wrapped || m_items.isEmpty())

@@ -14,9 +14,6 @@ public:
     // Each answers whether the documents changed; the same ones again change nothing.
     bool setItem(const std::shared_ptr<FileEntryAbstract>& item);
     bool setItems(const SharingPermissions::Items& items);
-    // A record, or a list of records (a wrapper), as the lists hand them over; anything else clears.
-    QVariant value() const;
-    bool setValue(const QVariant& value);
     // The heading's words for them: the title of one, else "N items".
     QString subject() const;
     void clear() { m_items.clear(); }

@@ -88,8 +88,9 @@ void TQChangeOwnerController::setWindow(TQFloatingWindow* window)
     window->setFrameBackgroundImage(ImageRegistry::pixmap(QStringLiteral("dialog_background")));
 }
 
-void TQChangeOwnerController::setItem(const std::shared_ptr<FileEntryAbstract>& item)
+void TQChangeOwnerController::setItem(const ManagedObjectPtr& record)
 {
+    const auto item = std::dynamic_pointer_cast<FileEntryAbstract>(record);
     if (m_items.setItem(item))
         updateHeading();
 }
@@ -100,10 +101,9 @@ void TQChangeOwnerController::setItems(const SharingPermissions::Items& items)
         updateHeading();
 }
 
-void TQChangeOwnerController::setItemValue(const QVariant& item)
+void TQChangeOwnerController::setItems(const QList<ManagedObjectPtr>& records)
 {
-    if (m_items.setValue(item))
-        updateHeading();
+    setItems(SharingPermissions::entriesOf(records));
 }
 
 void TQChangeOwnerController::updateHeading()

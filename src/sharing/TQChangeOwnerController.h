@@ -3,6 +3,8 @@
 #include "controls/TQFloatingWindow.h"
 #include "sharing/SharingItems.h"
 #include "sharing/TokenField.h"
+#include "window/IItemView.h"
+#include "window/IItemsView.h"
 #include "window/TQFloatingContentController.h"
 
 #include <QLabel>
@@ -16,10 +18,12 @@ namespace tavrel {
 // domain (until the warning is suppressed) and text that names nobody send nothing; the button is
 // enabled only while the field holds a person or an address. It lives in a floating window and
 // closes once the request is sent. Main thread only.
-class TQChangeOwnerController : public TQFloatingContentController, public TQFloatingWindowDelegate
+class TQChangeOwnerController : public TQFloatingContentController,
+                                public TQFloatingWindowDelegate,
+                                public IItemView,
+                                public IItemsView
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue)
 public:
     static inline const QString kSuppressChangeOwnerAlertsKey = QStringLiteral("SuppressChangeOwnerAlerts");
 
@@ -28,10 +32,9 @@ public:
 
     const SharingPermissions::Items& items() const { return m_items.items(); }
     bool isWrapper() const { return m_items.isWrapper(); }
-    void setItem(const std::shared_ptr<FileEntryAbstract>& item);
+    void setItem(const ManagedObjectPtr& item) override;
     void setItems(const SharingPermissions::Items& items);
-    QVariant itemValue() const { return m_items.value(); }
-    Q_INVOKABLE void setItemValue(const QVariant& item);
+    void setItems(const QList<ManagedObjectPtr>& records) override;
 
     TokenField* contactField() const { return m_contactField; }
     QPushButton* changeButton() const { return m_changeButton; }

@@ -78,18 +78,9 @@ void TQShareController::setItems(const SharingPermissions::Items& items)
         rearrangeObjects();
 }
 
-QVariant TQShareController::itemsValue() const
+void TQShareController::setItems(const QList<ManagedObjectPtr>& records)
 {
-    return SharingPermissions::recordValues(m_items);
-}
-
-void TQShareController::setItemsValue(const QVariant& value)
-{
-    SharingPermissions::Items items;
-    for (const QVariant& each : value.toList())
-        if (const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(each.value<ManagedObjectPtr>()))
-            items.append(entry);
-    setItems(items);
+    setItems(SharingPermissions::entriesOf(records));
 }
 
 void TQShareController::watchItems()

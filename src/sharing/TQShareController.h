@@ -2,6 +2,7 @@
 
 #include "common/SharingPermissions.h"
 #include "model/RecordWatch.h"
+#include "window/IItemsView.h"
 #include "window/TQFloatingContentController.h"
 
 #include <QPointer>
@@ -24,10 +25,9 @@ class TQSwitchButton;
 // changes for all the documents at once and a person can be removed from all of them; a refused change
 // reaches the banner and the rows come back to the store's state. "Add people" opens the share-with
 // dialog inside the popover for all the documents. The general access is shown, not changed here.
-class TQShareController : public TQFloatingContentController
+class TQShareController : public TQFloatingContentController, public IItemsView
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant items READ itemsValue WRITE setItemsValue)
 public:
     // One person's row.
     struct Row
@@ -47,8 +47,7 @@ public:
 
     const SharingPermissions::Items& items() const { return m_items; }
     void setItems(const SharingPermissions::Items& items);
-    QVariant itemsValue() const;
-    Q_INVOKABLE void setItemsValue(const QVariant& value);
+    void setItems(const QList<ManagedObjectPtr>& records) override;
 
     QSet<QString> allOwners() const;
     QSet<QString> allViewers() const;

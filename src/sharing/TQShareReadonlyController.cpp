@@ -28,18 +28,9 @@ void TQShareReadonlyController::setItems(const SharingPermissions::Items& items)
     update();
 }
 
-QVariant TQShareReadonlyController::itemsValue() const
+void TQShareReadonlyController::setItems(const QList<ManagedObjectPtr>& records)
 {
-    return SharingPermissions::recordValues(m_items);
-}
-
-void TQShareReadonlyController::setItemsValue(const QVariant& value)
-{
-    SharingPermissions::Items items;
-    for (const QVariant& each : value.toList())
-        if (const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(each.value<ManagedObjectPtr>()))
-            items.append(entry);
-    setItems(items);
+    setItems(SharingPermissions::entriesOf(records));
 }
 
 QString TQShareReadonlyController::ownerName() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SharingPermissions.h"
+#include "window/IItemsView.h"
 #include "window/TQFloatingContentController.h"
 
 #include <QPixmap>
@@ -12,18 +13,16 @@ namespace tavrel {
 
 // What the quick-share popover shows to someone who may not share: the owner's name and picture and a
 // fixed text.
-class TQShareReadonlyController : public TQFloatingContentController
+class TQShareReadonlyController : public TQFloatingContentController, public IItemsView
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant items READ itemsValue WRITE setItemsValue)
 public:
     explicit TQShareReadonlyController(QObject* parent = nullptr);
     ~TQShareReadonlyController() override;
 
     const SharingPermissions::Items& items() const { return m_items; }
     void setItems(const SharingPermissions::Items& items);
-    QVariant itemsValue() const;
-    Q_INVOKABLE void setItemsValue(const QVariant& value);
+    void setItems(const QList<ManagedObjectPtr>& records) override;
 
     // The owner of the last document: the contact's name, else the person's, else the address.
     QString ownerName() const;

@@ -149,8 +149,9 @@ void TQShareWithController::setWindow(TQFloatingWindow* window)
 
 // --- The documents ---
 
-void TQShareWithController::setItem(const std::shared_ptr<FileEntryAbstract>& item)
+void TQShareWithController::setItem(const ManagedObjectPtr& record)
 {
+    const auto item = std::dynamic_pointer_cast<FileEntryAbstract>(record);
     if (!m_items.setItem(item))
         return;
     chooseRoleSwitch();
@@ -165,12 +166,9 @@ void TQShareWithController::setItems(const SharingPermissions::Items& items)
     updateHeading();
 }
 
-void TQShareWithController::setItemValue(const QVariant& item)
+void TQShareWithController::setItems(const QList<ManagedObjectPtr>& records)
 {
-    if (!m_items.setValue(item))
-        return;
-    chooseRoleSwitch();
-    updateHeading();
+    setItems(SharingPermissions::entriesOf(records));
 }
 
 void TQShareWithController::chooseRoleSwitch()

@@ -4,6 +4,9 @@
 #include "controls/TQSwitchButton.h"
 #include "sharing/SharingItems.h"
 #include "sharing/TokenField.h"
+#include "window/IItemView.h"
+#include "window/IItemsView.h"
+#include "window/IUploadingShareView.h"
 #include "window/TQFloatingContentController.h"
 
 #include <QLabel>
@@ -20,10 +23,13 @@ namespace tavrel {
 // window; sharing closes it, or in share-only mode (inside the share dialog) empties the field for
 // the next people. Text that names nobody is never dropped: the dialog stays open, marks it and
 // sends nothing until it is mended. Main thread; only the size of the files is measured on a worker.
-class TQShareWithController : public TQFloatingContentController, public TQFloatingWindowDelegate
+class TQShareWithController : public TQFloatingContentController,
+                              public TQFloatingWindowDelegate,
+                              public IItemView,
+                              public IItemsView,
+                              public IUploadingShareView
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue)
     Q_PROPERTY(QString itemSize READ itemSize WRITE setItemSize NOTIFY itemSizeChanged)
 public:
     explicit TQShareWithController(QObject* parent = nullptr);
@@ -32,15 +38,13 @@ public:
     // The documents: one, or several standing as one item. Setting the same ones does nothing.
     const SharingPermissions::Items& items() const { return m_items.items(); }
     bool isWrapper() const { return m_items.isWrapper(); }
-    void setItem(const std::shared_ptr<FileEntryAbstract>& item);
+    void setItem(const ManagedObjectPtr& item) override;
     void setItems(const SharingPermissions::Items& items);
-    // A record, or a list of records (a wrapper); anything else clears the documents.
-    QVariant itemValue() const { return m_items.value(); }
-    Q_INVOKABLE void setItemValue(const QVariant& item);
+    void setItems(const QList<ManagedObjectPtr>& records) override;
 
     QStringList filesToUpload() const { return m_filesToUpload; }
     // Measures the files on a worker; the calculation of files given before stops at its next file.
-    Q_INVOKABLE void setFilesToUpload(const QStringList& files);
+    void setFilesToUpload(const QStringList& files) override;
     bool shareOnlyMode() const { return m_shareOnlyMode; }
     void setShareOnlyMode(bool shareOnly);
     // The readable total size of the files, or "Calculating" while they are measured.

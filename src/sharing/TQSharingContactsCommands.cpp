@@ -402,7 +402,7 @@ void TQSharingContactsController::showSharingSettings(QObject*)
         ViewClasses::make<TQSharingSettingsController>(QLatin1String(SharingClasses::kSharingSettingsClass));
     if (!settings)
         return;
-    settings->setItems({entry});
+    settings->setItems(SharingPermissions::Items{entry});
     QuickShareDialogs::showCentred(isViewLoaded() ? view() : nullptr, settings,
                                    StringTable::text(QStringLiteral("WindowSharingSettings")));
 }

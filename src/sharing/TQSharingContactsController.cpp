@@ -140,17 +140,6 @@ void TQSharingContactsController::setItem(const ManagedObjectPtr& item)
         prepareContent();
 }
 
-QVariant TQSharingContactsController::itemValue() const
-{
-    return item() ? QVariant::fromValue(item()) : QVariant();
-}
-
-void TQSharingContactsController::setItemValue(const QVariant& value)
-{
-    if (value.metaType() == QMetaType::fromType<ManagedObjectPtr>())
-        setItem(value.value<ManagedObjectPtr>());
-}
-
 bool TQSharingContactsController::isOwnerRow(int row) const
 {
     const auto entry = this->entry();

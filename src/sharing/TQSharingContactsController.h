@@ -32,7 +32,6 @@ class TQPermissionTableCell;
 class TQSharingContactsController : public TQItemDetailsController, public TQTableViewDelegate
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant item READ itemValue WRITE setItemValue)
 public:
     // A row: a person, or the link (no person).
     struct Row
@@ -50,9 +49,6 @@ public:
 
     std::shared_ptr<FileEntryAbstract> entry() const;
     void setItem(const ManagedObjectPtr& item) override;
-    QVariant itemValue() const;
-    // A record; a list of records (meant for the several-items view) is not an item of this list.
-    Q_INVOKABLE virtual void setItemValue(const QVariant& value);
 
     const QList<Row>& container() const { return m_container; }
     int rowCount() const { return int(m_container.size()); }

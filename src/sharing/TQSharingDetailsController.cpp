@@ -62,18 +62,9 @@ void TQSharingDetailsController::setItems(const SharingPermissions::Items& items
         invalidate();
 }
 
-QVariant TQSharingDetailsController::itemsValue() const
+void TQSharingDetailsController::setItems(const QList<ManagedObjectPtr>& records)
 {
-    return SharingPermissions::recordValues(m_items);
-}
-
-void TQSharingDetailsController::setItemsValue(const QVariant& value)
-{
-    SharingPermissions::Items items;
-    for (const QVariant& each : value.toList())
-        if (const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(each.value<ManagedObjectPtr>()))
-            items.append(entry);
-    setItems(items);
+    setItems(SharingPermissions::entriesOf(records));
 }
 
 QList<std::shared_ptr<Mail>> TQSharingDetailsController::peopleOfItems() const
@@ -430,8 +421,11 @@ void TQSharingDetailsController::share(QObject*)
     auto* dialog = ViewClasses::make<TQShareWithController>(TQMainWindowController::kShareWithClass);
     if (!dialog)
         return;
+    if (permitted.size() == 1)
+        dialog->setItem(permitted.constFirst());
+    else
+        dialog->setItems(permitted);
     const QVariantList values = SharingPermissions::recordValues(permitted);
-    dialog->setItemValue(values.size() == 1 ? values.constFirst() : QVariant(values));
     QuickShareDialogs::showQuickShareDialog(isViewLoaded() ? view() : nullptr, dialog, values, QPoint());
 }
 

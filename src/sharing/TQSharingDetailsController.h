@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sharing/TQSharingContactsController.h"
+#include "window/IItemsView.h"
 
 namespace tavrel {
 
@@ -11,10 +12,9 @@ class BasicPopUpButton;
 // two-role pull-down per person ("Varies" while the documents disagree), a remove button per person
 // and the share button. Changes of the general access go only to the documents the user may change;
 // when there is none, the banner says so and nothing is sent. Main thread only.
-class TQSharingDetailsController : public TQSharingContactsController
+class TQSharingDetailsController : public TQSharingContactsController, public IItemsView
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant items READ itemsValue WRITE setItemsValue)
 public:
     explicit TQSharingDetailsController(QObject* parent = nullptr);
     ~TQSharingDetailsController() override;
@@ -22,8 +22,7 @@ public:
     const SharingPermissions::Items& items() const { return m_items; }
     // A different array rebuilds the rows.
     void setItems(const SharingPermissions::Items& items);
-    QVariant itemsValue() const;
-    Q_INVOKABLE void setItemsValue(const QVariant& value);
+    void setItems(const QList<ManagedObjectPtr>& records) override;
 
     // Rebuilds the rows, the link row and the privacy pop-up from the documents.
     void invalidate();

@@ -116,21 +116,9 @@ void TQSharingSettingsController::setItems(const SharingPermissions::Items& item
         deselectAll();
 }
 
-QVariant TQSharingSettingsController::itemsValue() const
+void TQSharingSettingsController::setItems(const QList<ManagedObjectPtr>& records)
 {
-    return SharingPermissions::recordValues(m_items);
-}
-
-void TQSharingSettingsController::setItemsValue(const QVariant& items)
-{
-    SharingPermissions::Items entries;
-    for (const QVariant& each : items.toList())
-        if (auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(each.value<ManagedObjectPtr>()))
-            entries.append(entry);
-    if (entries.isEmpty())
-        if (auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(items.value<ManagedObjectPtr>()))
-            entries.append(entry);
-    setItems(entries);
+    setItems(SharingPermissions::entriesOf(records));
 }
 
 bool TQSharingSettingsController::isWritersCanIvite() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/SharingPermissions.h"
+#include "window/IItemsView.h"
 #include "window/TQFloatingContentController.h"
 
 #include <QButtonGroup>
@@ -14,10 +15,9 @@ namespace tavrel {
 // permissions, or only the owner may. Items that disagree show no choice, and Save waits for one.
 // Saving writes the choice into the store and sends one request per item; a request that fails is
 // reported in the banner and its item gets its previous value back. Main thread only.
-class TQSharingSettingsController : public TQFloatingContentController
+class TQSharingSettingsController : public TQFloatingContentController, public IItemsView
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant items READ itemsValue WRITE setItemsValue)
 public:
     explicit TQSharingSettingsController(QObject* parent = nullptr);
     ~TQSharingSettingsController() override;
@@ -25,8 +25,7 @@ public:
     const SharingPermissions::Items& items() const { return m_items; }
     // Shows the items' common setting (none when they differ).
     void setItems(const SharingPermissions::Items& items);
-    QVariant itemsValue() const;
-    Q_INVOKABLE void setItemsValue(const QVariant& items);
+    void setItems(const QList<ManagedObjectPtr>& records) override;
 
     // Row 0 (writers can invite) is chosen; false also when nothing is.
     bool isWritersCanIvite() const;

@@ -177,7 +177,6 @@ void TokenField::rebuildLabels()
     for (const ShareToken& token : std::as_const(m_tokens)) {
         auto* label = new QLabel(token.displayString(), this);
         label->setObjectName(token.isPerson() ? QStringLiteral("personToken") : QStringLiteral("textToken"));
-        label->setProperty("isPerson", token.isPerson());
         if (token.isPerson()) {
             label->setStyleSheet(QStringLiteral("QLabel { background: #dce8fb; border: 1px solid #9dbbe9;"
                                                 " border-radius: 9px; padding: 1px 7px; color: #1b2a40; }"));

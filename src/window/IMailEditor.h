@@ -1,6 +1,7 @@
 #pragma once
 
 #include "window/IPersonView.h"
+#include "window/IWindowModalSheet.h"
 
 class QWidget;
 
@@ -8,10 +9,8 @@ namespace tavrel {
 
 // The sheet that creates a contact or edits one address, as the lists open it: the address to edit
 // (none for a new contact), then the sheet on a window.
-class IMailEditor : public IPersonView
+class IMailEditor : public IPersonView, public IWindowModalSheet
 {
-public:
-    virtual void showWindowModalToWindow(QWidget* window) = 0;
 };
 
 } // namespace tavrel

@@ -1,11 +1,13 @@
 #include "window/ViewClassesFactory.h"
 
 #include "model/Mail.h"
-#include "platform/ui/MethodNames.h"
 #include "platform/ui/StringTable.h"
+#include "window/IFilteringView.h"
 #include "window/IMailEditor.h"
 #include "window/INewGroupSheet.h"
 #include "window/IStatusBar.h"
+#include "window/IUploadingShareView.h"
+#include "window/IWindowModalSheet.h"
 #include "window/TQFloatingContentController.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNotificationController.h"
@@ -32,13 +34,15 @@ TQViewController* ViewClassesFactory::makeFilteringController(const QString& tit
     if (!ViewClasses::hasClass(innerClass))
         return nullptr;
     TQViewController* filtering = makeRegistered(Window::kAllItemsClass);
-    if (!filtering)
+    auto* wrapping = dynamic_cast<IFilteringView*>(filtering);
+    if (!wrapping) {
+        delete filtering;
         return nullptr;
+    }
     filtering->setTitle(StringTable::text(titleKey));
-    if (QObject* inner = ViewClasses::make(innerClass)) {
+    if (auto* inner = ViewClasses::make<TQViewController>(innerClass)) {
         inner->setParent(filtering);
-        inner->setProperty("owner", QVariant::fromValue<QObject*>(filtering));
-        QMetaObject::invokeMethod(filtering, Methods::setController, Q_ARG(QObject*, inner));
+        wrapping->setController(inner);
     }
     return filtering;
 }
@@ -130,19 +134,25 @@ bool ViewClassesFactory::hasTour() const
 
 bool ViewClassesFactory::showTour(QWidget* window)
 {
-    QObject* tour = ViewClasses::make(Window::kSplashClass);
-    if (!tour)
+    QObject* made = ViewClasses::make(Window::kSplashClass);
+    auto* tour = dynamic_cast<IWindowModalSheet*>(made);
+    if (!tour) {
+        delete made;
         return false;
-    QMetaObject::invokeMethod(tour, Methods::showWindowModalToWindow, Q_ARG(QWidget*, window));
+    }
+    tour->showWindowModalToWindow(window);
     return true;
 }
 
 TQFloatingContentController* ViewClassesFactory::makeShareWith(const QStringList& fileNames)
 {
     auto* share = ViewClasses::make<TQFloatingContentController>(Window::kShareWithClass);
-    if (!share)
+    auto* uploading = dynamic_cast<IUploadingShareView*>(share);
+    if (!uploading) {
+        delete share;
         return nullptr;
-    QMetaObject::invokeMethod(share, Methods::setFilesToUpload, Q_ARG(QStringList, fileNames));
+    }
+    uploading->setFilesToUpload(fileNames);
     return share;
 }
 

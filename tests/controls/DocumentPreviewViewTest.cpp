@@ -1,6 +1,6 @@
 #include "controls/DocumentPreviewView.h"
 
-#include "model/BoundedPictures.h"
+#include "platform/ui/BoundedPictures.h"
 #include "support/TestPictures.h"
 #include "support/WaitUntil.h"
 
@@ -45,6 +45,29 @@ TEST(DocumentPreviewView, PdfPagesOfAnyShapeAreDrawnWithinTheCapsAwayFromTheInte
     EXPECT_GE(pages.at(0)->width(), 240);
     EXPECT_LE(pages.at(0)->width(), view.width());
     EXPECT_EQ(pages.at(1)->height(), qRound(BoundedPictures::kMaximumPageSide / ratio));
+}
+
+TEST(DocumentPreviewView, AOnePagePdfShowsItsPageAtTheViewsWidth)
+{
+    QTemporaryDir folder;
+    const QString path = test::writeMinimalPdf(folder.filePath(QStringLiteral("one.pdf")), {{595, 842}});
+    DocumentPreviewView view;
+    view.resize(520, 600);
+    view.show();
+    view.showFile(path, QStringLiteral("One"));
+    ASSERT_TRUE(test::waitUntil([&] { return !view.isRendering(); }, 20000));
+    ASSERT_EQ(view.pageCount(), 1);
+    QWidget* page = view.findChild<QWidget*>(QStringLiteral("pdfPage"));
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->isVisible());
+    EXPECT_GE(page->width(), 400);
+    // What the view paints: white paper across the middle of the view, not a speck on the dark area.
+    const QImage shown = view.grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    int white = 0;
+    for (int x = 60; x < view.width() - 60; x += 20)
+        white += shown.pixelColor(QPoint(x, 200) * ratio).lightness() > 245 ? 1 : 0;
+    EXPECT_EQ(white, (view.width() - 120 + 19) / 20);
 }
 
 TEST(DocumentPreviewView, AFileThatIsNoPdfEndsOnTheErrorPageAndAViewMayGoWhileItDraws)

@@ -137,8 +137,7 @@ TEST_F(CollectionsOutlineTest, BoxesAssignAndUnassignTheItemsAndFollowTheStore)
     save();
 
     TQOrganizeItemsController organize;
-    organize.setProperty("item", QVariantList{QVariant::fromValue(ManagedObjectPtr(one)),
-                                              QVariant::fromValue(ManagedObjectPtr(two))});
+    organize.setItems({one, two});
     QWidget* view = organize.view();
     view->resize(420, 300);
     ASSERT_TRUE(test::showAndExpose(view));
@@ -201,7 +200,7 @@ TEST_F(CollectionsOutlineTest, EachListsBoxesFollowItsOwnOnlineFlagWhichFollowsT
 
     TQOrganizeItemsController lists[2];
     for (TQOrganizeItemsController& list : lists) {
-        list.setProperty("item", QVariantList{QVariant::fromValue(ManagedObjectPtr(one))});
+        list.setItems({one});
         list.view()->resize(420, 300);
         ASSERT_TRUE(test::showAndExpose(list.view()));
         list.viewDidInstall();

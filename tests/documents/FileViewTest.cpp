@@ -17,6 +17,7 @@
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/ActionError.h"
 #include "window/ActionRequests.h"
+#include "window/IItemView.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNavigationController.h"
 #include "window/ViewClasses.h"
@@ -45,12 +46,12 @@ const char* const kSeed = R"({
 })";
 
 // Stands in for the people-with-access tab another part of the program provides.
-class PeopleTab : public TQViewController
+class PeopleTab : public TQViewController, public IItemView
 {
     Q_OBJECT
-    Q_PROPERTY(QVariant item MEMBER item)
 public:
-    QVariant item;
+    void setItem(const ManagedObjectPtr& record) override { item = record; }
+    ManagedObjectPtr item;
 };
 
 // Takes the errors that travel up the responder chain.
@@ -135,7 +136,7 @@ TEST_F(FileViewTest, ADocumentShowsItsPreviewAndOnlyTheTabsTheProgramHas)
     TQFileViewController* people = show(QStringLiteral("document:alpha"), 1);
     ASSERT_TRUE(people->tabController(1));
     EXPECT_EQ(people->currentTab(), 1);
-    EXPECT_EQ(people->tabController(1)->property("item").value<ManagedObjectPtr>(),
+    EXPECT_EQ(qobject_cast<PeopleTab*>(people->tabController(1))->item,
               ManagedObjectPtr(entry(QStringLiteral("document:alpha"))));
     people->showPreview(nullptr);
     EXPECT_EQ(people->currentTab(), 0);

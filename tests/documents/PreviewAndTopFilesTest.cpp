@@ -2,27 +2,37 @@
 #include "chrome/TQFilterbarController.h"
 #include "chrome/TQTextFilterbar.h"
 #include "controls/SpinningIndicator.h"
+#include "documents/DocumentsClasses.h"
 #include "documents/TQAllCollectionsController.h"
 #include "documents/TQAllItemsController.h"
 #include "documents/TQFilePreviewController.h"
+#include "documents/TQFileViewController.h"
 #include "documents/TQStarredFilesViewController.h"
 #include "documents/TQTopCollectionsViewController.h"
 #include "documents/TQTopFilesViewController.h"
 #include "lists/ListModel.h"
 #include "model/FileCachedFile.h"
 #include "model/TQMOCMaster.h"
+#include "platform/ui/StringTable.h"
 #include "session/ApplicationServices.h"
 #include "session/ConnectionStatus.h"
+#include "support/TestPictures.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
+#include "window/IItemView.h"
+#include "window/TQMainWindowController.h"
+#include "window/ViewClasses.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMutex>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace tavrel {
 namespace {
@@ -192,6 +202,169 @@ TEST_F(PreviewTabTest, OpeningGoesToTheBrowserOnlyForANativeDocumentWhileOnline)
                             .toString()
                             .startsWith(QLatin1String("openning_")));
         }
+    }
+}
+
+// The detail view as the program makes it (by design name, its record handed through IItemView), with
+// the program's own preview tab and picture-maker: what the tab paints, read from its pixels.
+class DetailPreviewTest : public SidebarListsFixture
+{
+protected:
+    void SetUp() override
+    {
+        SidebarListsFixture::SetUp();
+        DocumentsClasses::registerClasses();
+    }
+    void TearDown() override
+    {
+        m_details.reset();
+        DocumentsClasses::unregisterClasses();
+        SidebarListsFixture::TearDown();
+    }
+    // Gives Alpha the copy, opens its detail view on the preview tab and waits for what it shows.
+    TQFilePreviewController* showCopy(const QString& path)
+    {
+        std::dynamic_pointer_cast<File>(record(QStringLiteral("Alpha")))->fileCachedFile()->setValue(path);
+        QObject* made = ViewClasses::make(TQMainWindowController::kFileViewClass);
+        auto* shown = dynamic_cast<IItemView*>(made);
+        EXPECT_TRUE(shown);
+        if (!shown)
+            return nullptr;
+        m_details.reset(qobject_cast<TQViewController*>(made));
+        shown->setItem(record(QStringLiteral("Alpha")));
+        m_details->view()->resize(640, 560);
+        EXPECT_TRUE(test::showAndExpose(m_details->view()));
+        m_details->viewDidInstall();
+        auto* preview = qobject_cast<TQFilePreviewController*>(
+            qobject_cast<TQFileViewController*>(m_details.get())->tabController(0));
+        EXPECT_TRUE(preview);
+        if (!preview)
+            return nullptr;
+        // Without a copy the tab waits for the download its test answers.
+        if (QFileInfo::exists(path)) {
+            EXPECT_TRUE(test::waitUntil([&] { return !preview->isProcessed(); }));
+        }
+        return preview;
+    }
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_folder.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return path;
+    }
+    // The tab as it is painted, and the share of its pixels of a colour near the one given.
+    static QImage painted(TQFilePreviewController* preview)
+    {
+        QCoreApplication::processEvents();
+        return preview->view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    static int percentNear(const QImage& image, QColor colour)
+    {
+        qint64 near = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                near += qAbs(pixel.red() - colour.red()) + qAbs(pixel.green() - colour.green()) +
+                                    qAbs(pixel.blue() - colour.blue()) <
+                                30
+                            ? 1
+                            : 0;
+            }
+        return int(near * 100 / qMax<qint64>(1, qint64(image.width()) * image.height()));
+    }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<TQViewController> m_details;
+};
+
+TEST_F(DetailPreviewTest, AnImageAPdfAndATextAreShownInTheTab)
+{
+    QImage red(300, 200, QImage::Format_RGB32);
+    red.fill(QColor(220, 30, 30));
+    const QString image = m_folder.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(red.save(image));
+    QString text;
+    for (int line = 0; line < 40; ++line)
+        text += QStringLiteral("Line %1 of the notes, long enough to be seen.\n").arg(line);
+    struct Row
+    {
+        const char* name;
+        QString path;
+        QColor colour;    // what most of the picture is painted in
+        int leastPercent; // of the tab's pixels
+    };
+    const Row rows[] = {
+        {"image", image, QColor(220, 30, 30), 30},
+        {"pdf", test::writeMinimalPdf(m_folder.filePath(QStringLiteral("page.pdf")), {{595, 842}}), Qt::white,
+         15},
+        {"text", file(QStringLiteral("notes.txt"), text.toUtf8()), Qt::white, 30},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQFilePreviewController* preview = showCopy(row.path);
+        ASSERT_TRUE(preview);
+        EXPECT_FALSE(preview->preview().isNull());
+        EXPECT_FALSE(preview->errorLabel()->isVisible());
+        EXPECT_TRUE(m_requests->requestsOf(QStringLiteral("GetFile")).isEmpty());
+        const QImage shown = painted(preview);
+        EXPECT_GE(percentNear(shown, row.colour), row.leastPercent);
+        if (QByteArrayView(row.name) == "text") {
+            int ink = 0;
+            for (int y = 0; y < shown.height(); ++y)
+                for (int x = 0; x < shown.width(); ++x)
+                    ink += shown.pixelColor(x, y).lightness() < 70 ? 1 : 0; // darker than the frame
+            EXPECT_GE(ink, 500) << "no text on the page";
+        }
+        m_details.reset();
+    }
+}
+
+TEST_F(DetailPreviewTest, WithoutAPictureTheTabSaysWhy)
+{
+    // A PNG that declares 20,000 by 20,000 pixels: read whole it would take 1.6 GB.
+    const auto chunk = [](const QByteArray& type, const QByteArray& data) {
+        const QByteArray body = type + data;
+        const quint32 crc =
+            quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size())));
+        QByteArray out;
+        for (const quint32 value : {quint32(data.size()), crc})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                out += char((value >> shift) & 0xff);
+        return out.left(4) + body + out.right(4);
+    };
+    const QByteArray huge = QByteArray("\x89PNG\r\n\x1a\n", 8) +
+                            chunk("IHDR", QByteArray::fromHex("00004e2000004e200802000000")) +
+                            chunk("IDAT", QByteArray()) + chunk("IEND", QByteArray());
+    struct Row
+    {
+        const char* name;
+        QString path;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"unreadable", file(QStringLiteral("broken.pdf"), QByteArray("%PDF-1.4\n") + QByteArray(300, 'x')),
+         "PreviewUnreadable"},
+        {"kind", file(QStringLiteral("sheet.ods"), QByteArray("PK\x03\x04", 4) + QByteArray(300, '\1')),
+         "PreviewUnsupportedKind"},
+        {"too large", file(QStringLiteral("huge.png"), huge), "PreviewTooLarge"},
+        {"no copy", m_folder.filePath(QStringLiteral("gone.pdf")), "PreviewNoCopy"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQFilePreviewController* preview = showCopy(row.path);
+        ASSERT_TRUE(preview);
+        if (QByteArrayView(row.name) == "no copy") {
+            // No copy on disk: the tab asks for one, and says that none came.
+            ASSERT_EQ(m_requests->requestsOf(QStringLiteral("GetFile")).size(), 1);
+            m_requests->answerLast(QVariant(), QVariant::fromValue(Error(QStringLiteral("test"), 404)));
+        }
+        EXPECT_TRUE(preview->preview().isNull());
+        EXPECT_TRUE(preview->errorLabel()->isVisible());
+        EXPECT_EQ(preview->errorLabel()->text(), StringTable::text(QLatin1String(row.reason)));
+        m_details.reset();
+        m_requests->requests.clear();
     }
 }
 

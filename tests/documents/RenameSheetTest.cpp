@@ -32,7 +32,7 @@ TEST_F(RenameSheetTest, RenameIsRefusedForAnEmptyOrUnchangedNameAndSendsTheTyped
     parent.resize(400, 300);
 
     QPointer<TQRenameFileController> sheet = new TQRenameFileController;
-    sheet->setProperty("item", QVariant::fromValue(ManagedObjectPtr(document)));
+    sheet->setItem(document);
     sheet->showWindowModalToWindow(&parent);
     EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Budget"));
     QPushButton* rename = renameButton(sheet);

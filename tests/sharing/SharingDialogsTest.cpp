@@ -143,7 +143,7 @@ TEST_F(SharingDialogsTest, ShareWithKeepsTextThatNamesNobodyAndSendsNothing)
     type(dialog->contacts(), QStringLiteral("bob at work"));
     type(dialog->contacts(), QStringLiteral("ann@tavrel.test"));
     ASSERT_EQ(dialog->contacts()->tokens().size(), 2);
-    EXPECT_FALSE(dialog->contacts()->tokenLabels().first()->property("isPerson").toBool());
+    EXPECT_EQ(dialog->contacts()->tokenLabels().first()->objectName(), QStringLiteral("textToken"));
     QTest::mouseClick(dialog->shareButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_TRUE(window && window->isVisible()) << "the dialog stays open";
@@ -255,8 +255,9 @@ TEST_F(SharingDialogsTest, ChangeOwnerWarnsAcrossDomainsUntilTheWarningIsSuppres
 TEST_F(SharingDialogsTest, ChangeOwnerNeedsOnePersonOrAddress)
 {
     auto* dialog = new TQChangeOwnerController;
-    dialog->setItems({entry(QStringLiteral("document:alpha")), entry(QStringLiteral("document:beta")),
-                      entry(QStringLiteral("document:gamma"))});
+    dialog->setItems(SharingPermissions::Items{entry(QStringLiteral("document:alpha")),
+                                               entry(QStringLiteral("document:beta")),
+                                               entry(QStringLiteral("document:gamma"))});
     QPointer<QWidget> window = show(dialog);
     // Text that names nobody has no address: the button stays off and nothing goes.
     type(dialog->contactField(), QStringLiteral("the boss"));
@@ -297,7 +298,7 @@ TEST_F(SharingDialogsTest, SharingSettingsWaitForAChoiceThenSendOneRequestPerIte
     alpha->setWritersCanInvite(true);
     gamma->setWritersCanInvite(false);
     auto* settings = new TQSharingSettingsController;
-    settings->setItems({alpha, gamma});
+    settings->setItems(SharingPermissions::Items{alpha, gamma});
     QPointer<QWidget> window = show(settings);
     // The service starts without it (checked before the save: its request may arrive at any moment after).
     EXPECT_FALSE(
@@ -338,7 +339,7 @@ TEST_F(SharingDialogsTest, SharingSettingsTellARefusalAndRestoreTheStoredValue)
     refuse.count = 5;
     m_account.service.addFault(refuse);
     auto* settings = new TQSharingSettingsController;
-    settings->setItems({shared});
+    settings->setItems(SharingPermissions::Items{shared});
     EXPECT_TRUE(settings->isWritersCanIvite());
     show(settings);
     settings->setIsWritersCanIvite(false);
@@ -356,11 +357,11 @@ TEST_F(SharingDialogsTest, ItemsThatAgreeOpenWithTheirSetting)
     alpha->setValueForKey(QStringLiteral("writersCanInvite"), QVariant());
     beta->setValueForKey(QStringLiteral("writersCanInvite"), QVariant());
     TQSharingSettingsController settings;
-    settings.setItems({alpha, beta});
+    settings.setItems(SharingPermissions::Items{alpha, beta});
     EXPECT_TRUE(settings.ownerRow()->isChecked()) << "a missing value counts as no";
     alpha->setWritersCanInvite(true);
     beta->setWritersCanInvite(true);
-    settings.setItems({alpha, beta});
+    settings.setItems(SharingPermissions::Items{alpha, beta});
     EXPECT_TRUE(settings.writersRow()->isChecked());
 }
 

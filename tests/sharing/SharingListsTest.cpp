@@ -540,11 +540,11 @@ TEST_F(SharingListsTest, ShareDialogWithSeveralOwnersMarksEachAndAReadOnlyViewNa
         window->close();
 
     TQShareReadonlyController readonly;
-    readonly.setItems({entry(QStringLiteral("document:readonly"))});
+    readonly.setItems(SharingPermissions::Items{entry(QStringLiteral("document:readonly"))});
     readonly.view();
     EXPECT_EQ(readonly.ownerName(), QStringLiteral("bob@example.org"));
     EXPECT_FALSE(readonly.avatar().isNull());
-    readonly.setItems({});
+    readonly.setItems(SharingPermissions::Items{});
     EXPECT_TRUE(readonly.ownerName().isEmpty());
 }
 

@@ -58,14 +58,11 @@ void CommandValidation::attachToMenu(QMenu* menu, QWidget* origin)
 {
     if (!menu)
         return;
-    menu->setProperty("tavrelOrigin", QVariant::fromValue(QPointer<QObject>(origin)));
+    UserInterfaceItem::setOrigin(menu, origin);
     if (menu->property(kAttachedProperty).toBool())
         return;
     menu->setProperty(kAttachedProperty, true);
-    connect(menu, &QMenu::aboutToShow, menu, [menu] {
-        validateMenu(
-            menu, qobject_cast<QWidget*>(menu->property("tavrelOrigin").value<QPointer<QObject>>().data()));
-    });
+    connect(menu, &QMenu::aboutToShow, menu, [menu] { validateMenu(menu, UserInterfaceItem::origin(menu)); });
 }
 
 void CommandValidation::registerAction(QAction* action)

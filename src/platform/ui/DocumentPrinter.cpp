@@ -1,7 +1,7 @@
 #include "platform/ui/DocumentPrinter.h"
 
-#include "model/BoundedPictures.h"
 #include "platform/runtime/PdfPageTree.h"
+#include "platform/ui/BoundedPictures.h"
 #include "platform/ui/StringTable.h"
 
 #include <QFile>

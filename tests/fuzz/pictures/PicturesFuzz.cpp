@@ -2,8 +2,8 @@
 // a photo is its middle square at the edge or nothing, and a PDF page is drawn within the caps at the
 // size planned for it, or not at all.
 #include "FuzzSupport.h"
-#include "model/BoundedPictures.h"
 #include "platform/runtime/PdfPageTree.h"
+#include "platform/ui/BoundedPictures.h"
 
 #include <QFile>
 #include <QPdfDocument>

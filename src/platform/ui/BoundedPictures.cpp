@@ -1,4 +1,4 @@
-#include "model/BoundedPictures.h"
+#include "platform/ui/BoundedPictures.h"
 
 #include <QImageReader>
 #include <QPainter>
@@ -12,9 +12,7 @@ QImage BoundedPictures::readSquare(const QString& path, int pixels)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || pixels < 1 ||
-        qint64(size.width()) * size.height() > kMaximumPixels ||
-        qMax(size.width(), size.height()) / qMin(size.width(), size.height()) > kMaximumSideRatio)
+    if (pixels < 1 || !isWithinCaps(size))
         return {};
     // The middle square of the picture as stored is the middle square once it is turned too.
     const int side = qMin(size.width(), size.height());
@@ -22,6 +20,12 @@ QImage BoundedPictures::readSquare(const QString& path, int pixels)
     reader.setScaledSize(QSize(pixels, pixels));
     const QImage image = reader.read();
     return image.size() == QSize(pixels, pixels) ? image : QImage();
+}
+
+bool BoundedPictures::isWithinCaps(const QSize& size)
+{
+    return size.isValid() && !size.isEmpty() && qint64(size.width()) * size.height() <= kMaximumPixels &&
+           qMax(size.width(), size.height()) / qMin(size.width(), size.height()) <= kMaximumSideRatio;
 }
 
 QSize BoundedPictures::pagePixels(const QSizeF& points, qreal width, qint64 pixels)

@@ -25,6 +25,8 @@ public:
     // picture is scaled, so that no shape makes a large image. A null image when the file is no picture
     // or is larger or of a more extreme shape than the caps allow.
     static QImage readSquare(const QString& path, int pixels);
+    // Whether a picture of that size may be read whole: within kMaximumPixels and kMaximumSideRatio.
+    static bool isWithinCaps(const QSize& size);
 
     // The size in pixels a page of the size in points is drawn at for the width: the page scaled down as a
     // whole so that it has at most the pixels (and kMaximumPagePixels) and neither side is longer than

@@ -1,4 +1,4 @@
-#include "model/BoundedPictures.h"
+#include "platform/ui/BoundedPictures.h"
 
 #include "support/TestPictures.h"
 
