@@ -1,8 +1,6 @@
 // The document commands of the detail view, for its one record, and the callbacks of their actions.
 
-#include "chrome/TQActionProcessor.h"
 #include "chrome/TQFilterbarController.h"
-#include "chrome/TQOpenPrefAction.h"
 #include "chrome/TQTextFilterbar.h"
 #include "common/TQCopyHelper.h"
 #include "documents/ChangeOwnerMenu.h"
@@ -35,7 +33,6 @@
 #include "window/ViewClasses.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QPushButton>
 
@@ -135,21 +132,8 @@ void TQFileViewController::openWith(QObject* sender)
 void TQFileViewController::openInBrowser(QObject* sender)
 {
     trackMenuEvent(sender, Commands::openInBrowser);
-    if (!m_item)
-        return;
-    const QUrl link(m_item->alternateLink());
-    if (link.isValid() && !link.isEmpty())
-        QDesktopServices::openUrl(link);
-    else
-        TQLog("E: Cannot open <%@> in the browser: it has no link", m_item->title());
-    auto action = std::make_shared<TQOpenPrefAction>();
-    TQActionProcessor::sharedActionProcessor()->pushAction(action);
-    if (TQNotificationController* banner = notificationController()) {
-        banner->setMessage(StringTable::text(QStringLiteral("EditLocallyTip")), action->name(),
-                           StringTable::text(QStringLiteral("ActivateLocalEdit")));
-        banner->showTooltip();
-    }
-    trackUsage(QStringLiteral("Action"), QStringLiteral("OpenGoogleDocs"), QStringLiteral("Google Docs"));
+    if (m_item)
+        DocumentCommandSupport::openInBrowser(this, m_item);
 }
 
 // --- Link and visibility ---
