@@ -1,10 +1,12 @@
 #include "actions/TQdmhSetPermissionsOperation.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/gddmhSetPermission.h"
 #include "model/TQLocalizedStrings.h"
 #include "notifications/TQExternalNotificationCenter.h"
 #include "platform/runtime/ClassRegistry.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace tavrel {
@@ -47,8 +49,8 @@ void TQdmhSetPermissionsOperation::sendNotification()
     if (!error().isNull() || arguments.contains(QStringLiteral("modified")))
         return;
     const QVariantList documents = arguments.value(QStringLiteral("documentEntities")).toList();
-    const QList<TQACLEntry> people =
-        DocumentActionSupport::aclEntriesFrom(arguments.value(QStringLiteral("ACLEntries")));
+    const QList<TQACLEntry> people = gddmhSetPermission::foldedByAddress(
+        DocumentActionSupport::aclEntriesFrom(arguments.value(QStringLiteral("ACLEntries"))));
     if (documents.isEmpty() || people.isEmpty())
         return;
     QString title;
@@ -60,7 +62,18 @@ void TQdmhSetPermissionsOperation::sendNotification()
                        quint64(documents.size()));
     }
     QString message;
-    if (people.size() == 1) {
+    const auto newOwner = std::find_if(people.begin(), people.end(), [](const TQACLEntry& person) {
+        return person.role() == TQACLEntry::Owner;
+    });
+    if (newOwner != people.end()) {
+        // Giving the documents away is no share: the others named (the user, who stays an editor) are
+        // part of the move.
+        const QString name = newOwner->displayName().isEmpty() ? newOwner->value() : newOwner->displayName();
+        if (name.isEmpty())
+            return;
+        message = format(TQLocalizedStrings::localizedStringForKey(QStringLiteral("ChangeOwnerNotification")),
+                         name);
+    } else if (people.size() == 1) {
         const TQACLEntry& person = people.first();
         const QString name = person.displayName().isEmpty() ? person.value() : person.displayName();
         if (name.isEmpty())

@@ -6,6 +6,9 @@
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/system/TQLog.h"
 
+#include <QHash>
+#include <utility>
+
 namespace tavrel {
 
 TAVREL_REGISTER_CLASS(gddmhSetPermission)
@@ -21,6 +24,23 @@ GDataEntryACLPtr gddmhSetPermission::ACLEntryWithScope(const GDataACLScope& scop
             return entry;
     }
     return nullptr;
+}
+
+QList<TQACLEntry> gddmhSetPermission::foldedByAddress(const QList<TQACLEntry>& entries)
+{
+    QList<TQACLEntry> folded;
+    QHash<std::pair<qint32, QString>, qsizetype> kept;
+    for (const TQACLEntry& entry : entries) {
+        const auto key = std::make_pair(entry.type(), entry.value().toCaseFolded());
+        const auto it = kept.constFind(key);
+        if (it == kept.constEnd()) {
+            kept.insert(key, folded.size());
+            folded.append(entry);
+        } else if (entry.role() > folded.at(*it).role()) {
+            folded[*it].setRole(entry.role());
+        }
+    }
+    return folded;
 }
 
 QList<GDataEntryACLPtr>
@@ -71,8 +91,8 @@ void gddmhSetPermission::executeActionAndCall(const InvocationPtr& invocation, c
     GDataFeedPtr batch;
     if (feed) {
         QList<GDataEntryACLPtr> wanted;
-        for (const TQACLEntry& person :
-             DocumentActionSupport::aclEntriesFrom(parameters.value(QStringLiteral("ACLEntries"))))
+        for (const TQACLEntry& person : foldedByAddress(
+                 DocumentActionSupport::aclEntriesFrom(parameters.value(QStringLiteral("ACLEntries")))))
             wanted.append(person.gdataEntry());
         const QList<GDataEntryACLPtr> entries = gdataACLEntriesWithACLFeed(*feed, wanted);
         // Nothing left to change (only the owner was named): the list stays as it is, and that is

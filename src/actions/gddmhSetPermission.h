@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/GDataDocumentHandler.h"
+#include "model/TQACLEntry.h"
 #include "platform/gdata/GDataEntryACL.h"
 #include "platform/gdata/GDataFeedACL.h"
 
@@ -21,6 +22,10 @@ public:
     // The batch entries for the new entries against the list, in their order; none for the owner.
     static QList<GDataEntryACLPtr> gdataACLEntriesWithACLFeed(const GDataFeedACL& feed,
                                                               const QList<GDataEntryACLPtr>& newEntries);
+    // One entry per person or group, where the first names them: an address in other letters names the
+    // same one, and the highest role asked for wins (two entries would be two inserts, the second
+    // refused).
+    static QList<TQACLEntry> foldedByAddress(const QList<TQACLEntry>& entries);
     // The list's first entry of the scope's type whose address is the scope's, in any letter case.
     static GDataEntryACLPtr ACLEntryWithScope(const GDataACLScope& scope, const GDataFeedACL& feed);
 };

@@ -17,6 +17,7 @@
 #include "model/TQUtility.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
+#include "platform/system/WebLinkOpener.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
@@ -37,7 +38,6 @@
 #include "window/ViewClasses.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -154,10 +154,25 @@ void DocumentCommandSupport::openInBrowser(TQViewController* list, const Managed
     if (!entry)
         return;
     const QUrl link(entry->alternateLink());
-    if (link.isValid() && !link.isEmpty())
-        QDesktopServices::openUrl(link);
-    else
+    if (link.isValid() && !link.isEmpty()) {
+        // The opener's failure (no browser set up) comes after the tip below, and replaces it.
+        const QPointer<TQViewController> view(list);
+        WebLinkOpener::openURL(link, [view, title = entry->title()](const WebLinkOpener::Failure& failure) {
+            TQNotificationController* banner = view ? view->notificationController() : nullptr;
+            if (!banner)
+                return;
+            const QString cause = !failure.started || failure.exitCode == WebLinkOpener::kNoBrowserExitCode
+                                      ? StringTable::text(QStringLiteral("NoBrowserError"))
+                                      : StringTable::format(QStringLiteral("BrowserFailedError"),
+                                                            QString::number(failure.exitCode));
+            banner->setMessage(StringTable::format(
+                QStringLiteral("ActionFailedWithCause"),
+                StringTable::format(QStringLiteral("FailedOpenInBrowser"), title), cause));
+            banner->showNotification();
+        });
+    } else {
         TQLog("E: Cannot open <%@> in the browser: it has no link", entry->title());
+    }
     auto action = std::make_shared<TQOpenPrefAction>();
     TQActionProcessor::sharedActionProcessor()->pushAction(action);
     if (TQNotificationController* banner = list ? list->notificationController() : nullptr) {

@@ -133,7 +133,8 @@ void TQFileViewController::openWith(QObject* sender)
 void TQFileViewController::openInBrowser(QObject* sender)
 {
     trackMenuEvent(sender, Commands::openInBrowser);
-    DocumentCommandSupport::openInBrowser(this, m_item);
+    if (m_item)
+        DocumentCommandSupport::openInBrowser(this, m_item);
 }
 
 // --- Link and visibility ---

@@ -6,6 +6,7 @@
 #include "model/ContextFetch.h"
 #include "model/Mail.h"
 #include "model/RecordValue.h"
+#include "platform/gdata/GDataBatchElements.h"
 #include "platform/runtime/MailAddress.h"
 #include "platform/store/ManagedObjectContext.h"
 
@@ -156,7 +157,7 @@ void Contact::fillAttributeFromGDataEntry(const GDataEntryPtr& gdataEntry)
     entry->addNamespaces(GDataEntryContact::contactNamespaces());
     const GDataLink photo = entry->photoLink();
     setAvatarETag(photo.isNull() || photo.ETag().isEmpty() ? QString() : photo.ETag());
-    if (const QString text = entry->XMLString(); !text.isEmpty())
+    if (const QString text = GDataBatchElements::XMLStringWithoutBatchElements(*entry); !text.isEmpty())
         setXml(text);
 }
 

@@ -5,6 +5,7 @@
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
 #include "model/RecordValue.h"
+#include "platform/gdata/GDataBatchElements.h"
 #include "platform/store/ManagedObjectContext.h"
 
 #include <QHash>
@@ -213,7 +214,7 @@ void FileEntryAbstract::fillAttributeFromGDataEntry(const GDataEntryPtr& gdataEn
 
     // The stored text must stand alone: it declares every prefix the entry uses, and those of documents.
     entry->addNamespaces(GDataEntryDocBase::baseDocumentNamespaces());
-    if (const QString text = entry->XMLString(); !text.isEmpty())
+    if (const QString text = GDataBatchElements::XMLStringWithoutBatchElements(*entry); !text.isEmpty())
         setXml(text);
 
     if (const auto bytes = entry->quotaBytesUsed())

@@ -3,6 +3,7 @@
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermissionAdapter.h"
 #include "model/RecordValue.h"
+#include "platform/gdata/GDataBatchElements.h"
 
 namespace tavrel {
 
@@ -64,7 +65,7 @@ void GeneralACLPermission::fillAttributeFromGDataEntry(const GDataEntryPtr& entr
     setHasLink(bool(keyed && !keyed->key().isNull()));
     // The stored text declares every prefix the entry uses, and those of access lists.
     acl->addNamespaces(GDataEntryACL::ACLNamespaces());
-    if (const QString text = acl->XMLString(); !text.isEmpty())
+    if (const QString text = GDataBatchElements::XMLStringWithoutBatchElements(*acl); !text.isEmpty())
         setXml(text);
 }
 

@@ -109,9 +109,13 @@ bool GDManagerHandler::defaultHandlingError(Error* error, QVariant* feed) const
 {
     if (!error || error->isNull() || error->domain() != kServiceErrorDomain)
         return true;
+    const Error serviceError = *error;
     *error = Error::errorWithError(*error, GDManagerManager::kErrorDomain,
                                    error->code() == 401 ? GDManagerManager::kNotAuthorizedErrorCode
                                                         : GDManagerManager::kServiceErrorCode);
+    // A refusal stays one on its way to the user, who is told they may not change the item.
+    if (serviceError.code() == 403)
+        error->setUserInfoValue(Error::kUnderlyingErrorKey, QVariant::fromValue(serviceError));
     if (feed)
         *feed = QVariant();
     return false;

@@ -8,12 +8,21 @@
 #include "pipeline/TQHandlerOperation.h"
 #include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuManager.h"
+#include "platform/gdata/GDataConstants.h"
 #include "platform/runtime/Exception.h"
 #include "platform/system/TQLog.h"
 
 namespace tavrel {
 
 namespace {
+
+// Whether a 601 stands for the service's refusal (403): its 703 then says the user may not change the
+// item, rather than that something unexpected happened.
+bool isRefusal(const Error& error)
+{
+    const Error service = error.userInfo().value(Error::kUnderlyingErrorKey).value<Error>();
+    return service.domain() == kGDataServiceErrorDomain && service.code() == 403;
+}
 
 QVariant errorValue(const Error& error)
 {
@@ -115,10 +124,11 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
     if (error.domain() == GDManagerManager::kErrorDomain) {
         switch (error.code()) {
         case GDManagerManager::kServiceErrorCode:
-            error = Error::errorWithError(
-                Error::errorWithError(error, VUvodozuManager::kErrorDomain,
-                                      VUvodozuManager::kUnexpectedErrorCode),
-                TQLocalizedStrings::localizedStringForKey(QStringLiteral("UnexpectedError")));
+            error = Error::errorWithError(Error::errorWithError(error, VUvodozuManager::kErrorDomain,
+                                                                VUvodozuManager::kUnexpectedErrorCode),
+                                          TQLocalizedStrings::localizedStringForKey(
+                                              isRefusal(error) ? QStringLiteral("ChangeDeniedError")
+                                                               : QStringLiteral("UnexpectedError")));
             mapped.insert(kFeedKey, QVariant());
             break;
         case GDManagerManager::kBatchErrorCode:

@@ -158,6 +158,56 @@ TEST_F(SetPermissionsTest, TheOwnerNamedInAnyLetterCaseKeepsTheDocument)
     }
 }
 
+TEST_F(SetPermissionsTest, OneAddressInTwoLetterCasesIsOneEntryWithTheHighestRole)
+{
+    struct Row
+    {
+        const char* name;
+        QVariantList people;
+        QString operation; // of the one entry sent
+        QString role;
+        QString rule; // on the service afterwards
+    };
+    const QList<Row> rows = {
+        {"someone new",
+         {person(QStringLiteral("Eve@Example.org"), TQACLEntry::Reader),
+          person(QStringLiteral("eve@EXAMPLE.org"), TQACLEntry::Writer)},
+         QStringLiteral("insert"),
+         QStringLiteral("writer"),
+         QStringLiteral("eve@example.org=writer")},
+        {"someone on the list, the higher role first",
+         {person(QStringLiteral("ann@example.org"), TQACLEntry::Writer),
+          person(QStringLiteral("ANN@example.org"), TQACLEntry::Commenter)},
+         QStringLiteral("update"),
+         QStringLiteral("writer"),
+         QStringLiteral("ann@example.org=writer")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_account.service.clearJournal();
+        m_notifications.takeAll();
+        ActionRequester requester;
+        ASSERT_TRUE(
+            runAction(QStringLiteral("SetPermissions"), requester,
+                      {{QStringLiteral("documentEntities"), recordValues({QStringLiteral("document:alpha")})},
+                       {QStringLiteral("ACLEntries"), row.people}}));
+        EXPECT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
+        ASSERT_EQ(journal().size(), 3) << requestLines().join(u'\n').toStdString();
+        const QList<BatchEntry> sent = batchEntries(journal().at(1).body);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(sent.first().operation, row.operation);
+        EXPECT_EQ(sent.first().role, row.role);
+        const QStringList rules = serviceAccessList(QStringLiteral("document:alpha"));
+        EXPECT_TRUE(rules.contains(row.rule, Qt::CaseInsensitive)) << rules.join(u' ').toStdString();
+        const QList<Shown> shown = m_notifications.takeAll();
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first().message, TQLocalizedStrings::localizedStringForKey(
+                                             QStringLiteral("SetPermissionNotification1Item1Contact"))
+                                             .arg(row.people.first().value<TQACLEntry>().value()))
+            << "one person";
+    }
+}
+
 TEST_F(SetPermissionsTest, NotificationTextsFollowTheNumbersOfDocumentsAndPeople)
 {
     struct Row
@@ -187,6 +237,14 @@ TEST_F(SetPermissionsTest, NotificationTextsFollowTheNumbersOfDocumentsAndPeople
          true,
          {},
          {}},
+        // A new owner, the user staying an editor: the change of owner is told, not a share.
+        {{QStringLiteral("document:beta")},
+         {person(QStringLiteral("ann@example.org"), TQACLEntry::Owner, QStringLiteral("Ann")),
+          person(QStringLiteral("demo@tavrel.test"), TQACLEntry::Writer)},
+         false,
+         QStringLiteral("Beta"),
+         TQLocalizedStrings::localizedStringForKey(QStringLiteral("ChangeOwnerNotification"))
+             .arg(QStringLiteral("Ann"))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.message.toStdString());

@@ -196,24 +196,28 @@ TEST_F(TrashAndDeleteTest, RefusalsOfTheServiceLeaveTheStoreAsItWas)
         QString document;
         int status; // of the request (a batch is accepted, its entry refused)
         qint64 code;
+        QString said; // the key of what the error says
     };
     const QList<Row> rows = {
         {"TrashDocument",
          {{QStringLiteral("documentEntity"), recordValue(QStringLiteral("document:readonly"))}},
          QStringLiteral("document:readonly"),
          403,
-         VUvodozuManager::kUnexpectedErrorCode},
+         VUvodozuManager::kUnexpectedErrorCode,
+         QStringLiteral("ChangeDeniedError")},
         {"RenameDocument",
          {{QStringLiteral("documentEntity"), recordValue(QStringLiteral("document:readonly"))},
           {QStringLiteral("newName"), QStringLiteral("Mine now")}},
          QStringLiteral("document:readonly"),
          403,
-         VUvodozuManager::kUnexpectedErrorCode},
+         VUvodozuManager::kUnexpectedErrorCode,
+         QStringLiteral("ChangeDeniedError")},
         {"DeleteDocuments",
          {{QStringLiteral("documentEntities"), recordValues({QStringLiteral("document:shared")})}},
          QStringLiteral("document:shared"),
          200,
-         VUvodozuManager::kSomeFetchErrorCode},
+         VUvodozuManager::kSomeFetchErrorCode,
+         QStringLiteral("SomeFetchError")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.action);
@@ -223,6 +227,8 @@ TEST_F(TrashAndDeleteTest, RefusalsOfTheServiceLeaveTheStoreAsItWas)
         ASSERT_TRUE(runAction(QString::fromLatin1(row.action), requester, row.parameters));
         EXPECT_EQ(requester.error().domain(), VUvodozuManager::kErrorDomain);
         EXPECT_EQ(requester.error().code(), row.code);
+        EXPECT_EQ(requester.error().localizedDescription(),
+                  TQLocalizedStrings::localizedStringForKey(row.said));
         ASSERT_TRUE(record(row.document));
         EXPECT_EQ(record(row.document)->title(), title);
         EXPECT_FALSE(record(row.document)->isTrashed());

@@ -27,10 +27,10 @@
 #include "support/ui/CallbackMatch.h"
 #include "support/ui/WidgetTesting.h"
 #include "window/ActionRequests.h"
+#include "window/TQNotificationController.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -84,14 +84,6 @@ public:
 };
 
 // Stands in for the desktop's browser.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    Q_INVOKABLE void open(const QUrl& url) { urls.append(url); }
-    QList<QUrl> urls;
-};
-
 class DocumentCommandsTest : public test::AccountTest
 {
 protected:
@@ -730,18 +722,71 @@ TEST_F(DocumentCommandsTest, ARowsOwnStarAndVisibilityMenuActOnThatRow)
         QStringList{QStringLiteral("document:alpha")});
 }
 
-TEST_F(DocumentCommandsTest, OpeningANativeDocumentOnlineGoesToTheBrowserWithTheLocalEditingTip)
+// The browser opens through the desktop's opener, here a script that notes the address and ends as
+// the opener would: its failure reaches the window's banner with its cause.
+TEST_F(DocumentCommandsTest, OpeningANativeDocumentOnlineGoesToTheBrowserOrSaysWhyNot)
 {
+    const QString bin = QDir(home().path()).filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const QString opened = QDir(home().path()).filePath(QStringLiteral("opened.txt"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.toLocal8Bit());
+    const auto writeOpener = [&](int exitCode) {
+        QFile script(QDir(bin).filePath(QStringLiteral("xdg-open")));
+        if (exitCode < 0) {
+            script.remove();
+            return;
+        }
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.toLocal8Bit() + "'\nexit " +
+                     QByteArray::number(exitCode) + "\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    const QString link = QStringLiteral("http://127.0.0.1:1/doc/alpha");
+    const auto failed = [](const QString& cause) {
+        return StringTable::format(
+            QStringLiteral("ActionFailedWithCause"),
+            StringTable::format(QStringLiteral("FailedOpenInBrowser"), QStringLiteral("Alpha")), cause);
+    };
+    struct Row
+    {
+        const char* name;
+        int exitCode;   // of the opener; -1: there is none
+        QString banner; // empty: no failure is said
+    };
+    const QList<Row> rows = {
+        {"opened", 0, {}},
+        {"no browser set up", 3, failed(StringTable::text(QStringLiteral("NoBrowserError")))},
+        {"the browser failed", 4,
+         failed(StringTable::format(QStringLiteral("BrowserFailedError"), QStringLiteral("4")))},
+        {"no opener", -1, failed(StringTable::text(QStringLiteral("NoBrowserError")))},
+    };
     online(true);
     select({QStringLiteral("document:alpha")});
-    entry(QStringLiteral("document:alpha"))->setAlternateLink(QStringLiteral("http://127.0.0.1:1/doc/alpha"));
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
-    list->editEntity(static_cast<QObject*>(nullptr));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-    EXPECT_TRUE(requests->requests.isEmpty());
-    EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl(QStringLiteral("http://127.0.0.1:1/doc/alpha"))});
-    EXPECT_TRUE(usage.contains(QStringLiteral("Action/OpenGoogleDocs/Google Docs")));
+    entry(QStringLiteral("document:alpha"))->setAlternateLink(link);
+    TQNotificationController* banner = list->notificationController();
+    ASSERT_TRUE(banner);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(opened);
+        writeOpener(row.exitCode);
+        banner->setMessage(QStringLiteral("before"));
+        usage.clear();
+        list->editEntity(static_cast<QObject*>(nullptr));
+        EXPECT_TRUE(requests->requests.isEmpty());
+        EXPECT_TRUE(usage.contains(QStringLiteral("Action/OpenGoogleDocs/Google Docs")));
+        if (row.exitCode >= 0) {
+            EXPECT_TRUE(test::waitUntil([&] {
+                QFile file(opened);
+                return file.open(QIODevice::ReadOnly) && file.readAll() == link.toUtf8() + '\n';
+            }));
+        }
+        if (!row.banner.isEmpty())
+            EXPECT_TRUE(test::waitUntil([&] { return banner->plainText().contains(row.banner); }))
+                << banner->plainText().toStdString();
+    }
+    qputenv("PATH", path);
 }
 
 TEST_F(DocumentCommandsTest, AnApplicationChosenWithOtherOpensTheDocumentsTheCommandWasFor)

@@ -329,11 +329,32 @@ TEST_F(AccessRolesTest, TheOwnersRuleGivesWayOnlyToAnotherOwner)
     const std::string doc = path(QStringLiteral("document:mine"));
     // The owner's own rule is not made a reader's, nor a writer's; nor is a second rule added for the
     // owner in another letter case.
-    auto r = send("PUT", doc + "/acl/user%3Ademo%40tavrel.test", rule("user", "demo@tavrel.test", "reader"),
-                  {{"If-Match", "*"}});
+    // Each single request is refused with the service's error document, as every refusal is.
+    struct Refused
+    {
+        const char* method;
+        std::string body;
+        int status;
+        const char* code;
+    };
+    const std::string ownerRule = doc + "/acl/user%3Ademo%40tavrel.test";
+    for (const Refused& row : {
+             Refused{"PUT", rule("user", "demo@tavrel.test", "reader"), 403, "ServiceForbiddenException"},
+             Refused{"DELETE", {}, 403, "ServiceForbiddenException"},
+             Refused{"POST", rule("user", "Demo@Tavrel.TEST", "reader"), 409, "ServiceConflictException"},
+         }) {
+        SCOPED_TRACE(row.method);
+        const auto refused = send(row.method, std::string(row.method) == "POST" ? doc + "/acl" : ownerRule,
+                                  row.body, {{"If-Match", "*"}});
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->status, row.status) << refused->body;
+        EXPECT_EQ(refused->get_header_value("Content-Type"), "application/vnd.google.gdata.error+xml");
+        const auto answer = parse(refused->body);
+        EXPECT_STREQ(answer.child("errors").child("error").child_value("code"), row.code) << refused->body;
+        EXPECT_STRNE(answer.child("errors").child("error").child_value("internalReason"), "");
+    }
+    auto r = get(doc + "/acl");
     ASSERT_TRUE(r);
-    EXPECT_EQ(r->status, 403) << r->body;
-    EXPECT_NE(r->body.find("ServiceForbiddenException"), std::string::npos);
     const std::string feed = "<feed " + kAtom +
                              " xmlns:batch='http://schemas.google.com/gdata/batch'>"
                              "<entry><id>http://x/feeds/id/document%3Amine/acl/user%3Ademo%40tavrel.test</id>"

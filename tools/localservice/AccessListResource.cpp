@@ -148,7 +148,7 @@ Response AccessListResource::create(const Request& r, const QString& rid)
     applyAcl(a, in, m_state.now());
     for (const State::Acl& other : d->acl) {
         if (sameRule(other, a))
-            return Response::text(409, "Conflict: a rule with this scope exists");
+            return AccessRoles::conflict("A rule with this scope exists");
     }
     d->acl.append(a);
     settleOwnership(*d, int(d->acl.size()) - 1);
@@ -213,7 +213,7 @@ Response AccessListResource::deleteRule(const Request& r, const QString& rid, co
         return *t.refused;
     State::Doc* d = t.doc;
     if (d->acl.at(t.index).role == QLatin1String("owner"))
-        return Response::text(403, "Forbidden: the owner cannot be removed");
+        return AccessRoles::forbidden(kOwnerStays);
     const State::Acl& rule = d->acl.at(t.index);
     if (!isOwnRule(rule, r.account) && !AccessRoles::canWriteRule(*d, r.account, rule.scopeType, rule.role))
         return AccessRoles::forbidden(AccessRoles::kNotPermitted);

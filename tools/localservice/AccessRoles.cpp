@@ -60,13 +60,24 @@ bool AccessRoles::canWriteRule(const LocalServiceState::Doc& d, const QString& a
     return canShare(d, account);
 }
 
-Response AccessRoles::forbidden(const QByteArray& reason)
+Response AccessRoles::errorDocument(int status, const QByteArray& code, const QByteArray& reason)
 {
-    return Response::xml(403, "application/vnd.google.gdata.error+xml",
+    return Response::xml(status, "application/vnd.google.gdata.error+xml",
                          QByteArray(Response::kXmlHeader) +
                              "<errors xmlns='http://schemas.google.com/g/2005'><error><domain>GData</domain>"
-                             "<code>ServiceForbiddenException</code><internalReason>" +
-                             AtomText::escape(reason) + "</internalReason></error></errors>");
+                             "<code>" +
+                             code + "</code><internalReason>" + AtomText::escape(reason) +
+                             "</internalReason></error></errors>");
+}
+
+Response AccessRoles::forbidden(const QByteArray& reason)
+{
+    return errorDocument(403, "ServiceForbiddenException", reason);
+}
+
+Response AccessRoles::conflict(const QByteArray& reason)
+{
+    return errorDocument(409, "ServiceConflictException", reason);
 }
 
 } // namespace tavrel::localservice

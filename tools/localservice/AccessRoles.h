@@ -33,6 +33,10 @@ public:
 
     // The service's refusal, in its own error format.
     static Response forbidden(const QByteArray& reason);
+    // A rule for someone the list already rules, in whatever letter case (409).
+    static Response conflict(const QByteArray& reason);
+    // The service's error document for a refused request.
+    static Response errorDocument(int status, const QByteArray& code, const QByteArray& reason);
     static const QByteArray kNotPermitted;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/gdata/GDataResumableUpload.h"
 
+#include "platform/gdata/BodyReadOnce.h"
 #include "platform/gdata/GDataConstants.h"
 
 #include <QRandomGenerator>
@@ -192,8 +193,10 @@ void GDataResumableUpload::sendChunk(qint64 offset)
                                                   QByteArray::number(offset + chunk.size() - 1) + '/' +
                                                   QByteArray::number(m_total));
     fetcher->setPostData(chunk);
-    // A failed chunk is not sent again blindly: the status query tells what the service kept.
+    // A failed chunk is not sent again blindly, by the fetcher or by Qt beneath it: the status query
+    // tells what the service kept.
     fetcher->setRetryEnabled(false);
+    request.setAttribute(BodyReadOnce::kRequestAttribute, true);
     std::weak_ptr<GDataResumableUpload> weak = weak_from_this();
     fetcher->setSentDataHandler([weak, offset](const GTMHTTPFetcherPtr&, qint64 sent, qint64) {
         if (auto self = weak.lock())

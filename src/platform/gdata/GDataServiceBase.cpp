@@ -1,5 +1,6 @@
 #include "platform/gdata/GDataServiceBase.h"
 
+#include "platform/gdata/GDataBatchElements.h"
 #include "platform/gdata/GDataConstants.h"
 #include "platform/gdata/GDataFeedACL.h"
 #include "platform/gdata/GDataFeedContact.h"
@@ -256,19 +257,22 @@ GDataServiceTicketPtr GDataServiceBase::startTicket(Kind kind, const QUrl& url, 
         if (entry->hasUploadData())
             startUpload(ticket, kind, url, entry, s);
         else
-            started = sendRequest(ticket, kind, url, "POST", entry->XMLData(), {}, s);
+            started =
+                sendRequest(ticket, kind, url, "POST", GDataBatchElements::requestData(object, false), {}, s);
         break;
     case Kind::Update:
         if (entry->hasUploadData())
             startUpload(ticket, kind, url, entry, s);
         else
-            started = sendRequest(ticket, kind, url, "PUT", entry->XMLData(), ETag, s);
+            started = sendRequest(ticket, kind, url, "PUT", GDataBatchElements::requestData(object, false),
+                                  ETag, s);
         break;
     case Kind::Delete:
         started = sendRequest(ticket, kind, url, "DELETE", {}, ETag, s);
         break;
     case Kind::Batch:
-        started = sendRequest(ticket, kind, url, "POST", object->XMLData(), {}, s);
+        started =
+            sendRequest(ticket, kind, url, "POST", GDataBatchElements::requestData(object, true), {}, s);
         break;
     }
     if (!started)
@@ -357,7 +361,7 @@ void GDataServiceBase::startUpload(const GDataServiceTicketPtr& ticket, Kind kin
     GDataResumableUpload::Settings upload;
     upload.sessionURL = url;
     upload.method = kind == Kind::Insert ? "POST" : "PUT";
-    upload.metadata = entry->XMLData();
+    upload.metadata = GDataBatchElements::requestData(entry, false);
     upload.ETag = kind == Kind::Update ? entry->ETag() : QString();
     upload.MIMEType = entry->uploadMIMEType().isEmpty() ? QStringLiteral("application/octet-stream")
                                                         : entry->uploadMIMEType();

@@ -1,5 +1,6 @@
 #include "platform/gdata/GTMHTTPFetcher.h"
 
+#include "platform/gdata/BodyReadOnce.h"
 #include "platform/gdata/FramedHttpReply.h"
 #include "platform/gdata/GDataConstants.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -285,7 +286,11 @@ void GTMHTTPFetcher::send()
         reply = manager->get(m_sending);
     else if (m_currentMethod == "DELETE" && m_postData.isEmpty())
         reply = manager->deleteResource(m_sending);
-    else if (m_currentMethod == "POST")
+    else if (!m_postData.isEmpty() && m_sending.attribute(BodyReadOnce::kRequestAttribute).toBool()) {
+        auto* body = new BodyReadOnce(m_postData);
+        reply = manager->sendCustomRequest(m_sending, m_currentMethod, body);
+        body->setParent(reply); // Qt reads it until the reply finishes
+    } else if (m_currentMethod == "POST")
         reply = manager->post(m_sending, m_postData);
     else if (m_currentMethod == "PUT")
         reply = manager->put(m_sending, m_postData);
@@ -401,7 +406,11 @@ void GTMHTTPFetcher::onFinished()
     if (m_stopped || !m_fetching)
         return;
 
-    const QNetworkReply::NetworkError networkError = reply->error();
+    QNetworkReply::NetworkError networkError = reply->error();
+    // Qt would have sent the body again after its connection closed, and the body refused to rewind.
+    if (networkError == QNetworkReply::ContentReSendError &&
+        m_sending.attribute(BodyReadOnce::kRequestAttribute).toBool())
+        networkError = QNetworkReply::RemoteHostClosedError;
     m_statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_responseHeaders = reply->rawHeaderPairs();
     const bool canRetry = m_retryEnabled && m_retryCount < m_maxRetryCount;

@@ -540,10 +540,63 @@ TEST_F(GDataService, ResumableUploadSurvivesADroppedConnectionAndServerErrors)
         if (row.mustAskForStatus) {
             EXPECT_TRUE(askedForStatus) << row.name;
         }
-        // When the connection closes before the answer is read, the network layer may send the whole chunk
-        // once more by itself; the service skips what it holds. Never more than that.
-        EXPECT_GE(resent, row.resent) << row.name;
-        EXPECT_LE(resent, content.size()) << row.name << ": the chunk is sent again at most once";
+        EXPECT_EQ(resent, row.resent) << row.name;
+    }
+}
+
+// Qt sends a request whose connection closed while its body went out once more by itself, from the
+// first byte of the chunk; the upload must instead go on from what the service says it holds.
+TEST_F(GDataService, AChunkCutByADroppedConnectionGoesOnFromWhatTheServiceHolds)
+{
+    QByteArray content(9 * 1024 * 1024, Qt::Uninitialized);
+    for (int i = 0; i < content.size(); ++i)
+        content[i] = char((i * 31) ^ (i >> 11));
+    const QString md5 =
+        QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Md5).toHex());
+    m_docs.setServiceUploadChunkSize(8 * 1024 * 1024);
+    constexpr int kRuns = 3;
+    for (const qint64 cut : {300'000, 2'000'000, 3'000'000, 6'000'000}) {
+        for (int run = 0; run < kRuns; ++run) {
+            SCOPED_TRACE(testing::Message() << "cut at " << cut << ", run " << run);
+            auto entry = GDataEntryPDFDoc::documentEntry();
+            entry->setTitleWithString(QStringLiteral("cut.pdf"));
+            auto buffer = std::make_shared<QBuffer>();
+            buffer->setData(content);
+            entry->setUploadFileHandle(buffer);
+            entry->setUploadMIMEType(QStringLiteral("application/pdf"));
+            Fault drop;
+            drop.kind = Fault::DropAfterBytes;
+            drop.method = QStringLiteral("PUT");
+            drop.pathPattern = QStringLiteral("^/feeds/upload/");
+            drop.bytes = cut;
+            m_local.clearFaults();
+            m_local.addFault(drop);
+            m_local.clearJournal();
+
+            Answer upload;
+            ASSERT_TRUE(m_docs.fetchEntryByInsertingEntry(
+                entry, GDataQueryDocs::documentQueryWithFeedURL(GDataEndpoints::docsUploadURL()).URL(),
+                recorder(upload)));
+            ASSERT_TRUE(wait(upload, 60000));
+            ASSERT_TRUE(upload.error.isNull()) << upload.error.description().toStdString();
+            const auto uploaded = as<GDataEntryDocBase>(upload.object);
+            ASSERT_TRUE(uploaded);
+            EXPECT_EQ(uploaded->md5Checksum(), md5);
+
+            const auto requests = journal();
+            ASSERT_GE(requests.size(), 3);
+            EXPECT_EQ(requests[1].headers.value(QStringLiteral("content-range")),
+                      QStringLiteral("bytes 0-%1/%2").arg(8 * 1024 * 1024 - 1).arg(content.size()))
+                << "the cut chunk";
+            qint64 after = 0;
+            for (int i = 2; i < requests.size(); ++i) {
+                const QString range = requests[i].headers.value(QStringLiteral("content-range"));
+                EXPECT_FALSE(range.startsWith(QLatin1String("bytes 0-")))
+                    << "request " << i << ": " << range.toStdString();
+                after += requests[i].bodySize;
+            }
+            EXPECT_EQ(after, content.size() - cut) << "every byte the service lacked, once";
+        }
     }
 }
 

@@ -1,4 +1,5 @@
 #include "GDataServiceFixture.h"
+#include "platform/gdata/BodyReadOnce.h"
 #include "platform/gdata/GDataConstants.h"
 #include "platform/gdata/GDataEndpoints.h"
 #include "platform/gdata/GDataEntryContact.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QScopeGuard>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 using namespace tavrel;
@@ -163,6 +166,46 @@ TEST_F(GTMHTTPFetcherTest, ARefusedConnectionFailsAtOnceWithoutWaitingForRetries
     ASSERT_TRUE(waitUntil([&] { return download.done; }, 10000));
     EXPECT_EQ(download.error.domain(), kGTMHTTPFetcherErrorDomain);
     EXPECT_EQ(download.error.code(), QNetworkReply::ConnectionRefusedError);
+}
+
+// A peer that reads the first bytes of a body and then resets the connection, answering nothing: Qt,
+// still writing, sends the whole request again by itself unless its body refuses to rewind.
+TEST_F(GTMHTTPFetcherTest, ABodyReadOnceIsNotSentAgainByQtAfterTheConnectionDrops)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
+    int requests = 0; // connections that carried a request (Qt may connect again and send nothing)
+    QObject::connect(&peer, &QTcpServer::newConnection, &peer, [&] {
+        while (QTcpSocket* socket = peer.nextPendingConnection()) {
+            auto received = std::make_shared<qint64>(0);
+            QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, received, &requests] {
+                const QByteArray got = socket->readAll();
+                if (*received == 0 && !got.isEmpty())
+                    ++requests;
+                *received += got.size();
+                if (*received > 300'000)
+                    socket->abort();
+            });
+        }
+    });
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/upload").arg(peer.serverPort())));
+    request.setAttribute(BodyReadOnce::kRequestAttribute, true);
+    auto fetcher = GTMHTTPFetcher::fetcherWithRequest(request);
+    fetcher->setHTTPMethod("PUT");
+    fetcher->setPostData(QByteArray(16 * 1024 * 1024, 'x'));
+    fetcher->setRetryEnabled(false);
+    Download sent;
+    ASSERT_TRUE(fetcher->beginFetchWithCompletionHandler(
+        [&sent](const GTMHTTPFetcherPtr&, const QByteArray&, const Error& error) {
+            sent.done = true;
+            sent.error = error;
+        }));
+    ASSERT_TRUE(waitUntil([&] { return sent.done; }, 20000));
+    EXPECT_EQ(sent.error.domain(), kGTMHTTPFetcherErrorDomain);
+    // A dropped connection, which the caller may follow up, never Qt's failed resend.
+    EXPECT_TRUE(GTMHTTPFetcher::isRetryableNetworkError(QNetworkReply::NetworkError(sent.error.code())))
+        << sent.error.code();
+    EXPECT_EQ(requests, 1) << "the body went out once";
 }
 
 TEST_F(GTMHTTPFetcherTest, StatusErrorsAndPhotoRequests)

@@ -1,0 +1,100 @@
+#include "DocumentChangesFixture.h"
+
+#include <pugixml.hpp>
+
+namespace tavrel::test {
+
+namespace {
+
+const char* const kBatchNamespace = "http://schemas.google.com/gdata/batch";
+
+// The local names of the batch elements below `node`, each with the element it sits in
+// ("entry/status"), whatever prefix the body gave the batch namespace.
+QStringList batchElements(pugi::xml_node node, QMap<QString, QString> prefixes)
+{
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        const QString name = QString::fromUtf8(a.name());
+        if (name.startsWith(QLatin1String("xmlns:")))
+            prefixes.insert(name.mid(6), QString::fromUtf8(a.value()));
+    }
+    QStringList found;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const QString name = QString::fromUtf8(child.name());
+        const QString prefix = name.section(QLatin1Char(':'), 0, -2);
+        if (!prefix.isEmpty() && prefixes.value(prefix) == QLatin1String(kBatchNamespace))
+            found << QString::fromUtf8(node.name()).section(QLatin1Char(':'), -1) + QLatin1Char('/') +
+                         name.section(QLatin1Char(':'), -1);
+        found << batchElements(child, prefixes);
+    }
+    return found;
+}
+
+QStringList batchElements(const QByteArray& xml)
+{
+    pugi::xml_document doc;
+    if (!doc.load_buffer(xml.constData(), size_t(xml.size())))
+        return {QStringLiteral("unreadable")};
+    return batchElements(doc, {});
+}
+
+} // namespace
+
+using BatchElementsTest = DocumentChangesTest;
+
+// Batch re-reads answer entries carrying batch:id, batch:status and batch:operation; none of them may
+// reach the stored text or a later request, where a stale status sits beside a new operation.
+TEST_F(BatchElementsTest, AnEntryReReadByABatchSendsNoneOfItsBatchElementsAgain)
+{
+    const QString alpha = QStringLiteral("document:alpha");
+    struct Step
+    {
+        const char* action;
+        bool single; // "documentEntity" rather than "documentEntities"
+        QVariantMap extra;
+    };
+    const QList<Step> steps = {
+        {"StarredDocuments", false, {{QStringLiteral("isStarred"), true}}},
+        {"RenameDocument", true, {{QStringLiteral("newName"), QStringLiteral("Alpha two")}}},
+        {"TrashDocuments", false, {}},
+        {"UntrashDocuments", false, {}},
+        {"StarredDocuments", false, {{QStringLiteral("isStarred"), false}}},
+    };
+    int puts = 0;
+    int batches = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        m_account.service.clearJournal();
+        ActionRequester requester;
+        // Each step works on the record as the step before left it.
+        QVariantMap parameters = step.extra;
+        if (step.single)
+            parameters.insert(QStringLiteral("documentEntity"), recordValue(alpha));
+        else
+            parameters.insert(QStringLiteral("documentEntities"), recordValues({alpha}));
+        ASSERT_TRUE(runAction(QString::fromLatin1(step.action), requester, parameters));
+        ASSERT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
+        EXPECT_TRUE(batchElements(record(alpha)->xml().toUtf8()).isEmpty())
+            << "stored: " << batchElements(record(alpha)->xml().toUtf8()).join(u' ').toStdString();
+
+        for (const localservice::JournalEntry& request : journal()) {
+            const QStringList found = batchElements(request.body);
+            const std::string where = (request.method + QLatin1Char(' ') + request.path).toStdString();
+            if (request.method == QLatin1String("PUT")) {
+                ++puts;
+                EXPECT_TRUE(found.isEmpty()) << where << ": " << found.join(u' ').toStdString();
+            } else if (request.path.endsWith(QLatin1String("/batch"))) {
+                ++batches;
+                const qsizetype entries = QString::fromUtf8(request.body).count(QStringLiteral("<entry"));
+                EXPECT_EQ(found.count(QStringLiteral("entry/operation")), entries) << where;
+                EXPECT_EQ(found.count(QStringLiteral("entry/id")), entries) << where;
+                EXPECT_EQ(found.size(), 2 * entries) << where << ": " << found.join(u' ').toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(puts, 2) << "the rename and the restore";
+    EXPECT_GE(batches, 4) << "the stars, the trash and their re-reads";
+}
+
+} // namespace tavrel::test
