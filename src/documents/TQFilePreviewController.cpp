@@ -15,6 +15,7 @@
 #include "platform/system/Thumbnails.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/OpeningAnimation.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/ApplicationServices.h"
@@ -309,6 +310,8 @@ void TQFilePreviewController::openFile(QObject* sender)
         return;
     }
     TQLog("Opening Document: %@", file->title());
+    if (TQHostView* holder = previewHolder(); holder && holder->isVisible())
+        OpeningAnimation::sharedInstance()->openFile(QString(), holder->grab(), QPointF(), holder);
     QUrl application;
     if (qobject_cast<QAction*>(sender))
         application = UserInterfaceItem::representedObject(sender).toUrl();
