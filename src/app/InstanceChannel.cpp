@@ -17,6 +17,8 @@ namespace tavrel {
 namespace {
 
 constexpr QByteArrayView kAcknowledgement = "ok\n";
+// Followed by the reason and a line's end.
+constexpr QByteArrayView kRefusal = "refused ";
 // A line longer than this is no command of ours.
 constexpr qint64 kMaximumCommandSize = 1024 * 1024;
 
@@ -78,8 +80,11 @@ QString InstanceChannel::serverName()
            QStringLiteral(".socket");
 }
 
-bool InstanceChannel::sendToRunningInstance(const LaunchCommand& command, int timeoutMs, QString* error)
+bool InstanceChannel::sendToRunningInstance(const LaunchCommand& command, int timeoutMs, QString* error,
+                                            bool* refused)
 {
+    if (refused)
+        *refused = false;
     QLocalSocket socket;
     socket.connectToServer(serverName());
     if (!socket.waitForConnected(timeoutMs)) {
@@ -96,6 +101,13 @@ bool InstanceChannel::sendToRunningInstance(const LaunchCommand& command, int ti
     QByteArray answer;
     while (!answer.contains('\n') && socket.waitForReadyRead(timeoutMs))
         answer += socket.readAll();
+    if (answer.startsWith(kRefusal) && answer.endsWith('\n')) {
+        if (refused)
+            *refused = true;
+        if (error)
+            *error = QString::fromUtf8(answer.mid(kRefusal.size()).chopped(1));
+        return false;
+    }
     if (answer != kAcknowledgement) {
         if (error)
             *error = QStringLiteral("the running Tavrel did not take the command");
@@ -182,6 +194,17 @@ void InstanceChannel::acceptConnections()
             if (!command) {
                 TQLog("E: InstanceChannel: not a command: %@", QString::fromUtf8(line.trimmed().left(200)));
                 socket->disconnectFromServer();
+                return;
+            }
+            if (!m_refusal.isEmpty()) {
+                QString reason = m_refusal;
+                reason.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                socket->write(kRefusal.toByteArray() + reason.toUtf8() + '\n');
+                socket->flush();
+                socket->disconnectFromServer();
+                TQLog("E: InstanceChannel: refused %@ with %@ files: %@",
+                      LaunchCommand::nameOfVerb(command->verb()), QString::number(command->files().size()),
+                      m_refusal);
                 return;
             }
             socket->write(kAcknowledgement.data(), kAcknowledgement.size());

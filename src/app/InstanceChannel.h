@@ -28,9 +28,10 @@ public:
     static QString serverName();
 
     // Hands the command to the running instance; false when none answers (none runs, or a stale
-    // socket of one that ended without closing it).
+    // socket of one that ended without closing it), or when it refuses the command (refused set, its
+    // reason in error).
     static bool sendToRunningInstance(const LaunchCommand& command, int timeoutMs = kSendTimeoutMs,
-                                      QString* error = nullptr);
+                                      QString* error = nullptr, bool* refused = nullptr);
 
     // Becomes the running instance. False when another one already is (nothing was sent to it) or
     // the socket cannot be opened (the reason in error).
@@ -38,6 +39,9 @@ public:
     bool isListening() const;
     // Stops listening and removes the socket, so that a new start can take over (a relaunch).
     void close();
+    // While set, every command is answered with this reason and dropped: a start that was refused its
+    // data folder holds the channel of its session while it says so, and runs nothing.
+    void setRefusal(const QString& reason) { m_refusal = reason; }
 
 signals:
     // A later start's command, on the main thread.
@@ -47,6 +51,7 @@ private:
     void acceptConnections();
 
     QPointer<QLocalServer> m_server;
+    QString m_refusal;
 };
 
 } // namespace tavrel

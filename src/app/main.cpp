@@ -5,6 +5,7 @@
 #include "app/DirectSignIn.h"
 #include "app/InstanceChannel.h"
 #include "app/InstanceLock.h"
+#include "app/InstanceStart.h"
 #include "app/LaunchCommand.h"
 #include "app/RealMainWindowController.h"
 #include "app/Relaunch.h"
@@ -15,9 +16,7 @@
 #include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
 #include "platform/system/TQLogger.h"
-#include "platform/ui/Alert.h"
 #include "platform/ui/ImageRegistry.h"
-#include "platform/ui/StringTable.h"
 #include "platform/ui/UiPlatform.h"
 #include "session/TQSessionManager.h"
 #include "window/ControlServicesFeed.h"
@@ -98,8 +97,13 @@ int main(int argc, char** argv)
     GDataEndpoints::configureFromArguments(arguments);
 
     // One Tavrel per user: a later start hands its command to the running one and ends.
-    if (InstanceChannel::sendToRunningInstance(*command))
+    bool refused = false;
+    if (InstanceChannel::sendToRunningInstance(*command, InstanceChannel::kSendTimeoutMs, &problem, &refused))
         return 0;
+    if (refused) {
+        err << "tavrel: " << problem << "\n";
+        return 1;
+    }
     if (command->verb() == LaunchCommand::Verb::Quit) {
         err << "tavrel: Tavrel is not running\n";
         return 0;
@@ -107,7 +111,7 @@ int main(int argc, char** argv)
     InstanceChannel channel;
     if (!channel.listen(&problem)) {
         // Another start won the race meanwhile: hand the command to it.
-        if (InstanceChannel::sendToRunningInstance(*command))
+        if (InstanceChannel::sendToRunningInstance(*command, InstanceChannel::kSendTimeoutMs, &problem))
             return 0;
         err << "tavrel: " << problem << "\n";
         return 1;
@@ -115,25 +119,9 @@ int main(int argc, char** argv)
     // The channel is free while a restarted instance is still saving: its store is not ours before it
     // has gone. One of another session keeps its stores for as long as it runs.
     InstanceLock running;
-    if (!running.lock(InstanceLock::kWaitTimeoutMs, &problem)) {
-        if (!running.heldElsewhere()) {
-            err << "tavrel: " << problem << "\n";
-            return 1;
-        }
-        UiPlatform::initialize();
-        const QString message = StringTable::format(QStringLiteral("AnotherInstanceUsesDataFolder"),
-                                                    QDir::toNativeSeparators(Paths::dataHome()));
-        err << "tavrel: " << message << "\n";
-        err.flush();
-        TQLog("E: %@", message);
-        if (!hasDisplay())
-            return 1;
-        Alert alert;
-        alert.setStyle(Alert::Style::Critical);
-        alert.setMessageText(message);
-        alert.beginSheet(nullptr, [](int, bool) { QCoreApplication::exit(1); });
-        return app.exec();
-    }
+    InstanceStart start(running, channel, hasDisplay());
+    if (!start.acquire())
+        return start.refuse();
 
     if (TQPreferencesManager::sharedManager()->applicationLaunchPolicy() == 0)
         app.setActivationPolicy(CordelApplication::Regular);

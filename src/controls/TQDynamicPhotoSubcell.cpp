@@ -12,6 +12,7 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/CurrentEvent.h"
 #include "platform/ui/Drawing.h"
+#include "platform/ui/OpeningAnimation.h"
 #include "platform/ui/StringTable.h"
 
 #include <QPainter>
@@ -164,6 +165,7 @@ void TQDynamicPhotoSubcell::executeFile()
     if (!document)
         return;
     ControlServices::log(QStringLiteral("Opening Document: ") + document->title());
+    OpeningAnimation::sharedInstance()->openFileFromFrame(QString(), image(), lastFrame(), controlView());
     ControlServices::openDocument(representedObject());
 }
 

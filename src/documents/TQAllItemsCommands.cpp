@@ -8,6 +8,7 @@
 #include "common/SharingPermissions.h"
 #include "common/SharingViewNames.h"
 #include "common/TQCopyHelper.h"
+#include "controls/RowOpeningAnimation.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQTableView.h"
 #include "documents/DocumentCommandSupport.h"
@@ -234,7 +235,11 @@ void TQAllItemsCommands::editEntity(QObject* sender)
     QUrl application;
     if (qobject_cast<QAction*>(sender))
         application = UserInterfaceItem::representedObject(sender).toUrl();
-    openRecords(selectionOrSelectedRow(m_list), application);
+    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list);
+    for (const ManagedObjectPtr& record : records)
+        if (!isCollection(record))
+            RowOpeningAnimation::playFromRow(m_list->tableView(), m_list->rowOfRecord(record));
+    openRecords(records, application);
 }
 
 void TQAllItemsCommands::openRecords(const QList<ManagedObjectPtr>& records, const QUrl& chosen)

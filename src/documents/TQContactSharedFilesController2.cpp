@@ -19,6 +19,7 @@
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/OpeningAnimation.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/ActionError.h"
@@ -275,8 +276,16 @@ int TQContactSharedFilesController2::selectedRow() const
 void TQContactSharedFilesController2::open(QObject* sender)
 {
     DocumentCommandSupport::trackMenuEvent(sender, Commands::open);
-    if (const ManagedObjectPtr record = recordAtRow(selectedRow()))
-        DocumentCommandSupport::openRecords(this, {record}, QUrl());
+    const int row = selectedRow();
+    const ManagedObjectPtr record = recordAtRow(row);
+    if (!record)
+        return;
+    // The zoom from the row's photo button, while it is in sight.
+    if (TQTablePermissionCellView* view = rowView(row);
+        view && view->photoButton() && !view->photoButton()->visibleRegion().isEmpty())
+        OpeningAnimation::sharedInstance()->openFile(QString(), view->photoButton()->grab(), QPointF(),
+                                                     view->photoButton());
+    DocumentCommandSupport::openRecords(this, {record}, QUrl());
 }
 
 void TQContactSharedFilesController2::togglePermission(QObject* sender)

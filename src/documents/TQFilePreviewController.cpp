@@ -18,6 +18,7 @@
 #include "platform/ui/BoundedPictures.h"
 #include "platform/ui/Drawing.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/OpeningAnimation.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/ApplicationServices.h"
@@ -406,6 +407,8 @@ void TQFilePreviewController::openFile(QObject* sender)
         return;
     }
     TQLog("Opening Document: %@", file->title());
+    if (TQHostView* holder = previewHolder(); holder && holder->isVisible())
+        OpeningAnimation::sharedInstance()->openFile(QString(), holder->grab(), QPointF(), holder);
     QUrl application;
     if (qobject_cast<QAction*>(sender))
         application = UserInterfaceItem::representedObject(sender).toUrl();

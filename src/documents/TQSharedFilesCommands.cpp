@@ -1,6 +1,7 @@
 #include "documents/TQSharedFilesCommands.h"
 
 #include "common/TQCopyHelper.h"
+#include "controls/RowOpeningAnimation.h"
 #include "controls/TQTableView.h"
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQSharedFilesController.h"
@@ -109,6 +110,7 @@ void TQSharedFilesCommands::editEntity(QObject* sender)
     QUrl application;
     if (qobject_cast<QAction*>(sender))
         application = UserInterfaceItem::representedObject(sender).toUrl();
+    RowOpeningAnimation::playFromRow(m_list->tableView(), m_list->rowOfRecord(record));
     Support::openRecords(m_list, {record}, application);
 }
 

@@ -15,11 +15,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace tavrel::test {
 namespace {
@@ -61,6 +64,30 @@ protected:
     {
         return QRegularExpression(QStringLiteral("MainWindow: %1 with [1-9][0-9]* documents")
                                       .arg(QRegularExpression::escape(m_account.address())));
+    }
+
+    // The environment of a start in a session of its own: a runtime folder, so an instance channel, of
+    // its own.
+    QProcessEnvironment sessionEnvironment(const QString& name)
+    {
+        const QString runtime = QDir(home().path()).filePath(name);
+        EXPECT_TRUE(QDir().mkpath(runtime));
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        return environment;
+    }
+    static QString anotherInstanceTold()
+    {
+        return StringTable::format(QStringLiteral("AnotherInstanceUsesDataFolder"),
+                                   QDir::toNativeSeparators(Paths::dataHome()));
+    }
+    // Quits the program that m_running runs, as SIGTERM does; whether it ended well.
+    bool terminateRunning()
+    {
+        m_running.terminate();
+        return m_running.waitForFinished(30000) && m_running.exitStatus() == QProcess::NormalExit &&
+               m_running.exitCode() == 0;
     }
 
     QString m_program;
@@ -194,30 +221,21 @@ TEST_F(ProgramTest, RestartNowLeavesOneInstanceThatTakesTheStoreOnlyOnceTheOldOn
 // Tavrel uses the folder and ends without opening the store the first one writes.
 TEST_F(ProgramTest, AStartOfAnotherSessionOnTheSameDataFolderIsRefusedAndOpensNoStore)
 {
-    const auto sessionEnvironment = [&](const char* name) {
-        const QString runtime = QDir(home().path()).filePath(QLatin1String(name));
-        EXPECT_TRUE(QDir().mkpath(runtime));
-        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-        return environment;
-    };
     m_running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_running.setProcessEnvironment(sessionEnvironment("run-first"));
+    m_running.setProcessEnvironment(sessionEnvironment(QStringLiteral("run-first")));
     m_running.start(m_program, arguments({}));
     ASSERT_TRUE(m_running.waitForStarted(10000));
     ASSERT_TRUE(waitUntil([&] { return shownLine().match(log()).hasMatch(); }, 30000)) << log().toStdString();
 
     QProcess second;
-    second.setProcessEnvironment(sessionEnvironment("run-second"));
+    second.setProcessEnvironment(sessionEnvironment(QStringLiteral("run-second")));
     second.start(m_program, arguments({}));
     ASSERT_TRUE(second.waitForStarted(10000));
     const qint64 secondPid = second.processId();
     ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 1);
-    const QString told = StringTable::format(QStringLiteral("AnotherInstanceUsesDataFolder"),
-                                             QDir::toNativeSeparators(Paths::dataHome()));
+    const QString told = anotherInstanceTold();
     EXPECT_TRUE(QString::fromUtf8(second.readAllStandardError()).contains(told));
     const QString tag = QStringLiteral("Tavrel[%1]").arg(secondPid);
     QStringList lines;
@@ -236,6 +254,141 @@ TEST_F(ProgramTest, AStartOfAnotherSessionOnTheSameDataFolderIsRefusedAndOpensNo
     ASSERT_TRUE(m_running.waitForFinished(30000));
     EXPECT_EQ(m_running.exitCode(), 0);
     EXPECT_TRUE(log().contains(QStringLiteral("Quit: the store of %1 is saved").arg(m_account.address())));
+}
+
+// Two first starts of two sessions at the same instant: one runs, and the other is told at once that
+// another Tavrel uses the folder, whichever moment it comes at while the first takes the lock.
+TEST_F(ProgramTest, TwoFirstStartsOfTwoSessionsAtOnceRunOneAndRefuseTheOtherAtOnce)
+{
+    constexpr int kRounds = 5;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        const qsizetype logged = log().size();
+        QProcess starts[2];
+        for (int n = 0; n < 2; ++n)
+            starts[n].setProcessEnvironment(
+                sessionEnvironment(QStringLiteral("run-%1-%2").arg(n).arg(round)));
+        const auto cleanUp = qScopeGuard([&] {
+            for (QProcess& start : starts)
+                if (start.state() != QProcess::NotRunning) {
+                    start.kill();
+                    start.waitForFinished(5000);
+                }
+        });
+        for (QProcess& start : starts)
+            start.start(m_program, arguments({}));
+        ASSERT_TRUE(starts[0].waitForStarted(10000) && starts[1].waitForStarted(10000));
+        // The refused one ends within seconds, not after a wait of a minute.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return starts[0].state() == QProcess::NotRunning || starts[1].state() == QProcess::NotRunning;
+            },
+            10000))
+            << log().mid(logged).toStdString();
+        QProcess& refused = starts[0].state() == QProcess::NotRunning ? starts[0] : starts[1];
+        QProcess& running = &refused == &starts[0] ? starts[1] : starts[0];
+        EXPECT_EQ(refused.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(refused.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(refused.readAllStandardError()).contains(anotherInstanceTold()));
+        EXPECT_EQ(running.state(), QProcess::Running);
+        EXPECT_TRUE(waitUntil([&] { return shownLine().match(log().mid(logged)).hasMatch(); }, 30000))
+            << log().mid(logged).toStdString();
+        running.terminate();
+        ASSERT_TRUE(running.waitForFinished(30000));
+        EXPECT_EQ(running.exitCode(), 0);
+    }
+}
+
+// What a Tavrel that ended leaves behind, nobody holding it, never keeps the next start waiting.
+TEST_F(ProgramTest, ALockFileLeftBehindIsTakenOverAtOnce)
+{
+    const QString lockFile = InstanceLock::fileName();
+    const struct
+    {
+        const char* name;
+        QByteArray contents;
+        bool foreign; // made by another user, readable by all
+    } rows[] = {
+        {"empty", QByteArray(), false},
+        {"of another user", "4194304\ntavrel\nelsewhere\n", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir().mkpath(QFileInfo(lockFile).path());
+        {
+            QFile file(lockFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(row.contents);
+        }
+        QString program = m_program;
+        QStringList startArguments = arguments({});
+        if (row.foreign) {
+            if (::geteuid() != 0)
+                GTEST_SKIP() << "only the superuser can give a file to another user";
+            ASSERT_EQ(::chown(QFile::encodeName(lockFile).constData(), 65534, 65534), 0);
+            QFile::setPermissions(lockFile,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+            Unreadable::startAsUser(program, startArguments);
+        }
+        const qsizetype logged = log().size();
+        m_running.start(program, startArguments);
+        ASSERT_TRUE(m_running.waitForStarted(10000));
+        EXPECT_TRUE(waitUntil([&] { return shownLine().match(log().mid(logged)).hasMatch(); }, 30000))
+            << log().mid(logged).toStdString();
+        EXPECT_FALSE(log().mid(logged).contains(QStringLiteral("Start: waiting")));
+        EXPECT_TRUE(terminateRunning());
+        EXPECT_FALSE(QFile::exists(lockFile));
+    }
+}
+
+// A data folder where the lock cannot be made refuses the start with the folder and the reason, at
+// once, as a start refused for another session is.
+TEST_F(ProgramTest, AStartOnADataFolderThatCannotBeWrittenIsRefusedWithTheFolderAndTheReason)
+{
+    if (::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        GTEST_SKIP() << "as the superuser, only a start through setpriv finds a read-only folder read-only";
+    const QString folder = QFileInfo(InstanceLock::fileName()).path();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    QString program = m_program;
+    QStringList startArguments = arguments({});
+    Unreadable::startAsUser(program, startArguments);
+    QProcess refused;
+    refused.start(program, startArguments);
+    ASSERT_TRUE(refused.waitForFinished(15000));
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(refused.exitCode(), 1);
+    const QString error = QString::fromUtf8(refused.readAllStandardError());
+    const QString text = StringTable::text(QStringLiteral("DataFolderCannotBeLocked"));
+    EXPECT_TRUE(error.contains(text.left(text.indexOf(QStringLiteral("%1"))) +
+                               QDir::toNativeSeparators(Paths::dataHome())))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Permission denied"))) << error.toStdString();
+    EXPECT_FALSE(log().contains(QStringLiteral("MainWindow:")));
+}
+
+// A later start whose session's instance refuses commands (it was refused its data folder and says so
+// in its alert) is told why and ends with a failure, whatever it asked.
+TEST_F(ProgramTest, ALaterStartThatARefusedStartDoesNotTakeEndsWithTheRefusal)
+{
+    InstanceChannel refusing;
+    ASSERT_TRUE(refusing.listen());
+    refusing.setRefusal(anotherInstanceTold());
+    QFile file(QDir(home().path()).filePath(QStringLiteral("kept.txt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("kept");
+    file.close();
+    const QStringList commands[] = {
+        {QStringLiteral("upload"), file.fileName()}, {QStringLiteral("quit")}, {}};
+    for (const QStringList& command : commands) {
+        SCOPED_TRACE(command.join(QLatin1Char(' ')).toStdString());
+        QProcess later;
+        later.start(m_program, arguments(command));
+        ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 15000));
+        EXPECT_EQ(later.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(later.readAllStandardError()).contains(anotherInstanceTold()));
+    }
+    EXPECT_TRUE(m_account.requests(QStringLiteral("POST"), QStringLiteral("/feeds/upload")).isEmpty());
 }
 
 // Nothing runs; ten starts at once each hand over a file to upload: one becomes the running program and

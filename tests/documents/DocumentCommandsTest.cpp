@@ -15,6 +15,8 @@
 #include "platform/system/Paths.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Animations.h"
+#include "platform/ui/OpeningAnimation.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -787,6 +789,49 @@ TEST_F(DocumentCommandsTest, OpeningANativeDocumentOnlineGoesToTheBrowserOrSaysW
                 << banner->plainText().toStdString();
     }
     qputenv("PATH", path);
+}
+
+// Opening a document zooms from the photo of its row, where the row draws it, without waiting for the
+// zoom: the open is asked for at once, and the zoom's window goes once it has ended. A row scrolled out
+// of sight opens without it.
+TEST_F(DocumentCommandsTest, OpeningZoomsFromTheRowsPhotoAndAsksForTheOpenAtOnce)
+{
+    const Animations::FactorOverride normalSpeed(1.0);
+    TQTableView* table = list->tableView();
+    struct
+    {
+        const char* name;
+        int viewHeight;
+        bool zooms;
+    } rows[] = {{"in sight", 500, true}, {"scrolled out of sight", 60, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        list->view()->resize(600, row.viewHeight);
+        ASSERT_TRUE(test::waitUntil([&] { return table->viewport()->height() < row.viewHeight; }));
+        select({QStringLiteral("pdf:report")});
+        if (!row.zooms)
+            table->scrollToTop();
+        const QRect rowRect = table->rectOfRow(list->rowOfRecord(record(QStringLiteral("pdf:report"))));
+        ASSERT_EQ(rowRect.intersects(table->viewport()->rect()), row.zooms);
+        requests->requests.clear();
+
+        list->editEntity(static_cast<QObject*>(nullptr));
+        ASSERT_EQ(requests->requests.size(), 1);
+        EXPECT_EQ(requests->requests.constFirst().action, QStringLiteral("OpenDocument"));
+        const QList<QWidget*> windows = OpeningAnimation::sharedInstance()->windows();
+        if (!row.zooms) {
+            EXPECT_TRUE(windows.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(windows.size(), 1);
+        QPointer<QWidget> window = windows.constFirst();
+        const QRect onScreen(table->viewport()->mapToGlobal(rowRect.topLeft()), rowRect.size());
+        EXPECT_TRUE(onScreen.contains(window->geometry()))
+            << window->geometry().x() << "," << window->geometry().y();
+        EXPECT_FALSE(window->geometry().isEmpty());
+        EXPECT_TRUE(test::waitUntil([&] { return window.isNull(); }, 5000));
+        EXPECT_TRUE(OpeningAnimation::sharedInstance()->windows().isEmpty());
+    }
 }
 
 TEST_F(DocumentCommandsTest, AnApplicationChosenWithOtherOpensTheDocumentsTheCommandWasFor)

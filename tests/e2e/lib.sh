@@ -15,7 +15,7 @@ e2e_on_display() {
     return 0
   fi
   local tool
-  for tool in xvfb-run dbus-run-session xdotool xwininfo openbox curl; do
+  for tool in Xvfb xauth dbus-run-session xdotool xwininfo openbox curl; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
   done
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-e2e-screen.XXXXXX")
@@ -44,7 +44,7 @@ e2e_on_display() {
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
   export URL WORK E2E_ON_DISPLAY=1
   local status=0
-  xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash "$0" "$@" || status=$?
+  bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash "$0" "$@" || status=$?
   exit "$status"
 }
 

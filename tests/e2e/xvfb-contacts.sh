@@ -8,7 +8,7 @@
 set -euo pipefail
 TAVREL=$1 SERVICE=$2 SHOT=$3 KEEP_PICTURE=${4:-}
 HERE=$(cd "$(dirname "$0")" && pwd)
-for tool in xvfb-run dbus-run-session xdotool; do
+for tool in Xvfb xauth dbus-run-session xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
 done
 
@@ -44,7 +44,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export TAVREL TAVREL_E2E_WORK="$WORK" TAVREL_E2E_SHOT="$SHOT"
 
-xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
+bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
   # A command that fails outside the checks below ends the run too: say which, rather than nothing.
   trap "echo \"FAIL: line \$LINENO: \$BASH_COMMAND\"" ERR

@@ -7,7 +7,7 @@
 # Usage: xvfb-drop-upload.sh TAVREL LOCALSERVICE XDROP
 set -euo pipefail
 TAVREL=$1 SERVICE=$2 XDROP=$3
-for tool in xvfb-run dbus-run-session; do
+for tool in Xvfb xauth dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
 done
 [ -x "$XDROP" ] || { echo "SKIP: no drag source helper"; exit 77; }
@@ -52,7 +52,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
 export TAVREL XDROP URL WORK
 
-xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
+bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   WM=

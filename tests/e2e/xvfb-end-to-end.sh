@@ -6,7 +6,7 @@
 # Usage: xvfb-end-to-end.sh TAVREL LOCALSERVICE SCREENSHOT [PICTURE.png to keep]
 set -euo pipefail
 TAVREL=$1 SERVICE=$2 SHOT=$3 KEEP_PICTURE=${4:-}
-for tool in xvfb-run dbus-run-session; do
+for tool in Xvfb xauth dbus-run-session; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
 done
 
@@ -37,7 +37,7 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 export TAVREL TAVREL_E2E_WORK="$WORK" TAVREL_E2E_SHOT="$SHOT"
 
 # Inside the display and the bus: start, wait for the window to show the account, take the picture, quit.
-xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
+bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   "$TAVREL" --service "$TAVREL_E2E_URL" --sign-in-without-browser >"$TAVREL_E2E_WORK/tavrel.out" 2>&1 &

@@ -6,7 +6,7 @@
 # Usage: xvfb-restart-list.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
 set -euo pipefail
 TAVREL=$1 SERVICE=$2 SHOT=$3 KEEP=${4:-}
-for tool in xvfb-run dbus-run-session xwininfo; do
+for tool in Xvfb xauth dbus-run-session xwininfo; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
 done
 
@@ -39,7 +39,7 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
 export TAVREL SHOT URL WORK
 
 # Commands to the service go through descriptor 7, which the display's shell inherits.
-xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
+bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   fail() { { echo "FAIL: $*"; tail -20 "$LOG" 2>/dev/null || true; } >&2; { [ -n "${PID:-}" ] && kill "$PID" 2>/dev/null; } || true; exit 1; }

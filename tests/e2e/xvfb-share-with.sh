@@ -6,7 +6,7 @@
 # Usage: xvfb-share-with.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
 set -euo pipefail
 TAVREL=$1 SERVICE=$2 SHOT=$3 KEEP=${4:-}
-for tool in xvfb-run dbus-run-session xwininfo xdotool; do
+for tool in Xvfb xauth dbus-run-session xwininfo xdotool; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
 done
 
@@ -48,7 +48,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
 export TAVREL SHOT URL WORK
 
-xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
+bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   WM_PID=

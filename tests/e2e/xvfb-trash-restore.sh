@@ -7,7 +7,7 @@
 # Usage: xvfb-trash-restore.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
 set -euo pipefail
 TAVREL=$1 SERVICE=$2 SHOT=$3 KEEP=${4:-}
-for tool in xvfb-run dbus-run-session xdotool openbox curl; do
+for tool in Xvfb xauth dbus-run-session xdotool openbox curl; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is missing (scripts/setup.sh installs it)"; exit 77; }
 done
 
@@ -39,7 +39,7 @@ mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
 export TAVREL SHOT URL WORK
 
-xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
+bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
   [ -z "${E2E_TRACE:-}" ] || set -x
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
