@@ -8,12 +8,12 @@
 #include "model/RecordWatch.h"
 
 #include <QHash>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <memory>
 #include <vector>
 
-class QLabel;
 class QMenu;
 
 namespace tavrel {
