@@ -250,6 +250,10 @@ void FastCoreDataUpdateOperation::updateLocalContextWithParameter(const QVariant
             records.insert(identifier, record);
         }
         record->fillAttributeFromGDataEntry(entry);
+        // Changes come with their access lists inline; one without lost it to its size (the service's
+        // pages are then asked for smaller, down to the plain entry): what the store knew stays.
+        if (const GDataFeedLinkPtr acl = entry->ACLFeedLink(); !acl || !acl->feed())
+            record->setAccessListUnavailable(true);
         record->fillRelationshipFromGdataEntry(entry, context);
         if (inserted) {
             if (!sameAddress(record->owner(), user)) {

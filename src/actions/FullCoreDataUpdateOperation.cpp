@@ -421,6 +421,10 @@ void FullCoreDataUpdateOperation::linkParents(const std::shared_ptr<FileEntryAbs
 {
     const auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(item);
     ManagedObjectContext* context = m_localContext;
+    // The list's entries carry their access lists inline; one without came from the plain projection,
+    // its list too large to be fetched: the people the store knew stay, and the list is not available.
+    if (const GDataFeedLinkPtr acl = entry->ACLFeedLink(); !acl || !acl->feed())
+        record->setAccessListUnavailable(true);
     QStringList parents;
     bool missing = false;
     for (const GDataLink& link : entry->parentLinks()) {

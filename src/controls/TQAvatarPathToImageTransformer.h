@@ -4,11 +4,15 @@
 
 namespace tavrel {
 
-// An avatar path (a path or a file URL) to the photo, read once per process and then answered from
-// the image registry under its path; an empty path to the placeholder of the transformer's edge.
+// An avatar path (a path or a file URL) to the middle square of the photo, read once per process and
+// then answered from the image registry under its path; an empty path, or one that gives no picture
+// within the bounds of outside pictures, to the placeholder of the transformer's edge.
 class TQAvatarPathToImageTransformer : public ValueTransformer
 {
 public:
+    // The photo's square is kept at this size, twice the largest edge drawn, whatever edge asked first.
+    static constexpr int kPhotoPixels = 136;
+
     explicit TQAvatarPathToImageTransformer(qint64 edge = 0) : m_edge(edge) {}
     qint64 edge() const { return m_edge; }
     void setEdge(qint64 edge) { m_edge = edge; }

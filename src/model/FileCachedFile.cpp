@@ -2,6 +2,7 @@
 
 #include "model/File.h"
 #include "model/TQMOCMaster.h"
+#include "platform/gdata/GDataConstants.h"
 
 namespace tavrel {
 
@@ -32,10 +33,12 @@ void FileCachedFile::updateWithPriority(int priority)
 
 void FileCachedFile::getFileDidFinishWithURL(const QUrl& url, const Error& error)
 {
-    if (!error.isNull())
-        forgetRequest();
-    else
+    if (error.isNull())
         cacheFetchedURL(url);
+    // A body past the bounds it may have (one that inflates without end) comes alike every time: that
+    // version is not asked for again, or every row drawn would fetch it anew.
+    else if (error.domain() != kGTMHTTPFetcherErrorDomain || error.code() != kGTMHTTPFetcherErrorBodyTooLarge)
+        forgetRequest();
 }
 
 void FileCachedFile::setValueForKey(const QString& key, const QVariant& value)

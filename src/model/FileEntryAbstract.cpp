@@ -229,22 +229,26 @@ void FileEntryAbstract::fillRelationshipFromGdataEntry(const GDataEntryPtr& gdat
         return;
     GDataEntryACLPtr general;
     QList<GDataEntryACLPtr> users;
-    if (const GDataFeedLinkPtr link = entry->ACLFeedLink()) {
-        if (const GDataFeedPtr feed = link->feed()) {
-            for (const GDataEntryPtr& item : feed->entries()) {
-                const auto acl = std::dynamic_pointer_cast<GDataEntryACL>(item);
-                const auto scope = acl ? acl->scope() : std::nullopt;
-                if (!scope)
-                    continue;
-                if (scope->type() == QLatin1String("default") || scope->type() == QLatin1String("domain"))
-                    general = acl;
-                else if (scope->type() == QLatin1String("user"))
-                    users.append(acl);
-            }
+    const GDataFeedLinkPtr link = entry->ACLFeedLink();
+    const GDataFeedPtr feed = link ? link->feed() : nullptr;
+    if (feed) {
+        for (const GDataEntryPtr& item : feed->entries()) {
+            const auto acl = std::dynamic_pointer_cast<GDataEntryACL>(item);
+            const auto scope = acl ? acl->scope() : std::nullopt;
+            if (!scope)
+                continue;
+            if (scope->type() == QLatin1String("default") || scope->type() == QLatin1String("domain"))
+                general = acl;
+            else if (scope->type() != QLatin1String("group"))
+                users.append(acl); // people, and scopes the program does not know ("other access")
         }
+        setAccessListUnavailable(false);
     }
-    setGeneralACLWithGDataEntryACL(general, context);
-    setUserPermissionWithGDataEntryACLArray(users, context);
+    // A list the synchronisation could not read leaves what the store knew of it.
+    if (feed || !accessListUnavailable()) {
+        setGeneralACLWithGDataEntryACL(general, context);
+        setUserPermissionWithGDataEntryACLArray(users, context);
+    }
 
     if (const auto modifier = entry->lastModifiedBy(); modifier && !modifier->email().isEmpty()) {
         if (auto mail = Mail::mailEntityWithAddress(modifier->email(), true, context)) {
@@ -277,19 +281,27 @@ void FileEntryAbstract::setUserPermissionWithGDataEntryACLArray(const QList<GDat
     {
         QString address;
         Rank rank;
+        bool known; // a person by address, shown among the address book's people
     };
     const bool commenterSupport = hasCommenterSupport();
     QList<Person> people;
     QHash<QString, qsizetype> byAddress;
     for (const GDataEntryACLPtr& entry : entries) {
         const auto scope = entry ? entry->scope() : std::nullopt;
-        const QString address = scope ? scope->value() : QString();
+        if (!scope)
+            continue;
+        // A scope of a kind the program does not know, or without an address, still gives access: it is
+        // "other access", named by what the entry says of it.
+        const bool known = scope->type() == QLatin1String("user") && !scope->value().isEmpty();
+        const QString address = known || !scope->value().isEmpty() ? scope->value() : scope->type();
         if (address.isEmpty())
             continue;
         const auto role = entry->role();
         const QString roleValue = role ? role->value() : QString();
         Rank rank = Other;
-        if (roleValue == QLatin1String("owner")) {
+        if (!known) {
+            rank = Other;
+        } else if (roleValue == QLatin1String("owner")) {
             rank = Owner;
         } else if (roleValue == QLatin1String("writer")) {
             rank = Editor;
@@ -300,11 +312,12 @@ void FileEntryAbstract::setUserPermissionWithGDataEntryACLArray(const QList<GDat
             rank = commenterSupport && commenter ? Commenter : Viewer;
         }
         const QString key = address.toCaseFolded();
-        if (const auto known = byAddress.constFind(key); known != byAddress.constEnd()) {
-            people[*known].rank = std::max(people[*known].rank, rank);
+        if (const auto seen = byAddress.constFind(key); seen != byAddress.constEnd()) {
+            people[*seen].rank = std::max(people[*seen].rank, rank);
+            people[*seen].known = people[*seen].known || known;
         } else {
             byAddress.insert(key, people.size());
-            people.append({address, rank});
+            people.append({address, rank, known});
         }
     }
     // Every address is looked up before any record is made: one lookup after another, each among all the
@@ -322,7 +335,8 @@ void FileEntryAbstract::setUserPermissionWithGDataEntryACLArray(const QList<GDat
         const std::shared_ptr<Mail>& mail = mails.value(i);
         if (!mail)
             continue;
-        mail->setVisible(true);
+        if (people.at(i).known)
+            mail->setVisible(true);
         if (people.at(i).rank == Owner)
             setOwner(mail);
         else if (!placed.contains(mail->objectID()))

@@ -55,6 +55,14 @@ public:
     void setHasCommenterSupport(bool flag) { setValueForKey(QStringLiteral("hasCommenterSupport"), flag); }
     bool writersCanInvite() const { return boolValue(QStringLiteral("writersCanInvite")); }
     void setWritersCanInvite(bool flag) { setValueForKey(QStringLiteral("writersCanInvite"), flag); }
+    // The synchronisation could not read the document's access list (too large to be fetched): the
+    // people the store knew stay, and the sharing views say that the list is not available.
+    bool accessListUnavailable() const { return boolValue(QStringLiteral("accessListUnavailable")); }
+    void setAccessListUnavailable(bool flag)
+    {
+        if (flag != accessListUnavailable())
+            setValueForKey(QStringLiteral("accessListUnavailable"), flag);
+    }
     QVariant quotaBytesUsed() const { return valueForKey(QStringLiteral("quotaBytesUsed")); }
     void setQuotaBytesUsed(const QVariant& bytes) { setValueForKey(QStringLiteral("quotaBytesUsed"), bytes); }
 
@@ -82,15 +90,18 @@ public:
     // as the record). An entry of another class leaves the record untouched. A value the entry lacks
     // never clears one the record holds; the four label flags are always overwritten.
     virtual void fillAttributeFromGDataEntry(const GDataEntryPtr& entry);
-    // General access, people and last modifier, from the entry's inline access list. Without an inline
-    // list the general access is removed and the people lists emptied; owner and last modifier stay.
+    // General access, people and last modifier, from the entry's inline access list (which makes the
+    // list available again). Without an inline list the general access is removed and the people lists
+    // emptied, unless the list is marked unavailable; owner and last modifier stay.
     virtual void fillRelationshipFromGdataEntry(const GDataEntryPtr& entry, ManagedObjectContext* context);
     // A new GeneralACLPermission filled from the entry becomes the general access (the previous one is
     // deleted); nothing removes it.
     void setGeneralACLWithGDataEntryACL(const GDataEntryACLPtr& entry, ManagedObjectContext* context);
     // Owner, editors, viewers, commenters and others from the "user" entries of an access list: every
     // address as the list writes it, each person (addresses compared without regard to letter case)
-    // once, with the highest role the list gives them; a role the program does not know is "other".
+    // once, with the highest role the list gives them; a role the program does not know is "other", and
+    // so is an entry of a scope it does not know or without an address (named by its scope's value, or
+    // else its type; such a name is not made one of the address book's people).
     void setUserPermissionWithGDataEntryACLArray(const QList<GDataEntryACLPtr>& entries,
                                                  ManagedObjectContext* context);
     // The entry rebuilt from the stored text; nothing when there is none or it does not parse.

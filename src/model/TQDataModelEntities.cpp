@@ -50,6 +50,7 @@ std::shared_ptr<ManagedObjectModel> TQDataModelEntities::buildModel(const Record
         .addAttribute("hasChange", T::Bool, false)
         .addAttribute("hasCommenterSupport", T::Bool, false)
         .addAttribute("writersCanInvite", T::Bool, false)
+        .addAttribute("accessListUnavailable", T::Bool, false)
         .addAttribute("quotaBytesUsed", T::Int64)
         .addToOne("owner", "Mail", "owns", R::Nullify)
         .addToOne("lastModifiedBy", "Mail", "lastModifiedFiles", R::Nullify)

@@ -1,10 +1,12 @@
 #include "model/TQMOCMasterUpdateScheduler.h"
 
 #include "model/TQMOCMaster.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/KeyPathBinding.h"
 #include "platform/system/TQLog.h"
 
 #include <QCoreApplication>
+#include <chrono>
 
 namespace tavrel {
 
@@ -17,7 +19,11 @@ TQMOCMasterUpdateScheduler::mocMasterUpdateSchedulerWithMasterMoc(TQMOCMaster* m
 }
 
 TQMOCMasterUpdateScheduler::TQMOCMasterUpdateScheduler(TQMOCMaster* moc, QObject* parent)
-    : QObject(parent), m_moc(moc), m_lastUpdate(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC))
+    : QObject(parent), m_moc(moc), m_lastUpdate(QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)), m_clock([] {
+          return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
+      })
 {
     connect(this, &TQMOCMasterUpdateScheduler::onlineChanged, this,
             &TQMOCMasterUpdateScheduler::onlineDidChange);
@@ -60,10 +66,17 @@ void TQMOCMasterUpdateScheduler::onlineDidChange(bool oldValue, bool newValue)
     }
 }
 
+void TQMOCMasterUpdateScheduler::setClockForTesting(MonotonicClock clock)
+{
+    m_clock = std::move(clock);
+}
+
 void TQMOCMasterUpdateScheduler::activeAPPTimerFired()
 {
-    const qint64 elapsed = m_lastUpdate.msecsTo(QDateTime::currentDateTimeUtc());
-    if (elapsed >= kFastUpdateInterval.milliseconds()) {
+    // The wall clock moves back and forth (the time service, a resume from suspend): a wait measured
+    // on it could last as long as the step. A clock that went back anyway counts as due.
+    const qint64 elapsed = m_lastUpdateTick ? m_clock() - *m_lastUpdateTick : -1;
+    if (elapsed < 0 || elapsed >= kFastUpdateInterval.milliseconds()) {
         TQLog("I: TQMasterUpdateScheduler: Time to fast update!");
         fastUpdate();
     }
@@ -75,7 +88,8 @@ void TQMOCMasterUpdateScheduler::fastUpdate()
         return;
     TQLog("I: TQMasterUpdateScheduler: Fast update!");
     m_moc->backgroundFastUpdate();
-    m_lastUpdate = QDateTime::currentDateTimeUtc();
+    m_lastUpdate = Clock::now();
+    m_lastUpdateTick = m_clock();
 }
 
 } // namespace tavrel

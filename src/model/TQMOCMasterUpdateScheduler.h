@@ -6,7 +6,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavrel {
 
@@ -34,7 +36,14 @@ public:
     explicit TQMOCMasterUpdateScheduler(TQMOCMaster* moc, QObject* parent = nullptr);
     ~TQMOCMasterUpdateScheduler() override;
 
+    // Milliseconds of a clock that never follows changes of the wall clock.
+    using MonotonicClock = std::function<qint64()>;
+    // The system's monotonic clock unless set (tests step their own).
+    void setClockForTesting(MonotonicClock clock);
+
     TQMOCMaster* moc() const { return m_moc; }
+    // When the last synchronisation was asked for, by the wall clock (for showing; intervals are
+    // measured on the monotonic clock).
     QDateTime lastUpdate() const { return m_lastUpdate; }
     bool online() const { return m_online; }
     // A change from NO to YES asks for a synchronisation at once.
@@ -61,6 +70,8 @@ private:
     QPointer<TQMOCMaster> m_moc;
     QTimer m_activeAPPTimer;
     QDateTime m_lastUpdate;
+    MonotonicClock m_clock;
+    std::optional<qint64> m_lastUpdateTick; // on m_clock; none until the first synchronisation
     bool m_online = false;
     bool m_active = false;
     std::unique_ptr<KeyPathBinding> m_onlineBinding;

@@ -2,8 +2,10 @@
 
 #include "model/Contact.h"
 #include "model/Mail.h"
+#include "platform/gdata/GDataEntryContact.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace tavrel {
@@ -67,6 +69,36 @@ QString TQvCardGenerator::escapeText(const QString& text)
     return out;
 }
 
+QStringList TQvCardGenerator::structuredName(const Mail& mail)
+{
+    const QString shown = mail.displayName().trimmed();
+    const auto contact = mail.contact();
+    if (contact && shown == contact->name().trimmed()) {
+        if (const auto entry = contact->gdataEntry();
+            entry && (!entry->givenName().isEmpty() || !entry->familyName().isEmpty()))
+            return {entry->familyName(), entry->givenName(), entry->additionalName(), entry->namePrefix(),
+                    entry->nameSuffix()};
+    }
+    QStringList parts(5);
+    if (shown.isEmpty() || shown.compare(mail.address().trimmed(), Qt::CaseInsensitive) == 0)
+        return parts;
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const qsizetype comma = shown.indexOf(QLatin1Char(','));
+    QStringList words;
+    if (comma > 0) {
+        parts[0] = shown.left(comma).trimmed();
+        words = shown.mid(comma + 1).split(blanks, Qt::SkipEmptyParts);
+    } else {
+        words = shown.split(blanks, Qt::SkipEmptyParts);
+        if (words.size() > 1)
+            parts[0] = words.takeLast();
+    }
+    if (!words.isEmpty())
+        parts[1] = words.takeFirst();
+    parts[2] = words.join(QLatin1Char(' '));
+    return parts;
+}
+
 QByteArray TQvCardGenerator::foldLine(const QByteArray& line)
 {
     QByteArray out;
@@ -99,9 +131,11 @@ QByteArray TQvCardGenerator::vCardForContact(const std::shared_ptr<Mail>& mail, 
     QByteArray card;
     card += "BEGIN:VCARD" + kCrlf;
     card += "VERSION:3.0" + kCrlf;
-    const QByteArray name = escapeText(mail->displayName()).toUtf8();
-    card += foldLine("N:" + name);
-    card += foldLine("FN:" + name);
+    QStringList parts = structuredName(*mail);
+    for (QString& part : parts)
+        part = escapeText(part);
+    card += foldLine("N:" + parts.join(QLatin1Char(';')).toUtf8());
+    card += foldLine("FN:" + escapeText(mail->displayName()).toUtf8());
 
     if (!photo.isEmpty()) {
         // The header stands alone; the Base64 text follows on continuation lines of one blank and at

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringList>
 #include <memory>
 
 namespace tavrel {
@@ -18,6 +19,11 @@ public:
     static QByteArray vCardForContact(const std::shared_ptr<Mail>& mail);
     // The same with the photo's bytes given (empty: no photo).
     static QByteArray vCardForContact(const std::shared_ptr<Mail>& mail, const QByteArray& photo);
+
+    // The five parts of N (family, given, additional, prefix, suffix): the contact's own when its
+    // entry has them and the mail shows the contact's name; otherwise read from the shown name
+    // ("Family, Given ..." or "Given ... Family"; one word is a given name; an address alone, none).
+    static QStringList structuredName(const Mail& mail);
 
     // TEXT value escaping of vCard 3.0: backslash, comma, semicolon, and line breaks as "\n".
     static QString escapeText(const QString& text);

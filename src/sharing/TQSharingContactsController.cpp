@@ -46,6 +46,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
@@ -210,6 +211,13 @@ QAbstractItemView* TQSharingContactsController::makeTable(QWidget* parent)
     barLayout->addWidget(m_shareButton);
     layout->addWidget(bar);
 
+    m_unavailableLabel = new QLabel(StringTable::text(QStringLiteral("AccessListNotAvailable")), frame);
+    m_unavailableLabel->setObjectName(QStringLiteral("accessListNotAvailable"));
+    m_unavailableLabel->setAlignment(Qt::AlignCenter);
+    m_unavailableLabel->setWordWrap(true);
+    m_unavailableLabel->setVisible(false);
+    layout->addWidget(m_unavailableLabel, 1);
+
     m_dynamicTable = new TQDynamicTableView(frame);
     m_dynamicTable->setTableDelegate(this);
     m_model = new RowsModel(this);
@@ -357,6 +365,12 @@ void TQSharingContactsController::refresh()
     if (SharingPermissions::hasLinkRow(index))
         insertLinkRow();
     selectPrivacyIndex(index);
+    // The people the store may still hold of a list it could not read are no answer to who has access.
+    const bool unavailable = entry && entry->accessListUnavailable();
+    if (m_unavailableLabel)
+        m_unavailableLabel->setVisible(unavailable);
+    if (m_dynamicTable)
+        m_dynamicTable->setVisible(!unavailable);
     reloadRows();
 }
 

@@ -8,6 +8,7 @@
 #include "model/RecordWatch.h"
 
 #include <QHash>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <memory>
@@ -62,6 +63,8 @@ public:
     BasicPopUpButton* privacySettings() const { return m_privacySettings; }
     QPushButton* settingsButton() const { return m_settingsButton; }
     QPushButton* shareButton() const { return m_shareButton; }
+    // Stands where the people are while the item's access list could not be read.
+    QLabel* unavailableLabel() const { return m_unavailableLabel; }
     QMenu* rowMenu() const { return m_rowMenu; }
     int privacyIndex() const;
     // The row the commands that need a clicked row act on: the row last clicked, else -1.
@@ -163,6 +166,7 @@ private:
     QPointer<BasicPopUpButton> m_privacySettings;
     QPointer<QPushButton> m_settingsButton;
     QPointer<QPushButton> m_shareButton;
+    QPointer<QLabel> m_unavailableLabel;
     QPointer<QMenu> m_rowMenu;
     int m_clickedRow = -1;
 };

@@ -7,6 +7,7 @@
 #include "model/TQCacheManager.h"
 #include "model/TQMOCMaster.h"
 #include "pipeline/TQQueueManager.h"
+#include "platform/gdata/GDataConstants.h"
 #include "platform/runtime/ThreadDispatch.h"
 #include "platform/runtime/Timing.h"
 #include "platform/system/Paths.h"
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
+#include <zlib.h>
 
 namespace tavrel::test {
 
@@ -48,6 +50,39 @@ QStringList filesBelow(const QString& folder)
         found.append(QDir(folder).relativeFilePath(walk.next()));
     found.sort();
     return found;
+}
+
+// A gzip body of that many zeros, made a piece at a time: a gigabyte becomes about a megabyte.
+QByteArray gzipOfZeros(qint64 bytes)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char piece[64 * 1024];
+    for (qint64 left = bytes; left >= 0; left -= zeros.size()) {
+        const bool last = left <= zeros.size();
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        stream.avail_in = uInt(last ? left : zeros.size());
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(piece);
+            stream.avail_out = sizeof piece;
+            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+            out.append(piece, qsizetype(sizeof piece - stream.avail_out));
+        } while (stream.avail_out == 0);
+        if (last)
+            break;
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+qint64 peakMemoryKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 } // namespace
@@ -342,6 +377,40 @@ TEST_F(DownloadTest, AnExportThatDoesNotEndProperlyFailsAndNothingIsCached)
     ASSERT_TRUE(whole.error().isNull()) << whole.error().description().toStdString();
     EXPECT_EQ(readAll(whole.result().toMap().value(QStringLiteral("fileURL")).toUrl().toLocalFile()),
               content);
+    EXPECT_EQ(QDir(Paths::tempFolder()).entryList({QStringLiteral("TavrelD.*")}, QDir::Dirs), QStringList());
+}
+
+// A compressed export may inflate only so far past what it weighs, as Qt's own replies may: a small body
+// of zeros that would make a gigabyte fails early, is not asked for again, and leaves nothing behind.
+TEST_F(DownloadTest, AnExportThatInflatesWithoutBoundFailsEarlyAndNothingIsCached)
+{
+    const QString rid = addStoredDocument(QStringLiteral("Bomb"), QStringLiteral("document"), "small");
+    localservice::Fault bomb;
+    bomb.kind = localservice::Fault::Answer;
+    bomb.method = QStringLiteral("GET");
+    bomb.pathPattern = QStringLiteral("^/feeds/download/");
+    bomb.status = 200;
+    bomb.count = 50;
+    bomb.headers = {{"Content-Type", "application/msword"}, {"Content-Encoding", "gzip"}};
+    bomb.body = gzipOfZeros(qint64(1) << 30);
+    ASSERT_LT(bomb.body.size(), 2 << 20);
+    m_account.service.addFault(bomb);
+    m_account.service.clearJournal();
+
+    const qint64 before = peakMemoryKilobytes();
+    ActionRequester failed;
+    ASSERT_TRUE(runAction(kGetFile, failed, getFileParameters(record(rid)), 60000));
+    // The reply holds a few megabytes and the threshold's worth at most, never the inflated body.
+    EXPECT_LT(peakMemoryKilobytes() - before, 64 * 1024);
+    ASSERT_FALSE(failed.error().isNull());
+    EXPECT_EQ(failed.error().code(), kGTMHTTPFetcherErrorBodyTooLarge);
+    EXPECT_TRUE(failed.error().description().contains(QLatin1String("Decompression failed")))
+        << failed.error().description().toStdString();
+    EXPECT_EQ(m_account.requests(QStringLiteral("GET"), kDownloadPrefix).size(), 1);
+    const auto cached = storedFile(rid)->fileCachedFile();
+    EXPECT_TRUE(!cached || cached->storedValue().isEmpty());
+    EXPECT_EQ(filesBelow(TQCacheManager::URLCacheBaseForSession(m_account.session.get()).toLocalFile()),
+              QStringList());
     EXPECT_EQ(QDir(Paths::tempFolder()).entryList({QStringLiteral("TavrelD.*")}, QDir::Dirs), QStringList());
 }
 

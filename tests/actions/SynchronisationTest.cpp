@@ -181,6 +181,51 @@ TEST_F(FullSynchronisationTest, AgainAfterDeletionsOnTheServiceRemovesExactlyTho
     EXPECT_EQ(again->objectID(), keptID);
 }
 
+// One document shared with a hundred thousand people makes a page of the list larger than an answer may
+// be: that page is asked for again smaller, down to the document alone, which then comes without its
+// access list. Everything arrives, and only that document's list is not available.
+TEST_F(FullSynchronisationTest, ADocumentSharedWithAHundredThousandPeopleKeepsTheOthersArriving)
+{
+    startService(account(30, 4, 3));
+    QJsonObject seed = QJsonDocument::fromJson(m_account.service.exportSeed()).object();
+    QJsonArray documents = seed.value(QStringLiteral("documents")).toArray();
+    ASSERT_GE(documents.size(), 30);
+    const qsizetype crowded = documents.size() / 2;
+    QJsonObject document = documents.at(crowded).toObject();
+    const QString crowdedId = document.value(QStringLiteral("resourceId")).toString();
+    ASSERT_FALSE(crowdedId.isEmpty());
+    QJsonArray acl = document.value(QStringLiteral("acl")).toArray();
+    for (int i = 0; i < 100000; ++i)
+        acl.append(QJsonObject{{QStringLiteral("scope"), QStringLiteral("user")},
+                               {QStringLiteral("value"), QStringLiteral("person%1@crowd.example.org").arg(i)},
+                               {QStringLiteral("role"), QStringLiteral("reader")}});
+    document.insert(QStringLiteral("acl"), acl);
+    documents.replace(crowded, document);
+    seed.insert(QStringLiteral("documents"), documents);
+    QString error;
+    ASSERT_TRUE(m_account.service.loadSeed(QJsonDocument(seed).toJson(QJsonDocument::Compact), &error))
+        << error.toStdString();
+    m_account.service.clearJournal();
+
+    SyncRecorder requester;
+    ASSERT_TRUE(m_account.runFull(requester, nullptr, 300000));
+    ASSERT_TRUE(requester.error.isNull()) << requester.error.localizedDescription().toStdString();
+    EXPECT_EQ(storedResourceIds(), serviceResourceIds());
+    for (const auto& record : all<FileEntryAbstract>(master(), QStringLiteral("FileEntryAbstract")))
+        EXPECT_EQ(record->accessListUnavailable(), record->resourceId() == crowdedId)
+            << record->resourceId().toStdString();
+    // Only the crowded document came from the plain projection, and the list went on as it began.
+    const auto plain =
+        m_account.requests(QStringLiteral("GET"), QStringLiteral("/feeds/default/private/full"));
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_EQ(plain.first().query.value(QStringLiteral("max-results")), QStringLiteral("1"));
+    const auto pages =
+        m_account.requests(QStringLiteral("GET"), QStringLiteral("/feeds/default/private/expandAcl"));
+    ASSERT_FALSE(pages.isEmpty());
+    EXPECT_EQ(pages.last().query.value(QStringLiteral("max-results")),
+              pages.first().query.value(QStringLiteral("max-results")));
+}
+
 TEST_F(FullSynchronisationTest, ContactWalkPassesOverAnEntryThatIsNotAContact)
 {
     startService(account(4, 1, 5));

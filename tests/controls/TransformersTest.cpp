@@ -74,9 +74,47 @@ TEST_F(TransformersTest, AnAvatarFileIsReadOnceAndThenAnsweredByItsPath)
     QFile::remove(path);
     // The registry answers without the file now.
     EXPECT_EQ(imageName(transformer.transformedValue(path)), path);
-    EXPECT_FALSE(transformer.transformedValue(QStringLiteral("relative/none.png")).isValid());
-    EXPECT_FALSE(
-        transformer.transformedValue(QDir(home().path()).filePath(QStringLiteral("gone.png"))).isValid());
+    EXPECT_EQ(imageName(transformer.transformedValue(QStringLiteral("relative/none.png"))), "user49");
+    EXPECT_EQ(
+        imageName(transformer.transformedValue(QDir(home().path()).filePath(QStringLiteral("gone.png")))),
+        "user49");
+}
+
+TEST_F(TransformersTest, AnAvatarIsTheMiddleSquareOfThePhotoOrThePlaceholder)
+{
+    // A red middle between blue ends: the square cut from the middle is red throughout.
+    const struct
+    {
+        int width;
+        int height;
+        bool square; // else the placeholder
+    } cases[] = {
+        {49, 1, true}, {1, 49, true}, {51, 1, false}, {100000, 1, false}, {300, 100, true}, {40, 40, true},
+    };
+    const TQAvatarPathToImageTransformer transformer(32);
+    for (const auto& c : cases) {
+        const QString path =
+            QDir(home().path()).filePath(QStringLiteral("%1x%2.png").arg(c.width).arg(c.height));
+        QImage image(c.width, c.height, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const int side = qMin(c.width, c.height);
+        for (int y = (c.height - side) / 2; y < (c.height + side) / 2; ++y)
+            for (int x = (c.width - side) / 2; x < (c.width + side) / 2; ++x)
+                image.setPixel(x, y, qRgb(255, 0, 0));
+        ASSERT_TRUE(image.save(path)) << path.toStdString();
+        const QPixmap photo = transformer.transformedValue(path).value<QPixmap>();
+        const QString label = path.section(QLatin1Char('/'), -1);
+        if (!c.square) {
+            EXPECT_EQ(ImageRegistry::nameOf(photo), "user32") << label.toStdString();
+            continue;
+        }
+        ASSERT_EQ(photo.width(), photo.height()) << label.toStdString();
+        EXPECT_GE(photo.width(), 32) << label.toStdString();
+        const QImage drawn = photo.toImage();
+        for (const QPoint& at : {QPoint(0, 0), QPoint(drawn.width() - 1, drawn.height() - 1),
+                                 QPoint(drawn.width() / 2, drawn.height() / 2)})
+            EXPECT_EQ(QColor(drawn.pixel(at)).red(), 255) << label.toStdString();
+    }
 }
 
 TEST_F(TransformersTest, CollectionIconsFollowTheSharing)

@@ -8,6 +8,7 @@
 #include "model/GoogleObjectAdapter.h"
 #include "model/ISessionRequests.h"
 #include "model/TQCacheManager.h"
+#include "platform/gdata/GDataConstants.h"
 #include "platform/system/Paths.h"
 #include "support/WaitUntil.h"
 
@@ -244,6 +245,20 @@ TEST_F(CacheTest, ReadingACopyAsksOncePerVersionAndAFailureLetsTheNextReadAskAga
                                                     Error());
     EXPECT_EQ(file->filePath(), QStringLiteral("file:///c/Plan.doc"));
     EXPECT_EQ(m_recording->asked.size(), 2);
+
+    // A version whose body is past every bound would come alike again: it is not asked for again, a
+    // newer version is.
+    file->setETag(QStringLiteral("\"v2\""));
+    file->filePath();
+    ASSERT_EQ(m_recording->asked.size(), 3);
+    file->fileCachedFile()->getFileDidFinishWithURL(
+        {}, Error(kGTMHTTPFetcherErrorDomain, kGTMHTTPFetcherErrorBodyTooLarge));
+    file->filePath();
+    file->filePath();
+    EXPECT_EQ(m_recording->asked.size(), 3);
+    file->setETag(QStringLiteral("\"v3\""));
+    file->filePath();
+    EXPECT_EQ(m_recording->asked.size(), 4);
 }
 
 TEST_F(CacheTest, APhotoIsAskedForOnlyWithAPhotoVersionAndAgainAfterAFailure)

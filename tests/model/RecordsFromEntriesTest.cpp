@@ -174,9 +174,10 @@ TEST_F(RecordsFromEntries, RefreshingKeepsOneGeneralAccessAndNoDuplicateMail)
 
 TEST_F(RecordsFromEntries, EveryPersonOfTheAccessListIsKeptOnceWithTheirHighestRole)
 {
-    const auto rule = [](const QString& address, const QString& role, bool commenter = false) {
+    const auto rule = [](const QString& address, const QString& role, bool commenter = false,
+                         const QString& scope = QStringLiteral("user")) {
         auto entry = GDataEntryACL::ACLEntry();
-        entry->setScope(GDataACLScope(QStringLiteral("user"), address));
+        entry->setScope(GDataACLScope(scope, address));
         if (!role.isNull())
             entry->setRole(GDataACLRole(role));
         if (commenter)
@@ -197,6 +198,11 @@ TEST_F(RecordsFromEntries, EveryPersonOfTheAccessListIsKeptOnceWithTheirHighestR
         rule(QStringLiteral("fay@example.org"), QStringLiteral("peeker")),
         rule(QStringLiteral("FAY@example.org"), QStringLiteral("reader"), true),
         rule(QStringLiteral("ÜNICÖDE@EXÁMPLE.ORG"), QStringLiteral("other")),
+        // Scopes the program does not know, or without an address, still give access.
+        rule(QStringLiteral("star@andromeda.example"), QStringLiteral("writer"), false,
+             QStringLiteral("galaxy")),
+        rule(QString(), QStringLiteral("reader"), false, QStringLiteral("galaxy")),
+        rule(QString(), QStringLiteral("writer")),
     };
     m_doc1->setUserPermissionWithGDataEntryACLArray(list, moc());
     save();
@@ -212,7 +218,12 @@ TEST_F(RecordsFromEntries, EveryPersonOfTheAccessListIsKeptOnceWithTheirHighestR
     EXPECT_EQ(exact(m_doc1->editors()), (QStringList{"\"quoted local\"@example.org", "Eve@example.org"}));
     EXPECT_EQ(exact(m_doc1->viewers()), QStringList{"ünicöde@exámple.org"});
     EXPECT_EQ(exact(m_doc1->commenters()), QStringList{"fay@example.org"});
-    EXPECT_EQ(exact(m_doc1->others()), (QStringList{"nobody@example.org", "odd@example.org"}));
+    EXPECT_EQ(exact(m_doc1->others()), (QStringList{"galaxy", "nobody@example.org", "odd@example.org",
+                                                    "star@andromeda.example", "user"}));
+    // What names no person is not one of the address book's people.
+    for (const auto& other : m_doc1->others())
+        EXPECT_EQ(other->visible().toBool(), other->address().endsWith(QLatin1String("example.org")))
+            << other->address().toStdString();
     // Each person once: no one stands in two roles.
     QSet<ManagedObjectID> seen{m_doc1->owner()->objectID()};
     for (const auto& people : {m_doc1->editors(), m_doc1->viewers(), m_doc1->commenters(), m_doc1->others()})

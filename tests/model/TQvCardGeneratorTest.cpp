@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QUrl>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace tavrel;
@@ -58,7 +59,7 @@ TEST_F(VCard, MailWithoutContact)
 {
     auto mail = Mail::mailEntityWithAddress("ann@x.com", true, moc());
     const QByteArray card = TQvCardGenerator::vCardForContact(mail);
-    EXPECT_EQ(card, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:ann@x.com\r\nFN:ann@x.com\r\n"
+    EXPECT_EQ(card, "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:ann@x.com\r\n"
                     "EMAIL;TYPE=INTERNET:ann@x.com\r\nEND:VCARD\r\n");
 }
 
@@ -109,10 +110,53 @@ TEST_F(VCard, NamesAreEscapedAndCannotAddProperties)
         expectWellFormed(card);
         const auto lines = contentLines(card);
         EXPECT_TRUE(lines.contains("FN:" + row.written)) << row.written.constData();
-        EXPECT_TRUE(lines.contains("N:" + row.written)) << row.written.constData();
+        EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
+                                [](const QByteArray& line) { return line.startsWith("N:"); }),
+                  1)
+            << row.written.constData();
         EXPECT_EQ(lines.count("END:VCARD"), 1);
         EXPECT_EQ(lines.size(), 6) << row.written.constData();
     }
+}
+
+TEST_F(VCard, TheNameIsWrittenInItsFiveParts)
+{
+    const struct
+    {
+        QString shown;
+        QByteArray n;
+    } rows[] = {
+        {"Ann Smith", "N:Smith;Ann;;;"},
+        {"Mary Ann  van Dyke", "N:Dyke;Mary;Ann van;;"},
+        {"Smith, John Paul", "N:Smith;John;Paul;;"},
+        {"Brian", "N:;Brian;;;"},
+        {"a;b c", "N:c;a\\;b;;;"},
+        {"ann@x.com", "N:;;;;"},
+        {QString::fromUtf8("J\xc3\xb6rg M\xc3\xbcller"), "N:M\xc3\xbcller;J\xc3\xb6rg;;;"},
+    };
+    for (const auto& row : rows) {
+        auto mail = moc()->insertNewObject<Mail>("Mail");
+        mail->setAddress("ann@x.com");
+        mail->setLabel(row.shown);
+        EXPECT_TRUE(contentLines(TQvCardGenerator::vCardForContact(mail)).contains(row.n))
+            << row.n.constData();
+    }
+
+    // A contact whose entry names the parts has them written as they are, unless the mail shows a
+    // name of its own.
+    auto contact = moc()->insertNewObject<Contact>("Contact");
+    contact->setName("Jack Smith-Jones");
+    contact->setXml(
+        "<entry xmlns='http://www.w3.org/2005/Atom' xmlns:gd='http://schemas.google.com/g/2005'>"
+        "<gd:name><gd:fullName>Jack Smith-Jones</gd:fullName><gd:givenName>Jack</gd:givenName>"
+        "<gd:additionalName>R</gd:additionalName><gd:familyName>Smith-Jones</gd:familyName>"
+        "<gd:namePrefix>Dr</gd:namePrefix><gd:nameSuffix>Jr, PhD</gd:nameSuffix></gd:name></entry>");
+    auto mail = Mail::mailEntityWithAddress("jack@x.com", true, moc());
+    contact->addMail(mail);
+    EXPECT_TRUE(
+        contentLines(TQvCardGenerator::vCardForContact(mail)).contains("N:Smith-Jones;Jack;R;Dr;Jr\\, PhD"));
+    mail->setLabel("Jackie");
+    EXPECT_TRUE(contentLines(TQvCardGenerator::vCardForContact(mail)).contains("N:;Jackie;;;"));
 }
 
 TEST_F(VCard, LongNamesFoldOnCharacterBoundaries)

@@ -3,10 +3,12 @@
 #include "model/FileEntryAbstract.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdateScheduler.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "session/ApplicationServices.h"
 #include "support/WaitUntil.h"
 
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 namespace tavrel::test {
@@ -96,6 +98,42 @@ TEST_F(UpdateSchedulerTest, TheConnectionComingBackSynchronisesAtOnceAndPushesTh
     updates->activeAPPTimerFired();
     EXPECT_GE(updates->lastUpdate(), back);
     ASSERT_TRUE(waitUntil([&] { return changeRequests() == 2; }, 10000));
+    EXPECT_TRUE(stopSynchronising(session));
+}
+
+TEST_F(UpdateSchedulerTest, TheIntervalIsMeasuredOnAClockThatAStepOfTheWallClockLeavesAlone)
+{
+    TQSession session(makeAccount(m_account.service.ownerEmail()));
+    ASSERT_TRUE(startAndSettle(session));
+    TQMOCMasterUpdateScheduler* updates = scheduler(session);
+    qint64 ticks = 1'000'000;
+    updates->setClockForTesting([&ticks] { return ticks; });
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    constexpr qint64 kHour = 3'600'000;
+    const qint64 interval = TQMOCMasterUpdateScheduler::kFastUpdateInterval.milliseconds();
+    struct Step
+    {
+        const char* what;
+        qint64 wallClock; // from the start
+        qint64 scheduler; // the scheduler's clock, from the previous tick
+        bool runs;
+    };
+    const Step steps[] = {
+        {"the first tick", 0, 0, true},
+        {"within the interval", 1000, interval / 2, false},
+        {"the wall clock an hour back, the interval passed", -kHour, interval / 2, true},
+        {"the wall clock an hour back again, within the interval", -2 * kHour, 1000, false},
+        {"the scheduler's own clock an hour back", -2 * kHour + 1000, -kHour, true},
+        {"right after that", -2 * kHour + 2000, 1, false},
+    };
+    const auto unpin = qScopeGuard([] { Clock::setNowForTesting(std::nullopt); });
+    for (const Step& step : steps) {
+        Clock::setNowForTesting(start.addMSecs(step.wallClock));
+        ticks += step.scheduler;
+        const QDateTime before = updates->lastUpdate();
+        updates->activeAPPTimerFired();
+        EXPECT_EQ(updates->lastUpdate(), step.runs ? start.addMSecs(step.wallClock) : before) << step.what;
+    }
     EXPECT_TRUE(stopSynchronising(session));
 }
 

@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -201,6 +202,27 @@ TEST_F(SharingListsTest, PeopleListShowsOwnerLinkAndRolesInOrderWithTheLinkRowCl
     EXPECT_TRUE(readonly->settingsButton()->isHidden());
     EXPECT_EQ(rowNames(readonly),
               (QStringList{QStringLiteral("bob@example.org"), QStringLiteral("demo@tavrel.test")}));
+}
+
+// A list the synchronisation could not read is said to be unavailable where the people would be, rather
+// than shown as whoever the store still holds; once read again, the people come back.
+TEST_F(SharingListsTest, AnAccessListThatCouldNotBeReadIsSaidToBeUnavailable)
+{
+    const auto alpha = entry(QStringLiteral("document:alpha"));
+    alpha->setAccessListUnavailable(true);
+    TQSharingContactsController* list = peopleOf(QStringLiteral("document:alpha"));
+    ASSERT_TRUE(list->unavailableLabel());
+    EXPECT_TRUE(list->unavailableLabel()->isVisible());
+    EXPECT_EQ(list->unavailableLabel()->text(), StringTable::text(QStringLiteral("AccessListNotAvailable")));
+    EXPECT_FALSE(list->dynamicTable()->isVisible());
+
+    alpha->setAccessListUnavailable(false);
+    list->refresh();
+    EXPECT_FALSE(list->unavailableLabel()->isVisible());
+    EXPECT_TRUE(list->dynamicTable()->isVisible());
+    EXPECT_EQ(rowNames(list),
+              (QStringList{QStringLiteral("demo@tavrel.test"), QStringLiteral("ann@tavrel.test"),
+                           QStringLiteral("eve@example.org")}));
 }
 
 TEST_F(SharingListsTest, PersonRoleChangesReachTheServiceAndARefusalReachesTheBannerAndGoesBack)

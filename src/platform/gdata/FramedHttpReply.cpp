@@ -18,19 +18,28 @@ constexpr qsizetype kMaximumHeadBytes = 256 * 1024;
 constexpr qsizetype kMaximumLineBytes = 8 * 1024;
 } // namespace
 
-// A gzip or zlib stream, decompressed as it comes.
+// A gzip or zlib stream, decompressed as it comes, held to the rule of Qt's own reply: once more than
+// the request's safety threshold has come out of it, it may be at most kMaximumRatio times what went in.
 struct FramedHttpReply::Inflater
 {
-    Inflater() { ready = inflateInit2(&stream, 15 + 32) == Z_OK; }
+    enum Result { Taken, Broken, TooLarge };
+    static constexpr qint64 kMaximumRatio = 40;
+
+    explicit Inflater(qint64 safetyThreshold) : threshold(safetyThreshold)
+    {
+        ready = inflateInit2(&stream, 15 + 32) == Z_OK;
+    }
     ~Inflater() { inflateEnd(&stream); }
     Inflater(const Inflater&) = delete;
     Inflater& operator=(const Inflater&) = delete;
 
-    // Appends what the bytes decompress to; false for a broken stream or bytes after its end.
-    bool take(const char* data, qint64 size, QByteArray& out)
+    // Appends what the bytes decompress to, a piece at a time, checking the growth after each piece so
+    // that a small body of zeros never becomes gigabytes here. Broken: a damaged stream or bytes after
+    // its end.
+    Result take(const char* data, qint64 size, QByteArray& out)
     {
         if (!ready || (ended && size > 0))
-            return false;
+            return Broken;
         stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
         stream.avail_in = uInt(size);
         char piece[64 * 1024];
@@ -39,14 +48,24 @@ struct FramedHttpReply::Inflater
             stream.avail_out = sizeof piece;
             const int status = inflate(&stream, Z_NO_FLUSH);
             if (status != Z_OK && status != Z_STREAM_END)
-                return false;
+                return Broken;
             out.append(piece, qsizetype(sizeof piece - stream.avail_out));
             ended = status == Z_STREAM_END;
+            if (isBomb())
+                return TooLarge;
         }
-        return stream.avail_in == 0;
+        return stream.avail_in == 0 ? Taken : Broken;
+    }
+
+    bool isBomb() const
+    {
+        const qint64 in = qint64(stream.total_in);
+        const qint64 made = qint64(stream.total_out);
+        return threshold >= 0 && made > threshold && in > 0 && made / in > kMaximumRatio;
     }
 
     z_stream stream{};
+    qint64 threshold;
     bool ready = false;
     bool ended = false;
 };
@@ -313,7 +332,7 @@ bool FramedHttpReply::parseHead()
         m_total = m_framing == Framing::Length ? announced : -1;
         const QByteArray encoding = rawHeader("Content-Encoding").trimmed().toLower();
         if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate")
-            m_inflater = std::make_unique<Inflater>();
+            m_inflater = std::make_unique<Inflater>(request().decompressedSafetyCheckThreshold());
         m_stage = Stage::Body;
         emit metaDataChanged();
         if (m_framing == Framing::None)
@@ -331,11 +350,24 @@ bool FramedHttpReply::takeBody(const char* data, qint64 size)
         m_buffer.append(data, qsizetype(size));
         return true;
     }
-    if (!m_inflater->take(data, size, m_buffer)) {
+    switch (m_inflater->take(data, size, m_buffer)) {
+    case Inflater::Taken:
+        return true;
+    case Inflater::Broken:
         fail(ProtocolFailure, QStringLiteral("The answer's compressed body is damaged."));
         return false;
+    case Inflater::TooLarge:
+        // What was inflated so far goes; asking again would bring the same body.
+        m_buffer.clear();
+        fail(
+            UnknownContentError,
+            QStringLiteral("Decompression failed: the answer's compressed body grows more than %1 times past "
+                           "%2 bytes.")
+                .arg(Inflater::kMaximumRatio)
+                .arg(request().decompressedSafetyCheckThreshold()));
+        return false;
     }
-    return true;
+    return false;
 }
 
 bool FramedHttpReply::takeChunked()

@@ -16,9 +16,12 @@ namespace tavrel {
 // its framing ended it (the last chunk, all Content-Length bytes, or the close of a body without
 // either) and, when compressed (gzip or deflate), its compressed stream reached its end; anything else
 // ends with RemoteHostClosedError (a cut) or ProtocolFailure (a body that is no valid framing or
-// stream). Headers and status are reported as Qt's reply reports them; a body is handed over
-// decompressed. The request's raw headers are sent as they are; the connection is not kept. The
-// transfer time-out of the request applies. Lives on the thread that made it.
+// stream). A compressed body is held to Qt's rule for its own replies: past the request's
+// decompressedSafetyCheckThreshold(), one that inflates more than 40 times ends with
+// UnknownContentError ("Decompression failed"), which is not worth asking again. Headers and status are
+// reported as Qt's reply reports them; a body is handed over decompressed. The request's raw headers are sent
+// as they are; the connection is not kept. The transfer time-out of the request applies. Lives on the thread
+// that made it.
 class FramedHttpReply : public QNetworkReply
 {
     Q_OBJECT

@@ -19,6 +19,9 @@ class GDataEntryContact : public GDataEntryBase
     QString fullName() const { return nameText("gd:fullName"); }
     QString givenName() const { return nameText("gd:givenName"); }
     QString familyName() const { return nameText("gd:familyName"); }
+    QString additionalName() const { return nameText("gd:additionalName"); }
+    QString namePrefix() const { return nameText("gd:namePrefix"); }
+    QString nameSuffix() const { return nameText("gd:nameSuffix"); }
     void setName(const QString& fullName, const QString& givenName = {}, const QString& familyName = {});
 
     QList<GDataEmail> emailAddresses() const;

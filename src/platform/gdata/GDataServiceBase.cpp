@@ -6,11 +6,73 @@
 #include "platform/gdata/GDataFeedContact.h"
 #include "platform/gdata/GDataFeedDocList.h"
 #include "platform/gdata/GDataResumableUpload.h"
+#include "platform/system/TQLog.h"
 
 #include <QPointer>
+#include <QUrlQuery>
 #include <optional>
 
 namespace tavrel {
+
+namespace {
+
+const QString kMaxResults = QStringLiteral("max-results");
+const QString kExpandAcl = QStringLiteral("expand-acl");
+// What the service sends per page when not told.
+constexpr int kServiceDefaultPageSize = 100;
+
+void setQueryItem(QUrlQuery& query, const QString& key, const QString& value)
+{
+    query.removeAllQueryItems(key);
+    if (!value.isNull())
+        query.addQueryItem(key, value);
+}
+
+// A page larger than an answer may be (one document shared with a great many people makes its page so)
+// is asked for again with half the entries, and the pages after it keep that size; a page of one entry
+// that is still too large comes from the plain projection, without its access list inline (`plain`), so
+// that the feed goes on without it. Empty when neither is left.
+QUrl smallerPageURL(const QUrl& url, bool* plain)
+{
+    *plain = false;
+    QUrlQuery query(url);
+    bool ok = false;
+    int size = query.queryItemValue(kMaxResults).toInt(&ok);
+    if (!ok || size <= 0)
+        size = kServiceDefaultPageSize;
+    QUrl smaller = url;
+    if (size > 1) {
+        setQueryItem(query, kMaxResults, QString::number(size / 2));
+        smaller.setQuery(query);
+        return smaller;
+    }
+    QStringList segments = url.path().split(QLatin1Char('/'));
+    const qsizetype projection = segments.indexOf(kGDataGoogleDocsProjectionExpandACL);
+    if (projection < 0 && query.queryItemValue(kExpandAcl) != QLatin1String("true"))
+        return {};
+    if (projection >= 0)
+        segments[projection] = QStringLiteral("full");
+    smaller.setPath(segments.join(QLatin1Char('/')));
+    setQueryItem(query, kExpandAcl, QString());
+    smaller.setQuery(query);
+    *plain = true;
+    return smaller;
+}
+
+// The page after one from the plain projection, asked for as the first page was.
+QUrl nextLikeFirst(const QUrl& next, const QUrl& first)
+{
+    const QUrlQuery original(first);
+    QUrlQuery query(next);
+    for (const QString& key : {kMaxResults, kExpandAcl})
+        setQueryItem(query, key, original.hasQueryItem(key) ? original.queryItemValue(key) : QString());
+    QUrl restored = next;
+    restored.setPath(first.path());
+    restored.setQuery(query);
+    return restored;
+}
+
+} // namespace
 
 const QByteArray GDataServiceBase::kServiceVersion = "3";
 
@@ -407,6 +469,20 @@ void GDataServiceBase::handleAnswer(const GDataServiceTicketPtr& ticket, Kind ki
 {
     if (ticket->m_cancelled)
         return;
+    if (kind == Kind::FetchFeed && ticket->m_firstPageURL.isEmpty())
+        ticket->m_firstPageURL = url;
+    if (error && kind == Kind::FetchFeed && error.domain() == kGTMHTTPFetcherErrorDomain &&
+        error.code() == kGTMHTTPFetcherErrorBodyTooLarge) {
+        bool plain = false;
+        const QUrl smaller = smallerPageURL(url, &plain);
+        if (smaller.isValid()) {
+            TQLog("E: GDataService: a page of %@ is larger than an answer may be: asking for %@",
+                  url.toString(), smaller.toString());
+            ticket->m_pagePlain = plain;
+            if (sendRequest(ticket, kind, smaller, "GET", {}, {}, s))
+                return;
+        }
+    }
     if (error) {
         deliver(ticket, nullptr, serviceError(error));
         return;
@@ -449,6 +525,9 @@ void GDataServiceBase::handleAnswer(const GDataServiceTicketPtr& ticket, Kind ki
         const GDataLink next = page->nextLink();
         // A next link back to a page already fetched would loop for ever.
         QUrl nextURL = next.isNull() ? QUrl() : url.resolved(next.URL());
+        if (ticket->m_pagePlain && nextURL.isValid())
+            nextURL = nextLikeFirst(nextURL, ticket->m_firstPageURL);
+        ticket->m_pagePlain = false;
         if (!ticket->m_followNextLinks || !nextURL.isValid() || nextURL.host().isEmpty() ||
             ticket->m_pagesFetched.contains(nextURL))
             nextURL = QUrl();

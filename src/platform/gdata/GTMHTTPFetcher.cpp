@@ -444,7 +444,11 @@ void GTMHTTPFetcher::onFinished()
             scheduleRetry(nextRetryDelay(-1));
             return;
         }
-        finish(Error(kGTMHTTPFetcherErrorDomain, networkError,
+        // A body that would inflate past its bounds is one too large to take.
+        const int code = successStatus && networkError == QNetworkReply::UnknownContentError
+                             ? int(kGTMHTTPFetcherErrorBodyTooLarge)
+                             : int(networkError);
+        finish(Error(kGTMHTTPFetcherErrorDomain, code,
                      {{Error::kLocalizedDescriptionKey, reply->errorString()},
                       {kGDataHTTPURLKey, m_request.url().toString()}}));
         return;
