@@ -8,6 +8,7 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
+#include "window/ActionNotifications.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,7 +248,12 @@ QThread* TQCopyHelper::copyDownloadsInBackground(const QVariantList& results)
             item.insert(kResolvedNameKey, fileNameForRecord(record));
         resolved.append(item);
     }
-    QThread* thread = QThread::create([this, resolved] { copyDownloads(resolved); });
+    // Once copied, the desktop is told where the files went, from this object's thread.
+    QThread* thread = QThread::create([this, resolved] {
+        const QStringList written = copyDownloads(resolved);
+        QMetaObject::invokeMethod(
+            this, [written] { ActionNotifications::postDownload(written); }, Qt::QueuedConnection);
+    });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return thread;

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 namespace tavrel {
 
 // One desktop notification: its kind ("TQActionDidFinishNotification"), title, text and an
-// identifier unique to the request.
+// identifier unique to the request; optionally what a click on it opens (a finished download's folder).
 class TQExternalNotification
 {
 public:
@@ -32,12 +33,15 @@ public:
     void setMessage(const QString& message) { m_message = message; }
     const QString& identifier() const { return m_identifier; }
     void setIdentifier(const QString& identifier) { m_identifier = identifier; }
+    const QUrl& openURL() const { return m_openURL; }
+    void setOpenURL(const QUrl& url) { m_openURL = url; }
 
 private:
     QString m_name;
     QString m_title;
     QString m_message;
     QString m_identifier;
+    QUrl m_openURL;
 };
 
 } // namespace tavrel

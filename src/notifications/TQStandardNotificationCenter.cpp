@@ -16,9 +16,14 @@ TQStandardNotificationCenter::TQStandardNotificationCenter(
 void TQStandardNotificationCenter::postExternalNotification(const TQExternalNotification& notification)
 {
     const std::shared_ptr<DesktopNotificationBackend> target = backend();
-    if (target) {
+    if (!target)
+        return;
+    if (notification.openURL().isEmpty()) {
         target->showNotification(notification.name(), notification.title(), notification.message(),
                                  notification.identifier());
+    } else {
+        target->showNotificationOpeningURL(notification.name(), notification.title(), notification.message(),
+                                           notification.identifier(), notification.openURL());
     }
 }
 

@@ -6,6 +6,10 @@
 #include "platform/ui/StringTable.h"
 #include "window/ActionRequests.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
 namespace tavrel {
 
 QVariantList ActionNotifications::records(const QVariant& result)
@@ -44,6 +48,20 @@ void ActionNotifications::postUpload(const QVariantList& uploaded)
         return;
     post(titleForCount(titleOf(uploaded.constFirst()), uploaded.size()),
          StringTable::text(QStringLiteral("UploadOneFileFormat")));
+}
+
+void ActionNotifications::postDownload(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return;
+    const QFileInfo first(paths.constFirst());
+    const QString folder = first.absolutePath();
+    auto notification = TQExternalNotification::notificationWithName(
+        TQExternalNotification::kTQActionDidFinishNotification, titleForCount(first.fileName(), paths.size()),
+        StringTable::format(QStringLiteral("DownloadFinishedFormat"), QDir::toNativeSeparators(folder)),
+        QString::number(ActionRequests::uniqueNumber()));
+    notification.setOpenURL(QUrl::fromLocalFile(folder));
+    TQExternalNotificationCenter::defaultCenter()->postExternalNotification(notification);
 }
 
 } // namespace tavrel

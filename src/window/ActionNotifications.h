@@ -18,6 +18,9 @@ public:
     static void post(const QString& title, const QString& message);
     // Uploaded records: nothing for none.
     static void postUpload(const QVariantList& records);
+    // Files a download wrote: names the file (or the count) and the folder it went to, which a
+    // click on the notification opens; nothing for none.
+    static void postDownload(const QStringList& paths);
 };
 
 } // namespace tavrel

@@ -4,6 +4,7 @@
 #include "model/TQMOCMaster.h"
 #include "model/TQPreferencesManager.h"
 #include "platform/system/Paths.h"
+#include "support/RecordedNotifications.h"
 #include "support/WaitUntil.h"
 #include "support/ui/LoggingTest.h"
 
@@ -203,6 +204,43 @@ TEST_F(CopyHelperTest, AFailedCopyLeavesThePlaceholderAndTheFolderAsTheyWere)
     EXPECT_EQ(read(placeholder), "placeholder");
     EXPECT_EQ(namesIn(drop), QStringList{QStringLiteral("Budget.xls")});
     EXPECT_EQ(logCount("E: Cannot copy <"), 1);
+}
+
+TEST_F(CopyHelperTest, AFinishedDownloadSaysWhereItWentAndOpensThatFolder)
+{
+    test::RecordedNotifications notifications;
+    ASSERT_TRUE(notifications.active());
+    const QString downloads = Paths::downloadsFolder();
+    const auto report = record(QStringLiteral("Report.pdf"), QStringLiteral("pdf:1"));
+    const auto plan = record(QStringLiteral("Plan.doc"), QStringLiteral("document:2"));
+    struct Case
+    {
+        QVariantList run;
+        QString title; // empty: no notification at all
+    };
+    const QList<Case> cases{
+        {{item(cached(QStringLiteral("a.pdf"), "one"), report)}, QStringLiteral("Report.pdf")},
+        {{item(cached(QStringLiteral("b.pdf"), "two"), report),
+          item(cached(QStringLiteral("c.doc"), "p"), plan)},
+         QStringLiteral("2 items")},
+        // Nothing written: nothing to point at.
+        {{item(QUrl::fromLocalFile(cache + QStringLiteral("/gone.pdf")), report)}, QString()},
+    };
+    for (const Case& one : cases) {
+        QPointer<QThread> watched(TQCopyHelper::copingHelper()->copyDownloadsInBackground(one.run));
+        ASSERT_TRUE(test::waitUntil([&] { return watched.isNull(); }, 10000));
+        // Posted to the helper's thread before the copying thread ends, so it has arrived by now.
+        const QList<test::Shown> shown = notifications.takeAll();
+        if (one.title.isEmpty()) {
+            EXPECT_TRUE(shown.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(shown.size(), 1) << one.title.toStdString();
+        EXPECT_EQ(shown.constFirst().title, one.title);
+        EXPECT_EQ(shown.constFirst().message,
+                  QStringLiteral("Downloaded to ") + QDir::toNativeSeparators(downloads));
+        EXPECT_EQ(shown.constFirst().opens, QUrl::fromLocalFile(downloads));
+    }
 }
 
 TEST_F(CopyHelperTest, TheDownloadsFolderFollowsThePreferencesThenTheDesktop)

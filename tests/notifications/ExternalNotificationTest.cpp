@@ -7,6 +7,8 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -24,6 +26,7 @@ class FakeNotificationDaemon : public QObject
 
 public:
     QList<QStringList> received;
+    QList<QStringList> actions;
 
 public slots:
     Q_SCRIPTABLE uint Notify(const QString& application, uint replacesId, const QString& icon,
@@ -32,7 +35,7 @@ public slots:
     {
         Q_UNUSED(replacesId);
         Q_UNUSED(icon);
-        Q_UNUSED(actions);
+        this->actions.append(actions);
         Q_UNUSED(hints);
         Q_UNUSED(timeout);
         received.append({application, summary, body});
@@ -72,7 +75,70 @@ private:
     QString m_address;
 };
 
+// Takes the URLs the desktop is asked to open.
+class OpenedURLs : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
 } // namespace
+
+TEST(ExternalNotificationCenter, AClickOnANotificationThatCarriesAURLOpensIt)
+{
+    PrivateBus bus;
+    if (!bus.start())
+        GTEST_SKIP() << "no dbus-daemon to run a private bus";
+    FakeNotificationDaemon daemon;
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address(), QStringLiteral("clicked-daemon"));
+    ASSERT_TRUE(service.isConnected());
+    ASSERT_TRUE(service.registerObject(FreedesktopNotificationBackend::kPath, &daemon,
+                                       QDBusConnection::ExportScriptableSlots));
+    ASSERT_TRUE(service.registerService(FreedesktopNotificationBackend::kService));
+    OpenedURLs opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    const QUrl folder = QUrl::fromLocalFile(QStringLiteral("/tmp/Downloads"));
+    {
+        TQStandardNotificationCenter center(std::make_shared<FreedesktopNotificationBackend>(bus.address()));
+        TQExternalNotification plain(TQExternalNotification::kTQActionDidFinishNotification, "Uploaded",
+                                     "report.pdf", "1");
+        TQExternalNotification download(TQExternalNotification::kTQActionDidFinishNotification, "report.pdf",
+                                        "Downloaded to /tmp/Downloads", "2");
+        download.setOpenURL(folder);
+        center.postExternalNotification(plain);
+        center.postExternalNotification(download);
+        ASSERT_TRUE(waitUntil([&] { return daemon.received.size() == 2; }));
+        // Only the one that opens something offers a click.
+        ASSERT_EQ(daemon.actions.size(), 2);
+        EXPECT_TRUE(daemon.actions.at(0).isEmpty());
+        EXPECT_EQ(daemon.actions.at(1).value(0), QStringLiteral("default"));
+
+        // The daemon's ids are 1 and 2, in order. A click elsewhere, another action and the plain
+        // one open nothing; a click on the download opens its folder.
+        const auto signal = [&](uint id, const QString& action) {
+            QDBusMessage message = QDBusMessage::createSignal(FreedesktopNotificationBackend::kPath,
+                                                              FreedesktopNotificationBackend::kInterface,
+                                                              QStringLiteral("ActionInvoked"));
+            message << id << action;
+            service.send(message);
+        };
+        signal(1, QStringLiteral("default"));
+        signal(2, QStringLiteral("other"));
+        signal(7, QStringLiteral("default"));
+        signal(2, QStringLiteral("default"));
+        EXPECT_TRUE(waitUntil([&] { return !opened.urls.isEmpty(); }));
+        EXPECT_EQ(opened.urls, QList<QUrl>{folder});
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    service.unregisterService(FreedesktopNotificationBackend::kService);
+    service.unregisterObject(FreedesktopNotificationBackend::kPath);
+    QDBusConnection::disconnectFromBus(QStringLiteral("clicked-daemon"));
+    // The backend's listener goes with it on the next turn of the loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 TEST(ExternalNotificationCenter, PostsReachTheBackendFromAnyThread)
 {

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <QUrl>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -15,6 +16,7 @@ namespace tavrel::test {
 struct Shown
 {
     QString name, title, message, identifier;
+    QUrl opens; // what a click on it opens
     bool operator==(const Shown&) const = default;
 };
 
@@ -26,7 +28,13 @@ public:
                           const QString& identifier) override
     {
         std::lock_guard lock(m_mutex);
-        m_shown.append({name, title, message, identifier});
+        m_shown.append({name, title, message, identifier, {}});
+    }
+    void showNotificationOpeningURL(const QString& name, const QString& title, const QString& message,
+                                    const QString& identifier, const QUrl& url) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_shown.append({name, title, message, identifier, url});
     }
     QList<Shown> takeAll()
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 namespace tavrel {
 
@@ -12,6 +13,14 @@ public:
     virtual ~DesktopNotificationBackend() = default;
     virtual void showNotification(const QString& name, const QString& title, const QString& message,
                                   const QString& identifier) = 0;
+    // The same, and a click on the notification opens the URL where the desktop can say so; a back-end
+    // that cannot only shows it.
+    virtual void showNotificationOpeningURL(const QString& name, const QString& title, const QString& message,
+                                            const QString& identifier, const QUrl& url)
+    {
+        Q_UNUSED(url);
+        showNotification(name, title, message, identifier);
+    }
 };
 
 } // namespace tavrel

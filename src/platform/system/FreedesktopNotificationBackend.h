@@ -3,13 +3,17 @@
 #include "platform/system/DesktopNotificationBackend.h"
 
 #include <QDBusConnection>
+#include <QPointer>
 #include <mutex>
 
 namespace tavrel {
 
+class FreedesktopNotificationClicks;
+
 // Desktop notifications through the org.freedesktop.Notifications service on a D-Bus bus. Without
 // a bus, or without the service on it, showing does nothing. The call is sent without waiting for
-// the answer.
+// the answer. A notification that opens a URL carries the default action; its clicks are heard on the
+// main thread.
 class FreedesktopNotificationBackend : public DesktopNotificationBackend
 {
 public:
@@ -28,14 +32,19 @@ public:
 
     void showNotification(const QString& name, const QString& title, const QString& message,
                           const QString& identifier) override;
+    void showNotificationOpeningURL(const QString& name, const QString& title, const QString& message,
+                                    const QString& identifier, const QUrl& url) override;
 
 private:
     QDBusConnection connection();
+    QDBusMessage notifyCall(const QString& title, const QString& message, const QStringList& actions);
+    FreedesktopNotificationClicks* clicks();
 
     std::mutex m_mutex;
     QString m_busAddress;
     QString m_connectionName;
     bool m_connected = false;
+    QPointer<FreedesktopNotificationClicks> m_clicks;
 };
 
 } // namespace tavrel
