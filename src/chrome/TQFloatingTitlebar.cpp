@@ -4,6 +4,7 @@
 #include "controls/TQThreePartButtonCell.h"
 #include "platform/ui/CellButton.h"
 #include "platform/ui/CellHost.h"
+#include "platform/ui/ImageRegistry.h"
 
 #include <QPainter>
 
@@ -32,6 +33,14 @@ void TQFloatingTitlebar::pushNavigationButton(QAbstractButton* button)
     if (auto* cellButton = qobject_cast<CellButton*>(button)) {
         const Cell* old = cellButton->cell();
         auto cell = std::make_shared<TQThreePartButtonCell>(old ? old->title() : button->text());
+        QList<QPixmap> regular;
+        QList<QPixmap> active;
+        for (int part = 1; part <= 3; ++part) {
+            regular.append(ImageRegistry::pixmap(QStringLiteral("back_regular_%1").arg(part)));
+            active.append(ImageRegistry::pixmap(QStringLiteral("back_active_%1").arg(part)));
+        }
+        cell->setRegularBackgroundParts(regular);
+        cell->setActiveBackgroundParts(active);
         if (old) {
             cell->setAction(old->action());
             cell->setCommand(old->command());

@@ -15,8 +15,8 @@ public:
     QString title() const { return m_title; }
     void setTitle(const QString& title);
 
-    // The button (a cell button) gets a back-button cell with its title, keeping the action,
-    // command and target it had, and its fitting size.
+    // The button (a cell button) gets a back-button cell with its title and the back-button images,
+    // keeping the action, command and target it had, and its fitting size.
     void pushNavigationButton(QAbstractButton* button) override;
     void popNavigationButton() override;
 

@@ -1,5 +1,6 @@
 #include "contacts/TQAllContactsController.h"
 
+#include "common/FilePanels.h"
 #include "contacts/ContactRowDelegate.h"
 #include "contacts/ContactVCards.h"
 #include "contacts/TQAlphaGroupedContactsController.h"
@@ -415,13 +416,8 @@ void TQAllContactsController::exportTovCard(QObject* sender)
         mails = {mailAtRow(clicked)};
     if (mails.isEmpty())
         return;
-    auto* panel = new QFileDialog(view()->window());
+    QFileDialog* panel = FilePanels::folderPanel(view(), QStringLiteral("ChooseVCardFolder"));
     panel->setObjectName(QStringLiteral("vCardPanel"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly, true);
-    panel->setLabelText(QFileDialog::Accept, StringTable::text(QStringLiteral("Select")));
-    panel->setWindowModality(Qt::WindowModal);
     connect(panel, &QFileDialog::fileSelected, this,
             [this, mails](const QString& folder) { exportVCards(mails, folder); });
     panel->open();

@@ -4,6 +4,7 @@
 #include "model/TQStringExtensions.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 
 #include <QAction>
@@ -142,8 +143,8 @@ void ApplicationMenu::rebuild(QMenu* menu, const QString& fileName, QObject* tar
         describe(item, entry);
         insertAtOne(item);
     }
-    QAction* browser = UserInterfaceItem::makeAction(QStringLiteral("Google Docs"), Commands::openInBrowser,
-                                                     menu, kBrowserTag, target);
+    QAction* browser = UserInterfaceItem::makeAction(StringTable::text(QStringLiteral("OpenGoogleDocs")),
+                                                     Commands::openInBrowser, menu, kBrowserTag, target);
     browser->setIcon(QIcon(ImageRegistry::pixmap(QStringLiteral("th_google_favicon"),
                                                  QSizeF(kIconSize, kIconSize), menu->devicePixelRatioF())));
     insertAtOne(browser);

@@ -2,6 +2,7 @@
 
 #include "chrome/TQActionProcessor.h"
 #include "chrome/TQOpenPrefAction.h"
+#include "common/FilePanels.h"
 #include "common/QuickShareDialogs.h"
 #include "common/SharingViewNames.h"
 #include "controls/TQFloatingWindow.h"
@@ -216,13 +217,7 @@ void DocumentCommandSupport::openRecords(TQViewController* list, const QList<Man
 
 void DocumentCommandSupport::chooseApplication(TQViewController* list, std::function<void(const QUrl&)> open)
 {
-    auto* panel = new QFileDialog(windowOf(list));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setDirectory(QStringLiteral("/usr/share/applications"));
-    panel->setNameFilter(QStringLiteral("*.desktop"));
-    panel->setLabelText(QFileDialog::Accept, StringTable::text(QStringLiteral("Choose")));
-    panel->setWindowModality(Qt::WindowModal);
+    QFileDialog* panel = FilePanels::applicationPanel(windowOf(list));
     // Qt's own dialog reports its choice by file names only (no urlsSelected): read it once accepted.
     QObject::connect(panel, &QFileDialog::finished, panel, [panel, open = std::move(open)](int result) {
         const QStringList files = panel->selectedFiles();

@@ -456,6 +456,14 @@ void TQAllItemsCommands::download(QObject* sender)
                                            {kProgressConsumer, QVariant::fromValue<QObject*>(m_list)}});
 }
 
+QString TQAllItemsCommands::printableCopyOf(const ManagedObjectPtr& record)
+{
+    const QString path = cachedPathOf(record);
+    return path.isEmpty() || DocumentPrinter::kindOfFile(path) == DocumentPrinter::Kind::Unsupported
+               ? QString()
+               : path;
+}
+
 void TQAllItemsCommands::printEntity(QObject*)
 {
     const QList<ManagedObjectPtr> records = m_list->selectedRecords();

@@ -52,6 +52,8 @@ public:
     virtual void deleteEntity(QObject* sender);
     void changeOwnership(QObject* sender);
     void printEntity(QObject* sender);
+    // The record's cached copy when it is of a kind that prints; empty when there is none.
+    static QString printableCopyOf(const ManagedObjectPtr& record);
     virtual void toggleGenericPermission(QObject* sender);
 
     // --- Sharing (TQAllItemsShareCommands.cpp) ---

@@ -71,10 +71,9 @@ TQAllItemsRowMenus::TQAllItemsRowMenus(TQAllItemsController* list, QWidget* view
     add(m_rowMenu, QStringLiteral("MenuOpen"), Commands::open);
     QAction* openWith = add(m_rowMenu, QStringLiteral("MenuOpenWith"), Commands::openWith,
                             TQAllItemsController::kOpenWithTag);
+    // The first item becomes the kind's default application each time the submenu is rebuilt.
     auto* applications = new QMenu(m_rowMenu);
-    applications->addAction(UserInterfaceItem::makeAction(StringTable::text(QStringLiteral("OpenInBrowser")),
-                                                          Commands::openInBrowser, applications,
-                                                          TQAllItemsController::kOpenInBrowserTag));
+    applications->addAction(UserInterfaceItem::makeAction(QString(), Commands::openWith, applications));
     applications->addSeparator();
     applications->addAction(UserInterfaceItem::makeAction(
         StringTable::text(QStringLiteral("MenuOtherApplication")), Commands::chooseApplication, applications,

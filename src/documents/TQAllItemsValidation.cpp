@@ -191,8 +191,10 @@ bool TQAllItemsValidation::changeOwnership(TQAllItemsCommands& commands, QObject
 
 bool TQAllItemsValidation::printEntity(TQAllItemsCommands& commands, QObject*)
 {
+    // Only what prints is offered: a copy on the disk of a kind the printing path draws.
     const QList<ManagedObjectPtr> items = itemsOf(commands);
-    return items.size() == 1 && !isCollectionRecord(items.constFirst());
+    return items.size() == 1 && !isCollectionRecord(items.constFirst()) &&
+           !TQAllItemsCommands::printableCopyOf(items.constFirst()).isEmpty();
 }
 
 bool TQAllItemsValidation::openInBrowser(TQAllItemsCommands&, QObject* item)

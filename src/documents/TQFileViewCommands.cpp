@@ -88,7 +88,41 @@ TQMainWindowController* mainWindowControllerOf(QWidget* view)
 
 // --- Open ---
 
+bool TQFileViewController::isOwnItem(const QObject* sender) const
+{
+    for (const QObject* object = sender; object && m_header; object = object->parent())
+        if (object == m_header)
+            return true;
+    return false;
+}
+
+TQViewController* TQFileViewController::tabTaking(const QString& command, QObject* item) const
+{
+    TQViewController* tab = m_filterController ? m_filterController->currentController() : nullptr;
+    if (!tab || !ResponderChain::respondsToCommand(tab, command))
+        return nullptr;
+    // The tab's validators read the item's command: a sender that is no item of it (the window
+    // passing on a key) is asked about through a stand-in.
+    QObject probe;
+    UserInterfaceItem::setCommand(&probe, command);
+    QObject* asked = item && UserInterfaceItem::command(item) == command ? item : &probe;
+    return ResponderChain::validate(command, asked, tab) ? tab : nullptr;
+}
+
 void TQFileViewController::editEntity(QObject* sender)
+{
+    if (!isOwnItem(sender))
+        if (TQViewController* tab = tabTaking(Commands::editEntity, sender)) {
+            ResponderChain::send(Commands::editEntity, sender, tab);
+            return;
+        }
+    QUrl application;
+    if (qobject_cast<QAction*>(sender))
+        application = UserInterfaceItem::representedObject(sender).toUrl();
+    openRecord(application);
+}
+
+void TQFileViewController::openRecord(const QUrl& chosen)
 {
     if (!m_item)
         return;
@@ -96,9 +130,7 @@ void TQFileViewController::editEntity(QObject* sender)
         TQLog("E: Opening collection is not supported: %@", m_item->title());
         return;
     }
-    QUrl application;
-    if (qobject_cast<QAction*>(sender))
-        application = UserInterfaceItem::representedObject(sender).toUrl();
+    QUrl application = chosen;
     TQLog("Opening Document: %@", m_item->title());
     const QString resourceId = m_item->resourceId();
     const bool native = !ResourceIds::isStoredFile(resourceId);
@@ -120,14 +152,29 @@ void TQFileViewController::editEntity(QObject* sender)
 
 void TQFileViewController::openFile(QObject*)
 {
-    editEntity(nullptr);
+    openRecord(QUrl());
 }
 
 void TQFileViewController::openWith(QObject* sender)
 {
     trackMenuEvent(sender, Commands::openWith);
-    if (UserInterfaceItem::representedObject(sender).isValid())
-        editEntity(sender);
+    const QVariant application = UserInterfaceItem::representedObject(sender);
+    if (application.isValid())
+        openRecord(application.toUrl());
+}
+
+void TQFileViewController::chooseApplication(QObject* sender)
+{
+    trackMenuEvent(sender, Commands::chooseApplication);
+    if (!m_item || isCollection())
+        return;
+    // The record asked about, whatever the view shows once the panel closes.
+    const std::shared_ptr<FileEntryAbstract> record = m_item;
+    const QPointer<TQFileViewController> self(this);
+    DocumentCommandSupport::chooseApplication(this, [self, record](const QUrl& application) {
+        if (self && self->m_item == record)
+            self->openRecord(application);
+    });
 }
 
 void TQFileViewController::openInBrowser(QObject* sender)
@@ -305,6 +352,11 @@ void TQFileViewController::download(QObject* sender)
 
 void TQFileViewController::share(QObject* sender)
 {
+    if (!isOwnItem(sender))
+        if (TQViewController* tab = tabTaking(Commands::share, sender)) {
+            ResponderChain::send(Commands::share, sender, tab);
+            return;
+        }
     trackMenuEvent(sender, Commands::share);
     TQMainWindowController* window = mainWindowControllerOf(view());
     auto* dialog = ViewClasses::make<TQViewController>(TQMainWindowController::kShareWithClass);
@@ -320,7 +372,19 @@ void TQFileViewController::share(QObject* sender)
 
 // --- Trash, star ---
 
-void TQFileViewController::deleteEntity(QObject*)
+void TQFileViewController::deleteEntity(QObject* sender)
+{
+    // The record goes only by the view's own item; Delete elsewhere is the current tab's, for what it
+    // shows selected, and nothing when the tab has nothing to delete.
+    if (isOwnItem(sender)) {
+        deleteRecord();
+        return;
+    }
+    if (TQViewController* tab = tabTaking(Commands::deleteEntity, sender))
+        ResponderChain::send(Commands::deleteEntity, sender, tab);
+}
+
+void TQFileViewController::deleteRecord()
 {
     if (!m_item)
         return;
@@ -358,11 +422,6 @@ void TQFileViewController::deleteEntity(QObject*)
         if (response == Alert::DefaultResponse)
             run();
     });
-}
-
-void TQFileViewController::onItemRequestedDelete(const Notification&)
-{
-    deleteEntity(nullptr);
 }
 
 void TQFileViewController::applyStarState(QObject*)
@@ -416,18 +475,33 @@ const CommandTable& TQFileViewController::commands()
     const auto withTab = [](int tab) {
         return [tab](F& view, QObject* item) { return offered(item, view.tabController(tab) != nullptr); };
     };
+    // The view's own items act on the record; the same commands from elsewhere are the current tab's
+    // when it takes them (open and share fall back to the record).
+    const auto byTab = [](QLatin1String command) {
+        return [command](F& view, QObject* item) {
+            return !view.isOwnItem(item) && view.tabTaking(command, item) != nullptr;
+        };
+    };
     static const CommandTable table =
         CommandTableOf<F>(TQViewController::commands())
             .also(Commands::share,
-                  [](F&, QObject* item) {
-                      return offered(item, ViewClasses::hasClass(TQMainWindowController::kShareWithClass));
+                  [byTab = byTab(Commands::share)](F& view, QObject* item) {
+                      return byTab(view, item) ||
+                             offered(item, ViewClasses::hasClass(TQMainWindowController::kShareWithClass));
                   })
-            .also(Commands::deleteEntity, shown)
+            .also(Commands::deleteEntity,
+                  [byTab = byTab(Commands::deleteEntity)](F& view, QObject* item) {
+                      return view.isOwnItem(item) ? offered(item, true) : byTab(view, item);
+                  })
             .also(Commands::newFakeAction,
                   [](F& view, QObject* item) { return offered(item, true) && view.isCollection(); })
-            .also(Commands::editEntity, ofDocument)
+            .also(Commands::editEntity,
+                  [byTab = byTab(Commands::editEntity), ofDocument](F& view, QObject* item) {
+                      return byTab(view, item) || ofDocument(view, item);
+                  })
             .on(Commands::openFile, &F::openFile, ofDocument)
             .on(Commands::openWith, &F::openWith, ofDocument)
+            .on(Commands::chooseApplication, &F::chooseApplication, ofDocument)
             .on(Commands::openInBrowser, &F::openInBrowser,
                 [](F&, QObject* item) {
                     return offered(item, true) &&

@@ -16,8 +16,8 @@
 #include "model/GDataMail.h"
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
+#include "model/SharingRoles.h"
 #include "model/TQUtility.h"
-#include "platform/runtime/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
 #include "platform/system/TQLog.h"
@@ -90,7 +90,6 @@ TQFileViewController::TQFileViewController(QObject* parent)
 TQFileViewController::~TQFileViewController()
 {
     QObject::disconnect(m_recordObservation);
-    NotificationCenter::defaultCenter().removeObserver(m_deleteRequestObserver);
 }
 
 bool TQFileViewController::isCollection() const
@@ -104,23 +103,15 @@ QString TQFileViewController::username() const
     return session ? session->username() : QString();
 }
 
+// Whole addresses, any letter case, as the document lists compare them.
 bool TQFileViewController::isMine() const
 {
-    const auto owner = m_item ? m_item->owner() : nullptr;
-    return owner && !owner->address().isEmpty() && owner->address() == username();
+    return m_item && SharingRoles::isOwner(*m_item, username());
 }
 
 bool TQFileViewController::maySharing() const
 {
-    if (isMine())
-        return true;
-    if (!m_item || !m_item->writersCanInvite())
-        return false;
-    const QString user = username();
-    for (const auto& editor : m_item->editors())
-        if (!user.isEmpty() && editor && editor->address().startsWith(user, Qt::CaseInsensitive))
-            return true;
-    return false;
+    return SharingRoles::mayShare(m_item, username());
 }
 
 void TQFileViewController::setItem(const ManagedObjectPtr& record)
@@ -129,16 +120,9 @@ void TQFileViewController::setItem(const ManagedObjectPtr& record)
     if (entry == m_item)
         return;
     QObject::disconnect(m_recordObservation);
-    NotificationCenter& center = NotificationCenter::defaultCenter();
-    center.removeObserver(m_deleteRequestObserver);
-    m_deleteRequestObserver = 0;
     m_item = entry;
     if (!m_item)
         return;
-    // The tabs' lists ask for the record's deletion; only the view showing that record answers.
-    m_deleteRequestObserver = center.addObserver(
-        this, Notifications::deleteItemRequest, QVariant::fromValue(ManagedObjectPtr(m_item)),
-        [this](const Notification& notification) { onItemRequestedDelete(notification); });
     // The record's access and state changes come as the context's changes of it.
     if (ManagedObjectContext* context = managedObjectContext()) {
         m_recordObservation = connect(context, &ManagedObjectContext::objectsDidChange, this,
@@ -166,7 +150,7 @@ QString TQFileViewController::itemDetails() const
     QString who;
     if (!editor)
         who = StringTable::text(QStringLiteral("UnknownUser"));
-    else if (editor->address() == username())
+    else if (SharingRoles::sameAddress(editor->address(), username()))
         who = StringTable::text(QStringLiteral("OnlyME"));
     else
         who = editor->displayName().isEmpty() ? editor->address() : editor->displayName();
@@ -431,7 +415,7 @@ void TQFileViewController::fillCommandMenu()
         applications->addAction(UserInterfaceItem::makeAction(
             StringTable::text(QStringLiteral("MenuOtherApplication")), Commands::chooseApplication,
             applications, ApplicationMenu::kFixedItemsTag, this));
-        ApplicationMenu::rebuild(applications, m_item ? m_item->title() : QString(), this);
+        ApplicationMenu::rebuild(applications, ApplicationMenu::fileNameForRecord(m_item), this);
     });
     add("OpenInBrowser", Commands::openInBrowser, kOpenInBrowserTag);
     m_commandMenu->addSeparator();

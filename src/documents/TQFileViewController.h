@@ -15,7 +15,6 @@ class QToolButton;
 namespace tavrel {
 
 class CellButton;
-class Notification;
 class FileEntryAbstract;
 class TQFilterbarController;
 class TQHostView;
@@ -26,7 +25,9 @@ class TQTextFilterbar;
 // Open button (not for a collection), over a filter bar of three tabs: the preview (a collection's
 // contents), the people with access and the record's collections. A tab whose view is not part of the
 // program keeps no button, and its command is hidden. It carries the document commands for this one
-// record; a trash or a removal routes its error, then leaves the navigation stack. Main thread only.
+// record; a trash or a removal routes its error, then leaves the navigation stack. Open, share and
+// delete sent from elsewhere (the window's menu, the keys) go to the current tab, which acts on its own
+// selection: the record itself is deleted only from the view's own menu. Main thread only.
 class TQFileViewController : public TQViewController, public TQFilterbarControllerDelegate, public IItemView
 {
     Q_OBJECT
@@ -88,6 +89,8 @@ public:
     void editEntity(QObject* sender) override;
     void openFile(QObject* sender);
     void openWith(QObject* sender);
+    // Asks for an application, then opens the record with it.
+    void chooseApplication(QObject* sender);
     void openInBrowser(QObject* sender);
     void getLinkToShare(QObject* sender);
     // The sender is an entry of the privacy pop-up (its tag is the entry).
@@ -119,14 +122,18 @@ public:
     void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
     void documentsDidTrashWithResult(const QVariant& result, const QVariant& error);
     void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
-    // A tab asked for the shown record to be deleted (its Delete key, its menu).
-    void onItemRequestedDelete(const Notification& notification);
 
 protected:
     QWidget* loadView() override;
 
 private:
     void makeTabs();
+    // Whether the sender is one of the view's own items (its command menu, its header's buttons).
+    bool isOwnItem(const QObject* sender) const;
+    // The current tab when it answers the command and the item may send it now; none otherwise.
+    TQViewController* tabTaking(const QString& command, QObject* item) const;
+    void openRecord(const QUrl& application);
+    void deleteRecord();
     void fillCommandMenu();
     void updateHeader();
     void activateTab(int index, const char* usageValue);
@@ -163,7 +170,6 @@ private:
     TQTextFilterbar* m_filterbar = nullptr;
     QWidget* m_body = nullptr;
     QMetaObject::Connection m_recordObservation;
-    quint64 m_deleteRequestObserver = 0;
 };
 
 } // namespace tavrel

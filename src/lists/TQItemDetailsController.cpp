@@ -1,13 +1,17 @@
 #include "lists/TQItemDetailsController.h"
 
-#include "platform/runtime/NotificationCenter.h"
+#include "platform/ui/MessageNames.h"
 
 namespace tavrel {
 
-void TQItemDetailsController::deleteEntity(QObject*)
+const CommandTable& TQItemDetailsController::commands()
 {
-    if (m_item)
-        NotificationCenter::defaultCenter().post(kDeleteItemRequestNotification, QVariant::fromValue(m_item));
+    // Answered, so that the Delete key stops at the list instead of travelling on to the view of the
+    // record, and disabled: nothing of a list's own is deleted here.
+    static const CommandTable table =
+        CommandTableOf<TQItemDetailsController>(TQTableViewController::commands())
+            .also(Commands::deleteEntity, [](TQItemDetailsController&, QObject*) { return false; });
+    return table;
 }
 
 } // namespace tavrel

@@ -1,6 +1,7 @@
 // The commands of the people-with-access list and the callbacks of what they ask; the list and its rows
 // are in TQSharingContactsController.cpp.
 #include "actions/TransferSupport.h"
+#include "common/FilePanels.h"
 #include "common/QuickShareDialogs.h"
 #include "common/TQCopyHelper.h"
 #include "controls/BasicPopUpButton.h"
@@ -219,6 +220,20 @@ void TQSharingContactsController::deleteRow(int row)
          {QStringLiteral("progressConsumer"), consumer(this)}});
 }
 
+void TQSharingContactsController::deleteEntity(QObject*)
+{
+    deleteRow(selectedPersonRow());
+}
+
+int TQSharingContactsController::selectedPersonRow() const
+{
+    const QList<int> rows = selectedRows();
+    if (rows.size() != 1)
+        return -1;
+    const int row = rows.constFirst();
+    return personAtRow(row) && !isOwnerRow(row) ? row : -1;
+}
+
 QList<int> TQSharingContactsController::chosenRows() const
 {
     QList<int> rows = const_cast<TQSharingContactsController*>(this)->selectedRows();
@@ -325,12 +340,9 @@ void TQSharingContactsController::exportTovCard(QObject* sender)
     const std::shared_ptr<Mail> person = personAtRow(rows.isEmpty() ? -1 : rows.constFirst());
     if (!person)
         return;
-    auto* panel = new QFileDialog(isViewLoaded() ? view()->window() : nullptr);
+    QFileDialog* panel =
+        FilePanels::folderPanel(isViewLoaded() ? view() : nullptr, QStringLiteral("ChooseVCardFolder"));
     panel->setObjectName(QStringLiteral("vCardFolderPanel"));
-    panel->setFileMode(QFileDialog::Directory);
-    panel->setOption(QFileDialog::ShowDirsOnly, true);
-    panel->setLabelText(QFileDialog::Accept, StringTable::text(QStringLiteral("Select")));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
     const QPointer<TQSharingContactsController> self(this);
     connect(panel, &QFileDialog::fileSelected, panel, [self, person](const QString& folder) {
         if (!self)
@@ -417,6 +429,11 @@ const CommandTable& TQSharingContactsController::commands()
             .on(Commands::togglePermission, &Self::togglePermission)
             .on(Commands::deleteContact, &Self::deleteContact,
                 [](Self& list, QObject*) { return list.clickedRow() >= 0; })
+            .on(
+                Commands::deleteEntity, [](Self& list, QObject* sender) { list.deleteEntity(sender); },
+                [](Self& list, QObject* item) {
+                    return list.tableHasFocus(item) && list.selectedPersonRow() >= 0;
+                })
             .on(Commands::toggleFavoriteState, &Self::toggleFavoriteState, &Self::validateFavoriteState)
             .on(Commands::showContact, &Self::showContact, &Self::hasChosenPerson)
             .on(Commands::editContact, &Self::editContact, &Self::hasChosenPerson)

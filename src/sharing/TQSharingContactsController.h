@@ -83,6 +83,12 @@ public:
     virtual void setRoleOfRow(int row, int code);
     virtual void deleteContact(QObject* sender);
     virtual void deleteRow(int row);
+    // The Delete key: removes the access of the selected person (selectedPersonRow()).
+    using TQTableViewDelegate::deleteEntity;
+    void deleteEntity(QObject* sender) override;
+    // The row of the one selected person whose access can be removed, never the owner's nor the
+    // link's; -1 when there is none.
+    virtual int selectedPersonRow() const;
     void toggleFavoriteState(QObject* sender);
     void showContact(QObject* sender);
     void editContact(QObject* sender);

@@ -11,6 +11,7 @@
 #include "controls/TQThreePartButtonCell.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/CellButton.h"
+#include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
@@ -147,7 +148,8 @@ TEST_F(ChromeWindowsTest, UtilityWindowHostsItsControllerAndFreesItselfOnClose)
 }
 
 // A view pushed within a utility window puts its back button on the window's bar, re-skinned as a
-// back arrow and still going back through the window's stack.
+// back arrow (the back-button images, regular and pressed) and still going back through the window's
+// stack.
 TEST_F(ChromeWindowsTest, UtilityWindowBackButtonsKeepTheirActionAndTarget)
 {
     QPointer<TQUtilityWindowController> window = new TQUtilityWindowController;
@@ -170,6 +172,18 @@ TEST_F(ChromeWindowsTest, UtilityWindowBackButtonsKeepTheirActionAndTarget)
     EXPECT_EQ(cell->title(), QStringLiteral("Organize"));
     EXPECT_EQ(cell->command(), QString(Commands::goBack));
     EXPECT_EQ(cell->target(), stack);
+    const auto names = [](const QList<QPixmap>& parts) {
+        QStringList found;
+        for (const QPixmap& part : parts)
+            found << (part.isNull() ? QStringLiteral("(none)") : ImageRegistry::nameOf(part));
+        return found;
+    };
+    EXPECT_EQ(names(cell->regularBackgroundParts()),
+              (QStringList{QStringLiteral("back_regular_1"), QStringLiteral("back_regular_2"),
+                           QStringLiteral("back_regular_3")}));
+    EXPECT_EQ(names(cell->activeBackgroundParts()),
+              (QStringList{QStringLiteral("back_active_1"), QStringLiteral("back_active_2"),
+                           QStringLiteral("back_active_3")}));
     EXPECT_TRUE(button->isVisible());
 
     QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());

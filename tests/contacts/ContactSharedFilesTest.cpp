@@ -627,7 +627,8 @@ TEST_F(ContactSharedFilesTest, ValidationFollowsTheItemsAndThePerson)
         // selections:        plan   annsown  both   trip   trip+plan
         {"unshare:", 0, {true, false, true, true, true}},
         {"deleteEntity:", 0, {true, false, true, true, true}},
-        {"printEntity:", 0, {true, true, false, false, false}},
+        // Nothing is downloaded: nothing prints.
+        {"printEntity:", 0, {false, false, false, false, false}},
         {"rename:", 0, {true, true, false, true, false}},
         {"showPreview:", 0, {true, true, false, true, false}},
         {"openWith:", TQAllItemsController::kOpenWithTag, {true, true, false, false, false}},

@@ -1,5 +1,6 @@
 #include "documents/ApplicationMenu.h"
 
+#include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "support/TempHome.h"
 
@@ -100,14 +101,15 @@ TEST_F(ApplicationMenuTest, TheSubmenuListsTheKindsApplicationsOnceEachTimeItIsR
         QStringList titles;
     };
     const QString other = QStringLiteral("Other…");
+    const QString web = StringTable::text(QStringLiteral("OpenGoogleDocs"));
     const Row rows[] = {
-        {"Report.pdf", {"Reader", "-", "Google Docs", "Zeta", "Alpha Viewer", other}},
-        {"Report.pdf", {"Reader", "-", "Google Docs", "Zeta", "Alpha Viewer", other}},
+        {"Report.pdf", {"Reader", "-", web, "Zeta", "Alpha Viewer", other}},
+        {"Report.pdf", {"Reader", "-", web, "Zeta", "Alpha Viewer", other}},
         // A kind no application takes: the text editor stands in.
-        {"archive.unknownkind", {"Editor", "-", "Google Docs", other}},
+        {"archive.unknownkind", {"Editor", "-", web, other}},
         // Only the extension counts; the default is the first association, then the others.
-        {"photo.png", {"Alpha Viewer", "-", "Google Docs", other}},
-        {"Report.pdf", {"Reader", "-", "Google Docs", "Zeta", "Alpha Viewer", other}},
+        {"photo.png", {"Alpha Viewer", "-", web, other}},
+        {"Report.pdf", {"Reader", "-", web, "Zeta", "Alpha Viewer", other}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.fileName);
@@ -135,8 +137,9 @@ TEST_F(ApplicationMenuTest, WithoutItsFixedItemsTheSubmenuIsRebuiltToItsEndWitho
     menu = std::make_unique<QMenu>();
     menu->addAction(
         UserInterfaceItem::makeAction(QStringLiteral("Default"), QStringLiteral("openWith:"), menu.get()));
-    const QStringList expected{QStringLiteral("Reader"), QStringLiteral("-"), QStringLiteral("Google Docs"),
-                               QStringLiteral("Zeta"), QStringLiteral("Alpha Viewer")};
+    const QStringList expected{QStringLiteral("Reader"), QStringLiteral("-"),
+                               StringTable::text(QStringLiteral("OpenGoogleDocs")), QStringLiteral("Zeta"),
+                               QStringLiteral("Alpha Viewer")};
     for (int opening = 0; opening < 2; ++opening) {
         ApplicationMenu::rebuild(menu.get(), QStringLiteral("Report.pdf"), &target);
         EXPECT_EQ(titles(), expected) << "opening " << opening;

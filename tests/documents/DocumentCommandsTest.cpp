@@ -6,6 +6,7 @@
 #include "documents/TQAllItemsRowMenus.h"
 #include "lists/ListModel.h"
 #include "model/File.h"
+#include "model/FileCachedFile.h"
 #include "model/GeneralACLPermissionAdapter.h"
 #include "model/Mail.h"
 #include "model/TQACLEntry.h"
@@ -921,7 +922,8 @@ TEST_F(DocumentCommandsTest, ValidationFollowsTheItemsOfEachSelection)
          {false, true, false, true, true, true},
          {preview, preview, preview, preview, preview, preview}},
         {"rename:", 0, {false, true, false, true, true, true}, {}},
-        {"printEntity:", 0, {false, true, false, false, true, true}, {}},
+        // Nothing is downloaded: nothing prints.
+        {"printEntity:", 0, {false, false, false, false, false, false}, {}},
         {"openWith:", TQAllItemsController::kOpenWithTag, {true, true, false, false, true, true}, {}},
         {"openWith:", 0, {true, true, true, true, true, true}, {}},
         {"openInBrowser:",
@@ -1001,6 +1003,40 @@ TEST_F(DocumentCommandsTest, TheChangeOwnerSubmenuListsEachPersonOnce)
 
 TEST_F(DocumentCommandsTest, PrintingNeedsACachedCopyOfAKindWeCanPrint)
 {
+    // Print is offered only where it can work: one document whose copy is on the disk, of a kind the
+    // printing path draws.
+    const struct
+    {
+        const char* name;
+        const char* resourceId;
+        const char* copy; // the cached copy's file name, none when null
+        QByteArray content;
+        bool enabled;
+    } rows[] = {
+        {"a native document, not downloaded", "document:shared", nullptr, {}, false},
+        {"a native document's copy, of a kind that does not print", "document:beta", "Beta.docx",
+         QByteArray("PK\x03\x04 not much"), false},
+        {"a PDF on the disk", "pdf:report", "Report.pdf", QByteArray("%PDF-1.4\n"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.copy) {
+            const QString path = QDir(home().path()).filePath(QLatin1String(row.copy));
+            QFile copy(path);
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+            copy.write(row.content);
+            copy.close();
+            const auto file = std::dynamic_pointer_cast<File>(record(QLatin1String(row.resourceId)));
+            ASSERT_TRUE(file && file->fileCachedFile());
+            file->fileCachedFile()->setValue(QUrl::fromLocalFile(path).toString());
+        }
+        select({QLatin1String(row.resourceId)});
+        auto item = menuItem(QStringLiteral("printEntity:"));
+        EXPECT_EQ(ResponderChain::validate(UserInterfaceItem::command(item.get()), item.get(),
+                                           list->documentCommands()),
+                  row.enabled);
+    }
+
     select({QStringLiteral("document:alpha")});
     list->documentCommands()->printEntity(nullptr);
     EXPECT_EQ(logCount("E: Cannot print: <Alpha> has not cached yet"), 1);

@@ -5,33 +5,43 @@
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQCollectionsViewController.h"
 #include "documents/TQDetailPreviewController.h"
+#include "documents/TQFilePreviewController.h"
 #include "documents/TQFileViewController.h"
 #include "model/Category.h"
 #include "model/GeneralACLPermissionAdapter.h"
-#include "platform/runtime/NotificationCenter.h"
+#include "model/Mail.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/CommandTable.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "sharing/TQSharingContactsController3.h"
 #include "window/ActionError.h"
 #include "window/ActionRequests.h"
 #include "window/IItemView.h"
+#include "window/TQMainWindow.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNavigationController.h"
 #include "window/ViewClasses.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTest>
 
 namespace tavrel {
 namespace {
 
-// Box holds Alpha, Inner and the trashed Gone; Beta lies outside. Shared belongs to bob.
+// Box holds Alpha, Inner and the trashed Gone; Beta lies outside, and Ann views it. Shared, Edited
+// and Look-alike belong to bob: the user views Shared, edits Edited, and only views Look-alike, which
+// an address beginning like the user's edits.
 const char* const kSeed = R"({
   "owner": {"email": "demo@tavrel.test", "name": "Demo User"},
   "documents": [
@@ -39,9 +49,16 @@ const char* const kSeed = R"({
     {"resourceId": "folder:inner", "kind": "folder", "title": "Inner", "parents": ["folder:box"]},
     {"resourceId": "document:alpha", "kind": "document", "title": "Alpha", "parents": ["folder:box"]},
     {"resourceId": "document:gone", "kind": "document", "title": "Gone", "parents": ["folder:box"], "labels": ["trashed"]},
-    {"resourceId": "document:beta", "kind": "document", "title": "Beta"},
+    {"resourceId": "document:beta", "kind": "document", "title": "Beta",
+     "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
     {"resourceId": "document:shared", "kind": "document", "title": "Shared", "owner": "bob@example.org",
-     "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "reader"}]}
+     "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:edited", "kind": "document", "title": "Edited", "owner": "bob@example.org",
+     "writersCanInvite": true, "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "writer"}]},
+    {"resourceId": "document:lookalike", "kind": "document", "title": "Look-alike", "owner": "bob@example.org",
+     "writersCanInvite": true,
+     "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "demo@tavrel.test.example.org", "role": "writer"}]}
   ]
 })";
 
@@ -75,7 +92,7 @@ protected:
     void SetUp() override
     {
         DocumentViewsFixture::SetUp();
-        startWithSeed(kSeed, 6);
+        startWithSeed(kSeed, 8);
         window.resize(800, 600);
         stack.view()->setParent(&window);
         stack.view()->setGeometry(window.rect());
@@ -98,6 +115,14 @@ protected:
         details->setItem(entry(resourceId));
         stack.pushController(details);
         return details;
+    }
+    // The item of the view's own command menu that sends the command.
+    static QAction* ownItem(TQFileViewController* view, QLatin1String command)
+    {
+        for (QAction* item : view->commandMenu()->actions())
+            if (UserInterfaceItem::command(item) == command)
+                return item;
+        return nullptr;
     }
     static bool validate(TQFileViewController* view, QLatin1String command, QAction* item = nullptr)
     {
@@ -235,12 +260,78 @@ TEST_F(FileViewTest, CommandsSendTheirRequestsForTheOneRecord)
     EXPECT_EQ(shared->privacyEntry(), TQFileViewController::PrivacyPrivate);
 }
 
+// Who may change the visibility is decided as the document lists decide it: the owner, or an editor
+// where writers may invite, each by whole address.
+TEST_F(FileViewTest, OnlyTheOwnerOrAnInvitingEditorChangesTheVisibility)
+{
+    const struct
+    {
+        const char* name;
+        const char* resourceId;
+        bool allowed;
+    } rows[] = {
+        {"mine", "document:beta", true},
+        {"an editor where writers may invite", "document:edited", true},
+        {"a viewer", "document:shared", false},
+        {"a viewer, edited by an address beginning like the user's", "document:lookalike", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQFileViewController* view = show(QLatin1String(row.resourceId));
+        ActionRequests::Recorder requests;
+        view->changePrivacyToEntry(TQFileViewController::PrivacyPublic);
+        view->getLinkToShare(nullptr);
+        EXPECT_EQ(requests.requestsOf(QStringLiteral("SetGeneralACLPermission")).size(), row.allowed ? 2 : 0);
+    }
+}
+
+// Other… asks for an application in a panel on the view's window and opens the document with the one
+// chosen; a collection offers no Other…, and a cancelled panel opens nothing.
+TEST_F(FileViewTest, OtherOpensTheDocumentWithTheChosenApplication)
+{
+    EXPECT_FALSE(validate(show(QStringLiteral("folder:box")), Commands::chooseApplication));
+    TQFileViewController* view = show(QStringLiteral("document:beta"));
+    EXPECT_TRUE(validate(view, Commands::chooseApplication));
+    const QString application = QDir(home().path()).filePath(QStringLiteral("viewer.desktop"));
+    QFile entryFile(application);
+    ASSERT_TRUE(entryFile.open(QIODevice::WriteOnly));
+    entryFile.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\n");
+    entryFile.close();
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "chosen" : "cancelled");
+        ActionRequests::Recorder requests;
+        QAction other;
+        UserInterfaceItem::setCommand(&other, Commands::chooseApplication);
+        ResponderChain::send(Commands::chooseApplication, &other, view);
+        QPointer<QFileDialog> panel = window.findChild<QFileDialog*>();
+        ASSERT_TRUE(panel);
+        ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
+        EXPECT_EQ(panel->windowTitle(), StringTable::text(QStringLiteral("ChooseApplication")));
+        EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+        if (accept) {
+            panel->selectFile(application);
+            QMetaObject::invokeMethod(panel, "accept");
+        } else {
+            panel->reject();
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return panel.isNull(); }));
+        const auto opened = requests.requestsOf(QStringLiteral("OpenDocument"));
+        ASSERT_EQ(opened.size(), accept ? 1 : 0);
+        if (accept) {
+            EXPECT_EQ(opened[0].parameters.value(QStringLiteral("documentEntity")).value<ManagedObjectPtr>(),
+                      ManagedObjectPtr(entry(QStringLiteral("document:beta"))));
+            EXPECT_EQ(opened[0].parameters.value(QStringLiteral("applicationURL")).toUrl(),
+                      QUrl::fromLocalFile(application));
+        }
+    }
+}
+
 TEST_F(FileViewTest, OnlyTheOwnerOfADocumentIsOfferedToChangeItsOwner)
 {
     QAction item;
     UserInterfaceItem::setTag(&item, TQFileViewController::kChangeOwnerTag);
     // The user's own document, shared with nobody: the entry opens the dialog, without a submenu.
-    TQFileViewController* own = show(QStringLiteral("document:beta"));
+    TQFileViewController* own = show(QStringLiteral("document:alpha"));
     EXPECT_TRUE(validate(own, Commands::changeOwnership, &item));
     EXPECT_EQ(item.text(), StringTable::text(QStringLiteral("ChangeOwner")));
     EXPECT_EQ(item.menu(), nullptr);
@@ -288,7 +379,9 @@ TEST_F(FileViewTest, ATrashRoutesItsErrorThenLeavesTheStack)
 {
     QPointer<TQFileViewController> view = show(QStringLiteral("document:beta"));
     ActionRequests::Recorder requests;
-    view->deleteEntity(nullptr);
+    QAction* trash = ownItem(view, Commands::deleteEntity);
+    ASSERT_NE(trash, nullptr);
+    trash->trigger();
     ASSERT_EQ(requests.requests.size(), 1);
     EXPECT_EQ(requests.requests[0].action, QStringLiteral("TrashDocuments"));
     EXPECT_EQ(stack.topController(), view.data());
@@ -299,59 +392,94 @@ TEST_F(FileViewTest, ATrashRoutesItsErrorThenLeavesTheStack)
     ASSERT_TRUE(test::waitUntil([&] { return view.isNull(); }, 5000));
 }
 
-// The lists of the tabs ask for the shown record's deletion through the notification: the view of that
-// record, and only that one, runs its delete.
-TEST_F(FileViewTest, DeleteInATabDeletesTheShownRecordOnly)
+// Delete with the focus in a tab, or from the window's menu, acts on what the tab has selected, never
+// on the shown document: the people-with-access list removes the selected person's access (never the
+// owner's), the other tabs have nothing to delete. Only the view's own item trashes the document.
+TEST_F(FileViewTest, DeleteInATabActsOnTheTabsSelectionNeverOnTheDocument)
 {
+    ViewClasses::registerClass<TQFilePreviewController>(TQFileViewController::kPreviewTabClass);
+    ViewClasses::registerClass<TQSharingContactsController3>(TQFileViewController::kSharingTabClass);
     ViewClasses::registerClass<TQCollectionsViewController>(TQFileViewController::kCollectionsTabClass);
-    const auto cleanup =
-        qScopeGuard([] { ViewClasses::unregisterClass(TQFileViewController::kCollectionsTabClass); });
-    TQFileViewController* view = show(QStringLiteral("document:beta"), 2);
-    TQFileViewController other;
-    other.setItem(entry(QStringLiteral("document:alpha")));
-    auto* filtering = qobject_cast<TQFolderFilteringViewController*>(view->tabController(2));
-    ASSERT_NE(filtering, nullptr);
-    auto* collections = qobject_cast<TQCollectionsViewController*>(filtering->controller());
-    ASSERT_NE(collections, nullptr);
-    const auto trashed = [](const ActionRequests::Recorder& requests) {
-        QList<ManagedObjectPtr> records;
-        for (const auto& request : requests.requests) {
-            EXPECT_EQ(request.action, QStringLiteral("TrashDocuments"));
-            for (const QVariant& record :
-                 request.parameters.value(QStringLiteral("documentEntities")).toList())
-                records << record.value<ManagedObjectPtr>();
-        }
-        return records;
-    };
-    const ManagedObjectPtr beta(entry(QStringLiteral("document:beta")));
-    const ManagedObjectPtr alpha(entry(QStringLiteral("document:alpha")));
+    const auto cleanup = qScopeGuard([] {
+        ViewClasses::unregisterClass(TQFileViewController::kPreviewTabClass);
+        ViewClasses::unregisterClass(TQFileViewController::kCollectionsTabClass);
+    });
+    // The program's window: its keys go up the responder chain from the focused list.
+    TQMainWindow main;
+    stack.view()->setParent(&main);
+    stack.view()->setGeometry(main.rect());
+    ASSERT_TRUE(test::showAndExpose(&main));
+    QApplication::setActiveWindow(&main);
 
-    // Delete with the collections outline focused goes up from the outline to its list.
+    const QString ann = QStringLiteral("ann@tavrel.test");
+    const struct
     {
+        const char* name;
+        int tab;
+        const char* selected; // the person selected in the people tab, none when null
+        bool removesAnn;
+    } rows[] = {
+        {"preview", 0, nullptr, false},
+        {"people, nobody selected", 1, nullptr, false},
+        {"people, the owner selected", 1, "demo@tavrel.test", false},
+        {"people, Ann selected", 1, "ann@tavrel.test", true},
+        {"collections", 2, nullptr, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto* root = new TQViewController;
+        root->setParent(&main);
+        stack.installControllerFromBottom(root);
+        auto* view = new TQFileViewController;
+        view->setInitialFilter(row.tab);
+        view->setItem(entry(QStringLiteral("document:beta")));
+        stack.pushController(view);
+        ASSERT_EQ(view->currentTab(), row.tab);
+        TQViewController* tab = view->tabController(row.tab);
+        if (auto* folder = qobject_cast<TQFolderFilteringViewController*>(tab))
+            tab = folder->controller();
+        auto* list = qobject_cast<TQTableViewController*>(tab);
+        ASSERT_NE(list, nullptr);
+        if (auto* people = qobject_cast<TQSharingContactsController*>(list)) {
+            ASSERT_TRUE(test::waitUntil([&] { return people->rowCount() == 2; }));
+            for (int person = 0; person < people->rowCount(); ++person)
+                if (row.selected && people->personAtRow(person)->address() == QLatin1String(row.selected))
+                    people->selectRow(person);
+        }
         ActionRequests::Recorder requests;
-        EXPECT_EQ(ResponderChain::send(Commands::deleteEntity, nullptr, nullptr, collections->outlineView()),
-                  collections);
-        EXPECT_EQ(trashed(requests), QList<ManagedObjectPtr>{beta});
-    }
-    // A list without a record asks for nothing.
-    {
-        ActionRequests::Recorder requests;
-        TQCollectionsViewController empty;
-        empty.deleteEntity(nullptr);
-        EXPECT_TRUE(requests.requests.isEmpty());
-    }
-    // The other view hears only its own record, and a view given another record forgets the first.
-    {
-        ActionRequests::Recorder requests;
-        NotificationCenter::defaultCenter().post(Notifications::deleteItemRequest,
-                                                 QVariant::fromValue(alpha));
-        EXPECT_EQ(trashed(requests), QList<ManagedObjectPtr>{alpha});
+        // The key, where the tab shows a list to focus (the preview shows its document instead).
+        QAbstractItemView* table = list->table();
+        ASSERT_NE(table, nullptr);
+        if (table->isVisible()) {
+            table->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == table; }));
+            QTest::keyClick(table, Qt::Key_Delete);
+        }
+        // The window's own Delete reaches the view on top, which passes it to the tab.
+        QAction menuItem;
+        UserInterfaceItem::setCommand(&menuItem, Commands::deleteEntity);
+        EXPECT_EQ(ResponderChain::validate(Commands::deleteEntity, &menuItem, view), row.removesAnn);
+        view->deleteEntity(&menuItem);
+
+        EXPECT_TRUE(requests.requestsOf(QStringLiteral("TrashDocuments")).isEmpty());
+        EXPECT_TRUE(requests.requestsOf(QStringLiteral("DeleteDocuments")).isEmpty());
+        const auto removals = requests.requestsOf(QStringLiteral("RemovePermission"));
+        ASSERT_EQ(removals.size(), row.removesAnn ? 2 : 0);
+        for (const auto& removal : removals) {
+            EXPECT_EQ(removal.parameters.value(QStringLiteral("mailAddress")).toString(), ann);
+            EXPECT_EQ(removal.parameters.value(QStringLiteral("documentEntity")).value<ManagedObjectPtr>(),
+                      ManagedObjectPtr(entry(QStringLiteral("document:beta"))));
+        }
+
+        // The view's own item still trashes the document.
         requests.requests.clear();
-        other.setItem(beta);
-        NotificationCenter::defaultCenter().post(Notifications::deleteItemRequest,
-                                                 QVariant::fromValue(alpha));
-        EXPECT_TRUE(requests.requests.isEmpty());
+        QAction* trash = ownItem(view, Commands::deleteEntity);
+        ASSERT_NE(trash, nullptr);
+        trash->trigger();
+        EXPECT_EQ(requests.requestsOf(QStringLiteral("TrashDocuments")).size(), 1);
+        stack.popToRootController();
     }
+    stack.view()->setParent(&window);
 }
 
 TEST_F(FileViewTest, DownloadAndLinkErrorsReachTheBanner)

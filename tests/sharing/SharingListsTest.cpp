@@ -28,10 +28,13 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -343,6 +346,81 @@ TEST_F(SharingListsTest, RemovingAPersonReachesTheService)
     EXPECT_TRUE(waitForRole(QStringLiteral("document:beta"), QStringLiteral("ann@tavrel.test"), QString()));
     // The rows follow the store once the person has left.
     EXPECT_TRUE(test::waitUntil([&] { return rowOf(beta, QStringLiteral("ann@tavrel.test")) < 0; }, 10000));
+}
+
+// Delete removes the selected person's access: never an owner's, never the link's, and nothing
+// without exactly one person selected; in the several-documents view, from all of them.
+TEST_F(SharingListsTest, DeleteRemovesTheSelectedPersonsAccessButNoOwners)
+{
+    TQSharingContactsController* linked = peopleOf(QStringLiteral("document:linked"));
+    TQSharingDetailsController* both =
+        detailsOf({QStringLiteral("document:alpha"), QStringLiteral("document:bobs")});
+    const QString ann = QStringLiteral("ann@tavrel.test");
+    const struct
+    {
+        const char* name;
+        TQSharingContactsController* list;
+        QStringList selected; // addresses, "link" for the link row
+        const char* action;   // the request sent, none when null
+    } rows[] = {
+        {"nobody", linked, {}, nullptr},
+        {"the owner", linked, {QStringLiteral("demo@tavrel.test")}, nullptr},
+        {"the link", linked, {QStringLiteral("link")}, nullptr},
+        {"two people", linked, {QStringLiteral("demo@tavrel.test"), ann}, nullptr},
+        {"Ann", linked, {ann}, "RemovePermission"},
+        {"an owner of one of several", both, {QStringLiteral("bob@example.org")}, nullptr},
+        {"Ann, of several", both, {ann}, "RemovePermissions"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<int> selected;
+        for (const QString& name : row.selected)
+            for (int each = 0; each < row.list->rowCount(); ++each)
+                if (rowNames(row.list).value(each) == name)
+                    selected << each;
+        ASSERT_EQ(selected.size(), row.selected.size());
+        row.list->table()->clearSelection();
+        for (const int each : selected)
+            row.list->table()->selectionModel()->select(row.list->table()->model()->index(each, 0),
+                                                        QItemSelectionModel::Select |
+                                                            QItemSelectionModel::Rows);
+        row.list->table()->setFocus(Qt::OtherFocusReason);
+        ActionRequests::Recorder requests;
+        QAction item;
+        UserInterfaceItem::setCommand(&item, Commands::deleteEntity);
+        EXPECT_EQ(ResponderChain::validate(Commands::deleteEntity, &item, row.list), row.action != nullptr);
+        ResponderChain::send(Commands::deleteEntity, &item, row.list);
+        ASSERT_EQ(requests.requests.size(), row.action ? 1 : 0);
+        if (!row.action)
+            continue;
+        EXPECT_EQ(requests.requests[0].action, QLatin1String(row.action));
+        const QVariantMap& parameters = requests.requests[0].parameters;
+        EXPECT_TRUE(parameters.value(QStringLiteral("mailAddress")).toString() == ann ||
+                    parameters.value(QStringLiteral("mailAddresses")).toStringList() == QStringList{ann});
+    }
+}
+
+// The folder panel of a vCard export says what it is for and starts in the user's documents, or in
+// the home folder when there is none.
+TEST_F(SharingListsTest, TheVCardFolderPanelIsTitledAndStartsWhereTheUserLooks)
+{
+    TQSharingContactsController* beta = peopleOf(QStringLiteral("document:beta"));
+    beta->selectRow(rowOf(beta, QStringLiteral("ann@tavrel.test")));
+    const QString documents = QDir(home().path()).filePath(QStringLiteral("Documents"));
+    for (const bool hasDocuments : {false, true}) {
+        SCOPED_TRACE(hasDocuments ? "with a documents folder" : "without one");
+        if (hasDocuments)
+            ASSERT_TRUE(QDir().mkpath(documents));
+        beta->exportTovCard(nullptr);
+        QPointer<QFileDialog> panel =
+            beta->view()->window()->findChild<QFileDialog*>(QStringLiteral("vCardFolderPanel"));
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->windowTitle(), StringTable::text(QStringLiteral("ChooseVCardFolder")));
+        EXPECT_EQ(QDir(panel->directory()).canonicalPath(),
+                  QDir(hasDocuments ? documents : home().path()).canonicalPath());
+        panel->reject();
+        ASSERT_TRUE(test::waitUntil([&] { return panel.isNull(); }));
+    }
 }
 
 TEST_F(SharingListsTest, VCardExportStaysInTheChosenFolderAndReplacesNothing)
