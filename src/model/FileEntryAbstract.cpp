@@ -226,24 +226,25 @@ void FileEntryAbstract::fillRelationshipFromGdataEntry(const GDataEntryPtr& gdat
     const auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(gdataEntry);
     if (!entry)
         return;
-    GDataEntryACLPtr general;
-    QList<GDataEntryACLPtr> users;
-    if (const GDataFeedLinkPtr link = entry->ACLFeedLink()) {
-        if (const GDataFeedPtr feed = link->feed()) {
-            for (const GDataEntryPtr& item : feed->entries()) {
-                const auto acl = std::dynamic_pointer_cast<GDataEntryACL>(item);
-                const auto scope = acl ? acl->scope() : std::nullopt;
-                if (!scope)
-                    continue;
-                if (scope->type() == QLatin1String("default") || scope->type() == QLatin1String("domain"))
-                    general = acl;
-                else if (scope->type() == QLatin1String("user"))
-                    users.append(acl);
-            }
+    // Only an entry whose access list came inline says who has access; the answers of other changes (a
+    // collection's, a rename's) link to the list without holding it, and the stored access stands.
+    const GDataFeedLinkPtr link = entry->ACLFeedLink();
+    if (const GDataFeedPtr feed = link ? link->feed() : nullptr) {
+        GDataEntryACLPtr general;
+        QList<GDataEntryACLPtr> users;
+        for (const GDataEntryPtr& item : feed->entries()) {
+            const auto acl = std::dynamic_pointer_cast<GDataEntryACL>(item);
+            const auto scope = acl ? acl->scope() : std::nullopt;
+            if (!scope)
+                continue;
+            if (scope->type() == QLatin1String("default") || scope->type() == QLatin1String("domain"))
+                general = acl;
+            else if (scope->type() == QLatin1String("user"))
+                users.append(acl);
         }
+        setGeneralACLWithGDataEntryACL(general, context);
+        setUserPermissionWithGDataEntryACLArray(users, context);
     }
-    setGeneralACLWithGDataEntryACL(general, context);
-    setUserPermissionWithGDataEntryACLArray(users, context);
 
     if (const auto modifier = entry->lastModifiedBy(); modifier && !modifier->email().isEmpty()) {
         if (auto mail = Mail::mailEntityWithAddress(modifier->email(), true, context)) {
