@@ -74,6 +74,22 @@ QRect PermissionRowDelegate::rowControlFrame(const QModelIndex& index) const
     return cell ? cell->frameForAuxiliaryViewInBounds(table()->rectOfRow(index.row())).toRect() : QRect();
 }
 
+void PermissionRowDelegate::showRolesOfRows()
+{
+    const QAbstractItemModel* rows = table()->model();
+    const auto& controls = dynamicTable()->auxiliaryViews();
+    for (auto control = controls.cbegin(); control != controls.cend(); ++control) {
+        auto* role = qobject_cast<TQSwitchButton*>(control.value().data());
+        if (!role || !rows || control.key() >= rows->rowCount())
+            continue;
+        const int code = rows->index(control.key(), 0).data(PermissionRowsModel::RoleRole).toInt();
+        if (role->state() != code) {
+            role->setCellState(code);
+            role->synchronizeState();
+        }
+    }
+}
+
 QWidget* PermissionRowDelegate::makeRowControl(const QModelIndex& index)
 {
     const QString badge = index.data(PermissionRowsModel::BadgeRole).toString();

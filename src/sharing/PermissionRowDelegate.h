@@ -36,6 +36,8 @@ public:
 
     // The widget shown over the row: a role control, or the badge; none on a row that has neither.
     virtual QWidget* makeRowControl(const QModelIndex& index);
+    // The role switches shown go back to their rows' roles (a change the service refused moved one).
+    void showRolesOfRows();
 
 signals:
     // The title of a person's row (show the person) or of the link row (open the link).

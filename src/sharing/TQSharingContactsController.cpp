@@ -415,6 +415,8 @@ void TQSharingContactsController::reloadRows()
     for (int row = 0; row < rowCount(); ++row)
         rows.append(valuesOfRow(row));
     m_rows->setRows(rows);
+    if (m_rowDelegate)
+        m_rowDelegate->showRolesOfRows();
 }
 
 bool TQSharingContactsController::respondsTo(Method method) const

@@ -348,6 +348,12 @@ TEST_F(SharingListsTest, AChangeOfTheItemsAccessRepaintsThatRowAloneAndTheModelP
          1, SharingPermissions::Reader},
     };
     QWidget* viewport = list->dynamicTable()->viewport();
+    // The list's first painting is over before anything changes.
+    ASSERT_TRUE(test::waitUntil([viewport] {
+        test::PaintRecorder quiet(viewport);
+        QCoreApplication::processEvents();
+        return quiet.painted.isEmpty();
+    }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QCoreApplication::processEvents();
