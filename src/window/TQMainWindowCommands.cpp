@@ -159,7 +159,8 @@ void TQMainWindowCommands::toggleFilesInsideFolders(QObject*)
     NotificationCenter::defaultCenter().post(TQMainWindowController::kFileInFoldersVisibilityNotification);
 }
 
-void TQMainWindowCommands::createEmptyDocument(const QString& type, const QString& usageValue)
+void TQMainWindowCommands::createEmptyDocument(const QString& type, const QString& usageValue,
+                                               const QString& name)
 {
     const InvocationPtr callback =
         Invocation::invocationForMethod(this, &TQMainWindowCommands::creationDidFinishWithResult);
@@ -172,6 +173,8 @@ void TQMainWindowCommands::createEmptyDocument(const QString& type, const QStrin
         {QStringLiteral("managedObjectContext"),
          QVariant::fromValue<QObject*>(m_controller->sidebarController()->managedObjectContext())},
     };
+    if (!name.isEmpty())
+        parameters.insert(QStringLiteral("newName"), name);
     if (const auto inside = m_controller->insideCategory())
         parameters.insert(QStringLiteral("collectionEntity"), QVariant::fromValue(ManagedObjectPtr(inside)));
     ActionRequests::executeDocumentAction(QStringLiteral("CreateEmptyDocument"), callback, parameters);
@@ -198,7 +201,9 @@ void TQMainWindowCommands::newDrawing(QObject*)
 }
 void TQMainWindowCommands::newCollection(QObject*)
 {
-    createEmptyDocument(QStringLiteral("folder"), QStringLiteral("Collection"));
+    // The user's word is "collection", as the menu item that asks for one says.
+    createEmptyDocument(QStringLiteral("folder"), QStringLiteral("Collection"),
+                        StringTable::text(QStringLiteral("UntitledCollection")));
 }
 
 void TQMainWindowCommands::newContact(QObject*)
