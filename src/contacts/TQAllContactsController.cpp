@@ -296,7 +296,6 @@ bool TQAllContactsController::tableViewShouldSelectRow(int row)
 bool TQAllContactsController::respondsTo(TQTableViewDelegate::Method method) const
 {
     switch (method) {
-    case IsGroupRow:
     case ShouldSelectRow:
     case Open:
     case DeleteEntity:
@@ -304,11 +303,6 @@ bool TQAllContactsController::respondsTo(TQTableViewDelegate::Method method) con
     default:
         return false;
     }
-}
-
-bool TQAllContactsController::tableViewIsGroupRow(TQTableView*, int row)
-{
-    return isGroupRow(row);
 }
 
 bool TQAllContactsController::tableViewShouldSelectRow(TQTableView*, int row)

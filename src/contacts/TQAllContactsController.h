@@ -76,7 +76,6 @@ public:
 
     // --- Table delegate ---
     bool respondsTo(TQTableViewDelegate::Method method) const override;
-    bool tableViewIsGroupRow(TQTableView* table, int row) override;
     bool tableViewShouldSelectRow(TQTableView* table, int row) override;
     void open(TQTableView* table) override;
     void deleteEntity(TQTableView* table) override;

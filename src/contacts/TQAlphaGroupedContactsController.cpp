@@ -174,12 +174,13 @@ QVariant TQAlphaGroupedContactsController::data(const QModelIndex& index, int ro
     }
     if (role == ObjectRole || role == ObjectIDRole)
         return ListModel::data(index, role);
+    // The table asks it of every row it draws, before any record is read.
+    if (role == GroupRowRole)
+        return false;
     const auto mail = mailAtRow(row);
     if (!mail)
         return {};
     switch (role) {
-    case GroupRowRole:
-        return false;
     case Qt::DisplayRole:
     case TitleRole: {
         const QString user = userName();

@@ -1,6 +1,7 @@
 // Gallery pages of the row cells, the role switches and the list tables.
 
 #include "controls/ControlServices.h"
+#include "controls/ListRoles.h"
 #include "controls/TQAnimatingBar.h"
 #include "controls/TQBigContactTableCell.h"
 #include "controls/TQBigDocumentTableCell.h"
@@ -380,8 +381,7 @@ QList<GallerySample> switches()
 class SampleController : public QObject, public TQTableViewDelegate
 {
 public:
-    bool respondsTo(Method method) const override { return method & (IsGroupRow | DataCell | ViewForRow); }
-    bool tableViewIsGroupRow(TQTableView*, int row) override { return groups.contains(row); }
+    bool respondsTo(Method method) const override { return method & (DataCell | ViewForRow); }
     Cell* tableViewDataCell(TQTableView*, int row) override
     {
         if (groups.contains(row)) {
@@ -429,6 +429,11 @@ public:
 QWidget* tableSample(TQTableView* table, SampleController* controller, int rows, const QSize& size)
 {
     auto* model = new QStandardItemModel(rows, 1, table);
+    for (const int row : std::as_const(controller->groups)) {
+        auto* header = new QStandardItem;
+        header->setData(true, ListRoles::GroupRow);
+        model->setItem(row, 0, header);
+    }
     table->setModel(model);
     table->setTableDelegate(controller);
     controller->setParent(table);

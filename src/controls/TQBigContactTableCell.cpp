@@ -168,13 +168,16 @@ QRectF TQBigContactTableCell::frameForTitleCellInBounds(const QRectF& b, qreal* 
     const qreal available = b.width() - (photo.x() + photo.width() + 9 + 10 + 0.25 * b.width());
     if (maxWidth)
         *maxWidth = Drawing::ceilf(available);
-    if (b == m_lastBounds)
+    const bool hasSubtitle = !subtitle().isEmpty();
+    const bool hasDetails = !details().isEmpty();
+    // One prototype draws many rows in the same bounds (a row scrolled into another's place): the frame
+    // is kept only while the texts it depends on are the same too.
+    const TitleLayoutKey key{b, title(), hasSubtitle, hasDetails};
+    if (key == m_titleLayoutKey)
         return m_titleFrame;
     const QSizeF measured = m_titleCell ? m_titleCell->cellSize(QSizeF(FLT_MAX, 26)) : QSizeF();
     const qreal th = measured.height();
     const qreal width = Drawing::ceilf(available) > measured.width() ? measured.width() : available;
-    const bool hasSubtitle = !subtitle().isEmpty();
-    const bool hasDetails = !details().isEmpty();
     qreal y;
     if (hasSubtitle && hasDetails)
         y = floorf(photo.y() + (photo.height() / 2 - th) / 2) - 2;
@@ -182,7 +185,7 @@ QRectF TQBigContactTableCell::frameForTitleCellInBounds(const QRectF& b, qreal* 
         y = floorf(b.y() + (b.height() - th - 21) / 2);
     else
         y = floorf(b.y() + (b.height() - th) / 2);
-    m_lastBounds = b;
+    m_titleLayoutKey = key;
     m_titleFrame = QRectF(x, y, width, th);
     return m_titleFrame;
 }

@@ -74,7 +74,7 @@ public:
     {
         return frameForTitleCellInBounds(bounds, nullptr);
     }
-    // Measured once per bounds: the texts changing in the same bounds keep the frame.
+    // Measured once per bounds and texts.
     virtual QRectF frameForTitleCellInBounds(const QRectF& bounds, qreal* maxWidth) const;
     virtual QRectF frameForSubtitleCellInBounds(const QRectF& bounds) const;
     virtual QRectF frameForDetailsCellInBounds(const QRectF& bounds) const;
@@ -115,7 +115,15 @@ private:
     bool m_showsEditor = false;
     bool m_shouldAlwaysShowMoreItems = false;
     bool m_shouldHideActionButtons = false;
-    mutable QRectF m_lastBounds;
+    struct TitleLayoutKey
+    {
+        QRectF bounds;
+        QString title;
+        bool hasSubtitle = false;
+        bool hasDetails = false;
+        bool operator==(const TitleLayoutKey&) const = default;
+    };
+    mutable TitleLayoutKey m_titleLayoutKey;
     mutable QRectF m_titleFrame;
     SubcellTracker m_tracker;
 };

@@ -61,6 +61,37 @@ void TQDynamicTableView::reloadDataForRowIndexes(const QList<int>& rows)
         updateRow(row);
 }
 
+void TQDynamicTableView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                     const QList<int>& roles)
+{
+    TQTableView::dataChanged(topLeft, bottomRight, roles);
+    if (!topLeft.isValid() || !bottomRight.isValid() || topLeft.parent() != rootIndex())
+        return;
+    for (int row = topLeft.row(); row <= bottomRight.row(); ++row)
+        removeCachedViewForRow(row);
+}
+
+void TQDynamicTableView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    TQTableView::rowsInserted(parent, start, end);
+    removeAllCachedViews();
+    m_viewsNeedUpdate = true;
+}
+
+void TQDynamicTableView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    removeAllCachedViews();
+    m_viewsNeedUpdate = true;
+    TQTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void TQDynamicTableView::reset()
+{
+    removeAllCachedViews();
+    m_viewsNeedUpdate = true;
+    TQTableView::reset();
+}
+
 void TQDynamicTableView::prepareForDrawing()
 {
     const auto [first, count] = rowsInRect(viewport()->rect());

@@ -9,7 +9,8 @@ namespace tavrel {
 
 // A list table that can carry one real widget per row, supplied by its delegate with its frame set and
 // shown in front of the row. A row's widget is asked for only when the row first becomes visible, and
-// is kept (or that the row has none) until a removal, a reload or a change of row heights, so
+// is kept (or that the row has none) until a removal, a reload, a change of row heights or a change of
+// the model (the changed rows' widgets, or every widget when rows come, go or are reset), so
 // scrolling back asks nothing again. Every change of the visible range is told to the delegate.
 class TQDynamicTableView : public TQTableView
 {
@@ -35,6 +36,11 @@ public:
     void prepareForDrawing();
 
 protected:
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void reset() override;
     void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -47,6 +47,20 @@ void TQOutlineView::setCellProvider(CellProvider provider)
     viewport()->update();
 }
 
+void TQOutlineView::setRowDelegate(CellItemDelegate* delegate)
+{
+    if (!delegate || delegate == m_cellDelegate)
+        return;
+    CellItemDelegate* old = m_cellDelegate;
+    m_cellDelegate = delegate;
+    setItemDelegate(delegate);
+    delete old;
+    // Ours still sees the viewport's events first (the filter installed last runs first).
+    viewport()->removeEventFilter(this);
+    viewport()->installEventFilter(this);
+    viewport()->update();
+}
+
 bool TQOutlineView::isGroupIndex(const QModelIndex& index) const
 {
     return index.isValid() && m_groupTest && m_groupTest(index);
@@ -162,7 +176,7 @@ void TQOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
         ImageRegistry::draw(*painter, QStringLiteral("row_background_active"), rr);
     if (m_rows.showsHovered(row, selected))
         painter->fillRect(rr, Qt::white);
-    Cell* cell = m_provider ? m_provider(index) : nullptr;
+    Cell* cell = m_cellDelegate->preparedCell(index);
     if (auto* shadowed = dynamic_cast<TQShadowedCell*>(cell))
         shadowed->setSelected(m_rows.showsSelected(selected, true));
     const bool group = isGroupIndex(index);
@@ -188,13 +202,13 @@ void TQOutlineView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
     const int above = ListRowBehaviour::groupRowAbove(row, [this](int at) { return isGroupRow(at); });
     if (above < 0)
         return;
-    Cell* headerCell = m_provider ? m_provider(itemAtRow(above)) : nullptr;
+    Cell* headerCell = m_cellDelegate->preparedCell(itemAtRow(above));
     if (!headerCell)
         return;
     m_rows.drawFloatingHeader(*painter, *headerCell,
                               m_rows.floatingHeaderFrame(rr, group, kGroupHeaderHeight));
     if (group)
-        drawHeader(*painter, m_provider(index), rr, false);
+        drawHeader(*painter, m_cellDelegate->preparedCell(index), rr, false);
 }
 
 void TQOutlineView::paintEvent(QPaintEvent* event)

@@ -29,7 +29,11 @@ public:
     ~TQOutlineView() override;
 
     void setGroupTest(GroupTest test) { m_groupTest = std::move(test); }
+    // The cells of the outline's own row delegate, until a list installs its own (which the outline
+    // then owns).
     void setCellProvider(CellProvider provider);
+    CellItemDelegate* rowDelegate() const { return m_cellDelegate; }
+    void setRowDelegate(CellItemDelegate* delegate);
     bool isGroupRow(int row) const;
     bool isGroupIndex(const QModelIndex& index) const;
 

@@ -2,6 +2,7 @@
 
 #include "controls/ControlPopovers.h"
 #include "controls/InPlaceEditableCell.h"
+#include "controls/ListRoles.h"
 #include "controls/TQAnimatingBar.h"
 #include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQShadowedCell.h"
@@ -31,6 +32,12 @@ namespace tavrel {
 
 namespace {
 const QColor kDropFrameColor = QColor::fromRgbF(0.70703125f, 0.83203125f, 1.0f, 1.0f);
+
+// A list of sections starts with a group row; its rows scroll under a floating header.
+bool isSectioned(const TQTableView& table)
+{
+    return table.isGroupRow(0);
+}
 
 } // namespace
 
@@ -104,8 +111,9 @@ void TQTableView::setRowHeight(int height)
 
 bool TQTableView::isGroupRow(int row) const
 {
-    return row >= 0 && m_delegate && m_delegate->respondsTo(TQTableViewDelegate::IsGroupRow) &&
-           m_delegate->tableViewIsGroupRow(const_cast<TQTableView*>(this), row);
+    const QAbstractItemModel* rows = model();
+    return row >= 0 && rows && row < rows->rowCount(rootIndex()) &&
+           rows->index(row, 0, rootIndex()).data(ListRoles::GroupRow).toBool();
 }
 
 void TQTableView::noteHeightOfRows(const QList<int>& rows)
@@ -186,7 +194,7 @@ bool TQTableView::mouseMoved(const QPoint& point)
         return false;
     if (ControlPopovers::presentModalContentController())
         return false;
-    const bool sectioned = m_delegate && m_delegate->respondsTo(TQTableViewDelegate::IsGroupRow);
+    const bool sectioned = isSectioned(*this);
     int found = -1;
     const int row = rowAt(point.y());
     if (row >= 0 && !(sectioned && (isGroupRow(row) || headerStrip(kGroupHeaderHeight + 1).contains(point))))
@@ -215,7 +223,7 @@ bool TQTableView::mousePressed(QMouseEvent* event)
         m_lastClickedRow = row;
     if (row < 0)
         return false;
-    const bool sectioned = m_delegate && m_delegate->respondsTo(TQTableViewDelegate::IsGroupRow);
+    const bool sectioned = isSectioned(*this);
     if (sectioned && (isGroupRow(row) || headerStrip(kGroupHeaderHeight + 1).contains(point)))
         return true;
     return false;
@@ -319,8 +327,7 @@ void TQTableView::drawRow(QPainter& painter, const QRect& rect, int row)
     }
 
     // The floating header of the section scrolled under the top edge.
-    if (!m_rows.touchesHeaderStrip(rect, kGroupHeaderHeight + 1) || !m_delegate ||
-        !m_delegate->respondsTo(TQTableViewDelegate::IsGroupRow))
+    if (!m_rows.touchesHeaderStrip(rect, kGroupHeaderHeight + 1) || !isSectioned(*this))
         return;
     const int above = ListRowBehaviour::groupRowAbove(row, [this](int at) { return isGroupRow(at); });
     if (above < 0)
@@ -340,7 +347,7 @@ void TQTableView::drawRow(QPainter& painter, const QRect& rect, int row)
 void TQTableView::drawGrid(QPainter& painter, const QRect& clip)
 {
     const auto [first, count] = rowsInRect(clip);
-    const bool sectioned = m_delegate && m_delegate->respondsTo(TQTableViewDelegate::IsGroupRow);
+    const bool sectioned = isSectioned(*this);
     const QRect visible = viewport()->rect();
     const QRect gridStrip = headerStrip(kGroupHeaderHeight);
     const bool focused = hasFocus() || isEditing();
@@ -399,7 +406,7 @@ void TQTableView::selectRowIndexes(const QList<int>& rows, bool extend)
         const int contentTop = top + verticalScrollBar()->value();
         selectionModel()->setCurrentIndex(model()->index(rows.first(), 0), QItemSelectionModel::NoUpdate);
         // A row above the visible area of a sectioned list shows just under the floating header.
-        if (isGroupRow(0) && top < 0)
+        if (isSectioned(*this) && top < 0)
             verticalScrollBar()->setValue(contentTop - kGroupHeaderHeight);
     }
     viewport()->update();
@@ -451,6 +458,13 @@ void TQTableView::keyPressEvent(QKeyEvent* event)
         }
     }
     QTableView::keyPressEvent(event);
+    // The row a key moved to is scrolled clear of the floating header of its section, not under it.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !isSectioned(*this) || isGroupRow(current.row()))
+        return;
+    const int top = rowViewportPosition(current.row());
+    if (top >= 0 && top < kGroupHeaderHeight)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() - (kGroupHeaderHeight - top));
 }
 
 QModelIndex TQTableView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)

@@ -17,14 +17,13 @@ class TQTableView;
 class TQDynamicTableView;
 
 // What a list table asks of its controller. Every method is optional: the table sends one only when
-// respondsTo() says the controller has it, and otherwise behaves as a plain table (no group rows, no
-// key actions, no rename report). Drops are decided by the table's drop delegate
-// (TQDestinationDropDelegate), usually the same controller.
+// respondsTo() says the controller has it, and otherwise behaves as a plain table (no
+// key actions, no rename report); group rows come from the model's ListRoles::GroupRow. Drops are decided by
+// the table's drop delegate (TQDestinationDropDelegate), usually the same controller.
 class TQTableViewDelegate
 {
 public:
     enum Method : quint32 {
-        IsGroupRow = 1 << 0,
         ShouldSelectRow = 1 << 1,
         DataCell = 1 << 2,
         WillDisplayMenu = 1 << 3,
@@ -48,7 +47,6 @@ public:
     virtual ~TQTableViewDelegate() = default;
     virtual bool respondsTo(Method method) const = 0;
 
-    virtual bool tableViewIsGroupRow(TQTableView*, int) { return false; }
     virtual bool tableViewShouldSelectRow(TQTableView*, int) { return true; }
     // The row's cell, configured for the row.
     virtual Cell* tableViewDataCell(TQTableView*, int) { return nullptr; }

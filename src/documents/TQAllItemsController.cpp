@@ -391,7 +391,6 @@ bool TQAllItemsController::shouldEditRow(int row) const
 bool TQAllItemsController::respondsTo(Method method) const
 {
     switch (method) {
-    case IsGroupRow:
     case ShouldSelectRow:
     case Open:
     case DeleteEntity:
@@ -402,11 +401,6 @@ bool TQAllItemsController::respondsTo(Method method) const
     default:
         return false;
     }
-}
-
-bool TQAllItemsController::tableViewIsGroupRow(TQTableView*, int row)
-{
-    return isGroupRow(row);
 }
 
 bool TQAllItemsController::tableViewShouldSelectRow(TQTableView*, int row)

@@ -115,7 +115,6 @@ public:
 
     // --- Table delegate and data source ---
     bool respondsTo(Method method) const override;
-    bool tableViewIsGroupRow(TQTableView* table, int row) override;
     bool tableViewShouldSelectRow(TQTableView* table, int row) override;
     void open(TQTableView* table) override;
     void deleteEntity(TQTableView* table) override;

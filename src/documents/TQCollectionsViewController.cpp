@@ -1,10 +1,7 @@
 #include "documents/TQCollectionsViewController.h"
 
-#include "controls/TQCollectionTableCell.h"
-#include "controls/TQHoverdButtonCell.h"
 #include "controls/TQOutlineView.h"
-#include "controls/TQTitledGroupTableCell.h"
-#include "controls/ValueTransformer.h"
+#include "documents/CollectionRowDelegate.h"
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQFileViewController.h"
 #include "lists/ListModel.h"
@@ -29,21 +26,11 @@ using Support = DocumentCommandSupport;
 
 constexpr int kIndentationPerLevel = 20;
 
-int depthOf(QModelIndex index)
-{
-    int depth = 0;
-    while ((index = index.parent()).isValid())
-        ++depth;
-    return depth;
-}
-
 } // namespace
 
 TQCollectionsViewController::TQCollectionsViewController(const QString& nibName, QObject* parent)
     : TQItemDetailsController(nibName, parent),
-      m_outline(new CollectionsOutlineModel(managedObjectContext(), this)),
-      m_headerCell(std::make_unique<TQTitledGroupTableCell>(QString())),
-      m_collectionCell(std::make_unique<TQCollectionTableCell>(QString()))
+      m_outline(new CollectionsOutlineModel(managedObjectContext(), this))
 {}
 
 TQCollectionsViewController::~TQCollectionsViewController() = default;
@@ -86,7 +73,16 @@ QAbstractItemView* TQCollectionsViewController::makeTable(QWidget* parent)
     outline->setIndentation(kIndentationPerLevel);
     outline->setModel(m_outline);
     outline->setGroupTest([this](const QModelIndex& index) { return m_outline->isGroup(index); });
-    outline->setCellProvider([this](const QModelIndex& index) { return cellForIndex(index); });
+    m_rows = new CollectionRowDelegate(outline);
+    m_rows->setTitlesOpenCollections(titlesOpenCollections());
+    outline->setRowDelegate(m_rows);
+    connect(m_rows, &CollectionRowDelegate::stateClicked, this,
+            &TQCollectionsViewController::toggleUseStateFor);
+    connect(m_rows, &CollectionRowDelegate::titleClicked, this,
+            &TQCollectionsViewController::showCollectionRecord);
+    connect(m_rows, &CollectionRowDelegate::shareClicked, this, [this](const ManagedObjectPtr& collection) {
+        shareForSelection({collection}, m_outline->indexOf(collection));
+    });
     outline->setSelectionMode(QAbstractItemView::NoSelection);
     // Sub-collections show at once; a rebuilt outline opens again.
     connect(m_outline, &QAbstractItemModel::modelReset, outline, &QTreeView::expandAll);
@@ -146,70 +142,7 @@ const CommandTable& TQCollectionsViewController::commands()
 
 Cell* TQCollectionsViewController::cellForIndex(const QModelIndex& index)
 {
-    if (!index.isValid())
-        return nullptr;
-    detachPrototypesFromTracking();
-    return m_outline->isGroup(index) ? configureHeaderCell(index) : configureCollectionCell(index);
-}
-
-void TQCollectionsViewController::detachPrototypesFromTracking()
-{
-    if (!m_tracking.prototypesMustBeRemade(isViewLoaded() ? table() : nullptr))
-        return;
-    m_headerCell = std::make_unique<TQTitledGroupTableCell>(QString());
-    m_collectionCell = std::make_unique<TQCollectionTableCell>(QString());
-}
-
-Cell* TQCollectionsViewController::configureHeaderCell(const QModelIndex& index)
-{
-    m_headerCell->setTitle(index.data(ListModel::TitleRole).toString());
-    return m_headerCell.get();
-}
-
-Cell* TQCollectionsViewController::configureCollectionCell(const QModelIndex& index)
-{
-    const ManagedObjectPtr collection = index.data(ListModel::ObjectRole).value<ManagedObjectPtr>();
-    if (!collection)
-        return nullptr;
-    TQCollectionTableCell& cell = *m_collectionCell;
-    if (!cell.representedObject().isValid()) {
-        // What every row's cell has alike, set once per prototype.
-        QPointer<TQCollectionsViewController> self(this);
-        cell.setStateAction([self](Cell& sender) {
-            auto* row = dynamic_cast<TQCollectionTableCell*>(&sender);
-            if (self && row)
-                self->toggleUseStateFor(row->representedObject().value<ManagedObjectPtr>(), row->state());
-        });
-        cell.setHasLink(titlesOpenCollections());
-        if (titlesOpenCollections())
-            cell.setLinkAction([self](Cell& sender) {
-                if (self)
-                    self->showCollectionRecord(sender.representedObject().value<ManagedObjectPtr>());
-            });
-        const bool sharing = QuickSharePresenter::sharingViewsExist() && titlesOpenCollections();
-        cell.setAllowedSharings(sharing);
-        if (sharing)
-            cell.setButtonAction([self](Cell& sender) {
-                const ManagedObjectPtr record = sender.representedObject().value<ManagedObjectPtr>();
-                if (self && record)
-                    self->shareForSelection({record}, self->outline()->indexOf(record));
-            });
-        else
-            cell.actionCell().setRegularImage(QPixmap());
-        if (TQOutlineView* outline = outlineView())
-            cell.setControlView(outline->viewport());
-    }
-    cell.setRepresentedObject(QVariant::fromValue(collection));
-    cell.setTitle(index.data(ListModel::TitleRole).toString());
-    static const std::shared_ptr<ValueTransformer> icons =
-        ValueTransformer::valueTransformerForName(TQCollectionTableCell::kCollectionIconTransformer);
-    cell.setPhoto(icons ? icons->transformedValue(QVariant::fromValue(collection)).value<QPixmap>()
-                        : QPixmap());
-    const auto check = Qt::CheckState(index.data(Qt::CheckStateRole).toInt());
-    cell.setState(check == Qt::Checked ? 1 : check == Qt::PartiallyChecked ? -1 : 0);
-    const int indentation = outlineView() ? outlineView()->indentation() : kIndentationPerLevel;
-    cell.setIndentation(indentation * (depthOf(index) + 1));
-    return &cell;
+    return m_rows && index.isValid() ? m_rows->preparedCell(index) : nullptr;
 }
 
 // --- Commands ---

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "lists/CollectionsOutlineModel.h"
-#include "lists/RowPrototypes.h"
 #include "lists/TQItemDetailsController.h"
 #include "window/IItemsView.h"
 
@@ -9,15 +8,14 @@
 
 namespace tavrel {
 
-class TQCollectionTableCell;
+class CollectionRowDelegate;
 class TQOutlineView;
-class TQTitledGroupTableCell;
 
 // The collections tab of a document's detail view: every collection of the account in an outline, the
 // user's own and those shared with the user, each with a box that says whether the shown item is in
 // it. Clicking the box puts the item in or takes it out ("AssignCollections", "UnassignCollections");
 // clicking a collection's title opens it; the share commands open the quick-share views for a
-// collection. Rows are drawn by two prototype cells configured from the outline's roles.
+// collection. Rows are drawn by the outline's row delegate (CollectionRowDelegate) from its roles.
 //
 // The item is one record, or a list of records (Organize, TQOrganizeItemsController).
 class TQCollectionsViewController : public TQItemDetailsController, public IItemsView
@@ -56,7 +54,7 @@ public:
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
 
-    // The row's prototype cell configured from the outline's roles; none beyond the rows.
+    // The row's cell as its row delegate configures it; none beyond the rows.
     Cell* cellForIndex(const QModelIndex& index);
 
 protected:
@@ -68,17 +66,12 @@ protected:
 
 private:
     void showItems(const QList<ManagedObjectPtr>& items);
-    Cell* configureHeaderCell(const QModelIndex& index);
-    Cell* configureCollectionCell(const QModelIndex& index);
-    void detachPrototypesFromTracking();
     QPoint anchorOf(const QModelIndex& row);
 
     QList<ManagedObjectPtr> m_items;
     bool m_itemIsList = false;
     CollectionsOutlineModel* m_outline = nullptr;
-    std::unique_ptr<TQTitledGroupTableCell> m_headerCell;
-    std::unique_ptr<TQCollectionTableCell> m_collectionCell;
-    RowPrototypes::TrackingWatch m_tracking;
+    CollectionRowDelegate* m_rows = nullptr;
 };
 
 } // namespace tavrel

@@ -287,7 +287,6 @@ bool TQSharedFilesController::tableViewShouldSelectRow(int row)
 bool TQSharedFilesController::respondsTo(Method method) const
 {
     switch (method) {
-    case IsGroupRow:
     case ShouldSelectRow:
     case WillDisplayMenu:
     case Open:
@@ -296,11 +295,6 @@ bool TQSharedFilesController::respondsTo(Method method) const
     default:
         return false;
     }
-}
-
-bool TQSharedFilesController::tableViewIsGroupRow(TQTableView*, int row)
-{
-    return isGroupRow(row);
 }
 
 bool TQSharedFilesController::tableViewShouldSelectRow(TQTableView*, int row)

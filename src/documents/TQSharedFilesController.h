@@ -77,7 +77,6 @@ public:
 
     // --- Table delegate ---
     bool respondsTo(Method method) const override;
-    bool tableViewIsGroupRow(TQTableView* table, int row) override;
     bool tableViewShouldSelectRow(TQTableView* table, int row) override;
     void tableViewWillDisplayMenu(TQTableView* table, QMenu* menu, const QList<int>& rows) override;
     void open(TQTableView* table) override;

@@ -1,5 +1,6 @@
 #include "lists/ListModel.h"
 
+#include "controls/ListRoles.h"
 #include "lists/ListFetches.h"
 #include "lists/ListSearchBase.h"
 #include "lists/RowsDiff.h"
@@ -16,6 +17,9 @@
 #include <algorithm>
 
 namespace tavrel {
+
+// The tables read a row's header flag by this number.
+static_assert(ListModel::GroupRowRole == ListRoles::GroupRow);
 
 ListModel::ListModel(ManagedObjectContext* context, const QString& entityName, QObject* parent)
     : QAbstractListModel(parent), m_context(context), m_entityName(entityName),

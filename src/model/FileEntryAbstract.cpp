@@ -227,11 +227,13 @@ void FileEntryAbstract::fillRelationshipFromGdataEntry(const GDataEntryPtr& gdat
     const auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(gdataEntry);
     if (!entry)
         return;
-    GDataEntryACLPtr general;
-    QList<GDataEntryACLPtr> users;
+    // Only an entry whose access list came inline says who has access; the answers of other changes (a
+    // collection's, a rename's) link to the list without holding it, and the stored access stands. So
+    // does a list the synchronisation could not read.
     const GDataFeedLinkPtr link = entry->ACLFeedLink();
-    const GDataFeedPtr feed = link ? link->feed() : nullptr;
-    if (feed) {
+    if (const GDataFeedPtr feed = link ? link->feed() : nullptr) {
+        GDataEntryACLPtr general;
+        QList<GDataEntryACLPtr> users;
         for (const GDataEntryPtr& item : feed->entries()) {
             const auto acl = std::dynamic_pointer_cast<GDataEntryACL>(item);
             const auto scope = acl ? acl->scope() : std::nullopt;
@@ -243,9 +245,6 @@ void FileEntryAbstract::fillRelationshipFromGdataEntry(const GDataEntryPtr& gdat
                 users.append(acl); // people, and scopes the program does not know ("other access")
         }
         setAccessListUnavailable(false);
-    }
-    // A list the synchronisation could not read leaves what the store knew of it.
-    if (feed || !accessListUnavailable()) {
         setGeneralACLWithGDataEntryACL(general, context);
         setUserPermissionWithGDataEntryACLArray(users, context);
     }

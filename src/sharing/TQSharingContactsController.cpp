@@ -20,6 +20,8 @@
 #include "model/TQACLEntry.h"
 #include "model/TQvCardGenerator.h"
 #include "platform/runtime/Invocation.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/ObjectsDidChangeNotification.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/CellButton.h"
@@ -28,6 +30,7 @@
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "sharing/PermissionRowDelegate.h"
 #include "sharing/SharingClasses.h"
 #include "sharing/TQLinkPermissionTableCell.h"
 #include "window/ActionError.h"
@@ -39,7 +42,6 @@
 #include "window/TQNotificationController.h"
 #include "window/ViewClasses.h"
 
-#include <QAbstractListModel>
 #include <QAction>
 #include <QDesktopServices>
 #include <QDir>
@@ -70,44 +72,15 @@ const PrivacyEntry kPrivacyEntries[] = {
 
 } // namespace
 
-// The rows as the table counts them; what a row shows comes from its cell.
-class TQSharingContactsController::RowsModel : public QAbstractListModel
-{
-public:
-    explicit RowsModel(TQSharingContactsController* list) : QAbstractListModel(list), m_list(list) {}
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override
-    {
-        return parent.isValid() ? 0 : m_list->rowCount();
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_list->rowCount())
-            return {};
-        const Row& row = m_list->container().at(index.row());
-        return row.isLink() ? row.link : row.person->label();
-    }
-    void reset()
-    {
-        beginResetModel();
-        endResetModel();
-    }
-
-private:
-    TQSharingContactsController* m_list;
-};
-
 TQSharingContactsController::TQSharingContactsController(QObject* parent)
     : TQItemDetailsController(QStringLiteral("SharingContactsView"), parent)
 {}
 
 TQSharingContactsController::~TQSharingContactsController()
 {
-    m_watches.clear();
+    disconnect(m_storeChanges);
     if (m_dynamicTable)
         m_dynamicTable->setTableDelegate(nullptr);
-    for (const QPointer<QWidget>& control : std::as_const(m_rowControls))
-        delete control.data();
 }
 
 std::shared_ptr<FileEntryAbstract> TQSharingContactsController::entry() const
@@ -159,6 +132,20 @@ bool TQSharingContactsController::isOtherAccessRow(int row) const
 std::shared_ptr<Mail> TQSharingContactsController::personAtRow(int row) const
 {
     return row >= 0 && row < rowCount() ? m_container.at(row).person : nullptr;
+}
+
+std::shared_ptr<Mail> TQSharingContactsController::selectedPerson() const
+{
+    const QList<int> rows = const_cast<TQSharingContactsController*>(this)->selectedRows();
+    return rows.isEmpty() ? nullptr : personAtRow(rows.constFirst());
+}
+
+QWidget* TQSharingContactsController::rowControl(int row) const
+{
+    if (!m_dynamicTable)
+        return nullptr;
+    m_dynamicTable->prepareForDrawing();
+    return m_dynamicTable->auxiliaryViews().value(row);
 }
 
 int TQSharingContactsController::privacyIndex() const
@@ -220,8 +207,20 @@ QAbstractItemView* TQSharingContactsController::makeTable(QWidget* parent)
 
     m_dynamicTable = new TQDynamicTableView(frame);
     m_dynamicTable->setTableDelegate(this);
-    m_model = new RowsModel(this);
-    m_dynamicTable->setModel(m_model);
+    m_rows = new PermissionRowsModel(this);
+    m_dynamicTable->setModel(m_rows);
+    m_rowDelegate = makeRowDelegate(m_dynamicTable);
+    m_dynamicTable->setRowDelegate(m_rowDelegate);
+    m_linkMenu = new QMenu(frame);
+    m_linkMenu->addAction(UserInterfaceItem::makeAction(StringTable::text(QStringLiteral("MenuCopyLink")),
+                                                        Commands::copyLink, m_linkMenu, 0, this));
+    m_rowDelegate->setLinkMenu(m_linkMenu);
+    connect(m_rowDelegate, &PermissionRowDelegate::titleClicked, this,
+            &TQSharingContactsController::titleClickedInRow);
+    connect(m_rowDelegate, &PermissionRowDelegate::removeClicked, this,
+            &TQSharingContactsController::deleteRow);
+    connect(m_rowDelegate, &PermissionRowDelegate::roleChosen, this,
+            &TQSharingContactsController::setRoleOfRow);
     m_dynamicTable->setRowHeight(int(TQPermissionTableCell::minCellHeight()));
     m_dynamicTable->setShouldHighlightSelection(false);
     m_dynamicTable->setShouldHighlightTrackingRow(false);
@@ -257,6 +256,23 @@ void TQSharingContactsController::buildRowMenu()
     m_rowMenu->addSeparator();
     add("QuickRemoveAccess", Commands::deleteContact);
     // Groups have no action on the service: the menu offers none.
+    if (m_rowDelegate)
+        m_rowDelegate->setRowMenu(m_rowMenu);
+}
+
+PermissionRowDelegate* TQSharingContactsController::makeRowDelegate(TQDynamicTableView* table)
+{
+    return new PermissionRowDelegate(table);
+}
+
+void TQSharingContactsController::titleClickedInRow(int row)
+{
+    setClickedRow(row);
+    if (isLinkRow(row))
+        openInBrowser(nullptr);
+    else
+        showContact(nullptr);
+    setClickedRow(-1);
 }
 
 void TQSharingContactsController::viewDidInstall()
@@ -290,31 +306,43 @@ SharingPermissions::Items TQSharingContactsController::watchedItems() const
 
 void TQSharingContactsController::watchItems()
 {
-    m_watches.clear();
-    for (const auto& watched : watchedItems()) {
-        for (const char* key : {"editors", "viewers", "commenters", "others"}) {
-            auto watch = std::make_unique<RecordWatch>();
-            watch->watch(watched, QLatin1String(key), [this] { itemSetChanged(); });
-            m_watches.push_back(std::move(watch));
-        }
-    }
+    disconnect(m_storeChanges);
+    const SharingPermissions::Items items = watchedItems();
+    ManagedObjectContext* context =
+        items.isEmpty() || !items.constFirst() ? nullptr : items.constFirst()->managedObjectContext();
+    if (context)
+        m_storeChanges = connect(context, &ManagedObjectContext::objectsDidChange, this,
+                                 &TQSharingContactsController::storeDidChange);
 }
 
-void TQSharingContactsController::itemSetChanged()
+void TQSharingContactsController::storeDidChange(const ObjectsDidChangeNotification& notification)
 {
-    // Someone joined or left a role set: the rows follow; a move between sets changes no row.
-    QSet<const Mail*> shown;
-    for (const Row& row : std::as_const(m_container))
-        if (row.person)
-            shown.insert(row.person.get());
-    QSet<const Mail*> now;
-    for (const auto& person : peopleOfItems())
-        if (person)
-            now.insert(person.get());
-    if (shown == now)
+    // The items, their general access, the people shown and their contacts: a change of any of them
+    // may change what a row shows, or which rows there are.
+    QSet<const ManagedObject*> shown;
+    for (const auto& watched : watchedItems()) {
+        if (!watched)
+            continue;
+        shown.insert(watched.get());
+        if (const auto access = watched->generalACL())
+            shown.insert(access.get());
+    }
+    for (const Row& row : std::as_const(m_container)) {
+        if (!row.person)
+            continue;
+        shown.insert(row.person.get());
+        if (const auto contact = row.person->contact())
+            shown.insert(contact.get());
+    }
+    bool concerned = notification.invalidatedAll;
+    for (const auto* changes : {&notification.updated, &notification.deleted})
+        for (const ManagedObjectPtr& record : *changes)
+            concerned = concerned || shown.contains(record.get());
+    if (!concerned)
         return;
     TQLog("Updated people of %@", entry() ? entry()->title() : QString());
-    prepareContent();
+    if (isViewLoaded())
+        prepareContent();
 }
 
 void TQSharingContactsController::prepareContent()
@@ -374,146 +402,91 @@ void TQSharingContactsController::refresh()
     reloadRows();
 }
 
-void TQSharingContactsController::keepRowControl(QWidget* control)
-{
-    m_rowControls.append(control);
-}
-
 void TQSharingContactsController::reloadRows()
 {
-    m_reusedCells.clear();
-    if (m_dynamicTable)
-        m_dynamicTable->removeAllCachedViews();
-    for (const QPointer<QWidget>& control : std::as_const(m_rowControls))
-        if (control)
-            control->deleteLater();
-    m_rowControls.clear();
-    if (m_model)
-        m_model->reset();
-    if (m_dynamicTable) {
-        m_dynamicTable->reloadData();
-        m_dynamicTable->viewport()->update();
+    if (!m_rows)
+        return;
+    const auto entry = this->entry();
+    const bool commenters = entry && entry->hasCommenterSupport();
+    if (m_rowDelegate && m_rowDelegate->hasCommenterSupport() != commenters) {
+        m_rowDelegate->setCommenterSupport(commenters);
+        if (m_dynamicTable)
+            m_dynamicTable->removeAllCachedViews();
     }
+    QList<PermissionRowsModel::Row> rows;
+    rows.reserve(m_container.size());
+    for (int row = 0; row < rowCount(); ++row)
+        rows.append(valuesOfRow(row));
+    m_rows->setRows(rows);
+    if (m_rowDelegate)
+        m_rowDelegate->showRolesOfRows();
 }
 
 bool TQSharingContactsController::respondsTo(Method method) const
 {
-    return method == DataCell || method == ViewForRow || method == ShouldSelectRow;
+    return method == ViewForRow || method == ShouldSelectRow;
 }
 
-Cell* TQSharingContactsController::tableViewDataCell(TQTableView*, int row)
+PermissionRowsModel::Row TQSharingContactsController::personValues(const std::shared_ptr<Mail>& person)
 {
-    if (row < 0 || row >= rowCount())
-        return nullptr;
-    auto found = m_reusedCells.find(row);
-    if (found == m_reusedCells.end())
-        found = m_reusedCells.insert(row, makeCellForRow(row));
-    return found.value().get();
+    PermissionRowsModel::Row values;
+    values.person = person;
+    if (!person)
+        return values;
+    const auto contact = person->contact();
+    if (SharingRoles::sameAddress(person->address(), SharingPermissions::username())) {
+        values.title = StringTable::text(QStringLiteral("OnlyME"));
+        values.details = person->address();
+    } else if (contact) {
+        values.title = person->displayName();
+        values.details = person->address();
+    } else {
+        values.title = person->address();
+    }
+    values.photoKey = contact ? contact->avatar() : QString();
+    const TQAvatarPathToImageTransformer photos(52);
+    values.photo = photos.transformedValue(values.photoKey).value<QPixmap>();
+    return values;
 }
 
-std::shared_ptr<TQPermissionTableCell> TQSharingContactsController::rowCell(int row)
+PermissionRowsModel::Row TQSharingContactsController::valuesOfRow(int row) const
 {
     const Row& object = m_container.at(row);
-    std::shared_ptr<TQPermissionTableCell> cell;
     if (object.isLink()) {
-        cell = std::make_shared<TQLinkPermissionTableCell>(object.link);
-        cell->setLinkAction([this, row](Cell&) {
-            setClickedRow(row);
-            openInBrowser(nullptr);
-            setClickedRow(-1);
-        });
-        auto* menu = new QMenu(view());
-        menu->addAction(UserInterfaceItem::makeAction(StringTable::text(QStringLiteral("MenuCopyLink")),
-                                                      Commands::copyLink, menu, 0, this));
-        keepRowControl(menu);
-        cell->setMenu(menu);
-    } else {
-        cell = std::make_shared<TQPermissionTableCell>();
-        const std::shared_ptr<Mail>& person = object.person;
-        const auto contact = person->contact();
-        if (SharingRoles::sameAddress(person->address(), SharingPermissions::username())) {
-            cell->setTitle(StringTable::text(QStringLiteral("OnlyME")));
-            cell->setDetails(person->address());
-        } else if (contact) {
-            cell->setTitle(person->displayName());
-            cell->setDetails(person->address());
-        } else {
-            cell->setTitle(person->address());
-        }
-        const TQAvatarPathToImageTransformer photos(52);
-        cell->setPhoto(photos.transformedValue(contact ? contact->avatar() : QString()).value<QPixmap>());
-        cell->setLinkAction([this, row](Cell&) {
-            setClickedRow(row);
-            showContact(nullptr);
-            setClickedRow(-1);
-        });
-        cell->setMenu(m_rowMenu);
-    }
-    cell->setHasLink(true);
-    cell->setTitleAttributeLink(true);
-    return cell;
-}
-
-std::shared_ptr<Cell> TQSharingContactsController::makeCellForRow(int row)
-{
-    const auto entry = this->entry();
-    const std::shared_ptr<TQPermissionTableCell> cell = rowCell(row);
-
-    QWidget* control = nullptr;
-    if (isOwnerRow(row)) {
-        auto badge = std::make_shared<TQOwnerButtonCell>(StringTable::text(QStringLiteral("OWNER")));
-        auto* button = new CellButton(badge);
-        button->setObjectName(QStringLiteral("ownerBadge"));
-        button->setEnabled(false);
-        control = button;
-    } else if (isOtherAccessRow(row)) {
-        // A role this program cannot set: the person is shown with it, and can still be removed.
-        auto badge = std::make_shared<TQOwnerButtonCell>(StringTable::text(QStringLiteral("OtherAccess")));
-        auto* button = new CellButton(badge);
-        button->setObjectName(QStringLiteral("otherAccessBadge"));
-        button->setEnabled(false);
-        control = button;
-        cell->setDeletable(true);
-        cell->setButtonAction([this, row](Cell&) { deleteRow(row); });
-    } else {
-        const bool commenter = entry && entry->hasCommenterSupport();
-        TQSwitchButton* role = commenter ? new TQTriSwitchButton : new TQSwitchButton;
-        role->setObjectName(QStringLiteral("roleSwitch"));
-        cell->setHasLongAuxiliaryView(commenter);
-        UserInterfaceItem::setTag(role, row);
-        role->setAction([this](TQSwitchButton& sender) { togglePermission(&sender); });
-        control = role;
-        cell->setDeletable(true);
-        cell->setButtonAction([this, row](Cell&) { deleteRow(row); });
-    }
-    keepRowControl(control);
-    cell->setAuxiliaryView(control);
-    return cell;
-}
-
-QWidget* TQSharingContactsController::dynamicTableViewViewForRow(TQDynamicTableView* table, int row)
-{
-    auto* cell = dynamic_cast<TQPermissionTableCell*>(tableViewDataCell(table, row));
-    QWidget* control = cell ? cell->auxiliaryView() : nullptr;
-    if (!control)
-        return nullptr;
-    control->setGeometry(cell->frameForAuxiliaryViewInBounds(table->rectOfRow(row)).toRect());
-    if (auto* role = qobject_cast<TQSwitchButton*>(control)) {
+        PermissionRowsModel::Row values;
+        values.link = object.link;
         const auto entry = this->entry();
-        const Row& object = m_container.at(row);
         const auto acl = entry ? entry->generalACL() : nullptr;
-        const QString general = object.isLink() && acl ? acl->role() : QString();
-        int state = SharingPermissions::Writer;
-        if ((entry && !object.isLink() && entry->viewers().contains(object.person)) ||
-            general == QLatin1String("reader"))
-            state = SharingPermissions::Reader;
-        else if ((entry && !object.isLink() && entry->commenters().contains(object.person)) ||
-                 general == QLatin1String("commenter"))
-            state = SharingPermissions::Commenter;
-        role->setCellState(state);
-        role->synchronizeState();
+        const QString general = acl ? acl->role() : QString();
+        values.role = general == QLatin1String("reader")      ? SharingPermissions::Reader
+                      : general == QLatin1String("commenter") ? SharingPermissions::Commenter
+                                                              : SharingPermissions::Writer;
+        values.removable = true;
+        return values;
     }
-    return control;
+    PermissionRowsModel::Row values = personValues(object.person);
+    if (isOwnerRow(row)) {
+        values.role = SharingPermissions::Owner;
+        values.badge = StringTable::text(QStringLiteral("OWNER"));
+        return values;
+    }
+    values.removable = true;
+    if (isOtherAccessRow(row)) {
+        // A role this program cannot set: the person is shown with it, and can still be removed.
+        values.role = SharingPermissions::OtherAccess;
+        values.badge = StringTable::text(QStringLiteral("OtherAccess"));
+        return values;
+    }
+    const auto entry = this->entry();
+    values.role = entry && entry->viewers().contains(object.person)      ? SharingPermissions::Reader
+                  : entry && entry->commenters().contains(object.person) ? SharingPermissions::Commenter
+                                                                         : SharingPermissions::Writer;
+    return values;
+}
+
+QWidget* TQSharingContactsController::dynamicTableViewViewForRow(TQDynamicTableView*, int row)
+{
+    return m_rowDelegate && m_rows ? m_rowDelegate->makeRowControl(m_rows->index(row)) : nullptr;
 }
 
 } // namespace tavrel

@@ -5,22 +5,21 @@
 #include "controls/TQDynamicTableView.h"
 #include "controls/TQTableViewDelegate.h"
 #include "lists/TQItemDetailsController.h"
-#include "model/RecordWatch.h"
+#include "sharing/PermissionRowsModel.h"
 
-#include <QHash>
 #include <QLabel>
+#include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <memory>
-#include <vector>
 
 class QMenu;
 
 namespace tavrel {
 
-class Cell;
 class Mail;
-class TQPermissionTableCell;
+class ObjectsDidChangeNotification;
+class PermissionRowDelegate;
 
 // Everyone who has access to one document or collection: the owner, the editors, the viewers, the
 // commenters and the people with a role this program does not know ("other access"), and a row standing for
@@ -28,8 +27,10 @@ class TQPermissionTableCell;
 // people or the link, opens a person's page, edits the contact, toggles favourites, exports a vCard, copies
 // or opens the link, changes the general access and opens the share-with dialog and the sharing settings.
 // Every change is an action whose answer (errors included, which reach the banner) rebuilds the rows from the
-// store; the rows are also rebuilt when someone joins or leaves one of the item's role sets. Main thread
-// only: the rows are read from the store here, never on another thread.
+// store; the rows and the privacy pop-up also follow every change of the store to the item, its access or
+// its people, drawing again only the rows that changed. The rows are drawn by the list's row delegate
+// from a rows model (PermissionRowsModel). Main thread only: the rows are read from the store here,
+// never on another thread.
 class TQSharingContactsController : public TQItemDetailsController, public TQTableViewDelegate
 {
     Q_OBJECT
@@ -58,8 +59,15 @@ public:
     // A person with a role this program does not know.
     bool isOtherAccessRow(int row) const;
     std::shared_ptr<Mail> personAtRow(int row) const;
+    // The person of the selected row; none when no row or the link row is selected.
+    std::shared_ptr<Mail> selectedPerson() const;
 
     TQDynamicTableView* dynamicTable() const { return m_dynamicTable; }
+    PermissionRowsModel* rowsModel() const { return m_rows; }
+    PermissionRowDelegate* rowDelegate() const { return m_rowDelegate; }
+    // The widget over a row (its role control or badge) as the table shows it; none while the row is
+    // not shown.
+    QWidget* rowControl(int row) const;
     BasicPopUpButton* privacySettings() const { return m_privacySettings; }
     QPushButton* settingsButton() const { return m_settingsButton; }
     QPushButton* shareButton() const { return m_shareButton; }
@@ -116,7 +124,6 @@ public:
     bool respondsTo(Method method) const override;
     bool tableViewShouldSelectRow(TQTableView*, int) override { return true; }
     bool tableViewShouldSelectRow(int) override { return true; }
-    Cell* tableViewDataCell(TQTableView* table, int row) override;
     QWidget* dynamicTableViewViewForRow(TQDynamicTableView* table, int row) override;
 
     void awakeFromNib() override;
@@ -124,11 +131,12 @@ public:
 
 protected:
     QAbstractItemView* makeTable(QWidget* parent) override;
-    // The cell of a row, made once until the rows change.
-    virtual std::shared_ptr<Cell> makeCellForRow(int row);
-    // The row's link or person, its photo, menu and link action: every list of people shows them alike;
-    // the control beside them is the caller's.
-    std::shared_ptr<TQPermissionTableCell> rowCell(int row);
+    // The delegate that draws this list's rows.
+    virtual PermissionRowDelegate* makeRowDelegate(TQDynamicTableView* table);
+    // What a row shows: its person's or link's texts and photo (the same in every list of people), and
+    // the role, badge and remove button this list gives it.
+    virtual PermissionRowsModel::Row valuesOfRow(int row) const;
+    static PermissionRowsModel::Row personValues(const std::shared_ptr<Mail>& person);
     // The people of the rows, in order, before the link row is placed.
     virtual QList<std::shared_ptr<Mail>> peopleOfItems() const;
     // The items whose role sets are watched.
@@ -139,36 +147,34 @@ protected:
     virtual int linkRowPosition() const;
     // The banner of a refused change.
     void showBanner(const QString& messageKey);
-    // Forgets the cells and row controls and reloads the table.
+    // Hands the rows' values to the rows model, which redraws the rows that changed.
     void reloadRows();
-    // A row control the list owns until the rows change.
-    void keepRowControl(QWidget* control);
     void setContainer(const QList<Row>& rows) { m_container = rows; }
     QList<Row>& mutableContainer() { return m_container; }
-    QHash<int, std::shared_ptr<Cell>>& reusedCells() { return m_reusedCells; }
     void selectPrivacyIndex(int index);
     // A privacy item chosen from the pop-up's menu becomes its selection.
     void takePrivacyChoice(QObject* sender);
     // The rows chosen for the selection commands (the selected rows).
     QList<int> chosenRows() const;
 
-    // Watches the role sets of watchedItems().
+    // Follows the store's changes to watchedItems().
     void watchItems();
 
 private:
-    void itemSetChanged();
+    void storeDidChange(const ObjectsDidChangeNotification& notification);
+    // The commands of a row's parts.
+    void titleClickedInRow(int row);
     // Validators of the table.
     bool hasChosenPerson(QObject* item);
     bool validateFavoriteState(QObject* item);
     void buildRowMenu();
 
     QList<Row> m_container;
-    QHash<int, std::shared_ptr<Cell>> m_reusedCells;
-    QList<QPointer<QWidget>> m_rowControls;
-    std::vector<std::unique_ptr<RecordWatch>> m_watches;
+    QMetaObject::Connection m_storeChanges;
     QPointer<TQDynamicTableView> m_dynamicTable;
-    class RowsModel;
-    RowsModel* m_model = nullptr;
+    PermissionRowsModel* m_rows = nullptr;
+    PermissionRowDelegate* m_rowDelegate = nullptr;
+    QPointer<QMenu> m_linkMenu;
     QPointer<BasicPopUpButton> m_privacySettings;
     QPointer<QPushButton> m_settingsButton;
     QPointer<QPushButton> m_shareButton;

@@ -13,10 +13,11 @@ class TQSharingContactsController3 : public TQSharingContactsController
 public:
     using TQSharingContactsController::TQSharingContactsController;
 
-    QWidget* dynamicTableViewViewForRow(TQDynamicTableView*, int) override { return nullptr; }
+    void setItem(const ManagedObjectPtr& item) override;
 
 protected:
-    std::shared_ptr<Cell> makeCellForRow(int row) override;
+    PermissionRowDelegate* makeRowDelegate(TQDynamicTableView* table) override;
+    PermissionRowsModel::Row valuesOfRow(int row) const override;
 };
 
 } // namespace tavrel

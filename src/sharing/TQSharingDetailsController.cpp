@@ -22,6 +22,7 @@
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "sharing/SharingDetailsRowDelegate.h"
 #include "sharing/TQLinkPermissionTableCell.h"
 #include "sharing/TQShareWithController.h"
 #include "window/ActionRequests.h"
@@ -202,76 +203,36 @@ QString TQSharingDetailsController::owningTitleOfContact(const QString& address)
     return SharingPermissions::ownershipTitle(owningTypeOfContact(address));
 }
 
-std::shared_ptr<Cell> TQSharingDetailsController::makeCellForRow(int row)
+PermissionRowDelegate* TQSharingDetailsController::makeRowDelegate(TQDynamicTableView* table)
+{
+    return new SharingDetailsRowDelegate(table);
+}
+
+PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
 {
     const Row& object = container().at(row);
-    const std::shared_ptr<TQPermissionTableCell> cell = rowCell(row);
-
-    const int owning =
-        object.isLink() ? SharingPermissions::kOwnsNone : owningTypeOfContact(object.person->address());
-    QWidget* control = nullptr;
+    if (object.isLink()) {
+        PermissionRowsModel::Row values;
+        values.link = object.link;
+        values.role = SharingPermissions::generalRoleOverItems(m_items);
+        values.removable = true;
+        return values;
+    }
+    PermissionRowsModel::Row values = personValues(object.person);
+    const int owning = owningTypeOfContact(object.person->address());
     if (owning == SharingPermissions::kSoleOwner || owning == SharingPermissions::kOneOfOwners) {
-        auto* badge =
-            new CellButton(std::make_shared<TQOwnerButtonCell>(SharingPermissions::ownershipTitle(owning)));
-        badge->setObjectName(QStringLiteral("ownerBadge"));
-        badge->setEnabled(false);
-        control = badge;
-    } else {
-        auto pulldown = std::make_shared<TQNormalPulldownCell>(QString(), true);
-        pulldown->setArrowPosition(BasicPopUpButtonCell::NoArrow);
-        auto* button = new BasicPopUpButton(pulldown);
-        button->setObjectName(QStringLiteral("rolePulldown"));
-        auto* menu = new QMenu(button);
-        // The title item: what the pull-down shows, never chosen.
-        menu->addAction(StringTable::text(QStringLiteral("Varies")))->setEnabled(false);
-        for (const char* key : {"CanView", "CanEdit"}) {
-            QAction* choice = UserInterfaceItem::makeAction(StringTable::text(QLatin1String(key)),
-                                                            Commands::togglePermission, menu, row, this);
-            choice->setCheckable(true);
-            menu->addAction(choice);
-        }
-        button->setMenu(menu);
-        control = button;
-        cell->setDeletable(true);
-        cell->setButtonAction([this, row](Cell&) { deleteRow(row); });
+        values.role = SharingPermissions::Owner;
+        values.badge = SharingPermissions::ownershipTitle(owning);
+        return values;
     }
-    keepRowControl(control);
-    cell->setAuxiliaryView(control);
-    return cell;
+    values.role = roleOfContact(object.person->address());
+    values.removable = true;
+    return values;
 }
 
-BasicPopUpButton* TQSharingDetailsController::roleControlOfRow(int row)
+BasicPopUpButton* TQSharingDetailsController::roleControlOfRow(int row) const
 {
-    auto* cell = dynamic_cast<TQPermissionTableCell*>(tableViewDataCell(dynamicTable(), row));
-    return cell ? qobject_cast<BasicPopUpButton*>(cell->auxiliaryView()) : nullptr;
-}
-
-QWidget* TQSharingDetailsController::dynamicTableViewViewForRow(TQDynamicTableView* table, int row)
-{
-    auto* cell = dynamic_cast<TQPermissionTableCell*>(tableViewDataCell(table, row));
-    QWidget* control = cell ? cell->auxiliaryView() : nullptr;
-    if (!control)
-        return nullptr;
-    control->setGeometry(cell->frameForAuxiliaryViewInBounds(table->rectOfRow(row)).toRect());
-    auto* pulldown = qobject_cast<BasicPopUpButton*>(control);
-    if (!pulldown || !pulldown->menu())
-        return control;
-    const Row& object = container().at(row);
-    const int role = object.isLink() ? SharingPermissions::generalRoleOverItems(m_items)
-                                     : roleOfContact(object.person->address());
-    const QList<QAction*> items = pulldown->menu()->actions();
-    QString title = StringTable::text(QStringLiteral("Varies"));
-    for (int index = 1; index < items.size(); ++index) {
-        const bool chosen = (role == SharingPermissions::Reader && index == 1) ||
-                            (role == SharingPermissions::Writer && index == 2);
-        items.at(index)->setChecked(chosen);
-        if (chosen)
-            title = items.at(index)->text();
-    }
-    // A pull-down shows its first item's title.
-    items.constFirst()->setText(title);
-    pulldown->update();
-    return control;
+    return qobject_cast<BasicPopUpButton*>(rowControl(row));
 }
 
 // --- Commands ---

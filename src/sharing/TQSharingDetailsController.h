@@ -36,8 +36,8 @@ public:
     QString owningTitleOfContact(const QString& address) const;
     // Whether the privacy pop-up shows "Varies".
     bool privacyVaries() const { return m_privacyVaries; }
-    // The pull-down of a row (none for owners), made with the row's cell.
-    BasicPopUpButton* roleControlOfRow(int row);
+    // The pull-down of a row (none for owners) while the row shows.
+    BasicPopUpButton* roleControlOfRow(int row) const;
 
     void changePrivacySettings(QObject* sender) override;
     // The sender is an item of a row's pull-down: its tag is the row, index 1 reader, else writer.
@@ -49,10 +49,9 @@ public:
     void openInBrowser(QObject* sender) override;
     void share(QObject* sender) override;
 
-    QWidget* dynamicTableViewViewForRow(TQDynamicTableView* table, int row) override;
-
 protected:
-    std::shared_ptr<Cell> makeCellForRow(int row) override;
+    PermissionRowDelegate* makeRowDelegate(TQDynamicTableView* table) override;
+    PermissionRowsModel::Row valuesOfRow(int row) const override;
     QList<std::shared_ptr<Mail>> peopleOfItems() const override;
     SharingPermissions::Items watchedItems() const override { return m_items; }
     bool insertLinkRow() override;

@@ -114,14 +114,46 @@ TEST_F(BigRowCellsTest, LinesSitOnThePhotosQuarterLines)
     EXPECT_NEAR((twoTitle.center().y() + twoSubtitle.center().y()) / 2, 43.5, 1.5);
 }
 
-TEST_F(BigRowCellsTest, TheTitleFrameIsKeptForTheSameBounds)
+// One prototype draws every row of a list, and a row scrolled into the place of another is drawn in the
+// same bounds: its title must be laid out for its own lines, never kept from the row drawn there before
+// (a trash row with a collection line drew its title over its date).
+TEST_F(BigRowCellsTest, TheTitleFrameFollowsTheRowsTextsInTheSameBounds)
 {
     const QRectF row(0, 0, 600, 87);
-    TQBigContactTableCell cell(QStringLiteral("Al"));
-    const QRectF first = cell.titleRectForBounds(row);
-    cell.setTitle(QStringLiteral("A much longer name than before"));
-    EXPECT_EQ(cell.titleRectForBounds(row), first);
-    EXPECT_GT(cell.titleRectForBounds(row.adjusted(0, 0, 1, 0)).width(), first.width());
+    struct Texts
+    {
+        const char* title;
+        const char* subtitle;
+        const char* details;
+    };
+    const struct
+    {
+        const char* what;
+        Texts before;
+        Texts after;
+    } cases[] = {
+        {"a collection line appears", {"Plan", "12/03", ""}, {"Plan", "12/03", "Drafts"}},
+        {"the collection line goes", {"Plan", "12/03", "Drafts"}, {"Plan", "12/03", ""}},
+        {"a subtitle appears", {"Plan", "", ""}, {"Plan", "12/03", ""}},
+        {"a longer title", {"Al", "12/03", "Drafts"}, {"A much longer name than before", "12/03", "Drafts"}},
+    };
+    const auto configure = [](TQBigContactTableCell& cell, const Texts& texts) {
+        cell.setTitle(QLatin1String(texts.title));
+        cell.setSubtitle(QLatin1String(texts.subtitle));
+        cell.setDetails(QLatin1String(texts.details));
+    };
+    for (const auto& c : cases) {
+        TQBigContactTableCell prototype;
+        configure(prototype, c.before);
+        prototype.titleRectForBounds(row);
+        configure(prototype, c.after);
+        TQBigContactTableCell fresh;
+        configure(fresh, c.after);
+        const QRectF title = prototype.titleRectForBounds(row);
+        EXPECT_EQ(title, fresh.titleRectForBounds(row)) << c.what;
+        if (!prototype.subtitle().isEmpty())
+            EXPECT_LE(title.bottom(), prototype.frameForSubtitleCellInBounds(row).top()) << c.what;
+    }
 }
 
 TEST_F(BigRowCellsTest, HitsAndTrackingGoToThePartUnderTheMouse)

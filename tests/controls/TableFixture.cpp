@@ -1,5 +1,6 @@
 #include "TableFixture.h"
 
+#include "controls/ListRoles.h"
 #include "controls/TQDynamicTableView.h"
 
 #include <QLabel>
@@ -34,6 +35,12 @@ std::unique_ptr<QStandardItemModel> rowsModel(int count)
     for (int row = 0; row < count; ++row)
         model->setItem(row, 0, new QStandardItem(QString::number(row)));
     return model;
+}
+
+void markGroupRows(QStandardItemModel& model, const QSet<int>& rows)
+{
+    for (int row = 0; row < model.rowCount(); ++row)
+        model.setData(model.index(row, 0), rows.contains(row), ListRoles::GroupRow);
 }
 
 } // namespace tavrel::test

@@ -14,13 +14,12 @@
 
 namespace tavrel::test {
 
-// A list controller for the tables: the methods it has, group rows at the rows given, a contact cell
+// A list controller for the tables: the methods it has, header cells for the group rows, a contact cell
 // (or a header cell) configured per row, and a record of what the table asked and told.
 class TableController : public TQTableViewDelegate
 {
 public:
     bool respondsTo(Method method) const override { return methods & method; }
-    bool tableViewIsGroupRow(TQTableView*, int row) override { return groupRows.contains(row); }
     Cell* tableViewDataCell(TQTableView*, int row) override;
     void tableViewWillDisplayMenu(TQTableView*, QMenu*, const QList<int>& rows) override { menuRows = rows; }
     void activateQuickLook(TQTableView*) override { actions.append(QStringLiteral("activateQuickLook:")); }
@@ -32,7 +31,7 @@ public:
         ranges.append({from, to});
     }
 
-    quint32 methods = IsGroupRow | DataCell | WillDisplayMenu;
+    quint32 methods = DataCell | WillDisplayMenu;
     QSet<int> groupRows;
     QSet<int> rowsWithoutView;
     QList<int> cellRows;
@@ -68,5 +67,7 @@ public:
 
 // A model of the number of rows, each titled by its number.
 std::unique_ptr<QStandardItemModel> rowsModel(int count);
+// Makes the rows group rows (ListRoles::GroupRow) and only those.
+void markGroupRows(QStandardItemModel& model, const QSet<int>& rows);
 
 } // namespace tavrel::test

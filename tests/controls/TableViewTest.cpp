@@ -46,6 +46,7 @@ protected:
     void sectioned(const QSet<int>& groups)
     {
         controller.groupRows = groups;
+        test::markGroupRows(*model, groups);
         table->noteHeightOfRows(QList<int>(groups.begin(), groups.end()));
     }
     QImage picture() { return table->viewport()->grab().toImage(); }
@@ -203,6 +204,10 @@ TEST_F(TableViewTest, HomeAndEndGoToTheFirstAndLastRow)
         const QModelIndexList selected = table->selectionModel()->selectedRows();
         ASSERT_EQ(selected.size(), 1) << c.what;
         EXPECT_EQ(selected.first().row(), c.row) << c.what;
+        // Whole, and clear of the floating header of its section.
+        const QRect row = table->rectOfRow(c.row);
+        EXPECT_GE(row.top(), TQTableView::kGroupHeaderHeight) << c.what;
+        EXPECT_LE(row.bottom(), table->viewport()->rect().bottom()) << c.what;
     }
 }
 

@@ -15,6 +15,8 @@
 #include "session/ApplicationServices.h"
 #include "session/ConnectionStatus.h"
 #include "support/WaitUntil.h"
+#include "support/ui/PaintRecorder.h"
+#include "support/ui/WidgetTesting.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
@@ -256,32 +258,6 @@ TEST_F(AllItemsListTest, EveryRowShowsAPictureNativeDocumentsAndCollectionsInclu
     EXPECT_EQ(documents, 3);
 }
 
-namespace {
-// The rectangles the viewport was asked to paint.
-class PaintRecorder : public QObject
-{
-public:
-    explicit PaintRecorder(QWidget* viewport) : m_viewport(viewport) { viewport->installEventFilter(this); }
-    ~PaintRecorder() override
-    {
-        if (m_viewport)
-            m_viewport->removeEventFilter(this);
-    }
-    QRegion painted;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted += static_cast<QPaintEvent*>(event)->region();
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_viewport;
-};
-} // namespace
-
 // A row is drawn from its roles by one prototype cell: a change of one document's access list (its
 // entry changed, replaced or removed) repaints that row alone, showing the new access, and the model
 // says so with one dataChanged of that row and the access roles only.
@@ -346,7 +322,7 @@ TEST_F(AllItemsListTest, AChangeOfOneRecordsAccessListRepaintsThatRowWithItsNewA
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QCoreApplication::processEvents();
-        PaintRecorder recorder(viewport);
+        test::PaintRecorder recorder(viewport);
         QSignalSpy changed(provider, &QAbstractItemModel::dataChanged);
         QSignalSpy arranged(provider, &ListModel::arrangedObjectsChanged);
         c.change(two);

@@ -242,11 +242,18 @@ TEST_F(RecordsFromEntries, EveryPersonOfTheAccessListIsKeptOnceWithTheirHighestR
     EXPECT_FALSE(SharingRoles::isSharedWithPeople(*m_doc1));
 }
 
-TEST_F(RecordsFromEntries, EntryWithoutInlineAccessListClearsPeopleButKeepsOwnerAndModifier)
+// The answers of changes other than access (a collection's, a rename's) link to the access list without
+// holding it: they say nothing of who has access, and the stored access stands.
+TEST_F(RecordsFromEntries, EntryWithoutInlineAccessListKeepsTheStoredAccess)
 {
     fillFeed();
     auto owner = m_doc1->owner();
     auto modifier = m_doc1->lastModifiedBy();
+    const auto general = m_doc1->generalACL();
+    const auto editors = m_doc1->editors();
+    const auto viewers = m_doc1->viewers();
+    const auto commenters = m_doc1->commenters();
+    const qsizetype accessRecords = countOf(moc(), "GeneralACLPermission");
     // doc1 as the plain projection answers it: the access-list link without the list.
     QString text = entryOf(m_documents, "document:doc2")->XMLString();
     text.replace("document:doc2", "document:doc1");
@@ -254,14 +261,13 @@ TEST_F(RecordsFromEntries, EntryWithoutInlineAccessListClearsPeopleButKeepsOwner
     m_doc1->fillAttributeFromGDataEntry(plain);
     m_doc1->fillRelationshipFromGdataEntry(plain, moc());
     save();
-    EXPECT_FALSE(m_doc1->generalACL());
-    EXPECT_TRUE(m_doc1->editors().isEmpty());
-    EXPECT_TRUE(m_doc1->viewers().isEmpty());
-    EXPECT_TRUE(m_doc1->commenters().isEmpty());
+    EXPECT_EQ(m_doc1->generalACL(), general);
+    EXPECT_EQ(m_doc1->editors(), editors);
+    EXPECT_EQ(m_doc1->viewers(), viewers);
+    EXPECT_EQ(m_doc1->commenters(), commenters);
     EXPECT_EQ(m_doc1->owner(), owner);
     EXPECT_EQ(m_doc1->lastModifiedBy(), modifier);
-    // The general access it had is gone from the store, not left behind unlinked.
-    EXPECT_EQ(countOf(moc(), "GeneralACLPermission"), 1);
+    EXPECT_EQ(countOf(moc(), "GeneralACLPermission"), accessRecords);
 }
 
 TEST_F(RecordsFromEntries, CollectionParentStaysUntilAKnownCollectionIsNamed)

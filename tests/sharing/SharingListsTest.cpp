@@ -8,11 +8,13 @@
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
 #include "model/TQMOCMaster.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "sharing/PermissionRowsModel.h"
 #include "sharing/TQLinkPermissionTableCell.h"
 #include "sharing/TQPermissionTableCell2.h"
 #include "sharing/TQShareController.h"
@@ -22,9 +24,11 @@
 #include "sharing/TQSharingDetailsController.h"
 #include "support/RecordedNotifications.h"
 #include "support/WaitUntil.h"
+#include "support/ui/PaintRecorder.h"
 #include "support/ui/WidgetTesting.h"
 #include "window/ActionRequests.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -35,6 +39,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -42,8 +47,8 @@ namespace tavrel {
 namespace {
 
 // The user (demo@tavrel.test) owns alpha (Ann edits, Eve views), beta (Ann views), linked (Ann views,
-// anyone with the link may view) and gamma (nobody); Bob owns "bobs" (Ann edits) and "readonly" (the
-// user views).
+// anyone with the link may view), gamma (nobody) and the collection "box"; Bob owns "bobs" (Ann edits)
+// and "readonly" (the user views).
 const char* const kSeed = R"({
   "owner": {"email": "demo@tavrel.test", "name": "Demo User"},
   "contacts": [{"id": "c1", "name": "Ann Lee", "emails": [{"address": "ann@tavrel.test"}]}],
@@ -60,7 +65,8 @@ const char* const kSeed = R"({
     {"resourceId": "document:bobs", "kind": "document", "title": "Bobs", "owner": "bob@example.org",
      "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "writer"}]},
     {"resourceId": "document:readonly", "kind": "document", "title": "Read only", "owner": "bob@example.org",
-     "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "reader"}]}
+     "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "reader"}]},
+    {"resourceId": "folder:box", "kind": "folder", "title": "Box"}
   ]
 })";
 
@@ -123,15 +129,10 @@ protected:
                 return row;
         return -1;
     }
-    static QWidget* controlOf(TQSharingContactsController* list, int row)
-    {
-        auto* cell = dynamic_cast<TQPermissionTableCell*>(list->tableViewDataCell(list->dynamicTable(), row));
-        return list->dynamicTableViewViewForRow(list->dynamicTable(), row) ? cell->auxiliaryView() : nullptr;
-    }
+    static QWidget* controlOf(TQSharingContactsController* list, int row) { return list->rowControl(row); }
     static QString badgeOf(TQSharingContactsController* list, int row)
     {
-        auto* cell = dynamic_cast<TQPermissionTableCell*>(list->tableViewDataCell(list->dynamicTable(), row));
-        auto* badge = cell ? qobject_cast<CellButton*>(cell->auxiliaryView()) : nullptr;
+        auto* badge = qobject_cast<CellButton*>(list->rowControl(row));
         return badge && badge->objectName() == QLatin1String("ownerBadge") ? badge->title() : QString();
     }
     // The service lets anyone with the link in.
@@ -169,8 +170,8 @@ TEST_F(SharingListsTest, PeopleListShowsOwnerLinkAndRolesInOrderWithTheLinkRowCl
         EXPECT_EQ(rowNames(list), each.rows);
         EXPECT_EQ(list->privacyIndex(), each.privacy);
         EXPECT_EQ(badgeOf(list, 0), StringTable::text(QStringLiteral("OWNER")));
-        EXPECT_FALSE(dynamic_cast<TQPermissionTableCell*>(list->tableViewDataCell(list->dynamicTable(), 0))
-                         ->deletable());
+        EXPECT_FALSE(
+            dynamic_cast<TQPermissionTableCell*>(list->dynamicTable()->preparedCell(0))->deletable());
         // The settings are offered to the owner only.
         EXPECT_FALSE(list->settingsButton()->isHidden());
     }
@@ -188,8 +189,7 @@ TEST_F(SharingListsTest, PeopleListShowsOwnerLinkAndRolesInOrderWithTheLinkRowCl
     ASSERT_TRUE(linked->isLinkRow(1));
     ASSERT_NE(entry(QStringLiteral("document:linked"))->generalACL(), nullptr);
     EXPECT_EQ(entry(QStringLiteral("document:linked"))->generalACL()->role(), QStringLiteral("reader"));
-    EXPECT_NE(dynamic_cast<TQLinkPermissionTableCell*>(linked->tableViewDataCell(linked->dynamicTable(), 1)),
-              nullptr);
+    EXPECT_NE(dynamic_cast<TQLinkPermissionTableCell*>(linked->dynamicTable()->preparedCell(1)), nullptr);
     EXPECT_EQ(qobject_cast<TQSwitchButton*>(controlOf(linked, 1))->state(), SharingPermissions::Reader);
 
     // A shared item whose list would otherwise be empty gets its link row at the only place there is.
@@ -293,6 +293,125 @@ TEST_F(SharingListsTest, PrivacyChoicesFollowThePermissionRuleAndMoveTheLinkRowA
     readonly->changePrivacySettings(readonly->privacySettings());
     EXPECT_EQ(readonly->privacyIndex(), 0);
     EXPECT_TRUE(recorder.requests.isEmpty());
+}
+
+// The detail view's list follows what other views change: a collection's answer carries no access list
+// and leaves the people and the link as they are, and Private chosen in the detail view's header shows
+// at once, not at the next poll of the changes.
+TEST_F(SharingListsTest, TheDetailViewListFollowsAVisibilityChangeAndKeepsItsPeopleThroughACollectionChange)
+{
+    const QString linked = QStringLiteral("document:linked");
+    auto* list = new TQSharingContactsController3;
+    list->setItem(entry(linked));
+    showList(list);
+    const QStringList everyone{kUser, QStringLiteral("link"), QStringLiteral("ann@tavrel.test")};
+    ASSERT_EQ(rowNames(list), everyone);
+
+    ActionRequests::executeDocumentAction(
+        QStringLiteral("AssignCollections"), nullptr,
+        {{QStringLiteral("documentEntities"), QVariantList{SharingPermissions::recordValue(entry(linked))}},
+         {QStringLiteral("collectionEntity"),
+          SharingPermissions::recordValue(entry(QStringLiteral("folder:box")))},
+         {QStringLiteral("statusID"), QStringLiteral("tocollection_1")}});
+    ASSERT_TRUE(
+        test::waitUntil([&] { return entry(linked)->gdataEntry()->parentLinks().size() == 1; }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hasLinkAccess(linked));
+    EXPECT_NE(entry(linked)->generalACL(), nullptr);
+    EXPECT_EQ(entry(linked)->viewers().size(), 1);
+    EXPECT_EQ(rowNames(list), everyone);
+    EXPECT_EQ(list->privacyIndex(), 1);
+
+    ActionRequests::executeDocumentAction(
+        QStringLiteral("SetGeneralACLPermission"), nullptr,
+        {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(entry(linked))},
+         {QStringLiteral("statusID"), QStringLiteral("genpermission_1")}});
+    ASSERT_TRUE(test::waitUntil([&] { return !hasLinkAccess(linked); }, 20000));
+    EXPECT_TRUE(test::waitUntil([&] { return !entry(linked)->generalACL(); }, 20000));
+    EXPECT_EQ(rowNames(list), (QStringList{kUser, QStringLiteral("ann@tavrel.test")}));
+    EXPECT_EQ(list->privacyIndex(), 0);
+}
+
+// A row is drawn from its roles: a change of one person's role or of the link's draws that row again and
+// no other, and the model says so with one dataChanged of that row; the link going away removes its row
+// alone.
+TEST_F(SharingListsTest, AChangeOfTheItemsAccessRepaintsThatRowAloneAndTheModelPassesItsTester)
+{
+    const QString linked = QStringLiteral("document:linked");
+    TQSharingContactsController* list = peopleOf(linked);
+    PermissionRowsModel* rows = list->rowsModel();
+    QAbstractItemModelTester tester(rows, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(rowNames(list),
+              (QStringList{kUser, QStringLiteral("link"), QStringLiteral("ann@tavrel.test")}));
+    ManagedObjectContext* context = entry(linked)->managedObjectContext();
+    const auto document = entry(linked);
+    const auto ann = list->personAtRow(2);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> change;
+        int row;
+        int role;
+    };
+    const Case cases[] = {
+        {"the viewer becomes an editor",
+         [&] {
+             document->setViewers({});
+             document->setEditors({ann});
+         },
+         2, SharingPermissions::Writer},
+        {"the link lets edit", [&] { document->generalACL()->setRole(QStringLiteral("writer")); }, 1,
+         SharingPermissions::Writer},
+        {"the link's entry replaced by a reader's",
+         [&] {
+             auto replaced = context->insertNewObject<GeneralACLPermission>("GeneralACLPermission");
+             replaced->setType(QStringLiteral("default"));
+             replaced->setHasLink(true);
+             replaced->setRole(QStringLiteral("reader"));
+             document->setGeneralACL(replaced);
+         },
+         1, SharingPermissions::Reader},
+    };
+    QWidget* viewport = list->dynamicTable()->viewport();
+    // The list's first painting is over before anything changes.
+    ASSERT_TRUE(test::waitUntil([viewport] {
+        test::PaintRecorder quiet(viewport);
+        QCoreApplication::processEvents();
+        return quiet.painted.isEmpty();
+    }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QCoreApplication::processEvents();
+        test::PaintRecorder recorder(viewport);
+        QSignalSpy changed(rows, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(rows, &QAbstractItemModel::modelReset);
+        c.change();
+        context->processPendingChanges();
+        ASSERT_TRUE(test::waitUntil([&recorder] { return !recorder.painted.isEmpty(); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(changed.size(), 1);
+        EXPECT_EQ(changed.first().at(0).value<QModelIndex>().row(), c.row);
+        EXPECT_EQ(reset.size(), 0);
+        EXPECT_EQ(rows->index(c.row).data(PermissionRowsModel::RoleRole).toInt(), c.role);
+        EXPECT_TRUE(list->dynamicTable()->rectOfRow(c.row).contains(recorder.painted.boundingRect())) << [&] {
+            QString t;
+            for (const QRect& r : recorder.painted)
+                t += QStringLiteral("%1,%2 %3x%4; ").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            return t.toStdString();
+        }() << " for the row at " << list->dynamicTable()->rectOfRow(c.row).y();
+        // The row's switch is made again from the new role.
+        auto* role = qobject_cast<TQSwitchButton*>(list->rowControl(c.row));
+        ASSERT_NE(role, nullptr);
+        EXPECT_EQ(role->state(), c.role);
+    }
+
+    QSignalSpy removed(rows, &QAbstractItemModel::rowsRemoved);
+    document->setGeneralACL(nullptr);
+    context->processPendingChanges();
+    ASSERT_TRUE(test::waitUntil([&] { return removed.size() == 1; }));
+    EXPECT_EQ(removed.first().at(1).toInt(), 1);
+    EXPECT_EQ(rowNames(list), (QStringList{kUser, QStringLiteral("ann@tavrel.test")}));
+    EXPECT_EQ(list->privacyIndex(), 0);
 }
 
 TEST_F(SharingListsTest, TheRowCommandsAnswerFromTheTableAndFollowTheClickedRow)
@@ -476,31 +595,37 @@ TEST_F(SharingListsTest, DetailViewListShowsRoleIconsAndTheLinkRowAfterTheOwner)
     showList(list);
     EXPECT_EQ(rowNames(list), (QStringList{QStringLiteral("demo@tavrel.test"), QStringLiteral("link"),
                                            QStringLiteral("ann@tavrel.test")}));
-    const auto roleOf = [list](int row) {
-        auto* cell =
-            dynamic_cast<TQPermissionTableCell2*>(list->tableViewDataCell(list->dynamicTable(), row));
+    // One prototype per row kind, configured for the row asked for last.
+    struct Shown
+    {
+        bool link = false;
+        bool deletable = false;
+        QString tooltip;
+    };
+    const auto shown = [list](int row) {
+        auto* cell = dynamic_cast<TQPermissionTableCell2*>(list->dynamicTable()->preparedCell(row));
         EXPECT_NE(cell, nullptr);
-        return cell ? cell : nullptr;
-    };
-    auto* owner = roleOf(0);
-    auto* link = roleOf(1);
-    auto* ann = roleOf(2);
-    ASSERT_TRUE(owner && link && ann);
-    EXPECT_NE(dynamic_cast<TQLinkPermissionTableCell2*>(link), nullptr);
-    EXPECT_FALSE(owner->deletable());
-    EXPECT_TRUE(ann->deletable());
-    const auto code = [](TQPermissionTableCell2* cell) {
+        if (!cell)
+            return Shown{};
         auto* button = dynamic_cast<TQHoverdAdaptorButtonCell*>(cell->actionCells().value(0).get());
-        return button ? button->tooltip() : QString();
+        return Shown{dynamic_cast<TQLinkPermissionTableCell2*>(cell) != nullptr, cell->deletable(),
+                     button ? button->tooltip() : QString()};
     };
-    EXPECT_EQ(code(owner),
-              StringTable::text(SharingPermissions::tooltipKeyForRoleCode(SharingPermissions::Owner)));
-    EXPECT_EQ(code(link),
-              StringTable::text(SharingPermissions::tooltipKeyForRoleCode(SharingPermissions::Reader)));
-    EXPECT_EQ(code(ann),
-              StringTable::text(SharingPermissions::tooltipKeyForRoleCode(SharingPermissions::Reader)));
+    const auto tooltip = [](int code) {
+        return StringTable::text(SharingPermissions::tooltipKeyForRoleCode(code));
+    };
+    const Shown owner = shown(0);
+    EXPECT_FALSE(owner.link);
+    EXPECT_FALSE(owner.deletable);
+    EXPECT_EQ(owner.tooltip, tooltip(SharingPermissions::Owner));
+    const Shown link = shown(1);
+    EXPECT_TRUE(link.link);
+    EXPECT_EQ(link.tooltip, tooltip(SharingPermissions::Reader));
+    const Shown ann = shown(2);
+    EXPECT_TRUE(ann.deletable);
+    EXPECT_EQ(ann.tooltip, tooltip(SharingPermissions::Reader));
     // No switch over the rows: roles change only through the popover.
-    EXPECT_EQ(list->dynamicTableViewViewForRow(list->dynamicTable(), 2), nullptr);
+    EXPECT_EQ(list->rowControl(2), nullptr);
 }
 
 TEST_F(SharingListsTest, SharingDetailsMergesPeopleWithBadgesVariesAndChangesAllDocuments)
@@ -696,8 +821,7 @@ TEST_F(SharingListsOfEveryoneTest, PeopleListsShowEveryoneTheServiceListsOnceWit
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->objectName(), QStringLiteral("otherAccessBadge"));
     EXPECT_EQ(other->title(), StringTable::text(QStringLiteral("OtherAccess")));
-    EXPECT_TRUE(
-        dynamic_cast<TQPermissionTableCell*>(list->tableViewDataCell(list->dynamicTable(), 4))->deletable());
+    EXPECT_TRUE(dynamic_cast<TQPermissionTableCell*>(list->dynamicTable()->preparedCell(4))->deletable());
     EXPECT_EQ(badgeOf(list, 0), StringTable::text(QStringLiteral("OWNER")));
 
     // The detail view's list names the other role in its icon's tooltip.
@@ -705,7 +829,7 @@ TEST_F(SharingListsOfEveryoneTest, PeopleListsShowEveryoneTheServiceListsOnceWit
     detail->setItem(entry(QStringLiteral("document:crowd")));
     showList(detail);
     ASSERT_EQ(rowNames(detail), rows);
-    auto* cell = dynamic_cast<TQPermissionTableCell2*>(detail->tableViewDataCell(detail->dynamicTable(), 4));
+    auto* cell = dynamic_cast<TQPermissionTableCell2*>(detail->dynamicTable()->preparedCell(4));
     ASSERT_NE(cell, nullptr);
     auto* button = dynamic_cast<TQHoverdAdaptorButtonCell*>(cell->actionCells().value(0).get());
     ASSERT_NE(button, nullptr);

@@ -1,0 +1,122 @@
+#include "sharing/PermissionRowDelegate.h"
+
+#include "common/SharingPermissions.h"
+#include "controls/TQDynamicTableView.h"
+#include "controls/TQOwnerButtonCell.h"
+#include "controls/TQPermissionTableCell.h"
+#include "controls/TQSwitchButton.h"
+#include "controls/TQTriSwitchButton.h"
+#include "platform/ui/CellButton.h"
+#include "platform/ui/UserInterfaceItem.h"
+#include "sharing/PermissionRowsModel.h"
+#include "sharing/TQLinkPermissionTableCell.h"
+
+#include <QMenu>
+
+namespace tavrel {
+
+PermissionRowDelegate::PermissionRowDelegate(TQDynamicTableView* table)
+    : TQTableRowDelegate(table), m_personCell(std::make_unique<TQPermissionTableCell>()),
+      m_linkCell(std::make_unique<TQLinkPermissionTableCell>())
+{}
+
+PermissionRowDelegate::~PermissionRowDelegate() = default;
+
+TQDynamicTableView* PermissionRowDelegate::dynamicTable() const
+{
+    return static_cast<TQDynamicTableView*>(table());
+}
+
+void PermissionRowDelegate::prototypesWereCopied()
+{
+    m_personCell = std::make_unique<TQPermissionTableCell>();
+    m_linkCell = std::make_unique<TQLinkPermissionTableCell>();
+}
+
+void PermissionRowDelegate::configureRow(TQContactTableCell& cell, const QModelIndex& index)
+{
+    const bool link = !index.data(PermissionRowsModel::LinkRole).toString().isEmpty();
+    const QPersistentModelIndex row(index);
+    cell.setTitle(link ? index.data(PermissionRowsModel::LinkRole).toString()
+                       : index.data(PermissionRowsModel::TitleRole).toString());
+    cell.setDetails(index.data(PermissionRowsModel::DetailsRole).toString());
+    cell.setPhoto(index.data(PermissionRowsModel::PhotoRole).value<QPixmap>());
+    cell.setMenu(link ? m_linkMenu : m_rowMenu);
+    cell.setHasLink(true);
+    cell.setTitleAttributeLink(true);
+    cell.setControlView(table()->viewport());
+    cell.setLinkAction([this, row](Cell&) {
+        if (row.isValid())
+            emit titleClicked(row.row());
+    });
+    cell.setButtonAction([this, row](Cell&) {
+        if (row.isValid())
+            emit removeClicked(row.row());
+    });
+}
+
+Cell* PermissionRowDelegate::cellForRow(const QModelIndex& index) const
+{
+    auto* self = const_cast<PermissionRowDelegate*>(this);
+    const bool link = !index.data(PermissionRowsModel::LinkRole).toString().isEmpty();
+    TQPermissionTableCell& cell = link ? *self->m_linkCell : *self->m_personCell;
+    self->configureRow(cell, index);
+    cell.setDeletable(index.data(PermissionRowsModel::RemovableRole).toBool());
+    cell.setHasLongAuxiliaryView(m_commenterSupport &&
+                                 index.data(PermissionRowsModel::BadgeRole).toString().isEmpty());
+    cell.setAuxiliaryView(dynamicTable()->auxiliaryViews().value(index.row()));
+    return &cell;
+}
+
+QRect PermissionRowDelegate::rowControlFrame(const QModelIndex& index) const
+{
+    auto* cell = dynamic_cast<TQPermissionTableCell*>(preparedCell(index));
+    return cell ? cell->frameForAuxiliaryViewInBounds(table()->rectOfRow(index.row())).toRect() : QRect();
+}
+
+void PermissionRowDelegate::showRolesOfRows()
+{
+    const QAbstractItemModel* rows = table()->model();
+    const auto& controls = dynamicTable()->auxiliaryViews();
+    for (auto control = controls.cbegin(); control != controls.cend(); ++control) {
+        auto* role = qobject_cast<TQSwitchButton*>(control.value().data());
+        if (!role || !rows || control.key() >= rows->rowCount())
+            continue;
+        const int code = rows->index(control.key(), 0).data(PermissionRowsModel::RoleRole).toInt();
+        if (role->state() != code) {
+            role->setCellState(code);
+            role->synchronizeState();
+        }
+    }
+}
+
+QWidget* PermissionRowDelegate::makeRowControl(const QModelIndex& index)
+{
+    const QString badge = index.data(PermissionRowsModel::BadgeRole).toString();
+    QWidget* control = nullptr;
+    if (!badge.isEmpty()) {
+        auto* button = new CellButton(std::make_shared<TQOwnerButtonCell>(badge));
+        const bool other =
+            index.data(PermissionRowsModel::RoleRole).toInt() == SharingPermissions::OtherAccess;
+        button->setObjectName(other ? QStringLiteral("otherAccessBadge") : QStringLiteral("ownerBadge"));
+        button->setEnabled(false);
+        control = button;
+    } else {
+        TQSwitchButton* role = m_commenterSupport ? new TQTriSwitchButton : new TQSwitchButton;
+        role->setObjectName(QStringLiteral("roleSwitch"));
+        // Its tag is the row, for the role command that a switch sends.
+        UserInterfaceItem::setTag(role, index.row());
+        role->setCellState(index.data(PermissionRowsModel::RoleRole).toInt());
+        role->synchronizeState();
+        const QPersistentModelIndex row(index);
+        role->setAction([this, row](TQSwitchButton& sender) {
+            if (row.isValid())
+                emit roleChosen(row.row(), sender.state());
+        });
+        control = role;
+    }
+    control->setGeometry(rowControlFrame(index));
+    return control;
+}
+
+} // namespace tavrel

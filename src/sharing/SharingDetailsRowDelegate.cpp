@@ -1,0 +1,48 @@
+#include "sharing/SharingDetailsRowDelegate.h"
+
+#include "common/SharingPermissions.h"
+#include "controls/BasicPopUpButton.h"
+#include "controls/TQNormalPulldownCell.h"
+#include "platform/ui/StringTable.h"
+#include "sharing/PermissionRowsModel.h"
+
+#include <QMenu>
+
+namespace tavrel {
+
+QWidget* SharingDetailsRowDelegate::makeRowControl(const QModelIndex& index)
+{
+    if (!index.data(PermissionRowsModel::BadgeRole).toString().isEmpty())
+        return PermissionRowDelegate::makeRowControl(index);
+    auto pulldown = std::make_shared<TQNormalPulldownCell>(QString(), true);
+    pulldown->setArrowPosition(BasicPopUpButtonCell::NoArrow);
+    auto* button = new BasicPopUpButton(pulldown);
+    button->setObjectName(QStringLiteral("rolePulldown"));
+    auto* menu = new QMenu(button);
+    const int role = index.data(PermissionRowsModel::RoleRole).toInt();
+    // A pull-down shows its first item: the chosen role's title, or "Varies"; it is never chosen.
+    QAction* face = menu->addAction(StringTable::text(QStringLiteral("Varies")));
+    face->setEnabled(false);
+    const QPersistentModelIndex row(index);
+    const struct
+    {
+        const char* key;
+        int code;
+    } choices[] = {{"CanView", SharingPermissions::Reader}, {"CanEdit", SharingPermissions::Writer}};
+    for (const auto& choice : choices) {
+        QAction* item = menu->addAction(StringTable::text(QLatin1String(choice.key)));
+        item->setCheckable(true);
+        item->setChecked(role == choice.code);
+        if (role == choice.code)
+            face->setText(item->text());
+        connect(item, &QAction::triggered, this, [this, row, code = choice.code] {
+            if (row.isValid())
+                emit roleChosen(row.row(), code);
+        });
+    }
+    button->setMenu(menu);
+    button->setGeometry(rowControlFrame(index));
+    return button;
+}
+
+} // namespace tavrel
