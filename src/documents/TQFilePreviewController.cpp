@@ -1,5 +1,6 @@
 #include "documents/TQFilePreviewController.h"
 
+#include "actions/DocumentActions.h"
 #include "chrome/TQActionProcessor.h"
 #include "chrome/TQOpenPrefAction.h"
 #include "controls/SpinningIndicator.h"
@@ -240,10 +241,9 @@ void TQFilePreviewController::refresh()
     Animations::setOpacity(m_previewHolder, 0.0);
     setIsProcessed(true);
     m_progress->startAnimation();
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("GetFile"),
-        Invocation::invocationForMethod(this, &TQFilePreviewController::downloadDidFinishWithResult),
-        {{QStringLiteral("documentEntity"), QVariant::fromValue(item())}});
+    ActionRequests::execute(
+        DocumentActions::getFile({}, item()),
+        Invocation::invocationForMethod(this, &TQFilePreviewController::downloadDidFinishWithResult));
 }
 
 void TQFilePreviewController::downloadDidFinishWithResult(const QVariant&, const QVariant& error)
@@ -321,13 +321,10 @@ void TQFilePreviewController::openFile(QObject* sender)
         openInBrowser(sender);
         return;
     }
-    QVariantMap parameters{
-        {QStringLiteral("progressID"), QStringLiteral("openning_%1").arg(ActionRequests::uniqueNumber())},
-        {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)},
-        {QStringLiteral("documentEntity"), QVariant::fromValue(item())}};
-    if (!application.isEmpty())
-        parameters.insert(QStringLiteral("applicationURL"), application);
-    ActionRequests::executeDocumentAction(QStringLiteral("OpenDocument"), nullptr, parameters);
+    ActionRequests::execute(
+        DocumentActions::open({QStringLiteral("openning_%1").arg(ActionRequests::uniqueNumber()), this},
+                              item(), application),
+        nullptr);
     DMTracker::defaultTracker()->trackEventInCategory(
         QStringLiteral("Action"), QStringLiteral("OpenNativeApp"),
         application.isEmpty() ? QString() : QFileInfo(application.path()).fileName());

@@ -1,4 +1,6 @@
 #include "DocumentViewsFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
 #include "chrome/TQFolderFilteringViewController.h"
 #include "controls/DocumentPreviewView.h"
 #include "controls/TQOutlineView.h"
@@ -194,14 +196,13 @@ TEST_F(FileViewTest, CommandsSendTheirRequestsForTheOneRecord)
     view->changePrivacyToEntry(TQFileViewController::PrivacyPrivate);
     ASSERT_EQ(requests.requests.size(), 5);
     const auto beta = ManagedObjectPtr(entry(QStringLiteral("document:beta")));
-    EXPECT_EQ(requests.requests[0].action, QStringLiteral("StarredDocuments"));
-    EXPECT_EQ(requests.requests[0].parameters.value(QStringLiteral("isStarred")).toBool(), true);
-    EXPECT_EQ(requests.requests[1].action, QStringLiteral("GetFile"));
-    EXPECT_EQ(
-        requests.requests[1].parameters.value(QStringLiteral("documentEntity")).value<ManagedObjectPtr>(),
-        beta);
+    EXPECT_EQ(requests.requests[0].action, DocumentActions::kStarredDocuments);
+    EXPECT_EQ(requests.requests[0].parameters.value(TransferKeys::kIsStarred).toBool(), true);
+    EXPECT_EQ(requests.requests[1].action, DocumentActions::kGetFile);
+    EXPECT_EQ(requests.requests[1].parameters.value(TransferKeys::kDocumentEntity).value<ManagedObjectPtr>(),
+              beta);
     EXPECT_TRUE(requests.requests[1]
-                    .parameters.value(QStringLiteral("progressID"))
+                    .parameters.value(TransferKeys::kProgressID)
                     .toString()
                     .startsWith(QLatin1String("download_")));
     struct Access
@@ -214,8 +215,8 @@ TEST_F(FileViewTest, CommandsSendTheirRequestsForTheOneRecord)
     for (const Access& access : accesses) {
         SCOPED_TRACE(access.request);
         const auto& request = requests.requests[access.request];
-        EXPECT_EQ(request.action, QStringLiteral("SetGeneralACLPermission"));
-        const QVariant permission = request.parameters.value(QStringLiteral("generalACLPermission"));
+        EXPECT_EQ(request.action, DocumentActions::kSetGeneralACLPermission);
+        const QVariant permission = request.parameters.value(TransferKeys::kGeneralACLPermission);
         if (!access.type) {
             EXPECT_FALSE(permission.isValid());
             continue;
@@ -289,7 +290,7 @@ TEST_F(FileViewTest, ATrashRoutesItsErrorThenLeavesTheStack)
     ActionRequests::Recorder requests;
     view->deleteEntity(nullptr);
     ASSERT_EQ(requests.requests.size(), 1);
-    EXPECT_EQ(requests.requests[0].action, QStringLiteral("TrashDocuments"));
+    EXPECT_EQ(requests.requests[0].action, DocumentActions::kTrashDocuments);
     EXPECT_EQ(stack.topController(), view.data());
     requests.answerLast(QVariant(), QVariant::fromValue(Error(QStringLiteral("dor.test"), 704)));
     ASSERT_EQ(catcher.errors.size(), 1);
@@ -315,9 +316,8 @@ TEST_F(FileViewTest, DeleteInATabDeletesTheShownRecordOnly)
     const auto trashed = [](const ActionRequests::Recorder& requests) {
         QList<ManagedObjectPtr> records;
         for (const auto& request : requests.requests) {
-            EXPECT_EQ(request.action, QStringLiteral("TrashDocuments"));
-            for (const QVariant& record :
-                 request.parameters.value(QStringLiteral("documentEntities")).toList())
+            EXPECT_EQ(request.action, DocumentActions::kTrashDocuments);
+            for (const QVariant& record : request.parameters.value(TransferKeys::kDocumentEntities).toList())
                 records << record.value<ManagedObjectPtr>();
         }
         return records;
