@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-networkauth-dev qt6-svg-dev qt6-pdf-dev
   libsqlite3-dev libpugixml-dev libcpp-httplib-dev zlib1g-dev
   xvfb xauth dbus fonts-dejavu-core xdg-utils shared-mime-info
-  x11-utils xdotool openbox curl libxcb1-dev
+  x11-utils xdotool openbox trayer curl libxcb1-dev
   adwaita-icon-theme
 )
 missing=()

@@ -110,13 +110,15 @@ ActionRequest DocumentActions::getPromisedFiles(const Progress& progress, const 
 
 ActionRequest DocumentActions::createEmptyDocument(const Progress& progress, const QString& type,
                                                    const ManagedObjectPtr& collection, bool starred,
-                                                   bool trashed)
+                                                   bool trashed, const QString& name)
 {
     QVariantMap parameters{{TransferKeys::kType, type},
                            {TransferKeys::kIsStarred, starred},
                            {TransferKeys::kIsTrashed, trashed}};
     if (collection)
         parameters.insert(TransferKeys::kCollectionEntity, recordValue(collection));
+    if (!name.isEmpty())
+        parameters.insert(TransferKeys::kNewName, name);
     return request(kCreateEmptyDocument, progress, Identifier::Status, parameters);
 }
 

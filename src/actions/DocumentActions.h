@@ -79,9 +79,11 @@ public:
 
     // --- Creating and changing ---
 
-    // A new empty document of the kind ("document", "spreadsheet", "presentation", "drawing", "folder").
+    // A new empty document of the kind ("document", "spreadsheet", "presentation", "drawing", "folder"),
+    // named `name` or, without one, as its kind's new documents are.
     static ActionRequest createEmptyDocument(const Progress& progress, const QString& type,
-                                             const ManagedObjectPtr& collection, bool starred, bool trashed);
+                                             const ManagedObjectPtr& collection, bool starred, bool trashed,
+                                             const QString& name = QString());
     static ActionRequest rename(const Progress& progress, const ManagedObjectPtr& document,
                                 const QString& newName);
     static ActionRequest star(const Progress& progress, const QVariantList& documents, bool starred);

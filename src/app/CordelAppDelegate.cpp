@@ -21,7 +21,6 @@
 #include "model/TQPreferencesManager.h"
 #include "model/TQUtility.h"
 #include "pipeline/VUvodozuManager.h"
-#include "platform/gdata/OAuth2Configuration.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/store/ExternalRecord.h"
@@ -40,6 +39,7 @@
 #include "window/ActionRequests.h"
 #include "window/StandardKeys.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -203,55 +203,6 @@ void CordelAppDelegate::showMainApplicationWindow()
         self->reportStoreProblem(session, error);
         self->startApplication();
     });
-}
-
-void CordelAppDelegate::requestNewAccount()
-{
-    signInWindow()->showWaiting(OAuth2Configuration().authorizationURL().host());
-    QPointer<CordelAppDelegate> self = this;
-    TQAccountManager::addAccountWithCompletionBlock(
-        [self](std::shared_ptr<WXAccount> account, const Error& error) {
-            if (!self)
-                return;
-            if (error) {
-                TQLog("E: Failed to add account: %@", error.description());
-                if (!self->m_terminating)
-                    self->signInWindow()->showFailure(error, OAuth2Configuration().authorizationURL().host());
-                return;
-            }
-            self->closeSignInWindow();
-            TQSessionManager::sharedManager()->startSessionForAccount(
-                account, [self](TQSession* session, const Error& startError) {
-                    if (!self)
-                        return;
-                    if (startError)
-                        TQLog("E: Error start session: %@", startError.description());
-                    self->reportStoreProblem(session, startError);
-                    if (!startError || startError.code() == TQSessionManager::kStoreUnavailableErrorCode)
-                        self->startApplication();
-                });
-        });
-}
-
-SignInWaitingWindow* CordelAppDelegate::signInWindow()
-{
-    if (!m_signInWindow) {
-        m_signInWindow = new SignInWaitingWindow();
-        connect(m_signInWindow, &SignInWaitingWindow::cancelRequested, this,
-                [] { TQAccountManager::cancelSignIn(); });
-        connect(m_signInWindow, &SignInWaitingWindow::retryRequested, this,
-                &CordelAppDelegate::requestNewAccount);
-        connect(m_signInWindow, &SignInWaitingWindow::quitRequested, this, [this] { terminate(nullptr); });
-    }
-    return m_signInWindow;
-}
-
-void CordelAppDelegate::closeSignInWindow()
-{
-    if (m_signInWindow) {
-        m_signInWindow->hide();
-        m_signInWindow->deleteLater();
-    }
 }
 
 void CordelAppDelegate::startApplication()
@@ -445,8 +396,9 @@ void CordelAppDelegate::toggleMainWindow(QObject*)
             controller->toggleWindowVisibility(this);
         return;
     }
-    if (QWidget* window = QApplication::activeWindow())
-        window->activateWindow();
+    // Nobody is signed in: the sign-in is what there is to show.
+    if (!m_terminating)
+        showSignInWindow();
 }
 
 void CordelAppDelegate::toggleSession(QObject*)
@@ -564,11 +516,59 @@ void CordelAppDelegate::fakeSelector(QObject*) {}
 
 void CordelAppDelegate::newDocument(QObject*) {}
 
+bool CordelAppDelegate::isApplicationWindow(const QWidget* widget)
+{
+    if (!widget->isWindow())
+        return false;
+    // The tray icon lives in a window of its own, embedded by the tray and kept from the window
+    // manager; menus, tooltips and pop-ups close by themselves.
+    if (widget->windowFlags() & (Qt::BypassWindowManagerHint | Qt::X11BypassWindowManagerHint) ||
+        widget->inherits("QSystemTrayIconSys"))
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QList<QWidget*> CordelAppDelegate::shownWindows()
+{
+    QList<QWidget*> shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && isApplicationWindow(window))
+            shown.append(window);
+    return shown;
+}
+
 void CordelAppDelegate::hide(QObject*)
 {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->isWindow())
-            window->hide();
+    for (QWidget* window : shownWindows())
+        window->hide();
+}
+
+bool CordelAppDelegate::canHide(QObject* item) const
+{
+    // Hiding is offered only where the tray stays to bring the windows back, and while one is shown.
+    const TQMainStatusItemController* statusItem = TQMainStatusItemController::existingController();
+    const bool offered = statusItem && statusItem->trayIcon() && statusItem->trayIcon()->isVisible() &&
+                         !shownWindows().isEmpty();
+    if (auto* action = qobject_cast<QAction*>(item))
+        action->setVisible(offered);
+    return offered;
+}
+
+bool CordelAppDelegate::canShowMainWindow(QObject* item) const
+{
+    const QWidget* window = m_mainController ? m_mainController->window() : nullptr;
+    const bool offered = isSignedIn(item) && window && !window->isVisible();
+    if (auto* action = qobject_cast<QAction*>(item))
+        action->setVisible(offered);
+    return offered;
 }
 
 void CordelAppDelegate::terminate(QObject*)
@@ -595,11 +595,11 @@ const CommandTable& CordelAppDelegate::commands()
             .on(Commands::terminate, &D::terminate)
             .on(Commands::showAbout, &D::showAbout)
             .on(Commands::showPreferences, &D::showPreferences)
-            .on(Commands::hide, &D::hide)
+            .on(Commands::hide, &D::hide, &D::canHide)
             .on(Commands::feedback, &D::feedback)
             .on(Commands::checkForUpdates, &D::checkForUpdates)
             .on(Commands::toggleMainWindow, &D::toggleMainWindow, &D::isSignedIn)
-            .on(Commands::showMainWindow, &D::showMainWindow, &D::isSignedIn)
+            .on(Commands::showMainWindow, &D::showMainWindow, &D::canShowMainWindow)
             .on(Commands::processActionError, &D::processActionError, &D::isSignedIn)
             .on(Commands::fakeSelector, &D::fakeSelector, &D::isSignedIn);
     return table;
@@ -697,8 +697,14 @@ void CordelAppDelegate::handleCommand(const LaunchCommand& command)
     }
     switch (command.verb()) {
     case LaunchCommand::Verb::Activate:
-        if (m_mainController)
+        // A later start shows what this one has: its window, or its sign-in while nobody is in.
+        if (auto* statusItem = TQMainStatusItemController::existingController();
+            statusItem && statusItem->trayIcon() && QSystemTrayIcon::isSystemTrayAvailable())
+            statusItem->trayIcon()->show();
+        if (m_mainController && hasAuthentication(TQSessionManager::sharedManager()->currentSession()))
             m_mainController->showWindow(this);
+        else if (!m_terminating && (m_statusItemIsSetUp || m_signInWindow))
+            showSignInWindow();
         break;
     case LaunchCommand::Verb::Open:
         openFiles(command.files());

@@ -24,6 +24,7 @@ namespace tavrel {
 // window once a session has started, follows the current session, answers the application's commands,
 // uploads or opens the files handed to the program, shows action errors in the banner and saves the
 // store on quit. It is the application delegate of the responder chain. Main thread only.
+class ServiceAnswerProbe;
 class SignInWaitingWindow;
 
 class CordelAppDelegate : public QObject, public CommandResponder, public CrashReportManagerDelegate
@@ -78,6 +79,7 @@ public:
     void processActionError(QObject* sender);
     void fakeSelector(QObject* sender);
     void newDocument(QObject* sender);
+    // Hides the program's windows; the tray item stays to bring them back.
     void hide(QObject* sender);
     // Quits: the store is saved first; a second request while quitting does nothing more.
     void terminate(QObject* sender);
@@ -110,6 +112,12 @@ public:
 
     bool isTerminating() const { return m_terminating; }
 
+    // The program's own windows shown now: not the tray icon's, not menus or pop-ups.
+    static QList<QWidget*> shownWindows();
+    static bool isApplicationWindow(const QWidget* widget);
+    // The sign-in's window while a sign-in runs or after it failed, else nullptr.
+    SignInWaitingWindow* existingSignInWindow() const;
+
     // How the program shows itself at launch (CordelApplication::ActivationPolicy): with its window
     // (0), or in its tray item only (1), which needs a tray; without one the window shows anyway.
     int activationPolicy() const { return m_activationPolicy; }
@@ -128,6 +136,9 @@ private:
     static bool hasAuthentication(const TQSession* session);
     bool isSignedIn(QObject* item) const;
     bool titlesSession(QObject* item) const;
+    // "Hide" while a window is shown and a tray item stays; "Show" while the main window is hidden.
+    bool canHide(QObject* item) const;
+    bool canShowMainWindow(QObject* item) const;
     void releaseMainControllerLater(std::unique_ptr<IMainWindowController> controller);
     // A store that could not be opened, or that was damaged and set aside, at a session's start.
     void reportStoreProblem(TQSession* session, const Error& error);
@@ -136,6 +147,14 @@ private:
     // The window of a sign-in with no other window yet: what it waits for, then why it failed.
     SignInWaitingWindow* signInWindow();
     void closeSignInWindow();
+    // Says why the sign-in (or the session after it) failed, and offers it again.
+    void signInDidFail(const Error& error);
+    // Brings the sign-in's window forward, or starts a sign-in when there is none.
+    void showSignInWindow();
+    void signInWindowWasClosed();
+    // Tells the sign-in's window whether the service answers at all.
+    void startServiceProbe(const QUrl& url);
+    void stopServiceProbe();
 
     MainWindowFactory m_factory;
     std::unique_ptr<IMainWindowController> m_mainController;
@@ -150,6 +169,9 @@ private:
     QList<LaunchCommand> m_heldCommands;
     QStringList m_pendingProblems;
     QPointer<SignInWaitingWindow> m_signInWindow;
+    QPointer<ServiceAnswerProbe> m_serviceProbe;
+    // The user closed the sign-in's window: it stays closed until the sign-in is asked for again.
+    bool m_signInDismissed = false;
 };
 
 } // namespace tavrel

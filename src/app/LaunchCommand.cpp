@@ -83,7 +83,9 @@ QString LaunchCommand::usage()
         "\n"
         "Options:\n"
         "  --service URL            the service to sign in to\n"
-        "  --sign-in-without-browser  follow the sign-in page without a browser (local service only)\n");
+        "  --sign-in-without-browser  follow the sign-in page without a browser (local service only)\n"
+        "  --version                print the version and exit\n"
+        "  -h, --help               print this help and exit\n");
 }
 
 std::optional<LaunchCommand> LaunchCommand::fromArguments(const QStringList& arguments,

@@ -5,6 +5,7 @@
 #include "platform/runtime/Error.h"
 #include "platform/ui/StringTable.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -40,11 +41,44 @@ SignInWaitingWindow::SignInWaitingWindow(QWidget* parent) : QWidget(parent, Qt::
 void SignInWaitingWindow::showWaiting(const QString& host)
 {
     m_waiting = true;
-    m_message->setText(StringTable::format(QStringLiteral("SignInWaiting"), host));
+    m_host = host;
+    m_browserPageOpened = false;
+    m_serviceAnswers = true;
+    showWaitingMessage();
     m_main->setText(StringTable::text(QStringLiteral("Cancel")));
     m_quit->hide();
     show();
     raise();
+}
+
+void SignInWaitingWindow::setBrowserPageOpened(bool opened)
+{
+    m_browserPageOpened = opened;
+    if (m_waiting)
+        showWaitingMessage();
+}
+
+void SignInWaitingWindow::setServiceAnswers(bool answers)
+{
+    m_serviceAnswers = answers;
+    if (m_waiting)
+        showWaitingMessage();
+}
+
+void SignInWaitingWindow::showWaitingMessage()
+{
+    const QString key = !m_serviceAnswers     ? QStringLiteral("SignInServiceNotAnswering")
+                        : m_browserPageOpened ? QStringLiteral("SignInWaitingInBrowser")
+                                              : QStringLiteral("SignInWaiting");
+    m_message->setText(StringTable::format(key, m_host));
+    // The message wraps: the window grows with it rather than cutting it off.
+    adjustSize();
+}
+
+void SignInWaitingWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    emit closeRequested();
 }
 
 void SignInWaitingWindow::showFailure(const Error& error, const QString& host)
@@ -64,6 +98,7 @@ void SignInWaitingWindow::showFailure(const Error& error, const QString& host)
     m_message->setText(message);
     m_main->setText(StringTable::text(QStringLiteral("TryAgain")));
     m_quit->show();
+    adjustSize();
     show();
     raise();
 }

@@ -9,10 +9,10 @@ namespace tavrel {
 class Error;
 
 // The window of a start without an account while its sign-in runs: it says what the program waits
-// for (the sign-in page in the browser, at the service's address) and lets the user give up; once
-// the sign-in failed, it says why and offers to try again or to quit. Until the sign-in ends there
-// is no other window, and without this one a service that does not answer would leave nothing on
-// screen.
+// for (the sign-in at the service's address, on a page in the browser once one was opened), that the
+// service does not answer when it does not, and lets the user give up; once the sign-in failed or was
+// cancelled, it says why and offers to try again or to quit. Until the sign-in ends there is no other
+// window, and without this one a service that does not answer would leave nothing on screen.
 class SignInWaitingWindow : public QWidget
 {
     Q_OBJECT
@@ -20,6 +20,9 @@ public:
     explicit SignInWaitingWindow(QWidget* parent = nullptr);
 
     void showWaiting(const QString& host);
+    // Whether the sign-in page was opened in the browser; whether the service answers at all.
+    void setBrowserPageOpened(bool opened);
+    void setServiceAnswers(bool answers);
     void showFailure(const Error& error, const QString& host);
     bool isWaiting() const { return m_waiting; }
 
@@ -32,12 +35,22 @@ signals:
     void cancelRequested();
     void retryRequested();
     void quitRequested();
+    // The window's close button: the window stays until the receiver decides.
+    void closeRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showWaitingMessage();
+
     QLabel* m_message = nullptr;
     QPushButton* m_main = nullptr;
     QPushButton* m_quit = nullptr;
     bool m_waiting = false;
+    QString m_host;
+    bool m_browserPageOpened = false;
+    bool m_serviceAnswers = true;
 };
 
 } // namespace tavrel

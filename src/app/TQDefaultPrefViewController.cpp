@@ -458,6 +458,9 @@ void TQDefaultPrefViewController::resetDownloadFolder()
 
 void TQDefaultPrefViewController::changeLaunchPolicy(int index)
 {
+    // The value already set chosen again changes nothing and needs no restart.
+    if (index == TQPreferencesManager::sharedManager()->applicationLaunchPolicy())
+        return;
     TQPreferencesManager::sharedManager()->setApplicationLaunchPolicy(index);
     track(QStringLiteral("ShowIcon"), index == 0 ? QStringLiteral("Dock") : QStringLiteral("MenuBar"));
     auto* alert = new Alert();

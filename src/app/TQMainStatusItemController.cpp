@@ -103,6 +103,8 @@ void TQMainStatusItemController::setupMenubarIcon()
         m_menu->addAction(item);
         return item;
     };
+    // One of the two shows: hide while a window is shown, show while the main window is hidden.
+    addItem(QStringLiteral("ShowApplication"), Commands::showMainWindow, nullptr);
     addItem(QStringLiteral("HideApplication"), Commands::hide, nullptr);
     addItem(QStringLiteral("OpenGoogleDocs"), Commands::openGoogleDocs, this);
     m_menu->addSeparator();
@@ -130,6 +132,7 @@ void TQMainStatusItemController::setupMenubarIcon()
         m_trayIcon = new QSystemTrayIcon();
         m_trayIcon->setContextMenu(m_menu);
         connect(m_trayIcon, &QSystemTrayIcon::activated, this, &TQMainStatusItemController::trayActivated);
+        m_trayIcon->setIcon(ImageRegistry::icon(statusBarIconImage()));
         m_trayIcon->show();
     } else {
         TQLog("StatusItem: the desktop offers no tray; the status menu is in the main window");
@@ -158,9 +161,17 @@ void TQMainStatusItemController::trayActivated(QSystemTrayIcon::ActivationReason
             delegate->toggleMainWindow(nullptr);
 }
 
+bool TQMainStatusItemController::isSignedIn() const
+{
+    return m_session && m_session->authentication();
+}
+
 QString TQMainStatusItemController::status() const
 {
-    if (m_session && m_session->needsSignIn())
+    // After a sign-out nothing is updated any more, whatever was last.
+    if (!isSignedIn())
+        return StringTable::text(QStringLiteral("NotSignedIn"));
+    if (m_session->needsSignIn())
         return StringTable::text(QStringLiteral("SignInAgainNeeded"));
     if (!m_connectionStatus || !m_connectionStatus->isOnline())
         return StringTable::text(QStringLiteral("Offline"));
@@ -185,8 +196,8 @@ QString TQMainStatusItemController::status() const
 
 QString TQMainStatusItemController::statusIcon() const
 {
-    if (!m_connectionStatus || !m_connectionStatus->isOnline() ||
-        (m_session && (m_session->needsSignIn() || m_session->lastSynchronisationError())))
+    if (!isSignedIn() || !m_connectionStatus || !m_connectionStatus->isOnline() || m_session->needsSignIn() ||
+        m_session->lastSynchronisationError())
         return QStringLiteral("icon-offline");
     TQProgressManager* progress = TQProgressManager::progressManager();
     if (progress->topSession() && progress->topSession()->name() == kUploadSessionName)
@@ -299,6 +310,7 @@ void TQMainStatusItemController::currentSessionDidChange(TQSession* session)
         QObject::disconnect(connection);
     m_sessionConnections.clear();
     m_session = session;
+    refreshStatus();
     if (!session)
         return;
     m_sessionConnections.append(connect(session, &TQSession::stateChanged, this, [this](int state) {
@@ -398,6 +410,8 @@ bool TQMainStatusItemController::fillsRecentModifiedMenu(QObject* item)
         Error error;
         if (master) {
             FetchRequest request(QStringLiteral("File"));
+            // What lies in the trash was not changed for the user to open again.
+            request.setPredicate(Predicate::format(QStringLiteral("isTrashed == %@"), false));
             request.setSortDescriptors({SortDescriptor(QStringLiteral("updatedDate"), false)});
             request.setFetchLimit(kRecentFilesLimit);
             records = ContextFetch::executeFetchRequestSafely(master, request, &error);

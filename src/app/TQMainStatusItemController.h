@@ -93,6 +93,7 @@ private:
     TQMainStatusItemController() = default;
     ~TQMainStatusItemController() override;
 
+    bool isSignedIn() const;
     void progressDidChange();
     void currentSessionDidChange(TQSession* session);
     void refreshStatus();

@@ -177,6 +177,8 @@ void TQSplashWindowController::pushScreen(int index)
         m_currentAnimation = group;
         Animations::start(group);
     }
+    // On the last screen "Close" ends the tour; there is nothing left to skip.
+    m_skip->setVisible(index < kScreenCount - 1);
     emit continueLabelChanged();
 }
 

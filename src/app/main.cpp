@@ -1,3 +1,4 @@
+#include "app/ApplicationInfo.h"
 #include "app/ApplicationResources.h"
 #include "app/CordelAppDelegate.h"
 #include "app/CordelApplication.h"
@@ -50,11 +51,35 @@ bool wantsHelp(const QStringList& arguments)
     return arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"));
 }
 
+bool wantsVersion(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--version"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     using namespace tavrel;
+    // What the command line asks is answered before the application object, which needs a display.
+    QStringList rawArguments;
+    for (int i = 0; i < argc; ++i)
+        rawArguments.append(QString::fromLocal8Bit(argv[i]));
+    QTextStream err(stderr);
+    if (wantsHelp(rawArguments)) {
+        QTextStream(stdout) << LaunchCommand::usage();
+        return 0;
+    }
+    if (wantsVersion(rawArguments)) {
+        QTextStream(stdout) << "Tavrel " << ApplicationInfo::version() << "\n";
+        return 0;
+    }
+    QString problem;
+    if (!LaunchCommand::fromArguments(rawArguments, QDir::currentPath(), &problem)) {
+        err << "tavrel: " << problem << "\n\n" << LaunchCommand::usage();
+        return 2;
+    }
+
     CordelApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tavrel"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrel"));
@@ -62,13 +87,8 @@ int main(int argc, char** argv)
     QGuiApplication::setQuitOnLastWindowClosed(false);
     TQLogger::installMessageHandler();
 
-    QTextStream err(stderr);
+    // The application object took the options that were its own.
     const QStringList arguments = QCoreApplication::arguments();
-    if (wantsHelp(arguments)) {
-        QTextStream(stdout) << LaunchCommand::usage();
-        return 0;
-    }
-    QString problem;
     const std::optional<LaunchCommand> command =
         LaunchCommand::fromArguments(arguments, QDir::currentPath(), &problem);
     if (!command) {

@@ -53,6 +53,12 @@ void BasicPopUpButton::popUpMenu()
         m_connectedMenu = menu;
     }
     popUp->menuWillOpen(menu);
+    // A pull-down's first item is its face, shown on the button, never an entry of its menu.
+    if (popUp->pullsDown()) {
+        const QList<QAction*> items = menu->actions();
+        for (int i = 0; i < items.size(); ++i)
+            items[i]->setVisible(i > 0);
+    }
     popUp->setHighlighted(true);
     update();
     menu->setMinimumWidth(width());

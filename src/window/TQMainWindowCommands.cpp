@@ -160,7 +160,8 @@ void TQMainWindowCommands::toggleFilesInsideFolders(QObject*)
     NotificationCenter::defaultCenter().post(TQMainWindowController::kFileInFoldersVisibilityNotification);
 }
 
-void TQMainWindowCommands::createEmptyDocument(const QString& type, const QString& usageValue)
+void TQMainWindowCommands::createEmptyDocument(const QString& type, const QString& usageValue,
+                                               const QString& name)
 {
     const InvocationPtr callback =
         Invocation::invocationForMethod(this, &TQMainWindowCommands::creationDidFinishWithResult);
@@ -169,7 +170,7 @@ void TQMainWindowCommands::createEmptyDocument(const QString& type, const QStrin
             {QStringLiteral("create_%1").arg(ActionRequests::uniqueNumber()), progressConsumer()}, type,
             m_controller->insideCategory(),
             topIs(m_controller->existingControllerForMode(SidebarMode::Starred)),
-            topIs(m_controller->existingControllerForMode(SidebarMode::Trash)))
+            topIs(m_controller->existingControllerForMode(SidebarMode::Trash)), name)
             .inContext(
                 QVariant::fromValue<QObject*>(m_controller->sidebarController()->managedObjectContext())),
         callback);
@@ -196,7 +197,9 @@ void TQMainWindowCommands::newDrawing(QObject*)
 }
 void TQMainWindowCommands::newCollection(QObject*)
 {
-    createEmptyDocument(QStringLiteral("folder"), QStringLiteral("Collection"));
+    // The user's word is "collection", as the menu item that asks for one says.
+    createEmptyDocument(QStringLiteral("folder"), QStringLiteral("Collection"),
+                        StringTable::text(QStringLiteral("UntitledCollection")));
 }
 
 void TQMainWindowCommands::newContact(QObject*)

@@ -89,7 +89,7 @@ public:
 
 private:
     QWidget* window() const;
-    void createEmptyDocument(const QString& type, const QString& usageValue);
+    void createEmptyDocument(const QString& type, const QString& usageValue, const QString& name = QString());
     bool topIs(TQViewController* controller) const;
     bool hasAttachedSheet() const;
     bool hasNoSheet(QObject*) const { return !hasAttachedSheet(); }

@@ -4,6 +4,7 @@
 #include "actions/FastCoreDataUpdateOperation.h"
 #include "app/CordelApplication.h"
 #include "app/InstanceChannel.h"
+#include "app/LaunchCommand.h"
 #include "app/SignInWaitingWindow.h"
 #include "app/TQErrorDetailWindowController.h"
 #include "app/TQMainStatusItemController.h"
@@ -12,6 +13,7 @@
 #include "model/TQMOCMaster.h"
 #include "model/TQPreferencesManager.h"
 #include "pipeline/VUvodozuManager.h"
+#include "platform/gdata/OAuth2SignIn.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Timing.h"
@@ -113,6 +115,89 @@ TEST_F(CordelAppDelegateTest, ASignInThatDoesNotEndShowsWhatItWaitsForThenEndsAt
     waiting()->mainButton()->click();
     EXPECT_TRUE(waitUntil([&] { return window() && window()->window()->isVisible(); }, 20000));
     EXPECT_EQ(waiting(), nullptr);
+}
+
+// The sign-in's window shown now, or nullptr.
+SignInWaitingWindow* shownSignInWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<SignInWaitingWindow*>(widget); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+// A sign-in that ends without an account, whether the user cancelled or the sign-in page refused,
+// leaves its window saying so with a way to sign in again; a later start brings that window back,
+// and Try Again signs in.
+TEST_F(CordelAppDelegateTest, ASignInEndedWithoutAnAccountSaysWhyAndOffersItAgain)
+{
+    struct Row
+    {
+        const char* name;
+        bool pageRefuses;
+    };
+    const Row rows[] = {{"Cancel pressed", false}, {"the sign-in page refused", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_browserSignsIn = row.pageRefuses;
+        m_account.service.setAuthorizationDenied(row.pageRefuses);
+        launch();
+        ASSERT_TRUE(waitUntil([] { return shownSignInWindow() != nullptr; }));
+        if (!row.pageRefuses) {
+            ASSERT_TRUE(shownSignInWindow()->isWaiting());
+            shownSignInWindow()->mainButton()->click();
+        }
+        ASSERT_TRUE(
+            waitUntil([] { return shownSignInWindow() && !shownSignInWindow()->isWaiting(); }, 20000));
+        SignInWaitingWindow* window = shownSignInWindow();
+        EXPECT_EQ(window->messageLabel()->text(), StringTable::text(QStringLiteral("SignInCancelled")));
+        EXPECT_EQ(window->mainButton()->text(), StringTable::text(QStringLiteral("TryAgain")));
+        EXPECT_TRUE(window->quitButton()->isVisible());
+        EXPECT_EQ(m_delegate->existingMainController(), nullptr);
+
+        // Put away, it comes back with a later start's "activate".
+        window->hide();
+        m_delegate->handleCommand(LaunchCommand(LaunchCommand::Verb::Activate, {}));
+        ASSERT_EQ(shownSignInWindow(), window);
+
+        m_account.service.setAuthorizationDenied(false);
+        m_browserSignsIn = true;
+        window->mainButton()->click();
+        EXPECT_TRUE(
+            waitUntil([&] { return this->window() && this->window()->window()->isVisible(); }, 20000));
+        EXPECT_EQ(shownSignInWindow(), nullptr);
+        endDelegate();
+        TQMainStatusItemController::resetForTesting();
+        TQAccountManager::removeAccount(TQAccountManager::defaultAccount());
+    }
+}
+
+// While the service holds the sign-in page unanswered, the window says that the service does not
+// answer, and once it answers, that the sign-in waits; a page in the browser is named only once one
+// was opened.
+TEST_F(CordelAppDelegateTest, TheSignInWindowSaysWhetherTheServiceAnswersAndWhetherAPageOpened)
+{
+    Timing::Override answerLimit(QStringLiteral("serviceAnswerTimeLimit"), 300);
+    Timing::Override interval(QStringLiteral("serviceProbeInterval"), 100);
+    m_browserSignsIn = false;
+    localservice::Fault hang;
+    hang.kind = localservice::Fault::Hang;
+    hang.pathPattern = QStringLiteral("/o/oauth2/auth");
+    hang.count = 1000;
+    m_account.service.addFault(hang);
+    launch();
+    ASSERT_TRUE(waitUntil([] { return shownSignInWindow() != nullptr; }));
+    const QString host = QUrl(m_account.service.baseUrl()).host();
+    const auto says = [](const QString& text) {
+        return [text] { return shownSignInWindow() && shownSignInWindow()->messageLabel()->text() == text; };
+    };
+    EXPECT_TRUE(
+        waitUntil(says(StringTable::format(QStringLiteral("SignInServiceNotAnswering"), host)), 10000));
+    m_account.service.clearFaults();
+    EXPECT_TRUE(waitUntil(says(StringTable::format(QStringLiteral("SignInWaiting"), host)), 10000));
+    NotificationCenter::defaultCenter().post(OAuth2SignIn::kBrowserPageOpenedNotification, QVariant(),
+                                             {{OAuth2SignIn::kOpenedKey, true}});
+    EXPECT_TRUE(says(StringTable::format(QStringLiteral("SignInWaitingInBrowser"), host))());
 }
 
 TEST_F(CordelAppDelegateTest, ASignedInSessionShowsTheWindowAndOneTrayItemAndLogOutAsksAgain)
@@ -274,9 +359,15 @@ TEST_F(CordelAppDelegateTest, MenuCommandsFollowWhetherSomeoneIsSignedIn)
         bool enabledSignedIn;
     };
     const QList<Row> rows{
-        {"toggleSession:", true, true},   {"newDocument:", false, false}, {"fakeSelector:", false, true},
-        {"showMainWindow:", false, true}, {"showAbout:", true, true},     {"terminate:", true, true},
+        {"toggleSession:", true, true},
+        {"newDocument:", false, false},
+        {"fakeSelector:", false, true},
+        {"showMainWindow:", false, true},
+        {"showAbout:", true, true},
+        {"terminate:", true, true},
         {"noSuchCommand:", false, false},
+        // Hiding needs a tray to bring the windows back, which offscreen has not.
+        {"hide:", false, false},
     };
     m_browserSignsIn = false;
     launch();
@@ -299,7 +390,14 @@ TEST_F(CordelAppDelegateTest, MenuCommandsFollowWhetherSomeoneIsSignedIn)
     launchSignedIn();
     if (HasFatalFailure())
         return;
+    // Showing the main window is offered while it is hidden, and is not while it is shown.
+    window()->window()->hide();
     check(true);
+    window()->window()->show();
+    QAction show;
+    UserInterfaceItem::setCommand(&show, QStringLiteral("showMainWindow:"));
+    EXPECT_FALSE(ResponderChain::validate(UserInterfaceItem::command(&show), &show, m_delegate.get()));
+    EXPECT_FALSE(show.isVisible());
 
     // Signing out is refused while the first synchronisation runs.
     QAction toggle;

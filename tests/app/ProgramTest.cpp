@@ -67,6 +67,39 @@ protected:
     QProcess m_running;
 };
 
+// What the command line asks is answered without a display: a terminal without one gets the text.
+TEST_F(ProgramTest, HelpVersionAndAWrongCommandLineNeedNoDisplay)
+{
+    struct Row
+    {
+        QStringList arguments;
+        int exitCode;
+        QString printed;
+    };
+    const Row rows[] = {
+        {{QStringLiteral("--help")}, 0, QStringLiteral("Usage: tavrel")},
+        {{QStringLiteral("-h")}, 0, QStringLiteral("Usage: tavrel")},
+        {{QStringLiteral("--version")}, 0, QStringLiteral("Tavrel ")},
+        {{QStringLiteral("frobnicate")}, 2, QStringLiteral("unknown command frobnicate")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.arguments.join(QLatin1Char(' ')).toStdString());
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("DISPLAY"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        program.setProcessEnvironment(environment);
+        program.start(m_program, row.arguments);
+        ASSERT_TRUE(program.waitForFinished(15000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), row.exitCode);
+        const QString printed =
+            QString::fromLocal8Bit(program.readAllStandardOutput() + program.readAllStandardError());
+        EXPECT_TRUE(printed.contains(row.printed)) << printed.toStdString();
+    }
+}
+
 TEST_F(ProgramTest, SignsInShowsTheAccountAndQuitsWithItsStoreSavedOnTheQuitVerb)
 {
     m_running.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -141,11 +141,15 @@ TEST_F(ShellWindowsTest, TheTourStepsThroughFourScreensAndClearsTheFirstLaunchMa
     QPointer<TQSplashWindowController> alive = tour;
     tour->showWindowModalToWindow(&main);
     QStringList labels;
+    QList<bool> skips;
     for (int i = 0; i < TQSplashWindowController::kScreenCount; ++i) {
         EXPECT_EQ(tour->currentIndex(), i);
         labels.append(tour->continueButton()->text());
+        skips.append(!tour->skipButton()->isHidden());
         tour->continueButton()->click();
     }
+    // The last screen ends the tour with "Close": nothing is left to skip there.
+    EXPECT_EQ(skips, (QList<bool>{true, true, true, false}));
     EXPECT_EQ(labels, (QStringList{StringTable::text(QStringLiteral("Continue")),
                                    StringTable::text(QStringLiteral("Continue")),
                                    StringTable::text(QStringLiteral("Continue")),
@@ -318,6 +322,18 @@ TEST_F(PreferencesTest, WithoutATrayTheTrayOnlyChoiceIsOffWithItsReasonAndTheWin
     // The stored choice is kept for a desktop that has a tray.
     EXPECT_EQ(TQPreferencesManager::sharedManager()->applicationLaunchPolicy(),
               TQDefaultPrefViewController::kTrayOnlyPolicy);
+}
+
+TEST_F(PreferencesTest, ChoosingTheLaunchPolicyAlreadySetAsksNothing)
+{
+    int relaunches = 0;
+    TQDefaultPrefViewController::setRelauncher([&relaunches] { ++relaunches; });
+    TQDefaultPrefViewController* general = pane();
+    const int policy = TQPreferencesManager::sharedManager()->applicationLaunchPolicy();
+    emit general->launchPopup()->activated(policy);
+    EXPECT_EQ(general->restartAlert(), nullptr);
+    EXPECT_EQ(TQPreferencesManager::sharedManager()->applicationLaunchPolicy(), policy);
+    EXPECT_EQ(relaunches, 0);
 }
 
 TEST_F(PreferencesTest, ChangingTheLaunchPolicyAsksToRestart)

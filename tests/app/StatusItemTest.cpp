@@ -35,13 +35,19 @@ protected:
         return options;
     }
 
-    // The tray item of a program whose connection the test switches.
-    TQMainStatusItemController* trayItem()
+    // The tray item of a program with nobody signed in, whose connection the test switches.
+    TQMainStatusItemController* idleTrayItem()
     {
         TQMainStatusItemController* controller = TQMainStatusItemController::sharedStatusItemController();
         controller->setConnectionStatus(&m_connection);
         controller->setupMenubarIcon();
         return controller;
+    }
+    // The same with a user signed in and the first synchronisation done.
+    TQMainStatusItemController* trayItem()
+    {
+        launchSignedIn();
+        return HasFatalFailure() ? nullptr : idleTrayItem();
     }
 
     static QVariantMap upload(const QString& id, const QStringList& names)
@@ -83,6 +89,7 @@ TEST_F(StatusItemTest, StatusLineAndIconFollowTheConnectionAndTheActivity)
          "icon-updating", "icon-top-bar"},
     };
     TQMainStatusItemController* controller = trayItem();
+    ASSERT_NE(controller, nullptr);
     TQProgressManager* progress = TQProgressManager::progressManager();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -118,11 +125,19 @@ TEST_F(StatusItemTest, StatusLineAndIconFollowTheConnectionAndTheActivity)
     TQPreferencesManager::sharedManager()->setLastUpdate(QDateTime::currentDateTimeUtc());
     EXPECT_TRUE(controller->status().startsWith(updatedAt));
     EXPECT_EQ(controller->statusIcon(), QStringLiteral("icon-updated"));
+
+    // Signed out: nothing is updated any more, whatever was last.
+    m_browserSignsIn = false;
+    m_delegate->toggleSession(nullptr);
+    ASSERT_TRUE(waitUntil([this] { return currentSession() == nullptr; }));
+    EXPECT_EQ(controller->status(), StringTable::text(QStringLiteral("NotSignedIn")));
+    EXPECT_EQ(controller->statusIcon(), QStringLiteral("icon-offline"));
+    EXPECT_EQ(controller->statusController()->title(), StringTable::text(QStringLiteral("NotSignedIn")));
 }
 
 TEST_F(StatusItemTest, TheIconAnimatesWhileActionsRunAndTheEndOfActivityIsNoUpdate)
 {
-    TQMainStatusItemController* controller = trayItem();
+    TQMainStatusItemController* controller = idleTrayItem();
     m_connection.setOnline(true);
     TQPreferencesManager::sharedManager()->setLastUpdate(QDateTime());
     TQProgressManager* progress = TQProgressManager::progressManager();
@@ -149,7 +164,7 @@ TEST_F(StatusItemTest, TheIconAnimatesWhileActionsRunAndTheEndOfActivityIsNoUpda
 
 TEST_F(StatusItemTest, UploadRowsShowForTwoOrMoreUploadsAndARowCancelsItsUpload)
 {
-    TQMainStatusItemController* controller = trayItem();
+    TQMainStatusItemController* controller = idleTrayItem();
     m_connection.setOnline(true);
     TQProgressManager* progress = TQProgressManager::progressManager();
     TQSessionMenuItemController* line = controller->statusController();
@@ -237,7 +252,7 @@ TEST_F(StatusItemTest, NewDocumentsRaiseTheBadgeUntilTrashedOrSeen)
 TEST_F(StatusItemTest, RecentlyChangedListsTheTenLatestDocumentsAndOpensTheirPage)
 {
     // Without a session the item is disabled.
-    TQMainStatusItemController* idle = trayItem();
+    TQMainStatusItemController* idle = idleTrayItem();
     EXPECT_FALSE(validate(idle, idle->recentModifiedItem()));
     TQMainStatusItemController::resetForTesting();
 
@@ -271,6 +286,17 @@ TEST_F(StatusItemTest, RecentlyChangedListsTheTenLatestDocumentsAndOpensTheirPag
     ASSERT_EQ(m_openedURLs.size(), 1);
     EXPECT_EQ(m_openedURLs.first(), QUrl(native->alternateLink()));
     EXPECT_EQ(TQPreferencesManager::sharedManager()->allRecents().value(0), native->identifier());
+
+    // A document put in the trash leaves the list, however recently it changed.
+    const std::shared_ptr<File> newest = expected.first();
+    newest->setIsTrashed(true);
+    currentSession()->mocManager()->masterMOC()->save();
+    ASSERT_TRUE(validate(controller, controller->recentModifiedItem()));
+    QStringList titles;
+    for (const QAction* shown : controller->recentModifiedItem()->menu()->actions())
+        titles.append(shown->text());
+    EXPECT_EQ(titles.size(), TQMainStatusItemController::kRecentFilesLimit);
+    EXPECT_FALSE(titles.contains(newest->title()));
 }
 
 } // namespace

@@ -127,6 +127,14 @@ TEST_F(FilteringViewTest, SortEntriesAreCheckedByIdentityInThePullDownAndTheMirr
         EXPECT_EQ(checks(view, copies), step.marks) << step.what << " (mirrored)";
         EXPECT_EQ(list->sortDescriptor(), step.listSort) << step.what;
     }
+
+    // Opened, the pull-down lists its entries alone: its face is the button itself.
+    view.sortControl()->popUpMenu();
+    QList<bool> listed;
+    for (const QAction* entry : pullDown->actions())
+        listed.append(entry->isVisible());
+    pullDown->hide();
+    EXPECT_EQ(listed, (QList<bool>{false, true, true, true}));
 }
 
 TEST_F(FilteringViewTest, TheChosenSortIsInForceInTheNextRun)

@@ -102,13 +102,16 @@ TEST_F(CommandsTest, CreationParametersFollowWhatIsShown)
         const char* command;
         const char* type;
         const char* usage; // null: none reported
+        QString name;      // empty: the action's default for the kind
     };
     const Command commands[] = {
-        {"newDocument:", "document", "Toolbar/Create/Document"},
-        {"newPresentation:", "presentation", "Toolbar/Create/Presentation"},
-        {"newSpreadsheet:", "spreadsheet", "Toolbar/Create/Spreadsheet"},
-        {"newDrawing:", "drawing", nullptr},
-        {"newCollection:", "folder", "Toolbar/Create/Collection"},
+        {"newDocument:", "document", "Toolbar/Create/Document", {}},
+        {"newPresentation:", "presentation", "Toolbar/Create/Presentation", {}},
+        {"newSpreadsheet:", "spreadsheet", "Toolbar/Create/Spreadsheet", {}},
+        {"newDrawing:", "drawing", nullptr, {}},
+        // The user asked for a collection, not a folder: it is named as one.
+        {"newCollection:", "folder", "Toolbar/Create/Collection",
+         StringTable::text(QStringLiteral("UntitledCollection"))},
     };
     for (const Context& where : contexts) {
         controller->sidebarController()->activateMode(SidebarMode(where.mode));
@@ -124,6 +127,7 @@ TEST_F(CommandsTest, CreationParametersFollowWhatIsShown)
             EXPECT_TRUE(request.callback->invokesMethod(&TQMainWindowCommands::creationDidFinishWithResult));
             const QVariantMap& p = request.parameters;
             EXPECT_EQ(p.value(QStringLiteral("type")).toString(), QString::fromLatin1(command.type));
+            EXPECT_EQ(p.value(TransferKeys::kNewName).toString(), command.name);
             EXPECT_EQ(p.value(QStringLiteral("isStarred")).toBool(), where.starred);
             EXPECT_EQ(p.value(QStringLiteral("isTrashed")).toBool(), where.trashed);
             EXPECT_EQ(p.contains(TransferKeys::kCollectionEntity), where.insideCollection);

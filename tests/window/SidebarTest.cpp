@@ -23,6 +23,7 @@
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -310,6 +311,46 @@ TEST_F(SidebarTest, NewDocumentsLightTheHighlight)
         file->setIsTrashed(row.trashed);
         m_account.master()->processPendingChanges();
         EXPECT_EQ(sidebar->highlightNewItems(), row.highlight);
+    }
+}
+
+// The logo takes the user to their own page on a double click; a single click, or a double click
+// on a mode's button, is a click and no more.
+TEST_F(SidebarTest, ADoubleClickOnTheLogoShowsMyInfo)
+{
+    struct Row
+    {
+        const char* name;
+        bool onLogo;
+        bool twice;
+        SidebarMode mode;
+    };
+    const Row rows[] = {
+        {"a click on the logo", true, false, SidebarMode::AllItems},
+        {"a double click on the logo", true, true, SidebarMode::PersonalProfile},
+        {"a double click on Starred", false, true, SidebarMode::Starred},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        sidebar->activateMode(SidebarMode::AllItems);
+        ASSERT_EQ(sidebar->mode(), SidebarMode::AllItems);
+        QAbstractButton* target = row.onLogo ? sidebar->logoButton() : button(int(SidebarMode::Starred));
+        ASSERT_NE(target, nullptr);
+        const QPointF at = QRectF(target->rect()).center();
+        const auto send = [&](QEvent::Type type) {
+            QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &event);
+        };
+        // As a window system delivers a double click: press, release, double click, release.
+        send(QEvent::MouseButtonPress);
+        send(QEvent::MouseButtonRelease);
+        if (row.twice) {
+            send(QEvent::MouseButtonDblClick);
+            send(QEvent::MouseButtonRelease);
+        }
+        EXPECT_EQ(sidebar->mode(), row.mode);
     }
 }
 

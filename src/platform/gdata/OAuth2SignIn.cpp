@@ -1,6 +1,7 @@
 #include "platform/gdata/OAuth2SignIn.h"
 
 #include "platform/gdata/OAuth2LoopbackReplyHandler.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/system/TQLog.h"
 
 #include <QDesktopServices>
@@ -41,8 +42,11 @@ OAuth2SignIn::BrowserOpener OAuth2SignIn::defaultBrowserOpener()
     if (openerSlot())
         return openerSlot();
     return [](const QUrl& url) {
-        if (!QDesktopServices::openUrl(url))
+        const bool opened = QDesktopServices::openUrl(url);
+        if (!opened)
             TQLog("E: OAuth2SignIn: Cannot open the browser for %@", url.toString());
+        NotificationCenter::defaultCenter().post(kBrowserPageOpenedNotification, QVariant(),
+                                                 {{kOpenedKey, opened}});
     };
 }
 

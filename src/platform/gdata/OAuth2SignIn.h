@@ -32,6 +32,12 @@ class OAuth2SignIn : public QObject
 public:
     static inline const Timing kTimeLimit{"signInTimeLimit", 5 * 60 * 1000};
 
+    // Posted by the system browser's opener once it tried, with kOpenedKey saying whether a page
+    // opened; an opener that plays the browser posts nothing, as no page opens.
+    static inline const QString kBrowserPageOpenedNotification =
+        QStringLiteral("OAuth2SignInBrowserPageOpenedNotification");
+    static inline const QString kOpenedKey = QStringLiteral("opened");
+
     using BrowserOpener = std::function<void(const QUrl& authorizationURL)>;
     using CompletionHandler =
         std::function<void(std::shared_ptr<OAuth2Authentication> authentication, const Error& error)>;

@@ -146,7 +146,15 @@ void CellButton::mouseReleaseEvent(QMouseEvent* event)
 
 void CellButton::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    mousePressEvent(event);
+    // The second press of a double click sends the cell's double action where it has one (the first
+    // click was a click of its own); elsewhere it is one more press.
+    if (!isEnabled() || event->button() != Qt::LeftButton || !m_cell->hasDoubleAction() || m_trackingCell) {
+        mousePressEvent(event);
+        return;
+    }
+    event->accept();
+    const std::shared_ptr<Cell> cell = m_cell;
+    cell->sendDoubleAction(*this);
 }
 
 void CellButton::enterEvent(QEnterEvent* event)

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The tray item as a user meets it, in the real program on an X display (Xvfb) with a window manager
+# and a tray host, against the local service's demo account: "Hide Tavrel" in the tray's menu hides
+# the main window and leaves the tray icon whole; the menu then offers "Show Tavrel" instead, which
+# brings the window back; hidden again, a click on the icon brings it back too, and so does a second
+# start of the program, which leaves the icon as it was.
+# Usage: xvfb-tray-hide-show.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
+export E2E_SEED=
+command -v trayer >/dev/null || { echo "SKIP: trayer is missing (scripts/setup.sh installs it)"; exit 77; }
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "$0")/lib.sh"
+e2e_on_display "$@"
+
+# The tray host: a panel at the top of the screen that embeds tray icons.
+trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
+  --SetDockType true >"$WORK/trayer.log" 2>&1 &
+TRAY=$!
+stop_tray() { kill "$TRAY" 2>/dev/null || true; }
+trap 'stop_tray; stop' EXIT
+tray_up() { xwininfo -root -tree | grep -qi trayer; }
+until_true 150 tray_up || fail "the tray host did not start"
+
+start_program
+if until_true 150 has_titled "Welcome to Tavrel"; then
+  xdotool windowactivate --sync "$(titled "Welcome to Tavrel")" key Escape
+  until_true 150 no_titled "Welcome to Tavrel" || fail "the tour did not close"
+fi
+MAIN=$(titled Tavrel)
+[ -n "$MAIN" ] || fail "no main window"
+
+# The tray icon: the program's small window that the tray host embedded.
+icon_window() {
+  local id w h
+  for id in $(xdotool search --onlyvisible --pid "$PID" 2>/dev/null); do
+    read -r w h <<<"$(xwininfo -id "$id" | awk -F: '/^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print w+0, h+0}')"
+    [ "$w" -le 48 ] && [ "$h" -le 48 ] && echo "$id" && return 0
+  done
+  return 1
+}
+icon_found() { ICON=$(icon_window); }
+until_true 150 icon_found || fail "no tray icon"
+# The icon's state and size on the screen.
+icon_size() { xwininfo -id "$ICON" | awk -F: '/Map State/ {m=$2} /^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print w+0, h+0, m}'; }
+icon_whole() {
+  local w h state
+  read -r w h state <<<"$(icon_size)"
+  [ "$state" = IsViewable ] && [ "$w" -ge 16 ] && [ "$h" -ge 16 ]
+}
+icon_whole || fail "the tray icon is not whole at the start: $(icon_size)"
+main_shown() { xwininfo -id "$MAIN" | grep -q 'Map State: IsViewable'; }
+main_hidden() { ! main_shown; }
+# Opens the tray's menu with a right click on the icon; prints the menu's window.
+open_tray_menu() {
+  local before
+  before=$(windows)
+  xdotool mousemove --window "$ICON" 8 8 click 3
+  MENU=$(new_window "$before") || fail "no menu on a right click on the tray icon"
+  sleep 0.3
+}
+# Clicks the menu's first item (the menu opens below the tray at the top of the screen).
+first_item() { xdotool mousemove --window "$MENU" 30 14 click 1; }
+
+open_tray_menu
+settle tray-menu-shown
+first_item
+until_true 50 main_hidden || fail "Hide Tavrel left the main window shown"
+sleep 0.5
+icon_whole || fail "the tray icon shrank after Hide Tavrel: $(icon_size)"
+settle hidden
+
+open_tray_menu
+settle tray-menu-hidden
+first_item
+until_true 50 main_shown || fail "Show Tavrel did not bring the main window back"
+
+open_tray_menu
+first_item
+until_true 50 main_hidden || fail "Hide Tavrel left the main window shown the second time"
+xdotool mousemove --window "$ICON" 8 8 click 1
+until_true 50 main_shown || fail "a click on the tray icon did not bring the main window back"
+
+open_tray_menu
+first_item
+until_true 50 main_hidden || fail "Hide Tavrel left the main window shown the third time"
+"$TAVREL" --service "$URL" || fail "a second start failed"
+until_true 50 main_shown || fail "a second start did not bring the main window back"
+icon_whole || fail "the tray icon is not whole after a second start: $(icon_size)"
+
+quit_program
+stop_tray
+echo "PASS: hide and show from the tray's menu, its icon and a second start; the icon stays whole"
