@@ -32,6 +32,47 @@ if [ "$invoke_faults" -gt 0 ]; then
   exit 1
 fi
 
+# --- Actions are asked for through their typed request functions ---
+# Fails on a call that runs an action (execute*Action, ActionRequests::execute, executeRequest) with an
+# action name spelled as a literal: the request functions of src/actions/DocumentActions.cpp and
+# ContactActions.cpp name every action once, and fill its parameters from the keys its handler declares.
+ACTION_NAMES_DECLARED=(src/actions/DocumentActions.cpp src/actions/ContactActions.cpp)
+mapfile -t action_sources < <(find src -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
+action_faults=$(ACTION_NAMES_DECLARED="${ACTION_NAMES_DECLARED[*]}" perl -0ne '
+  BEGIN { %declared = map { $_ => 1 } split / /, $ENV{ACTION_NAMES_DECLARED}; }
+  next if $declared{$ARGV};
+  my $text = $_;
+  # Comments may name actions freely.
+  $text =~ s{//[^\n]*}{ " " x length($&) }ge;
+  my $literal = qr{(?:(?:QStringLiteral|QLatin1String|QString::fromLatin1|QString::fromUtf8)\s*\(\s*"[^"]*"\s*\)|"[^"]*")};
+  while ($text =~ /\b(execute\w*Action|execute|executeRequest)\s*(\((?:[^()]++|(?-1))*\))/g) {
+    my ($name, $call, $at) = ($1, $2, $-[0]);
+    my $inner = substr($call, 1, -1);
+    my @arguments;
+    my ($depth, $current) = (0, "");
+    for my $c (split //, $inner) {
+      if ($c eq "," && $depth == 0) { push @arguments, $current; $current = ""; next; }
+      $depth++ if $c =~ /[({\[]/;
+      $depth-- if $c =~ /[)}\]]/;
+      $current .= $c;
+    }
+    push @arguments, $current;
+    for my $argument (@arguments) {
+      if ($argument =~ /^\s*$literal\s*$/ || $argument =~ /^[^?]*\?\s*$literal\s*:\s*$literal\s*$/) {
+        my $line = (substr($text, 0, $at) =~ tr/\n//) + 1;
+        print "$ARGV:$line: $name names an action by a literal: ask for it through DocumentActions or ContactActions\n";
+        last;
+      }
+    }
+  }
+' "${action_sources[@]}")
+if [ -n "$action_faults" ]; then
+  echo "$action_faults"
+  echo "check-names: $(echo "$action_faults" | wc -l) action(s) asked for by a literal name"
+  exit 1
+fi
+# --- end of the actions' block ---
+
 FOLDERS='platform/ui controls window chrome lists common sharing documents contacts app'
 HEADER='src/platform/ui/MessageNames.h'
 

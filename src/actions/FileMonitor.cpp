@@ -1,5 +1,6 @@
 #include "actions/FileMonitor.h"
 
+#include "actions/DocumentActions.h"
 #include "model/File.h"
 #include "model/TQMOCManager.h"
 #include "model/TQMOCMaster.h"
@@ -314,11 +315,9 @@ void FileMonitor::checkModifiedFileAtPath(const QString& dirPath)
     TQMOCManager* store = m_session ? m_session->mocManager() : nullptr;
     if (!documents || !store || !store->masterMOC())
         return;
-    QVariantMap parameters{{QStringLiteral("progressConsumer"),
-                            QVariant::fromValue<QObject*>(TQProgressManager::progressManager())},
-                           {QStringLiteral("filePath"), entry.fullPath()}};
-    if (const auto record = File::fileWithIdentifier(entry.identifier, store->masterMOC()))
-        parameters.insert(QStringLiteral("documentEntity"), QVariant::fromValue(ManagedObjectPtr(record)));
+    const auto record = File::fileWithIdentifier(entry.identifier, store->masterMOC());
+    const ActionRequest request = DocumentActions::uploadRevision(
+        {QString(), TQProgressManager::progressManager()}, record, entry.fullPath());
     TQLog("I: FileMonitor: Uploading a new revision of %@", entry.fullPath());
     m_uploading.insert(entry.dirPath);
     const QPointer<FileMonitor> self(this);
@@ -332,7 +331,7 @@ void FileMonitor::checkModifiedFileAtPath(const QString& dirPath)
                                             : Error());
             return QVariant();
         });
-    documents->executeAction(QStringLiteral("UploadRevision"), callback, parameters);
+    documents->executeRequest(request, callback);
 }
 
 void FileMonitor::revisionDidFinish(const QString& dirPath, const QDateTime& sent, const QVariant& result,

@@ -2,6 +2,7 @@
 
 #include "actions/DocumentActionSupport.h"
 #include "actions/GDataResultValues.h"
+#include "actions/TransferKeys.h"
 
 namespace tavrel {
 
@@ -50,7 +51,7 @@ void TQAccessListStepsOperation::willStartOperation(const TQOperationPtr& operat
     QVariantMap arguments = this->arguments();
     if (operation->name() == kFetchFeed) {
         const auto record =
-            DocumentActionSupport::documentFrom(arguments.value(QStringLiteral("documentEntity")));
+            DocumentActionSupport::documentFrom(arguments.value(TransferKeys::kDocumentEntity));
         const GDataEntryDocPtr entry = record ? record->gdataEntry() : nullptr;
         const GDataFeedLinkPtr link = entry ? entry->ACLFeedLink() : nullptr;
         if (link && !link->href().isEmpty())

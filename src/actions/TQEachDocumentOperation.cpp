@@ -1,6 +1,7 @@
 #include "actions/TQEachDocumentOperation.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 
 namespace tavrel {
 
@@ -23,9 +24,9 @@ QList<QVariantMap> TQEachDocumentOperation::stepArgumentsList(const QVariantMap&
 {
     QList<QVariantMap> list;
     const QVariantMap extra = extraArguments(arguments);
-    for (const QVariant& record : arguments.value(QStringLiteral("documentEntities")).toList()) {
+    for (const QVariant& record : arguments.value(TransferKeys::kDocumentEntities).toList()) {
         QVariantMap step = extra;
-        step.insert(QStringLiteral("documentEntity"), record);
+        step.insert(TransferKeys::kDocumentEntity, record);
         list.append(step);
     }
     return list;
@@ -42,7 +43,7 @@ void TQEachDocumentOperation::collectResult(const QVariant& result, const QVaria
     if (!DocumentActionSupport::isError(error)) {
         QVariant record = result;
         if (result.metaType() == QMetaType::fromType<QVariantMap>())
-            record = result.toMap().value(QStringLiteral("documentEntity"));
+            record = result.toMap().value(TransferKeys::kDocumentEntity);
         if (DocumentActionSupport::documentFrom(record)) {
             std::lock_guard lock(m_stateMutex);
             m_results.append(record);

@@ -1,6 +1,7 @@
 #include "actions/TQUntrashAndThenOperation.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 
 namespace tavrel {
 
@@ -32,7 +33,7 @@ void TQUntrashAndThenOperation::willStartOperation(const TQOperationPtr& operati
     QVariantMap arguments = this->arguments();
     if (operation->name() != kUntrash && secondStepTakesRestored())
         if (const QVariant restored = result(); restored.isValid())
-            arguments.insert(QStringLiteral("documentEntities"), restored);
+            arguments.insert(TransferKeys::kDocumentEntities, restored);
     setArguments(arguments);
     setStepArguments(operation, arguments);
 }

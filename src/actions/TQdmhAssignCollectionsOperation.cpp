@@ -1,5 +1,6 @@
 #include "actions/TQdmhAssignCollectionsOperation.h"
 
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -14,7 +15,12 @@ void TQdmhAssignCollectionsOperation::assignCollectionDidFinishWithResult(const 
 
 QVariantMap TQdmhAssignCollectionsOperation::extraArguments(const QVariantMap& arguments) const
 {
-    return {{QStringLiteral("collectionEntity"), arguments.value(QStringLiteral("collectionEntity"))}};
+    return {{TransferKeys::kCollectionEntity, arguments.value(TransferKeys::kCollectionEntity)}};
+}
+
+QStringList TQdmhAssignCollectionsOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntities, TransferKeys::kCollectionEntity};
 }
 
 } // namespace tavrel

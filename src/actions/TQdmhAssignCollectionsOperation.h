@@ -9,6 +9,7 @@ class TQdmhAssignCollectionsOperation : public TQEachDocumentOperation
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     void assignCollectionDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:

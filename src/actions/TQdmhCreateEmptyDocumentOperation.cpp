@@ -1,6 +1,7 @@
 #include "actions/TQdmhCreateEmptyDocumentOperation.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -33,11 +34,11 @@ void TQdmhCreateEmptyDocumentOperation::setup()
     if (auto step =
             makeStep(kCreate, &TQdmhCreateEmptyDocumentOperation::createEmptyDocumentDidFinishWithResult, {}))
         steps.append(step);
-    if (!arguments.value(QStringLiteral("ACLEntries")).toList().isEmpty())
+    if (!arguments.value(TransferKeys::kACLEntries).toList().isEmpty())
         if (auto step =
                 makeStep(kShare, &TQdmhCreateEmptyDocumentOperation::permissionDidFinishWithResult, {}))
             steps.append(step);
-    const QVariant starred = arguments.value(QStringLiteral("isStarred"));
+    const QVariant starred = arguments.value(TransferKeys::kIsStarred);
     if (DocumentActionSupport::isNumber(starred) && starred.toBool())
         if (auto step = makeStep(kStar, &TQdmhCreateEmptyDocumentOperation::starredDidFinishWithResult, {}))
             steps.append(step);
@@ -51,9 +52,9 @@ void TQdmhCreateEmptyDocumentOperation::willStartOperation(const TQOperationPtr&
     QVariantMap arguments = this->arguments();
     const ManagedObjectPtr created = createdDocument();
     if (operation->name() == kShare)
-        arguments.insert(QStringLiteral("documentEntities"), QVariantList{QVariant::fromValue(created)});
+        arguments.insert(TransferKeys::kDocumentEntities, QVariantList{QVariant::fromValue(created)});
     else if (operation->name() == kStar)
-        arguments.insert(QStringLiteral("documentEntity"), QVariant::fromValue(created));
+        arguments.insert(TransferKeys::kDocumentEntity, QVariant::fromValue(created));
     setStepArguments(operation, arguments);
 }
 
@@ -79,6 +80,12 @@ void TQdmhCreateEmptyDocumentOperation::starredDidFinishWithResult(const QVarian
                                                                    const QVariant& error)
 {
     keepDocument(result, error);
+}
+
+QStringList TQdmhCreateEmptyDocumentOperation::parameterKeys() const
+{
+    return {TransferKeys::kType,      TransferKeys::kNewName,          TransferKeys::kIsStarred,
+            TransferKeys::kIsTrashed, TransferKeys::kCollectionEntity, TransferKeys::kACLEntries};
 }
 
 } // namespace tavrel

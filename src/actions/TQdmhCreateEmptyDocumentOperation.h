@@ -12,6 +12,7 @@ class TQdmhCreateEmptyDocumentOperation : public TQStepChainOperation
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     ManagedObjectPtr createdDocument() const;
 
     void setup() override;

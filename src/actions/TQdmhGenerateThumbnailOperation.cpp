@@ -105,4 +105,9 @@ void TQdmhGenerateThumbnailOperation::finishWith(const QVariantMap& arguments, c
     setFinished(true);
 }
 
+QStringList TQdmhGenerateThumbnailOperation::parameterKeys() const
+{
+    return {TransferKeys::kFileURL, TransferKeys::kDocumentEntity};
+}
+
 } // namespace tavrel

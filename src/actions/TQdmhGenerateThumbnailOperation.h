@@ -20,6 +20,8 @@ public:
     static inline const QString kErrorDomain = QStringLiteral("TQdmhGenerateThumbnailOperation");
     static constexpr QSize kThumbnailSize{72, 72};
 
+    QStringList parameterKeys() const override;
+
     void performOperation() override;
 
 private:

@@ -46,4 +46,9 @@ void TQdmhGetFileOperation::allSuboperationsDidFinish()
     finishWithResult(m_result, firstError());
 }
 
+QStringList TQdmhGetFileOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntity};
+}
+
 } // namespace tavrel

@@ -12,6 +12,7 @@ class TQdmhGetFileOperation : public TQTransferAggregateOperation
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     TQdmhGetFileOperation();
 
     void setup() override;

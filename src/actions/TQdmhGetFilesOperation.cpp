@@ -85,4 +85,9 @@ void TQdmhGetFilesOperation::actionDidProgress(const QString& progressID, const 
     m_progress.itemDidProgress(progressID, this->arguments(), part, total);
 }
 
+QStringList TQdmhGetFilesOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntities, kDestinationURLsKey, kExistedURLsKey};
+}
+
 } // namespace tavrel

@@ -15,6 +15,11 @@ class TQdmhGetFilesOperation : public TQTransferAggregateOperation, public IProg
 {
     Q_OBJECT
 public:
+    // Handed back with each document's answer: where a dropped promise of it is to be written, and
+    // which of those places held something before.
+    static inline const QString kDestinationURLsKey = QStringLiteral("destinationURLs");
+    static inline const QString kExistedURLsKey = QStringLiteral("existedURLs");
+    QStringList parameterKeys() const override;
     TQdmhGetFilesOperation();
 
     void setup() override;

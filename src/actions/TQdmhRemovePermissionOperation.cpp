@@ -1,6 +1,8 @@
 #include "actions/TQdmhRemovePermissionOperation.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
+#include "actions/dmhRemovePermissionHandler.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -28,8 +30,13 @@ QVariant TQdmhRemovePermissionOperation::resultForCaller() const
     const ManagedObjectPtr record = fetchedDocument();
     if (!record)
         return QVariantMap();
-    return QVariantMap{{QStringLiteral("documentEntity"), QVariant::fromValue(record)},
-                       {QStringLiteral("mailAddress"), mailAddress()}};
+    return QVariantMap{{TransferKeys::kDocumentEntity, QVariant::fromValue(record)},
+                       {dmhRemovePermissionHandler::kMailAddressKey, mailAddress()}};
+}
+
+QStringList TQdmhRemovePermissionOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntity, dmhRemovePermissionHandler::kMailAddressKey};
 }
 
 } // namespace tavrel

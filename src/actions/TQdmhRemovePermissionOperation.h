@@ -12,6 +12,7 @@ class TQdmhRemovePermissionOperation : public TQAccessListStepsOperation
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     QString mailAddress() const;
 
     void removePermissionHandlerDidFinishWithResult(const QVariant& result, const QVariant& error);

@@ -1,5 +1,7 @@
 #include "actions/TQdmhRemovePermissionsOperation.h"
 
+#include "actions/TransferKeys.h"
+#include "actions/dmhRemovePermissionHandler.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -15,12 +17,17 @@ void TQdmhRemovePermissionsOperation::removePermissionsDidFinishWithResult(const
 QList<QVariantMap> TQdmhRemovePermissionsOperation::stepArgumentsList(const QVariantMap& arguments) const
 {
     QList<QVariantMap> list;
-    const QVariantList documents = arguments.value(QStringLiteral("documentEntities")).toList();
-    for (const QString& address : arguments.value(QStringLiteral("mailAddresses")).toStringList())
+    const QVariantList documents = arguments.value(TransferKeys::kDocumentEntities).toList();
+    for (const QString& address : arguments.value(kMailAddressesKey).toStringList())
         for (const QVariant& record : documents)
-            list.append(
-                {{QStringLiteral("documentEntity"), record}, {QStringLiteral("mailAddress"), address}});
+            list.append({{TransferKeys::kDocumentEntity, record},
+                         {dmhRemovePermissionHandler::kMailAddressKey, address}});
     return list;
+}
+
+QStringList TQdmhRemovePermissionsOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntities, kMailAddressesKey};
 }
 
 } // namespace tavrel

@@ -11,6 +11,8 @@ class TQdmhRemovePermissionsOperation : public TQEachDocumentOperation
 {
     Q_OBJECT
 public:
+    static inline const QString kMailAddressesKey = QStringLiteral("mailAddresses");
+    QStringList parameterKeys() const override;
     void removePermissionsDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:

@@ -1,5 +1,6 @@
 #include "actions/TQdmhSetGeneralACLPermissionOperation.h"
 
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -11,6 +12,11 @@ void TQdmhSetGeneralACLPermissionOperation::setGeneralPermissionDidFinishWithRes
 {
     Q_UNUSED(result);
     stepDidAnswer(error);
+}
+
+QStringList TQdmhSetGeneralACLPermissionOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntity, TransferKeys::kGeneralACLPermission};
 }
 
 } // namespace tavrel

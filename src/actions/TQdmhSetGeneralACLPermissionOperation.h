@@ -11,6 +11,7 @@ class TQdmhSetGeneralACLPermissionOperation : public TQAccessListStepsOperation
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     void setGeneralPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:

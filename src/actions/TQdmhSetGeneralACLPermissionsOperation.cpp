@@ -1,5 +1,6 @@
 #include "actions/TQdmhSetGeneralACLPermissionsOperation.h"
 
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -15,10 +16,15 @@ void TQdmhSetGeneralACLPermissionsOperation::setGeneralACLPermissionDidFinishWit
 QVariantMap TQdmhSetGeneralACLPermissionsOperation::extraArguments(const QVariantMap& arguments) const
 {
     QVariantMap extra;
-    if (arguments.contains(QStringLiteral("generalACLPermission")))
-        extra.insert(QStringLiteral("generalACLPermission"),
-                     arguments.value(QStringLiteral("generalACLPermission")));
+    if (arguments.contains(TransferKeys::kGeneralACLPermission))
+        extra.insert(TransferKeys::kGeneralACLPermission,
+                     arguments.value(TransferKeys::kGeneralACLPermission));
     return extra;
+}
+
+QStringList TQdmhSetGeneralACLPermissionsOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntities, TransferKeys::kGeneralACLPermission};
 }
 
 } // namespace tavrel

@@ -10,6 +10,7 @@ class TQdmhSetGeneralACLPermissionsOperation : public TQEachDocumentOperation
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     void setGeneralACLPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:

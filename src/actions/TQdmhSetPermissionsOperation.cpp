@@ -2,6 +2,7 @@
 
 #include "actions/DocumentActionSupport.h"
 #include "actions/gddmhSetPermission.h"
+#include "actions/TransferKeys.h"
 #include "model/TQLocalizedStrings.h"
 #include "notifications/TQExternalNotificationCenter.h"
 #include "platform/runtime/ClassRegistry.h"
@@ -32,7 +33,7 @@ void TQdmhSetPermissionsOperation::setPermissionDidFinishWithResult(const QVaria
 
 QVariantMap TQdmhSetPermissionsOperation::extraArguments(const QVariantMap& arguments) const
 {
-    return {{QStringLiteral("ACLEntries"), arguments.value(QStringLiteral("ACLEntries"))}};
+    return {{TransferKeys::kACLEntries, arguments.value(TransferKeys::kACLEntries)}};
 }
 
 void TQdmhSetPermissionsOperation::allSuboperationsDidFinish()
@@ -46,11 +47,11 @@ void TQdmhSetPermissionsOperation::allSuboperationsDidFinish()
 void TQdmhSetPermissionsOperation::sendNotification()
 {
     const QVariantMap arguments = this->arguments();
-    if (!error().isNull() || arguments.contains(QStringLiteral("modified")))
+    if (!error().isNull() || arguments.contains(kModifiedKey))
         return;
-    const QVariantList documents = arguments.value(QStringLiteral("documentEntities")).toList();
+    const QVariantList documents = arguments.value(TransferKeys::kDocumentEntities).toList();
     const QList<TQACLEntry> people = gddmhSetPermission::foldedByAddress(
-        DocumentActionSupport::aclEntriesFrom(arguments.value(QStringLiteral("ACLEntries"))));
+        DocumentActionSupport::aclEntriesFrom(arguments.value(TransferKeys::kACLEntries)));
     if (documents.isEmpty() || people.isEmpty())
         return;
     QString title;
@@ -94,6 +95,11 @@ void TQdmhSetPermissionsOperation::sendNotification()
         center->postExternalNotification(TQExternalNotification::notificationWithName(
             TQExternalNotification::kTQActionDidFinishNotification, title, message,
             QString::number(g_nextNotification.fetch_add(1))));
+}
+
+QStringList TQdmhSetPermissionsOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntities, TransferKeys::kACLEntries, kModifiedKey};
 }
 
 } // namespace tavrel

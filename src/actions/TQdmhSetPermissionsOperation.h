@@ -11,6 +11,9 @@ class TQdmhSetPermissionsOperation : public TQEachDocumentOperation
 {
     Q_OBJECT
 public:
+    // Present: the roles of people who had access changed, and nobody is told of a new share.
+    static inline const QString kModifiedKey = QStringLiteral("modified");
+    QStringList parameterKeys() const override;
     QVariantList sharedDocuments() const { return results(); }
 
     void setPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);

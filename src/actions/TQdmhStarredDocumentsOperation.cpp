@@ -1,6 +1,7 @@
 #include "actions/TQdmhStarredDocumentsOperation.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -42,6 +43,11 @@ void TQdmhStarredDocumentsOperation::fetchDocumentsDidFinishWithResult(const QVa
         m_results = result;
     }
     stepDidAnswer(error);
+}
+
+QStringList TQdmhStarredDocumentsOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntities, TransferKeys::kIsStarred};
 }
 
 } // namespace tavrel

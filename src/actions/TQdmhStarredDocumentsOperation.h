@@ -11,6 +11,7 @@ class TQdmhStarredDocumentsOperation : public TQStepChainOperation
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     QVariant results() const;
 
     void setup() override;

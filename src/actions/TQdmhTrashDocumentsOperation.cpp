@@ -1,6 +1,7 @@
 #include "actions/TQdmhTrashDocumentsOperation.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 #include "model/TQLocalizedStrings.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
@@ -37,7 +38,7 @@ void TQdmhTrashDocumentsOperation::willStartOperation(const TQOperationPtr& oper
 {
     TQStepChainOperation::willStartOperation(operation);
     if (operation->name() == kFetchDocuments)
-        setStepArguments(operation, {{QStringLiteral("documentEntities"), results()}});
+        setStepArguments(operation, {{TransferKeys::kDocumentEntities, results()}});
 }
 
 void TQdmhTrashDocumentsOperation::trashDocumentsDidFinishWithResult(const QVariant& result,
@@ -66,6 +67,11 @@ void TQdmhTrashDocumentsOperation::fetchGoogleObjectsDidFinishWithResult(const Q
         m_results = result;
     }
     stepDidAnswer(error);
+}
+
+QStringList TQdmhTrashDocumentsOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntities};
 }
 
 } // namespace tavrel

@@ -12,6 +12,7 @@ class TQdmhTrashDocumentsOperation : public TQStepChainOperation
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     QVariant results() const;
 
     void setup() override;

@@ -1,5 +1,6 @@
 #include "actions/TQdmhUnassignCollectionsOperation.h"
 
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -14,7 +15,12 @@ void TQdmhUnassignCollectionsOperation::unassignCollectionDidFinishWithResult(co
 
 QVariantMap TQdmhUnassignCollectionsOperation::extraArguments(const QVariantMap& arguments) const
 {
-    return {{QStringLiteral("collectionEntity"), arguments.value(QStringLiteral("collectionEntity"))}};
+    return {{TransferKeys::kCollectionEntity, arguments.value(TransferKeys::kCollectionEntity)}};
+}
+
+QStringList TQdmhUnassignCollectionsOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntities, TransferKeys::kCollectionEntity};
 }
 
 } // namespace tavrel

@@ -9,6 +9,7 @@ class TQdmhUnassignCollectionsOperation : public TQEachDocumentOperation
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     void unassignCollectionDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:

@@ -9,6 +9,8 @@ namespace tavrel {
 class TQdmhUntrashAndStarDocumentsOperation : public TQUntrashAndThenOperation
 {
     Q_OBJECT
+public:
+    QStringList parameterKeys() const override;
 
 protected:
     QString secondAction() const override { return QStringLiteral("StarredDocuments"); }

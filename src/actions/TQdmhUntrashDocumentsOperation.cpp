@@ -1,5 +1,6 @@
 #include "actions/TQdmhUntrashDocumentsOperation.h"
 
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -16,6 +17,11 @@ QVariantMap TQdmhUntrashDocumentsOperation::extraArguments(const QVariantMap& ar
 {
     Q_UNUSED(arguments);
     return {};
+}
+
+QStringList TQdmhUntrashDocumentsOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntities};
 }
 
 } // namespace tavrel

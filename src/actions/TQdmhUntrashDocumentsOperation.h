@@ -10,6 +10,7 @@ class TQdmhUntrashDocumentsOperation : public TQEachDocumentOperation
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     void untrashDocumentDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:

@@ -94,4 +94,11 @@ void TQdmhUploadFilesOperation::actionDidProgress(const QString& progressID, con
     m_progress.itemDidProgress(progressID, this->arguments(), part, total);
 }
 
+QStringList TQdmhUploadFilesOperation::parameterKeys() const
+{
+    return {TransferKeys::kFileURLs,     TransferKeys::kCollectionEntity, TransferKeys::kIsStarred,
+            TransferKeys::kIsTrashed,    TransferKeys::kACLEntries,       TransferKeys::kGeneralACLPermission,
+            TransferKeys::kShouldConvert};
+}
+
 } // namespace tavrel

@@ -17,6 +17,7 @@ class TQdmhUploadFilesOperation : public TQTransferAggregateOperation, public IP
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     void setup() override;
     void willStartOperation(const TQOperationPtr& operation) override;
     void didFinishOperation(const TQOperationPtr& operation) override;

@@ -5,7 +5,8 @@
 namespace tavrel {
 
 // The parameter and result keys of the transfer actions (uploads, downloads, revisions, opening,
-// thumbnails and photos).
+// thumbnails and photos), and those every document action shares: the records, the collection, the
+// access entries and the flags. A key only one handler reads is declared by that handler.
 class TransferKeys
 {
 public:

@@ -38,13 +38,13 @@ bool cmhCreateMail::isString(const QVariant& value)
 
 void cmhCreateMail::executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters)
 {
-    const QVariant address = parameters.value(QStringLiteral("mailAddress"));
+    const QVariant address = parameters.value(kMailAddressKey);
     if (!isString(address)) {
         callExternalInvocation(invocation, QVariant(), missingParameterError());
         return;
     }
-    const QVariant label = parameters.value(QStringLiteral("mailLabel"));
-    const QVariant favorite = parameters.value(QStringLiteral("isFavorite"));
+    const QVariant label = parameters.value(kMailLabelKey);
+    const QVariant favorite = parameters.value(kIsFavoriteKey);
     auto adapter = std::make_shared<MailAdapter>();
     adapter->setAddress(address.toString());
     adapter->setLabel(isString(label) ? label.toString() : QString());
@@ -69,6 +69,11 @@ void cmhCreateMail::executeActionAndCall(const InvocationPtr& invocation, const 
 QVariantMap cmhCreateMail::defaultCallbackForParams(const QVariantMap& result)
 {
     return result;
+}
+
+QStringList cmhCreateMail::parameterKeys() const
+{
+    return {kMailAddressKey, kMailLabelKey, kIsFavoriteKey};
 }
 
 } // namespace tavrel

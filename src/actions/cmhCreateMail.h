@@ -11,6 +11,10 @@ class cmhCreateMail : public ContactManagerHandler
 {
     Q_OBJECT
 public:
+    static inline const QString kMailAddressKey = QStringLiteral("mailAddress");
+    static inline const QString kMailLabelKey = QStringLiteral("mailLabel");
+    static inline const QString kIsFavoriteKey = QStringLiteral("isFavorite");
+    QStringList parameterKeys() const override;
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 

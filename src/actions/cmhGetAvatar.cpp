@@ -102,4 +102,9 @@ QString cmhGetAvatar::handlerOperationClass() const
     return TQBackgroundHandlerOperation::kClassName;
 }
 
+QStringList cmhGetAvatar::parameterKeys() const
+{
+    return {TransferKeys::kContactEntity};
+}
+
 } // namespace tavrel

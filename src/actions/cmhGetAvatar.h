@@ -14,6 +14,7 @@ class cmhGetAvatar : public ContactManagerHandler
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
     QString handlerOperationClass() const override;

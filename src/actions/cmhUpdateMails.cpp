@@ -17,7 +17,7 @@ TAVREL_REGISTER_CLASS(cmhUpdateMails)
 
 void cmhUpdateMails::executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters)
 {
-    const QVariant given = parameters.value(QStringLiteral("mailEntities"));
+    const QVariant given = parameters.value(kMailEntitiesKey);
     QList<ManagedObjectPtr> mails;
     if (given.metaType() == QMetaType::fromType<QVariantList>()) {
         for (const QVariant& item : given.toList())
@@ -39,10 +39,10 @@ void cmhUpdateMails::executeActionAndCall(const InvocationPtr& invocation, const
         return;
     }
 
-    const QVariant address = parameters.value(QStringLiteral("mailAddress"));
-    const QVariant label = parameters.value(QStringLiteral("mailLabel"));
-    const QVariant favorite = parameters.value(QStringLiteral("isFavorite"));
-    const QVariant visible = parameters.value(QStringLiteral("isVisible"));
+    const QVariant address = parameters.value(kMailAddressKey);
+    const QVariant label = parameters.value(kMailLabelKey);
+    const QVariant favorite = parameters.value(kIsFavoriteKey);
+    const QVariant visible = parameters.value(kIsVisibleKey);
     QVariantList pairs;
     QStringList newAddresses;
     for (const ManagedObjectPtr& item : std::as_const(mails)) {
@@ -63,7 +63,7 @@ void cmhUpdateMails::executeActionAndCall(const InvocationPtr& invocation, const
             if (!visible.toBool())
                 adapter->setFavorite(false);
         }
-        pairs.append(QVariantMap{{QStringLiteral("mailAddress"), mail->address()},
+        pairs.append(QVariantMap{{kMailAddressKey, mail->address()},
                                  {QStringLiteral("mailEntity"), QVariant::fromValue(adapter)}});
         newAddresses.append(adapter->address());
     }
@@ -79,6 +79,11 @@ void cmhUpdateMails::executeActionAndCall(const InvocationPtr& invocation, const
 QVariantMap cmhUpdateMails::defaultCallbackForParams(const QVariantMap& result)
 {
     return result;
+}
+
+QStringList cmhUpdateMails::parameterKeys() const
+{
+    return {kMailEntitiesKey, kMailAddressKey, kMailLabelKey, kIsFavoriteKey, kIsVisibleKey};
 }
 
 } // namespace tavrel

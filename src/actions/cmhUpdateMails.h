@@ -12,6 +12,12 @@ class cmhUpdateMails : public ContactManagerHandler
 {
     Q_OBJECT
 public:
+    static inline const QString kMailEntitiesKey = QStringLiteral("mailEntities");
+    static inline const QString kMailAddressKey = QStringLiteral("mailAddress");
+    static inline const QString kMailLabelKey = QStringLiteral("mailLabel");
+    static inline const QString kIsFavoriteKey = QStringLiteral("isFavorite");
+    static inline const QString kIsVisibleKey = QStringLiteral("isVisible");
+    QStringList parameterKeys() const override;
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 };

@@ -1,6 +1,7 @@
 #include "actions/dmhAssignCollectionHandler.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -10,7 +11,7 @@ TAVREL_REGISTER_CLASS(dmhAssignCollectionHandler)
 void dmhAssignCollectionHandler::executeActionAndCall(const InvocationPtr& invocation,
                                                       const QVariantMap& parameters)
 {
-    if (!DocumentActionSupport::documentFrom(parameters.value(QStringLiteral("documentEntity"))) ||
+    if (!DocumentActionSupport::documentFrom(parameters.value(TransferKeys::kDocumentEntity)) ||
         parameters.value(QStringLiteral("feedURL")).metaType() != QMetaType::fromType<QUrl>()) {
         callExternalInvocation(invocation, QVariant(), missingParameterError());
         return;

@@ -1,6 +1,7 @@
 #include "actions/dmhCreateEmptyDocumentHandler.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -26,16 +27,16 @@ const QMap<QString, QString>& defaultTitles()
 void dmhCreateEmptyDocumentHandler::executeActionAndCall(const InvocationPtr& invocation,
                                                          const QVariantMap& parameters)
 {
-    const QVariant type = parameters.value(QStringLiteral("type"));
-    const QVariant trashed = parameters.value(QStringLiteral("isTrashed"));
+    const QVariant type = parameters.value(TransferKeys::kType);
+    const QVariant trashed = parameters.value(TransferKeys::kIsTrashed);
     if (type.metaType() != QMetaType::fromType<QString>() || !defaultTitles().contains(type.toString()) ||
         (trashed.isValid() && !DocumentActionSupport::isNumber(trashed))) {
         callExternalInvocation(invocation, QVariant(), missingParameterError());
         return;
     }
     QVariantMap forwarded = parameters;
-    if (forwarded.value(QStringLiteral("newName")).toString().isEmpty())
-        forwarded.insert(QStringLiteral("newName"), defaultTitles().value(type.toString()));
+    if (forwarded.value(TransferKeys::kNewName).toString().isEmpty())
+        forwarded.insert(TransferKeys::kNewName, defaultTitles().value(type.toString()));
     forwardAction(QStringLiteral("CreateEmptyDocument"), invocation, forwarded);
 }
 

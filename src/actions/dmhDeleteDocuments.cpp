@@ -2,6 +2,7 @@
 
 #include "actions/DocumentActionSupport.h"
 #include "actions/GDataResultValues.h"
+#include "actions/TransferKeys.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
 #include "platform/runtime/ClassRegistry.h"
@@ -26,6 +27,11 @@ QVariantMap dmhDeleteDocuments::defaultCallbackForParams(const QVariantMap& resu
             updater->documentsDeleted(deleted);
     }
     return dmhTrashDocumentsHandler::defaultCallbackForParams(result);
+}
+
+QStringList dmhDeleteDocuments::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntities};
 }
 
 } // namespace tavrel

@@ -10,6 +10,7 @@ class dmhDeleteDocuments : public dmhTrashDocumentsHandler
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 
 protected:

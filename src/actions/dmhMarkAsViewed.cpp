@@ -1,6 +1,7 @@
 #include "actions/dmhMarkAsViewed.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
 #include "platform/runtime/ClassRegistry.h"
@@ -11,12 +12,12 @@ TAVREL_REGISTER_CLASS(dmhMarkAsViewed)
 
 void dmhMarkAsViewed::executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters)
 {
-    const QVariant documents = parameters.value(QStringLiteral("documentEntities"));
+    const QVariant documents = parameters.value(TransferKeys::kDocumentEntities);
     if (documents.metaType() != QMetaType::fromType<QVariantList>()) {
         callExternalInvocation(invocation, QVariant(), missingParameterError());
         return;
     }
-    const QVariant flag = parameters.value(QStringLiteral("isViewed"));
+    const QVariant flag = parameters.value(kIsViewedKey);
     const bool viewed = DocumentActionSupport::isNumber(flag) ? flag.toBool() : true;
     if (TQMOCMasterUpdater* updater = masterMOCUpdater())
         updater->documents(documents.toList(), viewed);
@@ -27,6 +28,11 @@ void dmhMarkAsViewed::executeActionAndCall(const InvocationPtr& invocation, cons
 QVariantMap dmhMarkAsViewed::defaultCallbackForParams(const QVariantMap& result)
 {
     return result;
+}
+
+QStringList dmhMarkAsViewed::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntities, kIsViewedKey};
 }
 
 } // namespace tavrel

@@ -10,6 +10,8 @@ class dmhMarkAsViewed : public DocumentManagerHandler
 {
     Q_OBJECT
 public:
+    static inline const QString kIsViewedKey = QStringLiteral("isViewed");
+    QStringList parameterKeys() const override;
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 };

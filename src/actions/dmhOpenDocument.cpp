@@ -160,4 +160,9 @@ bool dmhOpenDocument::openFileAtURL(const QUrl& url, const QUrl& applicationURL)
     return DesktopApplications::openFile(url.toLocalFile(), applicationURL);
 }
 
+QStringList dmhOpenDocument::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntity, TransferKeys::kApplicationURL};
+}
+
 } // namespace tavrel

@@ -18,6 +18,7 @@ class dmhOpenDocument : public DocumentManagerHandler
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
     QString handlerOperationClass() const override;

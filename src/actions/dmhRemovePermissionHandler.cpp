@@ -1,6 +1,7 @@
 #include "actions/dmhRemovePermissionHandler.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 #include "model/TQLocalizedStrings.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
@@ -15,14 +16,14 @@ Error dmhRemovePermissionHandler::permissionNotFoundError(const QString& address
         VUvodozuManager::kErrorDomain, kPermissionNotFoundErrorCode,
         {{Error::kLocalizedDescriptionKey,
           TQLocalizedStrings::localizedStringForKey(QStringLiteral("PermissionNotFoundError")).arg(address)},
-         {QStringLiteral("mailAddress"), address}});
+         {kMailAddressKey, address}});
 }
 
 void dmhRemovePermissionHandler::executeActionAndCall(const InvocationPtr& invocation,
                                                       const QVariantMap& parameters)
 {
-    if (!DocumentActionSupport::documentFrom(parameters.value(QStringLiteral("documentEntity"))) ||
-        parameters.value(QStringLiteral("mailAddress")).metaType() != QMetaType::fromType<QString>()) {
+    if (!DocumentActionSupport::documentFrom(parameters.value(TransferKeys::kDocumentEntity)) ||
+        parameters.value(kMailAddressKey).metaType() != QMetaType::fromType<QString>()) {
         callExternalInvocation(invocation, QVariant(), missingParameterError());
         return;
     }
@@ -33,7 +34,12 @@ QVariantMap dmhRemovePermissionHandler::defaultCallbackForParams(const QVariantM
 {
     if (DocumentActionSupport::isError(result.value(kErrorKey)))
         return result;
-    return DocumentActionSupport::answer(result.value(QStringLiteral("mailAddress")), Error());
+    return DocumentActionSupport::answer(result.value(kMailAddressKey), Error());
+}
+
+QStringList dmhRemovePermissionHandler::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntity, kMailAddressKey};
 }
 
 } // namespace tavrel

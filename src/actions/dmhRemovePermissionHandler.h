@@ -11,6 +11,8 @@ class dmhRemovePermissionHandler : public DocumentManagerHandler
 {
     Q_OBJECT
 public:
+    static inline const QString kMailAddressKey = QStringLiteral("mailAddress");
+    QStringList parameterKeys() const override;
     // The address is not on the document's access list: nobody lost access.
     static constexpr qint64 kPermissionNotFoundErrorCode = 705;
     static Error permissionNotFoundError(const QString& address);

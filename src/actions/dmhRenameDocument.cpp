@@ -64,4 +64,9 @@ QVariantMap dmhRenameDocument::defaultCallbackForParams(const QVariantMap& resul
     return answer;
 }
 
+QStringList dmhRenameDocument::parameterKeys() const
+{
+    return {kNewNameKey, kDocumentEntityKey};
+}
+
 } // namespace tavrel

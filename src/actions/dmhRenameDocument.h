@@ -12,6 +12,7 @@ class dmhRenameDocument : public DocumentManagerHandler
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     static inline const QString kNewNameKey = QStringLiteral("newName");
     static inline const QString kDocumentEntityKey = QStringLiteral("documentEntity");
 

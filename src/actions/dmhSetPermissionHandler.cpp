@@ -2,6 +2,7 @@
 
 #include "actions/DocumentActionSupport.h"
 #include "actions/GDataResultValues.h"
+#include "actions/TransferKeys.h"
 #include "platform/gdata/GDataFeedACL.h"
 #include "platform/runtime/ClassRegistry.h"
 
@@ -13,7 +14,7 @@ void dmhSetPermissionHandler::executeActionAndCall(const InvocationPtr& invocati
                                                    const QVariantMap& parameters)
 {
     bool isList = false;
-    DocumentActionSupport::aclEntriesFrom(parameters.value(QStringLiteral("ACLEntries")), &isList);
+    DocumentActionSupport::aclEntriesFrom(parameters.value(TransferKeys::kACLEntries), &isList);
     if (!GDataResultValues::objectFromValue<GDataFeedACL>(parameters.value(QStringLiteral("feedACL"))) ||
         !isList) {
         callExternalInvocation(invocation, QVariant(), missingParameterError());

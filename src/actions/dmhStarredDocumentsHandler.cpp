@@ -1,6 +1,7 @@
 #include "actions/dmhStarredDocumentsHandler.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -10,9 +11,8 @@ TAVREL_REGISTER_CLASS(dmhStarredDocumentsHandler)
 void dmhStarredDocumentsHandler::executeActionAndCall(const InvocationPtr& invocation,
                                                       const QVariantMap& parameters)
 {
-    if (parameters.value(QStringLiteral("documentEntities")).metaType() !=
-            QMetaType::fromType<QVariantList>() ||
-        !DocumentActionSupport::isNumber(parameters.value(QStringLiteral("isStarred")))) {
+    if (parameters.value(TransferKeys::kDocumentEntities).metaType() != QMetaType::fromType<QVariantList>() ||
+        !DocumentActionSupport::isNumber(parameters.value(TransferKeys::kIsStarred))) {
         callExternalInvocation(invocation, QVariant(), missingParameterError());
         return;
     }

@@ -1,6 +1,7 @@
 #include "actions/dmhTrashDocumentsHandler.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -10,7 +11,7 @@ TAVREL_REGISTER_CLASS(dmhTrashDocumentsHandler)
 void dmhTrashDocumentsHandler::executeActionAndCall(const InvocationPtr& invocation,
                                                     const QVariantMap& parameters)
 {
-    const QVariant documents = parameters.value(QStringLiteral("documentEntities"));
+    const QVariant documents = parameters.value(TransferKeys::kDocumentEntities);
     const QUrl batchURL = DocumentActionSupport::batchURL(session());
     if (documents.metaType() != QMetaType::fromType<QVariantList>() ||
         (refusesEmptyList() && documents.toList().isEmpty()) || batchURL.isEmpty()) {

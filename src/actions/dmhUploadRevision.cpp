@@ -71,4 +71,9 @@ QString dmhUploadRevision::handlerOperationClass() const
     return TQBackgroundHandlerOperation::kClassName;
 }
 
+QStringList dmhUploadRevision::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntity, TransferKeys::kFilePath};
+}
+
 } // namespace tavrel

@@ -13,6 +13,7 @@ class dmhUploadRevision : public DocumentManagerHandler
 {
     Q_OBJECT
 public:
+    QStringList parameterKeys() const override;
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
     QString handlerOperationClass() const override;

@@ -1,6 +1,7 @@
 #include "actions/dmhWritersCanInvite.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -9,8 +10,8 @@ TAVREL_REGISTER_CLASS(dmhWritersCanInvite)
 
 void dmhWritersCanInvite::executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters)
 {
-    if (!DocumentActionSupport::isNumber(parameters.value(QStringLiteral("writersCanInvite"))) ||
-        !DocumentActionSupport::documentFrom(parameters.value(QStringLiteral("documentEntity")))) {
+    if (!DocumentActionSupport::isNumber(parameters.value(kWritersCanInviteKey)) ||
+        !DocumentActionSupport::documentFrom(parameters.value(TransferKeys::kDocumentEntity))) {
         callExternalInvocation(invocation, QVariant(), missingParameterError());
         return;
     }
@@ -20,6 +21,11 @@ void dmhWritersCanInvite::executeActionAndCall(const InvocationPtr& invocation, 
 QVariantMap dmhWritersCanInvite::defaultCallbackForParams(const QVariantMap& result)
 {
     return DocumentActionSupport::answerWithStoredEntry(*this, result);
+}
+
+QStringList dmhWritersCanInvite::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntity, kWritersCanInviteKey};
 }
 
 } // namespace tavrel

@@ -10,6 +10,8 @@ class dmhWritersCanInvite : public DocumentManagerHandler
 {
     Q_OBJECT
 public:
+    static inline const QString kWritersCanInviteKey = QStringLiteral("writersCanInvite");
+    QStringList parameterKeys() const override;
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
 };

@@ -1,6 +1,7 @@
 #include "app/CordelAppDelegate.h"
 
 #include "accounts/TQAccountManager.h"
+#include "actions/DocumentActions.h"
 #include "actions/FastCoreDataUpdateOperation.h"
 #include "app/ApplicationInfo.h"
 #include "app/CordelApplication.h"
@@ -640,9 +641,7 @@ void CordelAppDelegate::openFiles(const QStringList& files)
         if (!document)
             return;
         if (ResourceIds::isStoredFile(document->resourceId()))
-            ActionRequests::executeDocumentAction(
-                QStringLiteral("OpenDocument"), nullptr,
-                {{QStringLiteral("documentEntity"), QVariant::fromValue<ManagedObjectPtr>(document)}});
+            ActionRequests::execute(DocumentActions::open({}, document), nullptr);
         else
             openURL(QUrl(document->alternateLink()));
         return;
@@ -675,14 +674,13 @@ void CordelAppDelegate::executeUpload(const QStringList& files, const Invocation
     QList<QUrl> fileURLs;
     for (const QString& file : files)
         fileURLs.append(QUrl::fromLocalFile(file));
-    const QVariantMap parameters{
-        {QStringLiteral("fileURLs"), QVariant::fromValue(fileURLs)},
-        {TQOperation::kManagedObjectContextKey, session->masterManagedObjectContext()},
-        {QStringLiteral("progressID"), kUploadProgressFormat.arg(++m_uploadCount)},
-        {QStringLiteral("progressConsumer"),
-         QVariant::fromValue<QObject*>(TQProgressManager::progressManager())},
-    };
-    ActionRequests::executeDocumentAction(QStringLiteral("UploadFiles"), callback, parameters);
+    DocumentActions::Upload upload;
+    upload.files = fileURLs;
+    ActionRequests::execute(
+        DocumentActions::uploadFiles(
+            {kUploadProgressFormat.arg(++m_uploadCount), TQProgressManager::progressManager()}, upload)
+            .inContext(session->masterManagedObjectContext()),
+        callback);
 }
 
 void CordelAppDelegate::handleCommand(const LaunchCommand& command)

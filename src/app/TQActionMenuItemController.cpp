@@ -1,5 +1,6 @@
 #include "app/TQActionMenuItemController.h"
 
+#include "actions/TransferKeys.h"
 #include "platform/ui/StringTable.h"
 
 #include <QFileInfo>
@@ -29,7 +30,7 @@ void TQActionMenuItemController::setProgressAction(const TQProgressActionPtr& ac
     if (!action)
         return;
     const QVariantList urls = [&] {
-        const QVariant value = action->arguments().value(QStringLiteral("fileURLs"));
+        const QVariant value = action->arguments().value(TransferKeys::kFileURLs);
         if (value.canConvert<QList<QUrl>>() && value.metaType() == QMetaType::fromType<QList<QUrl>>()) {
             QVariantList list;
             for (const QUrl& url : value.value<QList<QUrl>>())

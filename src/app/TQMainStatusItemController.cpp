@@ -1,5 +1,6 @@
 #include "app/TQMainStatusItemController.h"
 
+#include "actions/DocumentActions.h"
 #include "app/CordelAppDelegate.h"
 #include "app/IMainWindowController.h"
 #include "app/TQSessionMenuItemController.h"
@@ -449,9 +450,7 @@ void TQMainStatusItemController::openRecentModified(QObject* sender)
     if (!stored && online && TQUtility::defaultApplicationForResourcesID(resourceId).isEmpty())
         CordelAppDelegate::openURL(QUrl(document->alternateLink()));
     else
-        ActionRequests::executeDocumentAction(
-            QStringLiteral("OpenDocument"), nullptr,
-            {{QStringLiteral("documentEntity"), QVariant::fromValue<ManagedObjectPtr>(document)}});
+        ActionRequests::execute(DocumentActions::open({}, document), nullptr);
     TQPreferencesManager::sharedManager()->addRecent(document->identifier());
 }
 

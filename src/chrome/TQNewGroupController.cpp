@@ -1,5 +1,6 @@
 #include "chrome/TQNewGroupController.h"
 
+#include "actions/ContactActions.h"
 #include "actions/ContactManager.h"
 #include "pipeline/TQSessionContexts.h"
 #include "platform/runtime/ClassRegistry.h"
@@ -125,21 +126,16 @@ void TQNewGroupController::sheetDidEnd(int returnCode)
 void TQNewGroupController::nameConfirmed()
 {
     TQSession* session = TQSessionManager::sharedManager()->currentSession();
-    QVariantMap parameters;
-    parameters.insert(QStringLiteral("title"), m_groupName);
+    ActionRequest request =
+        ContactActions::createGroup({QStringLiteral("newgroup_%1").arg(quint64(quintptr(&m_groupName))),
+                                     TQProgressManager::progressManager()},
+                                    m_groupName);
     if (session && session->mocManager())
-        parameters.insert(QStringLiteral("managedObjectContext"),
-                          TQSessionContexts::masterManagedObjectContext(session->mocManager()));
-    parameters.insert(QStringLiteral("statusID"),
-                      QStringLiteral("newgroup_%1").arg(quint64(quintptr(&m_groupName))));
-    parameters.insert(QStringLiteral("progressConsumer"),
-                      QVariant::fromValue(static_cast<QObject*>(TQProgressManager::progressManager())));
-    if (m_executor) {
-        m_executor(QStringLiteral("CreateGroup"), m_callback ? m_callback->target() : nullptr, parameters);
-    } else if (session && session->contactManager()) {
-        ActionRequests::execute(ActionRequests::Manager::Contacts, QStringLiteral("CreateGroup"), m_callback,
-                                parameters);
-    }
+        request.inContext(TQSessionContexts::masterManagedObjectContext(session->mocManager()));
+    if (m_executor)
+        m_executor(request, m_callback ? m_callback->target() : nullptr);
+    else if (session && session->contactManager())
+        ActionRequests::execute(request, m_callback);
 }
 
 } // namespace tavrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TQWindowController.h"
+#include "pipeline/ActionRequest.h"
 #include "window/INewGroupSheet.h"
 
 #include <QPointer>
@@ -42,8 +43,7 @@ public:
 
     // Who runs the action: the current session's contact manager unless set (tests). The callback's
     // target is handed on.
-    using ActionExecutor =
-        std::function<void(const QString& action, QObject* callbackTarget, const QVariantMap& parameters)>;
+    using ActionExecutor = std::function<void(const ActionRequest& request, QObject* callbackTarget)>;
     void setActionExecutor(ActionExecutor executor) { m_executor = std::move(executor); }
     void setCallback(const InvocationPtr& callback) override { m_callback = callback; }
 

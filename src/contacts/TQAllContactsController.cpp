@@ -1,6 +1,7 @@
 #include "contacts/TQAllContactsController.h"
 
 #include "common/FilePanels.h"
+#include "actions/DocumentActions.h"
 #include "contacts/ContactRowDelegate.h"
 #include "contacts/ContactVCards.h"
 #include "contacts/TQAlphaGroupedContactsController.h"
@@ -345,18 +346,14 @@ void TQAllContactsController::showProfile(QObject*)
         delete page;
 }
 
-void TQAllContactsController::updateMails(const QList<std::shared_ptr<Mail>>& mails, const QString& flag,
-                                          bool value, const char* verb)
+void TQAllContactsController::updateMails(const QList<std::shared_ptr<Mail>>& mails,
+                                          const ContactActions::MailChange& change, const char* verb)
 {
     if (mails.isEmpty())
         return;
     ActionRequests::execute(
-        ActionRequests::Manager::Contacts, QStringLiteral("UpdateMails"),
-        Invocation::invocationForMethod(this, &TQAllContactsController::operationDidFinishWithResult),
-        {{QStringLiteral("mailEntities"), mailValues(mails)},
-         {QStringLiteral("statusID"), identifier(verb)},
-         {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)},
-         {flag, value}});
+        ContactActions::updateMails({identifier(verb), this}, mailValues(mails), change),
+        Invocation::invocationForMethod(this, &TQAllContactsController::operationDidFinishWithResult));
 }
 
 void TQAllContactsController::toggleFavoriteState(QObject* sender)
@@ -366,7 +363,7 @@ void TQAllContactsController::toggleFavoriteState(QObject* sender)
     bool anyNotFavourite = false;
     for (const auto& mail : mails)
         anyNotFavourite = anyNotFavourite || !mail->favorite().toBool();
-    updateMails(mails, QStringLiteral("isFavorite"), anyNotFavourite, "favorites");
+    updateMails(mails, ContactActions::MailChange::ofFavorite(anyNotFavourite), "favorites");
 }
 
 void TQAllContactsController::editContact(QObject* sender)
@@ -396,7 +393,7 @@ void TQAllContactsController::deleteContact(QObject* sender)
 void TQAllContactsController::deleteEntity(QObject*)
 {
     // People are never deleted from the service here: the row is hidden.
-    updateMails(clickedOrSelectedMails(), QStringLiteral("isVisible"), false, "delete");
+    updateMails(clickedOrSelectedMails(), ContactActions::MailChange::ofVisible(false), "delete");
     DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Toolbar"), QStringLiteral("Delete"),
                                                       QStringLiteral("Contact"));
 }
@@ -553,7 +550,6 @@ bool TQAllContactsController::acceptorProcessDraggingInfo(QObject* acceptor, QDr
     const int role = roleForFlyerColumn(m_matrix ? m_matrix->selectedColumn() : 0);
     TQACLEntry entry(TQACLEntry::User, role, person->address());
     entry.setDisplayName(person->displayName());
-    const QVariantList entries{QVariant::fromValue(entry)};
     const QMimeData* data = info->mimeData();
     const InvocationPtr done =
         Invocation::invocationForMethod(this, &TQAllContactsController::operationDidFinishWithResult);
@@ -562,16 +558,12 @@ bool TQAllContactsController::acceptorProcessDraggingInfo(QObject* acceptor, QDr
         const QList<QUrl> urls = DragBus::fileURLs(data);
         if (urls.isEmpty())
             return true;
-        QVariantList values;
-        for (const QUrl& url : urls)
-            values.append(url);
-        ActionRequests::executeDocumentAction(
-            QStringLiteral("UploadFiles"), done,
-            {{QStringLiteral("fileURLs"), values},
-             {QStringLiteral("ACLEntries"), entries},
-             {QStringLiteral("managedObjectContext"), QVariant::fromValue<QObject*>(managedObjectContext())},
-             {QStringLiteral("progressID"), identifier("upload")},
-             {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)}});
+        DocumentActions::Upload upload;
+        upload.files = urls;
+        upload.sharedWith = {entry};
+        ActionRequests::execute(DocumentActions::uploadFiles({identifier("upload"), this}, upload)
+                                    .inContext(QVariant::fromValue<QObject*>(managedObjectContext())),
+                                done);
         DMTracker::defaultTracker()->trackEventInCategory(
             QStringLiteral("Share"), QStringLiteral("Drag&Drop"), QStringLiteral("Finder"));
         return true;
@@ -594,12 +586,10 @@ bool TQAllContactsController::acceptorProcessDraggingInfo(QObject* acceptor, QDr
         TQLog("Share for [%@] as <%@> files: {%@}", person->address(),
               role == TQACLEntry::Reader ? QStringLiteral("Viewer") : QStringLiteral("Editor"),
               titles.join(QStringLiteral(", ")));
-    ActionRequests::executeDocumentAction(
-        trashed ? QStringLiteral("UntrashAndShareDocuments") : QStringLiteral("SetPermissions"), done,
-        {{QStringLiteral("documentEntities"), documents},
-         {QStringLiteral("ACLEntries"), entries},
-         {QStringLiteral("statusID"), identifier(trashed ? "untrashing" : "setpermission")},
-         {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)}});
+    const ActionRequest::Progress progress{identifier(trashed ? "untrashing" : "setpermission"), this};
+    ActionRequests::execute(trashed ? DocumentActions::untrashAndShare(progress, documents, {entry})
+                                    : DocumentActions::setPermissions(progress, documents, {entry}),
+                            done);
     DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Share"), QStringLiteral("Drag&Drop"),
                                                       QStringLiteral("Tavrel"));
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/ContactActions.h"
 #include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQTableViewDelegate.h"
 #include "lists/TQFirstLevelViewController.h"
@@ -115,8 +116,8 @@ protected:
     QWidget* loadView() override;
     QAbstractItemView* makeTable(QWidget* parent) override;
     void arrangedObjectsDidChange() override;
-    // Sends "UpdateMails" for the people with the flag and a status identifier of the verb.
-    void updateMails(const QList<std::shared_ptr<Mail>>& mails, const QString& flag, bool value,
+    // Sends "UpdateMails" for the people with the change and a status identifier of the verb.
+    void updateMails(const QList<std::shared_ptr<Mail>>& mails, const ContactActions::MailChange& change,
                      const char* verb);
 
 private:

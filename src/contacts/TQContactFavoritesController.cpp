@@ -91,7 +91,7 @@ QWidget* TQContactFavoritesController::makeNoItemsView(QWidget* parent)
 
 void TQContactFavoritesController::deleteEntity(QObject*)
 {
-    updateMails(clickedOrSelectedMails(), QStringLiteral("isFavorite"), false, "unstar");
+    updateMails(clickedOrSelectedMails(), ContactActions::MailChange::ofFavorite(false), "unstar");
     DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Toolbar"), QStringLiteral("Delete"),
                                                       QStringLiteral("Contact"));
 }
@@ -181,7 +181,7 @@ void TQContactFavoritesController::createFavoritesAutomatically(QObject*)
     const QList<std::shared_ptr<Mail>> chosen = automaticFavorites(nullptr);
     if (chosen.isEmpty())
         return;
-    updateMails(chosen, QStringLiteral("isFavorite"), true, "favorites");
+    updateMails(chosen, ContactActions::MailChange::ofFavorite(true), "favorites");
 }
 
 } // namespace tavrel

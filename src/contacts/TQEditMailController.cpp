@@ -1,5 +1,6 @@
 #include "contacts/TQEditMailController.h"
 
+#include "actions/ContactActions.h"
 #include "model/ContextFetch.h"
 #include "model/Mail.h"
 #include "model/SharingRoles.h"
@@ -357,45 +358,42 @@ void TQEditMailController::editorDidEnd(int returnCode)
         createContact();
 }
 
-QVariantMap TQEditMailController::commonParameters(const char* verb) const
+ActionRequest::Progress TQEditMailController::progress(const char* verb) const
 {
-    QVariantMap parameters;
+    return {QStringLiteral("%1_%2").arg(QLatin1String(verb)).arg(ActionRequests::uniqueNumber()),
+            TQProgressManager::progressManager()};
+}
+
+ActionRequest TQEditMailController::inMasterContext(ActionRequest request) const
+{
     TQSession* session = currentSession();
     if (session && session->mocManager())
-        parameters.insert(QStringLiteral("managedObjectContext"),
-                          TQSessionContexts::masterManagedObjectContext(session->mocManager()));
-    parameters.insert(QStringLiteral("progressConsumer"),
-                      QVariant::fromValue(static_cast<QObject*>(TQProgressManager::progressManager())));
-    parameters.insert(QStringLiteral("statusID"),
-                      QStringLiteral("%1_%2").arg(QLatin1String(verb)).arg(ActionRequests::uniqueNumber()));
-    if (!name().isEmpty())
-        parameters.insert(QStringLiteral("mailLabel"), name());
-    if (!tokens().isEmpty())
-        parameters.insert(QStringLiteral("mailAddress"), tokens().constLast());
-    return parameters;
+        request.inContext(TQSessionContexts::masterManagedObjectContext(session->mocManager()));
+    return request;
 }
 
 void TQEditMailController::createContact()
 {
-    QVariantMap parameters = commonParameters("create");
-    parameters.insert(QStringLiteral("isFavorite"), m_autoFavorite);
+    const QString address = tokens().isEmpty() ? QString() : tokens().constLast();
     ActionRequests::execute(
-        ActionRequests::Manager::Contacts, QStringLiteral("CreateMail"),
-        Invocation::invocationForMethod(this, &TQEditMailController::operationDidFinishWithResult),
-        parameters);
+        inMasterContext(ContactActions::createMail(progress("create"), address, name(), m_autoFavorite)),
+        Invocation::invocationForMethod(this, &TQEditMailController::operationDidFinishWithResult));
     DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Toolbar"), QStringLiteral("Create"),
                                                       QStringLiteral("Contact"));
 }
 
 void TQEditMailController::updateContact()
 {
-    QVariantMap parameters = commonParameters("update");
-    parameters.insert(QStringLiteral("mailEntities"),
-                      QVariantList{QVariant::fromValue(ManagedObjectPtr(m_email))});
+    // The typed name and address replace the ones the mail had; what is left empty stays.
+    ContactActions::MailChange change;
+    if (!name().isEmpty())
+        change.label = name();
+    if (!tokens().isEmpty())
+        change.address = tokens().constLast();
     ActionRequests::execute(
-        ActionRequests::Manager::Contacts, QStringLiteral("UpdateMails"),
-        Invocation::invocationForMethod(this, &TQEditMailController::operationDidFinishWithResult),
-        parameters);
+        inMasterContext(ContactActions::updateMails(
+            progress("update"), QVariantList{QVariant::fromValue(ManagedObjectPtr(m_email))}, change)),
+        Invocation::invocationForMethod(this, &TQEditMailController::operationDidFinishWithResult));
 }
 
 void TQEditMailController::operationDidFinishWithResult(const QVariant&, const QVariant& error)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TQWindowController.h"
+#include "pipeline/ActionRequest.h"
 #include "window/IMailEditor.h"
 
 #include <QPointer>
@@ -79,7 +80,9 @@ private:
     void setWarningShown(bool shown);
     void createContact();
     void updateContact();
-    QVariantMap commonParameters(const char* verb) const;
+    // What a request of the sheet's own shares: its progress, and the master context its answer reads.
+    ActionRequest::Progress progress(const char* verb) const;
+    ActionRequest inMasterContext(ActionRequest request) const;
     void refreshCompletions(const QString& text);
 
     std::shared_ptr<Mail> m_email;

@@ -1,5 +1,6 @@
 #include "documents/ContactFileAccess.h"
 
+#include "actions/DocumentActions.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "model/SharingRoles.h"
@@ -68,29 +69,24 @@ int ContactFileAccess::roleForSwitchState(int state)
     return TQACLEntry::Writer;
 }
 
-QVariantMap ContactFileAccess::setPermissionParameters(const ManagedObjectPtr& record,
-                                                       const std::shared_ptr<Mail>& person, int state,
-                                                       QObject* consumer)
+ActionRequest ContactFileAccess::setPermissionRequest(const ManagedObjectPtr& record,
+                                                      const std::shared_ptr<Mail>& person, int state,
+                                                      QObject* consumer)
 {
     TQACLEntry entry(TQACLEntry::User, roleForSwitchState(state), person ? person->address() : QString());
     entry.setDisplayName(person ? person->displayName() : QString());
-    return {
-        {QStringLiteral("statusID"), QStringLiteral("setpermission_%1").arg(ActionRequests::uniqueNumber())},
-        {QStringLiteral("progressConsumer"), QVariant::fromValue(consumer)},
-        {QStringLiteral("documentEntities"), QVariantList{QVariant::fromValue(record)}},
-        {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(entry)}},
-        {QStringLiteral("modified"), true}};
+    return DocumentActions::setPermissions(
+        {QStringLiteral("setpermission_%1").arg(ActionRequests::uniqueNumber()), consumer},
+        QVariantList{QVariant::fromValue(record)}, {entry}, true);
 }
 
-QVariantMap ContactFileAccess::removePermissionParameters(const ManagedObjectPtr& record,
-                                                          const std::shared_ptr<Mail>& person,
-                                                          QObject* consumer)
+ActionRequest ContactFileAccess::removePermissionRequest(const ManagedObjectPtr& record,
+                                                         const std::shared_ptr<Mail>& person,
+                                                         QObject* consumer)
 {
-    return {{QStringLiteral("statusID"),
-             QStringLiteral("removepermission_%1").arg(ActionRequests::uniqueNumber())},
-            {QStringLiteral("progressConsumer"), QVariant::fromValue(consumer)},
-            {QStringLiteral("documentEntity"), QVariant::fromValue(record)},
-            {QStringLiteral("mailAddress"), person ? person->address() : QString()}};
+    return DocumentActions::removePermission(
+        {QStringLiteral("removepermission_%1").arg(ActionRequests::uniqueNumber()), consumer}, record,
+        person ? person->address() : QString());
 }
 
 } // namespace tavrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/ActionRequest.h"
 #include "platform/store/ManagedObject.h"
 
 #include <QVariantMap>
@@ -38,12 +39,12 @@ public:
 
     // "SetPermissions" for the person's new role on the document; "modified": the person has access
     // already, so no new sharing is announced.
-    static QVariantMap setPermissionParameters(const ManagedObjectPtr& record,
-                                               const std::shared_ptr<Mail>& person, int state,
-                                               QObject* consumer);
+    static ActionRequest setPermissionRequest(const ManagedObjectPtr& record,
+                                              const std::shared_ptr<Mail>& person, int state,
+                                              QObject* consumer);
     // "RemovePermission" of the person from the document.
-    static QVariantMap removePermissionParameters(const ManagedObjectPtr& record,
-                                                  const std::shared_ptr<Mail>& person, QObject* consumer);
+    static ActionRequest removePermissionRequest(const ManagedObjectPtr& record,
+                                                 const std::shared_ptr<Mail>& person, QObject* consumer);
 };
 
 } // namespace tavrel

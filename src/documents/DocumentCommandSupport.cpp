@@ -1,5 +1,6 @@
 #include "documents/DocumentCommandSupport.h"
 
+#include "actions/DocumentActions.h"
 #include "chrome/TQActionProcessor.h"
 #include "chrome/TQOpenPrefAction.h"
 #include "common/FilePanels.h"
@@ -48,11 +49,6 @@ namespace tavrel {
 
 namespace {
 
-const QString kDocumentEntities = QStringLiteral("documentEntities");
-const QString kDocumentEntity = QStringLiteral("documentEntity");
-const QString kStatusID = QStringLiteral("statusID");
-const QString kProgressID = QStringLiteral("progressID");
-const QString kProgressConsumer = QStringLiteral("progressConsumer");
 const QString kActionCategory = QStringLiteral("Action");
 const QString kSuppressAlertsKey = QStringLiteral("SuppressAlerts");
 const QString kSuppressChangeOwnerAlertsKey = QStringLiteral("SuppressChangeOwnerAlerts");
@@ -60,11 +56,6 @@ const QString kSuppressChangeOwnerAlertsKey = QStringLiteral("SuppressChangeOwne
 std::shared_ptr<FileEntryAbstract> entryOf(const ManagedObjectPtr& record)
 {
     return std::dynamic_pointer_cast<FileEntryAbstract>(record);
-}
-
-QVariant consumer(TQViewController* list)
-{
-    return QVariant::fromValue<QObject*>(list);
 }
 
 } // namespace
@@ -202,12 +193,8 @@ void DocumentCommandSupport::openRecords(TQViewController* list, const QList<Man
         if (native && application.isEmpty() && isOnline()) {
             openInBrowser(list, record);
         } else {
-            QVariantMap parameters{{kDocumentEntity, QVariant::fromValue(record)},
-                                   {kProgressID, identifier("openning")},
-                                   {kProgressConsumer, consumer(list)}};
-            if (!application.isEmpty())
-                parameters.insert(QStringLiteral("applicationURL"), application);
-            ActionRequests::executeDocumentAction(QStringLiteral("OpenDocument"), nullptr, parameters);
+            ActionRequests::execute(
+                DocumentActions::open({identifier("openning"), list}, record, application), nullptr);
             trackUsage(kActionCategory, QStringLiteral("OpenNativeApp"),
                        application.isEmpty() ? QString() : QFileInfo(application.path()).fileName());
         }
@@ -236,12 +223,8 @@ void DocumentCommandSupport::renameRecord(TQViewController* list, const ManagedO
     const auto entry = entryOf(record);
     if (!entry || newName.isEmpty() || newName == entry->title())
         return;
-    ActionRequests::executeDocumentAction(QStringLiteral("RenameDocument"),
-                                          callback(list, &TQViewController::operationDidFinishWithResult),
-                                          {{QStringLiteral("newName"), newName},
-                                           {kDocumentEntity, QVariant::fromValue(record)},
-                                           {kStatusID, identifier("rename")},
-                                           {kProgressConsumer, consumer(list)}});
+    ActionRequests::execute(DocumentActions::rename({identifier("rename"), list}, record, newName),
+                            callback(list, &TQViewController::operationDidFinishWithResult));
 }
 
 void DocumentCommandSupport::toggleStar(TQViewController* list, const QList<ManagedObjectPtr>& items)
@@ -264,12 +247,8 @@ void DocumentCommandSupport::toggleStar(TQViewController* list, const QList<Mana
         if (entry && entry->isStarred() != target)
             toChange.append(QVariant::fromValue(record));
     }
-    ActionRequests::executeDocumentAction(QStringLiteral("StarredDocuments"),
-                                          callback(list, &TQViewController::operationDidFinishWithResult),
-                                          {{kDocumentEntities, toChange},
-                                           {QStringLiteral("isStarred"), target},
-                                           {kStatusID, identifier("starred")},
-                                           {kProgressConsumer, consumer(list)}});
+    ActionRequests::execute(DocumentActions::star({identifier("starred"), list}, toChange, target),
+                            callback(list, &TQViewController::operationDidFinishWithResult));
 }
 
 // --- Trash or remove ---
@@ -281,17 +260,15 @@ static void sendTrashAndRemove(TQViewController* list, const DocumentCommandSupp
     using Support = DocumentCommandSupport;
     if (!toTrash.isEmpty()) {
         TQLog("Trashing: %u documents", toTrash.size());
-        ActionRequests::executeDocumentAction(QStringLiteral("TrashDocuments"), answers.trashed,
-                                              {{kDocumentEntities, Support::recordValues(toTrash)},
-                                               {kStatusID, Support::identifier("trashing")},
-                                               {kProgressConsumer, consumer(list)}});
+        ActionRequests::execute(
+            DocumentActions::trash({Support::identifier("trashing"), list}, Support::recordValues(toTrash)),
+            answers.trashed);
     }
     if (!toDelete.isEmpty()) {
         TQLog("Trashing: %u documents", toDelete.size());
-        ActionRequests::executeDocumentAction(QStringLiteral("DeleteDocuments"), answers.deleted,
-                                              {{kDocumentEntities, Support::recordValues(toDelete)},
-                                               {kStatusID, Support::identifier("trashing")},
-                                               {kProgressConsumer, consumer(list)}});
+        ActionRequests::execute(DocumentActions::deleteDocuments({Support::identifier("trashing"), list},
+                                                                 Support::recordValues(toDelete)),
+                                answers.deleted);
     }
     Support::trackUsage(QStringLiteral("Toolbar"), QStringLiteral("Delete"), QStringLiteral("Document"));
 }
@@ -334,14 +311,9 @@ static void giveOwnership(TQViewController* list, const QList<ManagedObjectPtr>&
     TQACLEntry owner(TQACLEntry::User, TQACLEntry::Owner, candidate->address());
     owner.setDisplayName(candidate->displayName());
     TQACLEntry writer(TQACLEntry::User, TQACLEntry::Writer, Support::username());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetPermissions"),
-        Support::callback(list, &TQViewController::operationDidFinishWithResult),
-        {{kDocumentEntities, Support::recordValues(records)},
-         {QStringLiteral("ACLEntries"),
-          QVariantList{QVariant::fromValue(owner), QVariant::fromValue(writer)}},
-         {kStatusID, Support::identifier("changeowner")},
-         {kProgressConsumer, consumer(list)}});
+    ActionRequests::execute(DocumentActions::setPermissions({Support::identifier("changeowner"), list},
+                                                            Support::recordValues(records), {owner, writer}),
+                            Support::callback(list, &TQViewController::operationDidFinishWithResult));
 }
 
 void DocumentCommandSupport::changeOwnership(TQViewController* list, QObject* sender,

@@ -64,16 +64,13 @@ bool TQAllCollectionsController::acceptorProcessDraggingInfo(QObject*, QDropEven
     const ManagedObjectPtr collection = info ? m_drops->collectionUnderPointer(info) : nullptr;
     if (!collection)
         return false;
-    const QVariant target = QVariant::fromValue(collection);
     const QList<ManagedObjectPtr> records = m_drops->draggedRecords(info->mimeData());
     if (!records.isEmpty()) {
         QVariantList entities;
         for (const ManagedObjectPtr& record : records)
             entities.append(QVariant::fromValue(record));
-        m_drops->send(
-            QStringLiteral("AssignCollections"),
-            {{QStringLiteral("documentEntities"), entities}, {QStringLiteral("collectionEntity"), target}},
-            QStringLiteral("statusID"), QStringLiteral("tocollection"));
+        m_drops->send(DocumentActions::assignCollection(m_drops->progress(QStringLiteral("tocollection")),
+                                                        entities, collection));
         QPointer<TQAllCollectionsController> self(this);
         QTimer::singleShot(kSlideBackDelay.duration(), this, [self] {
             if (self)
@@ -81,7 +78,9 @@ bool TQAllCollectionsController::acceptorProcessDraggingInfo(QObject*, QDropEven
         });
         return true;
     }
-    m_drops->uploadFiles(info->mimeData(), {{QStringLiteral("collectionEntity"), target}});
+    DocumentActions::Upload upload;
+    upload.collection = collection;
+    m_drops->uploadFiles(info->mimeData(), upload);
     return true;
 }
 

@@ -60,31 +60,24 @@ bool TQAllFavoritesController::acceptorProcessDraggingInfo(QObject*, QDropEvent*
     QVariantList entities;
     for (const ManagedObjectPtr& record : records)
         entities.append(QVariant::fromValue(record));
-    const QString kEntities = QStringLiteral("documentEntities");
-    const QString kStatus = QStringLiteral("statusID");
     if (!records.isEmpty() && DragBus::hasTrashedItems(data)) {
         TQLog("UnTrashing: %u documents", records.size());
-        m_drops->send(QStringLiteral("UntrashAndStarDocuments"),
-                      {{kEntities, entities}, {QStringLiteral("isStarred"), true}}, kStatus,
-                      QStringLiteral("untrashing"));
+        m_drops->send(
+            DocumentActions::untrashAndStar(m_drops->progress(QStringLiteral("untrashing")), entities, true));
     } else if (!records.isEmpty() && tableView()->dropTarget() == TQTableView::DropOnRow) {
         // Over a collection's row the documents go into that collection, unstarred.
         const ManagedObjectPtr collection = m_drops->collectionUnderPointer(info);
         if (!collection)
             return false;
-        m_drops->send(
-            QStringLiteral("AssignCollections"),
-            {{kEntities, entities}, {QStringLiteral("collectionEntity"), QVariant::fromValue(collection)}},
-            kStatus, QStringLiteral("tocollection"));
+        m_drops->send(DocumentActions::assignCollection(m_drops->progress(QStringLiteral("tocollection")),
+                                                        entities, collection));
     } else if (!records.isEmpty()) {
-        m_drops->send(QStringLiteral("StarredDocuments"),
-                      {{kEntities, entities}, {QStringLiteral("isStarred"), true}}, kStatus,
-                      QStringLiteral("starred"));
+        m_drops->send(DocumentActions::star(m_drops->progress(QStringLiteral("starred")), entities, true));
     } else {
         // Uploads land at the top level, starred.
-        m_drops->uploadFiles(data, {{QStringLiteral("isStarred"), true},
-                                    {QStringLiteral("managedObjectContext"),
-                                     QVariant::fromValue<QObject*>(managedObjectContext())}});
+        DocumentActions::Upload upload;
+        upload.starred = true;
+        m_drops->uploadFiles(data, upload, QVariant::fromValue<QObject*>(managedObjectContext()));
     }
     return true;
 }

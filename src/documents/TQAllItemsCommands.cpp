@@ -1,5 +1,6 @@
 #include "documents/TQAllItemsCommands.h"
 
+#include "actions/DocumentActions.h"
 #include "chrome/TQActionProcessor.h"
 #include "chrome/TQFloatingTitlebar.h"
 #include "chrome/TQOpenPrefAction.h"
@@ -58,12 +59,6 @@
 namespace tavrel {
 
 namespace {
-
-const QString kDocumentEntities = QStringLiteral("documentEntities");
-const QString kDocumentEntity = QStringLiteral("documentEntity");
-const QString kStatusID = QStringLiteral("statusID");
-const QString kProgressID = QStringLiteral("progressID");
-const QString kProgressConsumer = QStringLiteral("progressConsumer");
 
 using Support = DocumentCommandSupport;
 
@@ -412,12 +407,9 @@ void TQAllItemsCommands::toggleViewedState(QObject* sender)
     for (const ManagedObjectPtr& record : records)
         if (const auto entry = entryOf(record))
             anyNew = anyNew || entry->isNew();
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("MarkAsViewed"), callback(m_list, &TQAllItemsController::operationDidFinishWithResult),
-        {{kDocumentEntities, recordValues(records)},
-         {QStringLiteral("isViewed"), anyNew},
-         {kStatusID, identifier("viewed")},
-         {kProgressConsumer, QVariant::fromValue<QObject*>(m_list)}});
+    ActionRequests::execute(
+        DocumentActions::markAsViewed({identifier("viewed"), m_list}, recordValues(records), anyNew),
+        callback(m_list, &TQAllItemsController::operationDidFinishWithResult));
 }
 
 void TQAllItemsCommands::toggleNewState(QObject*)
@@ -449,11 +441,9 @@ void TQAllItemsCommands::download(QObject* sender)
         return;
     }
     TQLog("Downloading %lu documents", records.size());
-    ActionRequests::executeDocumentAction(QStringLiteral("GetFiles"),
-                                          callback(this, &TQAllItemsCommands::downloadDidFinishWithResult),
-                                          {{kDocumentEntities, recordValues(records)},
-                                           {kProgressID, identifier("download")},
-                                           {kProgressConsumer, QVariant::fromValue<QObject*>(m_list)}});
+    ActionRequests::execute(
+        DocumentActions::getFiles({identifier("download"), m_list}, recordValues(records)),
+        callback(this, &TQAllItemsCommands::downloadDidFinishWithResult));
 }
 
 QString TQAllItemsCommands::printableCopyOf(const ManagedObjectPtr& record)
@@ -545,22 +535,20 @@ void TQAllItemsCommands::toggleGenericPermission(QObject* sender)
             position = int(menu->actions().indexOf(item));
     if (position < 0)
         return;
-    QVariantMap parameters{{kDocumentEntities, QVariantList{QVariant::fromValue(record)}},
-                           {kStatusID, identifier("genpermission")},
-                           {kProgressConsumer, QVariant::fromValue<QObject*>(m_list)}};
+    std::shared_ptr<GeneralACLPermissionAdapter> access;
     if (position >= 2) {
-        auto access = GeneralACLPermissionAdapter::generalACLPermissionAdapterWithUsername(currentUsername());
+        access = GeneralACLPermissionAdapter::generalACLPermissionAdapterWithUsername(currentUsername());
         access->setRole(QStringLiteral("reader"));
         access->setType(position <= 3 ? QStringLiteral("default") : QStringLiteral("domain"));
         access->setHasLink(position == 2 || position == 4);
         if (const auto current = entry->generalACL())
             access->setXml(current->xml());
-        parameters.insert(QStringLiteral("generalACLPermission"), QVariant::fromValue(access));
     }
     TQLog("Changing generic permission: %@", entry->title());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetGeneralACLPermissions"),
-        callback(this, &TQAllItemsCommands::generalPermissionDidFinishWithResult), parameters);
+    ActionRequests::execute(DocumentActions::setGeneralPermissions({identifier("genpermission"), m_list},
+                                                                   QVariantList{QVariant::fromValue(record)},
+                                                                   access),
+                            callback(this, &TQAllItemsCommands::generalPermissionDidFinishWithResult));
 }
 
 // --- Callbacks ---

@@ -1,5 +1,6 @@
 #include "documents/TQAllItemsDragging.h"
 
+#include "actions/DocumentActions.h"
 #include "actions/TransferSupport.h"
 #include "controls/TQFileItemToThumbnailTransformer.h"
 #include "controls/TQTableView.h"
@@ -34,9 +35,6 @@
 namespace tavrel {
 
 namespace {
-
-const QString kDocumentEntities = QStringLiteral("documentEntities");
-const QString kProgressConsumer = QStringLiteral("progressConsumer");
 
 std::shared_ptr<FileEntryAbstract> entryOf(const ManagedObjectPtr& record)
 {
@@ -201,25 +199,22 @@ QStringList TQAllItemsDragging::namesOfPromisedFilesDroppedAtDestination(const Q
         names.append(name);
     }
     if (!records.isEmpty()) {
-        const QVariantMap parameters{{kDocumentEntities, records},
-                                     {QStringLiteral("destinationURLs"), destinations},
-                                     {QStringLiteral("existedURLs"), existing}};
-        QTimer::singleShot(0, this, [this, parameters] { scheduleDownloadWithParameters(parameters); });
+        QTimer::singleShot(0, this, [this, records, destinations, existing] {
+            schedulePromisedDownloads(records, destinations, existing);
+        });
     }
     return names;
 }
 
-void TQAllItemsDragging::scheduleDownloadWithParameters(const QVariantMap& parameters)
+void TQAllItemsDragging::schedulePromisedDownloads(const QVariantList& documents,
+                                                   const QVariantList& destinations,
+                                                   const QVariantList& existing)
 {
-    TQLog("Downloading %lu documents", parameters.value(kDocumentEntities).toList().size());
-    QVariantMap request = parameters;
-    request.insert(QStringLiteral("progressID"), numbered("download"));
-    request.insert(kProgressConsumer, QVariant::fromValue<QObject*>(m_list));
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("GetFiles"),
+    TQLog("Downloading %lu documents", documents.size());
+    ActionRequests::execute(
+        DocumentActions::getPromisedFiles({numbered("download"), m_list}, documents, destinations, existing),
         Invocation::invocationForMethod(m_list->documentCommands(),
-                                        &TQAllItemsCommands::downloadDidFinishWithResult),
-        request);
+                                        &TQAllItemsCommands::downloadDidFinishWithResult));
 }
 
 int TQAllItemsDragging::rowUnder(QDropEvent* info) const
@@ -280,43 +275,31 @@ bool TQAllItemsDragging::acceptorProcessDraggingInfo(QObject*, QDropEvent* info)
             return false;
         if (DragBus::hasTrashedItems(data)) {
             TQLog("UnTrashing: %u documents", records.size());
-            ActionRequests::executeDocumentAction(QStringLiteral("UntrashDocuments"), finished,
-                                                  {{kDocumentEntities, recordValues(records)},
-                                                   {QStringLiteral("statusID"), numbered("untrashing")},
-                                                   {kProgressConsumer, QVariant::fromValue(consumer)}});
+            ActionRequests::execute(
+                DocumentActions::untrash({numbered("untrashing"), consumer}, recordValues(records)),
+                finished);
             return true;
         }
         auto* table = qobject_cast<TQTableView*>(m_list->table());
         const auto collection = std::dynamic_pointer_cast<Category>(m_list->recordAtRow(rowUnder(info)));
         if (!table || table->dropTarget() != TQTableView::DropOnRow || !collection)
             return false;
-        ActionRequests::executeDocumentAction(
-            QStringLiteral("AssignCollections"), finished,
-            {{kDocumentEntities, recordValues(records)},
-             {QStringLiteral("collectionEntity"), QVariant::fromValue(ManagedObjectPtr(collection))},
-             {QStringLiteral("statusID"), numbered("tocollection")},
-             {kProgressConsumer, QVariant::fromValue(consumer)}});
+        ActionRequests::execute(DocumentActions::assignCollection({numbered("tocollection"), consumer},
+                                                                  recordValues(records), collection),
+                                finished);
         return true;
     }
     const QList<QUrl> urls = DragBus::fileURLs(data);
     if (urls.isEmpty())
         return false;
-    QVariantMap parameters{
-        {QStringLiteral("fileURLs"), QVariant::fromValue(urls)},
-        {QStringLiteral("managedObjectContext"),
-         QVariant::fromValue<QObject*>(m_list->managedObjectContext())},
-        {QStringLiteral("progressID"), numbered("upload")},
-        {kProgressConsumer, QVariant::fromValue(consumer)},
-    };
+    DocumentActions::Upload upload;
+    upload.files = urls;
     if (TQMainWindowController* window = mainWindowControllerOf(m_list->view()))
-        if (window->insideCategory())
-            parameters.insert(QStringLiteral("collectionEntity"),
-                              QVariant::fromValue(ManagedObjectPtr(window->insideCategory())));
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("UploadFiles"),
-        Invocation::invocationForMethod(m_list->documentCommands(),
-                                        &TQAllItemsCommands::uploadDidFinishWithResult),
-        parameters);
+        upload.collection = window->insideCategory();
+    ActionRequests::execute(DocumentActions::uploadFiles({numbered("upload"), consumer}, upload)
+                                .inContext(QVariant::fromValue<QObject*>(m_list->managedObjectContext())),
+                            Invocation::invocationForMethod(m_list->documentCommands(),
+                                                            &TQAllItemsCommands::uploadDidFinishWithResult));
     DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Share"), QStringLiteral("Drag&Drop"),
                                                       QStringLiteral("Finder"));
     return true;

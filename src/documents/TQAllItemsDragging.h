@@ -39,7 +39,9 @@ public:
     // answers the names written. A title becomes a name as downloads name their files, so no name
     // leaves the folder ("/", ".", "..", hidden names).
     QStringList namesOfPromisedFilesDroppedAtDestination(const QString& folder, const QList<int>& rows);
-    void scheduleDownloadWithParameters(const QVariantMap& parameters);
+    // Downloads the documents promised to a drop, for the copy to the destinations.
+    void schedulePromisedDownloads(const QVariantList& documents, const QVariantList& destinations,
+                                   const QVariantList& existing);
 
     bool acceptorCanAcceptDraggingInfo(QObject* acceptor, QDropEvent* info) override;
     bool acceptorValidateDraggingInfo(QObject* acceptor, QDropEvent* info) override;

@@ -1,5 +1,6 @@
 #include "documents/TQAllItemsQuickLook.h"
 
+#include "actions/DocumentActions.h"
 #include "controls/TQTableView.h"
 #include "documents/TQAllItemsController.h"
 #include "lists/ListModel.h"
@@ -140,14 +141,11 @@ void TQAllItemsQuickLook::activateQuickLook()
             QVariantList values;
             for (const ManagedObjectPtr& each : records)
                 values.append(QVariant::fromValue(each));
-            ActionRequests::executeDocumentAction(
-                QStringLiteral("GetFiles"),
-                Invocation::invocationForMethod(this, &TQAllItemsQuickLook::getForQLDidFinishWithResult),
-                {{QStringLiteral("documentEntities"), values},
-                 {QStringLiteral("progressID"),
-                  QStringLiteral("download_%1").arg(ActionRequests::uniqueNumber())},
-                 {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(m_list)},
-                 {QStringLiteral("queuePriority"), kHighQueuePriority}});
+            ActionRequests::execute(
+                DocumentActions::getFiles(
+                    {QStringLiteral("download_%1").arg(ActionRequests::uniqueNumber()), m_list}, values)
+                    .withQueuePriority(kHighQueuePriority),
+                Invocation::invocationForMethod(this, &TQAllItemsQuickLook::getForQLDidFinishWithResult));
         }
     }
     DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Action"), QStringLiteral("Quicklook"),

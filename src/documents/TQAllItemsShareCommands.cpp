@@ -2,6 +2,7 @@
 // button open the share-with dialog for the documents the user may share; the quick share decides
 // which sharing view fits; get link copies the documents' links.
 
+#include "actions/DocumentActions.h"
 #include "common/QuickShareDialogs.h"
 #include "common/SharingPermissions.h"
 #include "common/SharingViewNames.h"
@@ -291,14 +292,11 @@ void TQAllItemsCommands::shareLinkWithForSelection(const QList<ManagedObjectPtr>
         access->setType(QStringLiteral("default"));
         access->setHasLink(true);
         TQLog("Changing generic permission: %lu documents", qulonglong(documents.size()));
-        ActionRequests::executeDocumentAction(
-            QStringLiteral("SetGeneralACLPermissions"),
-            Invocation::invocationForMethod(this, &TQAllItemsCommands::generalPermissionDidFinishWithResult),
-            {{QStringLiteral("statusID"),
-              SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), &records)},
-             {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(m_list)},
-             {QStringLiteral("documentEntities"), documents},
-             {QStringLiteral("generalACLPermission"), QVariant::fromValue(access)}});
+        ActionRequests::execute(
+            DocumentActions::setGeneralPermissions(
+                {SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), &records), m_list},
+                documents, access),
+            Invocation::invocationForMethod(this, &TQAllItemsCommands::generalPermissionDidFinishWithResult));
         return;
     }
     copyLinks(links, lastTitle);

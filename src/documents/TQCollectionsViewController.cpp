@@ -1,5 +1,8 @@
 #include "documents/TQCollectionsViewController.h"
 
+#include "actions/DocumentActions.h"
+#include "controls/TQCollectionTableCell.h"
+#include "controls/TQHoverdButtonCell.h"
 #include "controls/TQOutlineView.h"
 #include "documents/CollectionRowDelegate.h"
 #include "documents/DocumentCommandSupport.h"
@@ -153,13 +156,11 @@ void TQCollectionsViewController::toggleUseStateFor(const ManagedObjectPtr& coll
         TQLog("E: Called Collection Use for no selection");
         return;
     }
-    ActionRequests::executeDocumentAction(
-        state != 0 ? QStringLiteral("AssignCollections") : QStringLiteral("UnassignCollections"),
-        Support::callback(this, &TQCollectionsViewController::assignDidFinishWithResult),
-        {{QStringLiteral("documentEntities"), Support::recordValues(m_items)},
-         {QStringLiteral("collectionEntity"), QVariant::fromValue(collection)},
-         {QStringLiteral("statusID"), Support::identifier("tocollection")},
-         {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)}});
+    const ActionRequest::Progress progress{Support::identifier("tocollection"), this};
+    const QVariantList documents = Support::recordValues(m_items);
+    ActionRequests::execute(state != 0 ? DocumentActions::assignCollection(progress, documents, collection)
+                                       : DocumentActions::unassignCollection(progress, documents, collection),
+                            Support::callback(this, &TQCollectionsViewController::assignDidFinishWithResult));
 }
 
 void TQCollectionsViewController::assignDidFinishWithResult(const QVariant&, const QVariant& error)

@@ -1,5 +1,6 @@
 #include "documents/TQContactSharedFilesCommands.h"
 
+#include "actions/DocumentActions.h"
 #include "common/QuickShareDialogs.h"
 #include "common/SharingViewNames.h"
 #include "controls/TQTableView.h"
@@ -126,10 +127,9 @@ void TQContactSharedFilesCommands::deleteEntity(QObject*)
             showDenied("ActionDeniedMessage", QString());
         } else {
             TQLog("Deleting permission for contact: %@ [%@]", person->address(), Support::titleOf(record));
-            ActionRequests::executeDocumentAction(
-                QStringLiteral("RemovePermission"),
-                Support::callback(this, &TQContactSharedFilesCommands::deleteDidFinishWithResult),
-                ContactFileAccess::removePermissionParameters(record, person, m_contactList));
+            ActionRequests::execute(
+                ContactFileAccess::removePermissionRequest(record, person, m_contactList),
+                Support::callback(this, &TQContactSharedFilesCommands::deleteDidFinishWithResult));
         }
     }
     Support::trackUsage(QStringLiteral("Toolbar"), QStringLiteral("Delete"), QStringLiteral("Document"));
@@ -157,13 +157,10 @@ void TQContactSharedFilesCommands::unshare(QObject* sender)
     TQLog("Unshare for contact: %@ [%ld items]", person->address(), kept.size());
     if (kept.isEmpty())
         return;
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("RemovePermissions"),
-        Support::callback(this, &TQContactSharedFilesCommands::deleteDidFinishWithResult),
-        {{QStringLiteral("statusID"), Support::identifier("removepermissions")},
-         {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(m_contactList)},
-         {QStringLiteral("documentEntities"), Support::recordValues(kept)},
-         {QStringLiteral("mailAddresses"), QStringList{person->address()}}});
+    ActionRequests::execute(
+        DocumentActions::removePermissions({Support::identifier("removepermissions"), m_contactList},
+                                           Support::recordValues(kept), {person->address()}),
+        Support::callback(this, &TQContactSharedFilesCommands::deleteDidFinishWithResult));
 }
 
 // --- Sharing ---
@@ -250,13 +247,10 @@ void TQContactSharedFilesCommands::shareLinkWithForSelection(const QList<Managed
     access->setRole(QStringLiteral("reader"));
     access->setType(QStringLiteral("default"));
     access->setHasLink(true);
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetGeneralACLPermissions"),
-        Support::callback(this, &TQContactSharedFilesCommands::generalPermissionDidFinishWithResult),
-        {{QStringLiteral("statusID"), Support::identifier("genpermission")},
-         {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(m_contactList)},
-         {QStringLiteral("documentEntities"), Support::recordValues(records)},
-         {QStringLiteral("generalACLPermission"), QVariant::fromValue(access)}});
+    ActionRequests::execute(
+        DocumentActions::setGeneralPermissions({Support::identifier("genpermission"), m_contactList},
+                                               Support::recordValues(records), access),
+        Support::callback(this, &TQContactSharedFilesCommands::generalPermissionDidFinishWithResult));
 }
 
 void TQContactSharedFilesCommands::showSharingSettings(QObject*)

@@ -128,9 +128,8 @@ void TQContactSharedFilesController::togglePermission(QObject* sender)
     if (!record || !email())
         return;
     TQLog("Set permission for: %@", DocumentCommandSupport::titleOf(record));
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetPermissions"), nullptr,
-        ContactFileAccess::setPermissionParameters(record, email(), control->state(), this));
+    ActionRequests::execute(ContactFileAccess::setPermissionRequest(record, email(), control->state(), this),
+                            nullptr);
 }
 
 void TQContactSharedFilesController::deleteContact(int row)
@@ -140,10 +139,9 @@ void TQContactSharedFilesController::deleteContact(int row)
         return;
     TQLog("Deleting permission for contact: %@ [%@]", email()->address(),
           DocumentCommandSupport::titleOf(record));
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("RemovePermission"),
-        DocumentCommandSupport::callback(this, &TQContactSharedFilesController::deleteDidFinishWithResult),
-        ContactFileAccess::removePermissionParameters(record, email(), this));
+    ActionRequests::execute(
+        ContactFileAccess::removePermissionRequest(record, email(), this),
+        DocumentCommandSupport::callback(this, &TQContactSharedFilesController::deleteDidFinishWithResult));
 }
 
 void TQContactSharedFilesController::rowLinkClicked(const ManagedObjectPtr& record)

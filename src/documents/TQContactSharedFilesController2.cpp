@@ -295,9 +295,8 @@ void TQContactSharedFilesController2::togglePermission(QObject* sender)
     if (!control || !record || !m_email || ContactFileAccess::isOwnedBy(record, m_email))
         return;
     TQLog("Set permission for: %@", DocumentCommandSupport::titleOf(record));
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetPermissions"), nullptr,
-        ContactFileAccess::setPermissionParameters(record, m_email, control->state(), this));
+    ActionRequests::execute(ContactFileAccess::setPermissionRequest(record, m_email, control->state(), this),
+                            nullptr);
 }
 
 void TQContactSharedFilesController2::deleteEntity(QObject* sender)
@@ -311,11 +310,9 @@ void TQContactSharedFilesController2::deleteEntity(QObject* sender)
         } else {
             TQLog("Deleting permission for contact: %@ [%@]", m_email->address(),
                   DocumentCommandSupport::titleOf(record));
-            ActionRequests::executeDocumentAction(
-                QStringLiteral("RemovePermission"),
-                DocumentCommandSupport::callback(this,
-                                                 &TQContactSharedFilesController2::deleteDidFinishWithResult),
-                ContactFileAccess::removePermissionParameters(record, m_email, this));
+            ActionRequests::execute(ContactFileAccess::removePermissionRequest(record, m_email, this),
+                                    DocumentCommandSupport::callback(
+                                        this, &TQContactSharedFilesController2::deleteDidFinishWithResult));
         }
     }
     DocumentCommandSupport::trackUsage(QStringLiteral("Toolbar"), QStringLiteral("Delete"),

@@ -1,5 +1,6 @@
 #include "documents/TQDetailPreviewController.h"
 
+#include "actions/DocumentActions.h"
 #include "controls/DocumentPreviewView.h"
 #include "model/Category.h"
 #include "model/File.h"
@@ -75,10 +76,9 @@ void TQDetailPreviewController::invalidate()
     if (!onDisk)
         preview->showLoading(file->title());
     m_downloading = true;
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("GetFile"),
-        Invocation::invocationForMethod(this, &TQDetailPreviewController::downloadDidFinishWithResult),
-        {{QStringLiteral("documentEntity"), QVariant::fromValue(m_item)}});
+    ActionRequests::execute(
+        DocumentActions::getFile({}, m_item),
+        Invocation::invocationForMethod(this, &TQDetailPreviewController::downloadDidFinishWithResult));
 }
 
 void TQDetailPreviewController::downloadDidFinishWithResult(const QVariant& result, const QVariant& error)

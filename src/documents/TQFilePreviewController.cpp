@@ -1,6 +1,9 @@
 #include "documents/TQFilePreviewController.h"
 
 #include "controls/DocumentPreviewView.h"
+#include "actions/DocumentActions.h"
+#include "chrome/TQActionProcessor.h"
+#include "chrome/TQOpenPrefAction.h"
 #include "controls/SpinningIndicator.h"
 #include "controls/TQHostView.h"
 #include "documents/DocumentCommandSupport.h"
@@ -317,10 +320,9 @@ void TQFilePreviewController::refresh()
     Animations::setOpacity(m_previewHolder, 0.0);
     setIsProcessed(true);
     m_progress->startAnimation();
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("GetFile"),
-        Invocation::invocationForMethod(this, &TQFilePreviewController::downloadDidFinishWithResult),
-        {{QStringLiteral("documentEntity"), QVariant::fromValue(item())}});
+    ActionRequests::execute(
+        DocumentActions::getFile({}, item()),
+        Invocation::invocationForMethod(this, &TQFilePreviewController::downloadDidFinishWithResult));
 }
 
 void TQFilePreviewController::downloadDidFinishWithResult(const QVariant&, const QVariant& error)
@@ -421,13 +423,10 @@ void TQFilePreviewController::openFile(QObject* sender)
         openInBrowser(sender);
         return;
     }
-    QVariantMap parameters{
-        {QStringLiteral("progressID"), QStringLiteral("openning_%1").arg(ActionRequests::uniqueNumber())},
-        {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)},
-        {QStringLiteral("documentEntity"), QVariant::fromValue(item())}};
-    if (!application.isEmpty())
-        parameters.insert(QStringLiteral("applicationURL"), application);
-    ActionRequests::executeDocumentAction(QStringLiteral("OpenDocument"), nullptr, parameters);
+    ActionRequests::execute(
+        DocumentActions::open({QStringLiteral("openning_%1").arg(ActionRequests::uniqueNumber()), this},
+                              item(), application),
+        nullptr);
     DMTracker::defaultTracker()->trackEventInCategory(
         QStringLiteral("Action"), QStringLiteral("OpenNativeApp"),
         application.isEmpty() ? QString() : QFileInfo(application.path()).fileName());

@@ -1,5 +1,7 @@
 // The document commands of the detail view, for its one record, and the callbacks of their actions.
 
+#include "actions/DocumentActions.h"
+#include "chrome/TQActionProcessor.h"
 #include "chrome/TQFilterbarController.h"
 #include "chrome/TQTextFilterbar.h"
 #include "common/TQCopyHelper.h"
@@ -41,10 +43,6 @@ namespace tavrel {
 
 namespace {
 
-const QString kDocumentEntity = QStringLiteral("documentEntity");
-const QString kDocumentEntities = QStringLiteral("documentEntities");
-const QString kStatusID = QStringLiteral("statusID");
-const QString kProgressConsumer = QStringLiteral("progressConsumer");
 const QString kSuppressAlertsKey = QStringLiteral("SuppressAlerts");
 
 QString numbered(const char* verb)
@@ -140,13 +138,10 @@ void TQFileViewController::openRecord(const QUrl& chosen)
         openInBrowser(nullptr);
         return;
     }
-    QVariantMap parameters{
-        {kDocumentEntity, QVariant::fromValue(ManagedObjectPtr(m_item))},
-        {QStringLiteral("progressID"), numbered("openning")},
-        {kProgressConsumer, QVariant::fromValue<QObject*>(TQProgressManager::progressManager())}};
-    if (!application.isEmpty())
-        parameters.insert(QStringLiteral("applicationURL"), application);
-    ActionRequests::executeDocumentAction(QStringLiteral("OpenDocument"), nullptr, parameters);
+    ActionRequests::execute(
+        DocumentActions::open({numbered("openning"), TQProgressManager::progressManager()}, m_item,
+                              application),
+        nullptr);
     trackUsage(QStringLiteral("Action"), QStringLiteral("OpenNativeApp"), application.fileName());
 }
 
@@ -216,13 +211,9 @@ void TQFileViewController::getLinkToShare(QObject* sender)
     if (acl)
         access->setXml(acl->xml());
     TQLog("Changing generic permission: %@", m_item->title());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetGeneralACLPermission"),
-        Invocation::invocationForMethod(this, &TQFileViewController::generalPermissionDidFinishWithResult),
-        {{kStatusID, numbered("genpermission")},
-         {kProgressConsumer, requestConsumer()},
-         {kDocumentEntity, QVariant::fromValue(ManagedObjectPtr(m_item))},
-         {QStringLiteral("generalACLPermission"), QVariant::fromValue(access)}});
+    ActionRequests::execute(
+        DocumentActions::setGeneralPermission({numbered("genpermission"), requestConsumer()}, m_item, access),
+        Invocation::invocationForMethod(this, &TQFileViewController::generalPermissionDidFinishWithResult));
 }
 
 void TQFileViewController::changePrivacySettings(QObject* sender)
@@ -239,23 +230,19 @@ void TQFileViewController::changePrivacyToEntry(int entry)
         invalidate();
         return;
     }
-    QVariantMap parameters{{kStatusID, numbered("genpermission")},
-                           {kProgressConsumer, requestConsumer()},
-                           {kDocumentEntity, QVariant::fromValue(ManagedObjectPtr(m_item))}};
+    std::shared_ptr<GeneralACLPermissionAdapter> access;
     if (entry >= PrivacyLink) {
-        auto access = GeneralACLPermissionAdapter::generalACLPermissionAdapterWithUsername(username());
+        access = GeneralACLPermissionAdapter::generalACLPermissionAdapterWithUsername(username());
         access->setRole(QStringLiteral("reader"));
         access->setType(entry <= PrivacyPublic ? QStringLiteral("default") : QStringLiteral("domain"));
         access->setHasLink(entry == PrivacyLink || entry == PrivacyDomainLink);
         if (const auto acl = m_item->generalACL())
             access->setXml(acl->xml());
-        parameters.insert(QStringLiteral("generalACLPermission"), QVariant::fromValue(access));
     }
     TQLog("Changing generic permission: %@", m_item->title());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetGeneralACLPermission"),
-        Invocation::invocationForMethod(this, &TQFileViewController::setGenPermissionDidFinishWithResult),
-        parameters);
+    ActionRequests::execute(
+        DocumentActions::setGeneralPermission({numbered("genpermission"), requestConsumer()}, m_item, access),
+        Invocation::invocationForMethod(this, &TQFileViewController::setGenPermissionDidFinishWithResult));
 }
 
 void TQFileViewController::copyAndAnnounceLink(const QVariant& result)
@@ -342,12 +329,9 @@ void TQFileViewController::download(QObject* sender)
     if (!m_item)
         return;
     TQLog("Downloading Document: %@", m_item->title());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("GetFile"),
-        Invocation::invocationForMethod(this, &TQFileViewController::downloadDidFinishWithResult),
-        {{kDocumentEntity, QVariant::fromValue(ManagedObjectPtr(m_item))},
-         {QStringLiteral("progressID"), numbered("download")},
-         {kProgressConsumer, requestConsumer()}});
+    ActionRequests::execute(
+        DocumentActions::getFile({numbered("download"), requestConsumer()}, m_item),
+        Invocation::invocationForMethod(this, &TQFileViewController::downloadDidFinishWithResult));
 }
 
 void TQFileViewController::share(QObject* sender)
@@ -393,17 +377,14 @@ void TQFileViewController::deleteRecord()
     auto run = [self, mine] {
         if (!self)
             return;
-        const QVariantMap parameters{
-            {kDocumentEntities, QVariantList{QVariant::fromValue(ManagedObjectPtr(self->m_item))}},
-            {kStatusID, numbered("trashing")},
-            {kProgressConsumer, self->requestConsumer()}};
+        const ActionRequest::Progress progress{numbered("trashing"), self->requestConsumer()};
+        const QVariantList documents{QVariant::fromValue(ManagedObjectPtr(self->m_item))};
         TQLog("Trashing: %u documents", 1);
-        ActionRequests::executeDocumentAction(
-            mine ? QStringLiteral("TrashDocuments") : QStringLiteral("DeleteDocuments"),
-            Invocation::invocationForMethod(self.data(),
-                                            mine ? &TQFileViewController::documentsDidTrashWithResult
-                                                 : &TQFileViewController::documentsDidDeleteWithResult),
-            parameters);
+        ActionRequests::execute(mine ? DocumentActions::trash(progress, documents)
+                                     : DocumentActions::deleteDocuments(progress, documents),
+                                Invocation::invocationForMethod(
+                                    self.data(), mine ? &TQFileViewController::documentsDidTrashWithResult
+                                                      : &TQFileViewController::documentsDidDeleteWithResult));
         trackUsage(QStringLiteral("Toolbar"), QStringLiteral("Delete"), QStringLiteral("Document"));
     };
     if (mine || Alert::isSuppressed(kSuppressAlertsKey)) {
@@ -428,13 +409,11 @@ void TQFileViewController::applyStarState(QObject*)
 {
     if (!m_item)
         return;
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("StarredDocuments"),
-        Invocation::invocationForMethod(this, &TQFileViewController::operationDidFinishWithResult),
-        {{kDocumentEntities, QVariantList{QVariant::fromValue(ManagedObjectPtr(m_item))}},
-         {QStringLiteral("isStarred"), m_item->isStarred()},
-         {kStatusID, numbered("starred")},
-         {kProgressConsumer, requestConsumer()}});
+    ActionRequests::execute(
+        DocumentActions::star({numbered("starred"), requestConsumer()},
+                              QVariantList{QVariant::fromValue(ManagedObjectPtr(m_item))},
+                              m_item->isStarred()),
+        Invocation::invocationForMethod(this, &TQFileViewController::operationDidFinishWithResult));
 }
 
 void TQFileViewController::toggleStarState(QObject* sender)
@@ -442,13 +421,11 @@ void TQFileViewController::toggleStarState(QObject* sender)
     trackMenuEvent(sender, Commands::toggleStarState);
     if (!m_item)
         return;
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("StarredDocuments"),
-        Invocation::invocationForMethod(this, &TQFileViewController::operationDidFinishWithResult),
-        {{kDocumentEntities, QVariantList{QVariant::fromValue(ManagedObjectPtr(m_item))}},
-         {QStringLiteral("isStarred"), !m_item->isStarred()},
-         {kStatusID, numbered("starred")},
-         {kProgressConsumer, requestConsumer()}});
+    ActionRequests::execute(
+        DocumentActions::star({numbered("starred"), requestConsumer()},
+                              QVariantList{QVariant::fromValue(ManagedObjectPtr(m_item))},
+                              !m_item->isStarred()),
+        Invocation::invocationForMethod(this, &TQFileViewController::operationDidFinishWithResult));
 }
 
 // --- Validation ---
@@ -609,10 +586,10 @@ void TQFileViewController::documentsDidDeleteWithResult(const QVariant& result, 
 
 namespace tavrel {
 
-QVariant TQFileViewController::requestConsumer()
+QObject* TQFileViewController::requestConsumer()
 {
     ++m_inFlight;
-    return QVariant::fromValue<QObject*>(this);
+    return this;
 }
 
 void TQFileViewController::requestDidAnswer()

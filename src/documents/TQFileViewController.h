@@ -142,7 +142,7 @@ private:
     bool routeError(const QVariant& result, const QVariant& error);
     void popFromStack();
     // The view as the progress consumer of a request that answers it; counted until it answers.
-    QVariant requestConsumer();
+    QObject* requestConsumer();
     void requestDidAnswer();
     bool maySharing() const;
     bool isMine() const;

@@ -108,23 +108,24 @@ bool TQListDrops::canAccept(const QDropEvent* info, bool needsCollection)
     return accepted;
 }
 
-void TQListDrops::send(const QString& action, QVariantMap parameters, const QString& identifierKey,
-                       const QString& verb) const
+ActionRequest::Progress TQListDrops::progress(const QString& verb) const
 {
-    parameters.insert(identifierKey, QStringLiteral("%1_%2").arg(verb).arg(ActionRequests::uniqueNumber()));
-    parameters.insert(QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(m_list));
-    ActionRequests::executeDocumentAction(
-        action, Invocation::invocationForMethod(m_list, &TQAllItemsController::operationDidFinishWithResult),
-        parameters);
+    return {QStringLiteral("%1_%2").arg(verb).arg(ActionRequests::uniqueNumber()), m_list};
 }
 
-bool TQListDrops::uploadFiles(const QMimeData* data, QVariantMap parameters) const
+void TQListDrops::send(const ActionRequest& request) const
 {
-    const QList<QUrl> files = DragBus::fileURLs(data);
-    if (files.isEmpty())
+    ActionRequests::execute(request, Invocation::invocationForMethod(
+                                         m_list, &TQAllItemsController::operationDidFinishWithResult));
+}
+
+bool TQListDrops::uploadFiles(const QMimeData* data, DocumentActions::Upload upload,
+                              const QVariant& context) const
+{
+    upload.files = DragBus::fileURLs(data);
+    if (upload.files.isEmpty())
         return false;
-    parameters.insert(QStringLiteral("fileURLs"), QVariant::fromValue(files));
-    send(QStringLiteral("UploadFiles"), parameters, QStringLiteral("progressID"), QStringLiteral("upload"));
+    send(DocumentActions::uploadFiles(progress(QStringLiteral("upload")), upload).inContext(context));
     DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Share"), QStringLiteral("Drag&Drop"),
                                                       QStringLiteral("Finder"));
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/DocumentActions.h"
 #include "platform/store/ManagedObject.h"
 
 #include <QObject>
@@ -49,13 +50,14 @@ public:
     // collection to put things into.
     bool canAccept(const QDropEvent* info, bool needsCollection);
 
-    // Sends a drop's action for the list, with the list as its progress consumer and its
-    // operationDidFinishWithResult() as callback; identifierKey ("statusID", "progressID") gets
-    // the verb with a number of its own ("starred_12").
-    void send(const QString& action, QVariantMap parameters, const QString& identifierKey,
-              const QString& verb) const;
-    // Uploads the files of a file manager's drag with the parameters; false when it carries none.
-    bool uploadFiles(const QMimeData* data, QVariantMap parameters) const;
+    // A drop's progress: the verb with a number of its own ("starred_12"), told to the list.
+    ActionRequest::Progress progress(const QString& verb) const;
+    // Sends a drop's request for the list, with its operationDidFinishWithResult() as callback.
+    void send(const ActionRequest& request) const;
+    // Uploads the files of a file manager's drag as the upload says, their records read in the
+    // context; false when the drag carries none.
+    bool uploadFiles(const QMimeData* data, DocumentActions::Upload upload,
+                     const QVariant& context = {}) const;
 
 private:
     TQAllItemsController* m_list;

@@ -1,5 +1,6 @@
 #include "documents/TQRenameFileController.h"
 
+#include "actions/DocumentActions.h"
 #include "documents/DocumentCommandSupport.h"
 #include "lists/QuickSharePresenter.h"
 #include "model/FileEntryAbstract.h"
@@ -62,15 +63,12 @@ void TQRenameFileController::nameConfirmed()
     TQMainWindowController* window = QuickSharePresenter::mainController();
     TQMainWindowCommands* target = window ? window->commands() : nullptr;
     TQLog("Renaming <%@> to <%@>", currentTitle(), groupName());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("RenameDocument"),
+    ActionRequests::execute(
+        DocumentActions::rename(
+            {DocumentCommandSupport::identifier("rename"), TQProgressManager::progressManager()}, m_item,
+            groupName()),
         target ? DocumentCommandSupport::callback(target, &TQMainWindowCommands::operationDidFinishWithResult)
-               : nullptr,
-        {{QStringLiteral("newName"), groupName()},
-         {QStringLiteral("documentEntity"), QVariant::fromValue(m_item)},
-         {QStringLiteral("statusID"), DocumentCommandSupport::identifier("rename")},
-         {QStringLiteral("progressConsumer"),
-          QVariant::fromValue<QObject*>(TQProgressManager::progressManager())}});
+               : nullptr);
 }
 
 } // namespace tavrel

@@ -1,5 +1,6 @@
 #include "documents/TQSharedFilesCommands.h"
 
+#include "actions/DocumentActions.h"
 #include "common/TQCopyHelper.h"
 #include "controls/RowOpeningAnimation.h"
 #include "controls/TQTableView.h"
@@ -35,11 +36,6 @@ using Support = DocumentCommandSupport;
 std::shared_ptr<FileEntryAbstract> entryOf(const ManagedObjectPtr& record)
 {
     return std::dynamic_pointer_cast<FileEntryAbstract>(record);
-}
-
-QVariant consumer(QObject* list)
-{
-    return QVariant::fromValue(list);
 }
 
 } // namespace
@@ -139,8 +135,7 @@ void TQSharedFilesCommands::clickLink(QObject*)
     const ManagedObjectPtr record = m_list->selectedRecord();
     if (!record || Support::isCollection(record))
         return;
-    ActionRequests::executeDocumentAction(QStringLiteral("OpenDocument"), nullptr,
-                                          {{QStringLiteral("documentEntity"), QVariant::fromValue(record)}});
+    ActionRequests::execute(DocumentActions::open({}, record), nullptr);
 }
 
 // --- Link and sharing ---
@@ -179,13 +174,9 @@ void TQSharedFilesCommands::getLinkToShare(QObject* sender)
     if (const auto current = entry->generalACL())
         access->setXml(current->xml());
     TQLog("Changing generic permission: %@", entry->title());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetGeneralACLPermission"),
-        Support::callback(this, &TQSharedFilesCommands::generalPermissionDidFinishWithResult),
-        {{QStringLiteral("statusID"), Support::identifier("genpermission")},
-         {QStringLiteral("progressConsumer"), consumer(m_list)},
-         {QStringLiteral("documentEntity"), QVariant::fromValue(record)},
-         {QStringLiteral("generalACLPermission"), QVariant::fromValue(access)}});
+    ActionRequests::execute(
+        DocumentActions::setGeneralPermission({Support::identifier("genpermission"), m_list}, record, access),
+        Support::callback(this, &TQSharedFilesCommands::generalPermissionDidFinishWithResult));
 }
 
 QPoint TQSharedFilesCommands::anchor() const
@@ -304,12 +295,8 @@ void TQSharedFilesCommands::download(QObject* sender)
         return;
     }
     TQLog("Downloading Document: %@", Support::titleOf(record));
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("GetFile"),
-        Support::callback(this, &TQSharedFilesCommands::downloadDidFinishWithResult),
-        {{QStringLiteral("documentEntity"), QVariant::fromValue(record)},
-         {QStringLiteral("progressID"), Support::identifier("download")},
-         {QStringLiteral("progressConsumer"), consumer(m_list)}});
+    ActionRequests::execute(DocumentActions::getFile({Support::identifier("download"), m_list}, record),
+                            Support::callback(this, &TQSharedFilesCommands::downloadDidFinishWithResult));
 }
 
 void TQSharedFilesCommands::toggleStarStateOne(QObject*)

@@ -1,5 +1,6 @@
 #include "documents/TQTrashItemsController.h"
 
+#include "actions/DocumentActions.h"
 #include "controls/TQTableView.h"
 #include "documents/TQAllItemsFilteringViewController.h"
 #include "documents/TQAllItemsRowMenus.h"
@@ -94,12 +95,9 @@ void TQTrashItemsController::restore(QObject* sender)
     TQLog("UnTrashing: %u documents", items.size());
     if (items.isEmpty())
         return;
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("UntrashDocuments"),
-        Invocation::invocationForMethod(this, &TQTrashItemsController::operationDidFinishWithResult),
-        {{QStringLiteral("documentEntities"), recordValues(items)},
-         {QStringLiteral("statusID"), identifier("untrashing")},
-         {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)}});
+    ActionRequests::execute(
+        DocumentActions::untrash({identifier("untrashing"), this}, recordValues(items)),
+        Invocation::invocationForMethod(this, &TQTrashItemsController::operationDidFinishWithResult));
 }
 
 void TQTrashItemsController::deleteEntity(QObject* sender)
@@ -161,12 +159,9 @@ bool TQTrashItemsController::deleteItems(const QList<ManagedObjectPtr>& records)
     if (records.isEmpty())
         return false;
     TQLog("Deleting: %u documents", records.size());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("DeleteDocuments"),
-        Invocation::invocationForMethod(this, &TQTrashItemsController::documentsDidDeleteWithResult),
-        {{QStringLiteral("documentEntities"), recordValues(records)},
-         {QStringLiteral("statusID"), identifier("deleting")},
-         {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)}});
+    ActionRequests::execute(
+        DocumentActions::deleteDocuments({identifier("deleting"), this}, recordValues(records)),
+        Invocation::invocationForMethod(this, &TQTrashItemsController::documentsDidDeleteWithResult));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "model/ContactCachedAvatar.h"
 
 #include "model/Contact.h"
+#include "model/ISessionRequests.h"
 #include "model/TQMOCMaster.h"
 
 namespace tavrel {
@@ -35,10 +36,9 @@ void ContactCachedAvatar::updateWithPriority(int priority)
         return;
     const QString previous = lastRequestedETag();
     setLastRequestedETag(owner->avatarETag());
-    if (!master->executeManagerAction(
-            QStringLiteral("cmh"), QStringLiteral("GetAvatar"),
-            {{QStringLiteral("contactEntity"), QVariant::fromValue(ManagedObjectPtr(owner))},
-             {QStringLiteral("queuePriority"), priority}}))
+    if (ISessionRequests* session = master->sessionRequests())
+        session->requestAvatar(owner, priority);
+    else
         setLastRequestedETag(previous);
 }
 

@@ -1,6 +1,7 @@
 #include "model/FileCachedFile.h"
 
 #include "model/File.h"
+#include "model/ISessionRequests.h"
 #include "model/TQMOCMaster.h"
 #include "platform/gdata/GDataConstants.h"
 
@@ -24,10 +25,9 @@ void FileCachedFile::updateWithPriority(int priority)
     if (!master || !owner || owner->eTag() == lastRequestedETag())
         return;
     setLastRequestedETag(owner->eTag());
-    if (!master->executeManagerAction(
-            QStringLiteral("dmh"), QStringLiteral("GetFile"),
-            {{QStringLiteral("documentEntity"), QVariant::fromValue(ManagedObjectPtr(owner))},
-             {QStringLiteral("queuePriority"), priority}}))
+    if (ISessionRequests* session = master->sessionRequests())
+        session->requestFile(owner, priority);
+    else
         forgetRequest(); // nobody to ask: the next read tries again
 }
 

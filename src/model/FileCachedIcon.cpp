@@ -2,6 +2,7 @@
 
 #include "model/File.h"
 #include "model/FileCachedFile.h"
+#include "model/ISessionRequests.h"
 #include "model/TQMOCMaster.h"
 #include "platform/system/TQLog.h"
 
@@ -34,11 +35,9 @@ void FileCachedIcon::updateWithPriority(int priority)
         return;
     const QString previous = lastRequestedETag();
     setLastRequestedETag(owner->eTag());
-    const QVariantMap parameters{
-        {QStringLiteral("fileURL"), QUrl(path)},
-        {QStringLiteral("documentEntity"), QVariant::fromValue(ManagedObjectPtr(owner))},
-        {QStringLiteral("queuePriority"), priority}};
-    if (!master->executeManagerAction(QStringLiteral("dmh"), QStringLiteral("GenerateThumbnail"), parameters))
+    if (ISessionRequests* session = master->sessionRequests())
+        session->requestThumbnail(owner, QUrl(path), priority);
+    else
         setLastRequestedETag(previous);
 }
 
@@ -68,11 +67,8 @@ void FileCachedIcon::copyMayHaveChanged()
         return;
     m_watchedCopy = copy;
     setLastRequestedETag(owner->eTag());
-    master->executeManagerAction(
-        QStringLiteral("dmh"), QStringLiteral("GenerateThumbnail"),
-        {{QStringLiteral("fileURL"), QUrl(copy)},
-         {QStringLiteral("documentEntity"), QVariant::fromValue(ManagedObjectPtr(owner))},
-         {QStringLiteral("queuePriority"), kLowPriority}});
+    if (ISessionRequests* session = master->sessionRequests())
+        session->requestThumbnail(owner, QUrl(copy), kLowPriority);
 }
 
 void FileCachedIcon::unregister()

@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/store/ManagedObject.h"
+
 #include <QString>
-#include <QVariantMap>
+#include <QUrl>
 
 class QObject;
 
 namespace tavrel {
 
 // What the store's master context asks of the session it belongs to, which lies above it: queueing a
-// synchronisation, and an action of the document ("dmh") or contact ("cmh") manager without a callback.
+// synchronisation, and the copies the caches ask for.
 class ISessionRequests
 {
 public:
@@ -17,8 +19,11 @@ public:
     // started and finished notifications.
     virtual void scheduleUpdateOperation(const QString& className, bool shouldSendNotification,
                                          QObject* delegate) = 0;
-    virtual void executeManagerAction(const QString& handlerPrefix, const QString& action,
-                                      const QVariantMap& parameters) = 0;
+    // The newer copies the cache's bookkeeping records ask for, at the queue priority, with no callback:
+    // the document's file, the thumbnail of its local copy at `copy`, the contact's photo.
+    virtual void requestFile(const ManagedObjectPtr& document, int priority) = 0;
+    virtual void requestThumbnail(const ManagedObjectPtr& document, const QUrl& copy, int priority) = 0;
+    virtual void requestAvatar(const ManagedObjectPtr& contact, int priority) = 0;
 };
 
 } // namespace tavrel

@@ -64,14 +64,9 @@ void TQMOCMaster::scheduleUpdateOperation(const QString& className, bool shouldS
     session->scheduleUpdateOperation(className, shouldSendNotification, this);
 }
 
-bool TQMOCMaster::executeManagerAction(const QString& handlerPrefix, const QString& action,
-                                       const QVariantMap& parameters)
+ISessionRequests* TQMOCMaster::sessionRequests() const
 {
-    auto* session = dynamic_cast<ISessionRequests*>(m_mocManager ? m_mocManager->session() : nullptr);
-    if (!session)
-        return false;
-    session->executeManagerAction(handlerPrefix, action, parameters);
-    return true;
+    return dynamic_cast<ISessionRequests*>(m_mocManager ? m_mocManager->session() : nullptr);
 }
 
 void TQMOCMaster::fastUpdate()

@@ -8,6 +8,7 @@
 
 namespace tavrel {
 
+class ISessionRequests;
 class TQMOCMasterUpdateScheduler;
 class TQMOCMasterUpdater;
 
@@ -34,10 +35,9 @@ public:
     // The operation classes of the synchronisations.
     static inline const QString kFastUpdateOperationClass = QStringLiteral("FastCoreDataUpdateOperation");
     static inline const QString kFullUpdateOperationClass = QStringLiteral("FullCoreDataUpdateOperation");
-    // Queues the action through the session (ISessionRequests); answers false when there is no session
-    // to reach. The cache bookkeeping records ask for newer copies through it.
-    bool executeManagerAction(const QString& handlerPrefix, const QString& action,
-                              const QVariantMap& parameters);
+    // The session the context belongs to, through which the cache bookkeeping records ask for newer
+    // copies; nullptr when there is none to reach.
+    ISessionRequests* sessionRequests() const;
 
     // The account's periodic synchronisation (made with the context, owned by it).
     TQMOCMasterUpdateScheduler* updateScheduler() const { return m_updateScheduler.get(); }

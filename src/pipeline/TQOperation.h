@@ -36,6 +36,8 @@ public:
     static inline const QString kManagedObjectContextKey = QStringLiteral("managedObjectContext");
     static inline const QString kProgressConsumerKey = QStringLiteral("progressConsumer");
     static inline const QString kQueuePriorityKey = QStringLiteral("queuePriority");
+    // The request's identifier in the progress model, handed on to its consumer with the arguments.
+    static inline const QString kStatusIDKey = QStringLiteral("statusID");
     // How long a light operation waits for its work before it gives up (300 s).
     static constexpr Timing kOperationTimeout{"operationTimeout", 300000};
 
@@ -108,6 +110,9 @@ public:
     // The keys of the arguments whose values are neither strings nor numbers, in key order; empty
     // when there are none.
     virtual QStringList keyArguments() const;
+    // The parameter keys a requester may hand this action, beyond the pipeline's own; the request
+    // functions write no other. Empty for the operations nobody requests by name.
+    virtual QStringList parameterKeys() const { return {}; }
     virtual void setup();
     virtual QStringList dependentOperationNames() const;
     virtual void handleOperationTimeout();

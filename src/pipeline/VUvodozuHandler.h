@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantMap>
 
 namespace tavrel {
@@ -74,6 +75,9 @@ public:
 
     // The class of the operation that runs this handler.
     virtual QString handlerOperationClass() const;
+    // The parameter keys a requester may hand this action, beyond the pipeline's own; the request
+    // functions write no other. Empty for the handlers that run only as steps of others.
+    virtual QStringList parameterKeys() const { return {}; }
 
     // The error of a required parameter that is missing or of the wrong class (701).
     static Error missingParameterError();

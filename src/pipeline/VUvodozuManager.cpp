@@ -64,6 +64,11 @@ TQMOCMasterUpdater* VUvodozuManager::masterMOCUpdater() const
     return master ? master->updater() : nullptr;
 }
 
+void VUvodozuManager::executeRequest(const ActionRequest& request, const InvocationPtr& callback)
+{
+    executeAction(request.action, callback, request.parameters);
+}
+
 void VUvodozuManager::executeAction(const QString& action, const InvocationPtr& callback,
                                     const QVariantMap& parameters)
 {

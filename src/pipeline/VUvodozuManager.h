@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/ActionRequest.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Invocation.h"
 
@@ -63,6 +64,8 @@ public:
 
     // Builds the operation for the action and schedules it.
     void executeAction(const QString& action, const InvocationPtr& callback, const QVariantMap& parameters);
+    // The same for a request that a typed request function made (DocumentActions, ContactActions).
+    void executeRequest(const ActionRequest& request, const InvocationPtr& callback);
     // The configured operation for the action, or nullptr when the name resolves to nothing. Its
     // callback bridges to `callback` (which may be null), its arguments are a copy of the parameters
     // (with "actionID"), its progress consumer is parameters["progressConsumer"] and its queue priority

@@ -1,6 +1,8 @@
 #include "session/TQSession.h"
 
+#include "actions/ContactActions.h"
 #include "actions/CoreDataUpdateSupport.h"
+#include "actions/DocumentActions.h"
 #include "actions/FastCoreDataUpdateOperation.h"
 #include "actions/FullCoreDataUpdateOperation.h"
 #include "model/ContextFetch.h"
@@ -137,19 +139,25 @@ void TQSession::clean()
         m_documentManager->clean();
 }
 
-void TQSession::executeManagerAction(const QString& handlerPrefix, const QString& action,
-                                     const QVariantMap& parameters)
+void TQSession::requestFile(const ManagedObjectPtr& document, int priority)
 {
-    VUvodozuManager* manager = nullptr;
-    if (handlerPrefix == QLatin1String("dmh"))
-        manager = m_documentManager.get();
-    else if (handlerPrefix == QLatin1String("cmh"))
-        manager = m_contactManager.get();
-    if (!manager) {
-        TQLog("E: TQSession: no manager for %@ to run %@", handlerPrefix, action);
-        return;
-    }
-    manager->executeAction(action, nullptr, parameters);
+    if (m_documentManager)
+        m_documentManager->executeRequest(DocumentActions::getFile({}, document).withQueuePriority(priority),
+                                          nullptr);
+}
+
+void TQSession::requestThumbnail(const ManagedObjectPtr& document, const QUrl& copy, int priority)
+{
+    if (m_documentManager)
+        m_documentManager->executeRequest(
+            DocumentActions::generateThumbnail({}, document, copy).withQueuePriority(priority), nullptr);
+}
+
+void TQSession::requestAvatar(const ManagedObjectPtr& contact, int priority)
+{
+    if (m_contactManager)
+        m_contactManager->executeRequest(ContactActions::getAvatar({}, contact).withQueuePriority(priority),
+                                         nullptr);
 }
 
 void TQSession::startSessionManagers()
@@ -284,13 +292,13 @@ void TQSession::createContactFavoritesAutomatically()
     QVariantList mailEntities;
     for (const auto& holder : holders)
         mailEntities.append(QVariant::fromValue(ManagedObjectPtr(holder.contact)));
-    const QVariantMap parameters{
-        {QStringLiteral("mailEntities"), mailEntities},
-        {QStringLiteral("statusID"),
-         QStringLiteral("favorites_%1").arg(quint64(reinterpret_cast<quintptr>(&mailEntities)))},
-        {QStringLiteral("isFavorite"), true},
-    };
-    m_contactManager->executeAction(QStringLiteral("UpdateMails"), nullptr, parameters);
+    ContactActions::MailChange change;
+    change.favorite = true;
+    m_contactManager->executeRequest(
+        ContactActions::updateMails(
+            {QStringLiteral("favorites_%1").arg(quint64(reinterpret_cast<quintptr>(&mailEntities)))},
+            mailEntities, change),
+        nullptr);
 }
 
 void TQSession::progressStatus(int status, float elProcessed, quint64 elTotal, float percentage)

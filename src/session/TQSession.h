@@ -89,10 +89,11 @@ public:
     // Stops, then empties the caches (in the background), the store and the document manager's state.
     void clean();
 
-    // Queues an action of the document ("dmh") or contact ("cmh") manager without a callback: how the
-    // store's cache bookkeeping asks for newer copies without a session header.
-    void executeManagerAction(const QString& handlerPrefix, const QString& action,
-                              const QVariantMap& parameters) override;
+    // How the store's cache bookkeeping asks for newer copies without a session header: the document
+    // and contact managers' actions, without a callback.
+    void requestFile(const ManagedObjectPtr& document, int priority) override;
+    void requestThumbnail(const ManagedObjectPtr& document, const QUrl& copy, int priority) override;
+    void requestAvatar(const ManagedObjectPtr& contact, int priority) override;
 
     void startSessionManagers();
     void stopSessionManagers();

@@ -1,5 +1,6 @@
 #include "sharing/QuickPopoverSupport.h"
 
+#include "actions/DocumentActions.h"
 #include "chrome/TQModalContentController.h"
 #include "common/SharingPermissions.h"
 #include "controls/TQFloatingWindow.h"
@@ -178,14 +179,11 @@ void QuickPopoverSupport::requestGeneralRole(TQModalContentController* popover,
     permission->setType(current->type());
     permission->setHasLink(current->hasLink());
     permission->setXml(current->xml());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetGeneralACLPermission"),
-        Invocation::invocationForMethod(popover, &TQViewController::operationDidFinishWithResult),
-        {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(item)},
-         {QStringLiteral("generalACLPermission"), QVariant::fromValue(permission)},
-         {QStringLiteral("statusID"),
-          SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), item.get())},
-         {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(popover)}});
+    ActionRequests::execute(
+        DocumentActions::setGeneralPermission(
+            {SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), item.get()), popover},
+            item, permission),
+        Invocation::invocationForMethod(popover, &TQViewController::operationDidFinishWithResult));
     closeLater(popover);
 }
 

@@ -1,5 +1,6 @@
 #include "sharing/TQChangeOwnerController.h"
 
+#include "actions/DocumentActions.h"
 #include "common/QuickShareDialogs.h"
 #include "controls/TQFloatingWindow.h"
 #include "model/FileEntryAbstract.h"
@@ -165,14 +166,11 @@ void TQChangeOwnerController::changeOwner(QObject*)
     }
     TQACLEntry entry(TQACLEntry::User, TQACLEntry::Owner, owner.address);
     entry.setDisplayName(owner.displayName());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetPermissions"), SharingPermissions::bannerCallback(),
-        {{QStringLiteral("documentEntities"), SharingPermissions::recordValues(m_items.items())},
-         {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(entry)}},
-         {QStringLiteral("statusID"),
-          SharingPermissions::statusIdentifier(QStringLiteral("changeowner"), &owner)},
-         {QStringLiteral("progressConsumer"),
-          QVariant::fromValue<QObject*>(TQProgressManager::progressManager())}});
+    ActionRequests::execute(DocumentActions::setPermissions(
+                                {SharingPermissions::statusIdentifier(QStringLiteral("changeowner"), &owner),
+                                 TQProgressManager::progressManager()},
+                                SharingPermissions::recordValues(m_items.items()), {entry}),
+                            SharingPermissions::bannerCallback());
     m_closeConfirmed = true;
     if (window())
         window()->close();

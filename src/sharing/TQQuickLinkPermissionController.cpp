@@ -1,5 +1,6 @@
 #include "sharing/TQQuickLinkPermissionController.h"
 
+#include "actions/DocumentActions.h"
 #include "common/SharingPermissions.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
@@ -152,13 +153,12 @@ void TQQuickLinkPermissionController::removePermission(QObject*)
     if (!m_item)
         return;
     TQLog("Removing link: %@", m_item->title());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetGeneralACLPermission"),
-        Invocation::invocationForMethod(this, &TQQuickLinkPermissionController::operationDidFinishWithResult),
-        {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(m_item)},
-         {QStringLiteral("statusID"),
-          SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), m_item.get())},
-         {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)}});
+    ActionRequests::execute(
+        DocumentActions::setGeneralPermission(
+            {SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), m_item.get()), this},
+            m_item, nullptr),
+        Invocation::invocationForMethod(this,
+                                        &TQQuickLinkPermissionController::operationDidFinishWithResult));
     if (window())
         window()->performClose(nullptr);
 }

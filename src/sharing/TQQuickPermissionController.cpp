@@ -1,5 +1,6 @@
 #include "sharing/TQQuickPermissionController.h"
 
+#include "actions/DocumentActions.h"
 #include "common/SharingPermissions.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
@@ -195,15 +196,11 @@ void TQQuickPermissionController::togglePermission(QObject* sender)
     const int code = role->state();
     TQACLEntry entry(TQACLEntry::User, SharingPermissions::aclRoleForRoleCode(code), m_email->address());
     entry.setDisplayName(m_email->displayName());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetPermissions"),
-        Invocation::invocationForMethod(this, &TQQuickPermissionController::operationDidFinishWithResult),
-        {{QStringLiteral("documentEntities"), QVariantList{SharingPermissions::recordValue(m_item)}},
-         {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(entry)}},
-         {QStringLiteral("modified"), true},
-         {QStringLiteral("statusID"),
-          SharingPermissions::statusIdentifier(QStringLiteral("changeowner"), m_email.get())},
-         {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)}});
+    ActionRequests::execute(
+        DocumentActions::setPermissions(
+            {SharingPermissions::statusIdentifier(QStringLiteral("changeowner"), m_email.get()), this},
+            QVariantList{SharingPermissions::recordValue(m_item)}, {entry}, true),
+        Invocation::invocationForMethod(this, &TQQuickPermissionController::operationDidFinishWithResult));
     QuickPopoverSupport::closeLater(this);
 }
 
@@ -220,14 +217,11 @@ void TQQuickPermissionController::removePermission(QObject*)
     if (!m_item || !m_email)
         return;
     TQLog("Deleting permission for contact: %@ [%@]", m_email->address(), m_item->title());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("RemovePermission"),
-        Invocation::invocationForMethod(this, &TQQuickPermissionController::operationDidFinishWithResult),
-        {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(m_item)},
-         {QStringLiteral("mailAddress"), m_email->address()},
-         {QStringLiteral("statusID"),
-          SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), m_email.get())},
-         {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)}});
+    ActionRequests::execute(
+        DocumentActions::removePermission(
+            {SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), m_email.get()), this},
+            m_item, m_email->address()),
+        Invocation::invocationForMethod(this, &TQQuickPermissionController::operationDidFinishWithResult));
     if (window())
         window()->performClose(nullptr);
 }

@@ -1,5 +1,6 @@
 #include "sharing/TQShareController.h"
 
+#include "actions/DocumentActions.h"
 #include "controls/BasicPopUpButton.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQOwnerButtonCell.h"
@@ -324,12 +325,9 @@ void TQShareController::setPermissionsOfRow(int row, int permissions)
     entry.setDisplayName(shown.person->displayName());
     TQLog("Set permission for: %@", shown.person->address());
     // The answer rebuilds the rows: a refused change reaches the banner and the switch goes back.
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetPermissions"),
-        Invocation::invocationForMethod(this, &TQShareController::operationDidFinishWithResult),
-        {{QStringLiteral("documentEntities"), SharingPermissions::recordValues(m_items)},
-         {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(entry)}},
-         {QStringLiteral("modified"), true}});
+    ActionRequests::execute(
+        DocumentActions::setPermissions({}, SharingPermissions::recordValues(m_items), {entry}, true),
+        Invocation::invocationForMethod(this, &TQShareController::operationDidFinishWithResult));
 }
 
 const CommandTable& TQShareController::commands()
@@ -358,11 +356,9 @@ void TQShareController::deleteShareForRow(int row)
         return;
     const QString address = m_rows.at(row).person->address();
     TQLog("Deleting permission for contact: %@ [%lu]", address, qulonglong(m_items.size()));
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("RemovePermissions"),
-        Invocation::invocationForMethod(this, &TQShareController::deleteDidFinishWithResult),
-        {{QStringLiteral("documentEntities"), SharingPermissions::recordValues(m_items)},
-         {QStringLiteral("mailAddresses"), QStringList{address}}});
+    ActionRequests::execute(
+        DocumentActions::removePermissions({}, SharingPermissions::recordValues(m_items), {address}),
+        Invocation::invocationForMethod(this, &TQShareController::deleteDidFinishWithResult));
 }
 
 void TQShareController::addShares(QObject*)

@@ -1,5 +1,6 @@
 #include "sharing/TQShareWithController.h"
 
+#include "actions/DocumentActions.h"
 #include "common/QuickShareDialogs.h"
 #include "controls/TQBytesToReadableStringTransformer.h"
 #include "controls/TQFloatingWindow.h"
@@ -281,32 +282,27 @@ void TQShareWithController::share(QObject*)
         TQLog("Share with: %lu entries are not addresses", m_contacts->tokens().size() - entries.size());
         return;
     }
-    QVariantList aclEntries;
-    for (const TQACLEntry& entry : std::as_const(entries))
-        aclEntries.append(QVariant::fromValue(entry));
     QObject* progress = TQProgressManager::progressManager();
     if (!entries.isEmpty() && !m_filesToUpload.isEmpty()) {
-        QList<QUrl> urls;
+        DocumentActions::Upload upload;
         for (const QString& path : std::as_const(m_filesToUpload))
-            urls.append(QUrl::fromLocalFile(path));
-        ActionRequests::executeDocumentAction(
-            QStringLiteral("UploadFiles"), SharingPermissions::bannerCallback(),
-            {{QStringLiteral("managedObjectContext"), QVariant::fromValue<QObject*>(managedObjectContext())},
-             {QStringLiteral("fileURLs"), QVariant::fromValue(urls)},
-             {QStringLiteral("ACLEntries"), aclEntries},
-             {QStringLiteral("progressID"),
-              SharingPermissions::statusIdentifier(QStringLiteral("upload"), &urls)},
-             {QStringLiteral("progressConsumer"), QVariant::fromValue(progress)}});
+            upload.files.append(QUrl::fromLocalFile(path));
+        upload.sharedWith = entries;
+        ActionRequests::execute(
+            DocumentActions::uploadFiles(
+                {SharingPermissions::statusIdentifier(QStringLiteral("upload"), &upload.files), progress},
+                upload)
+                .inContext(QVariant::fromValue<QObject*>(managedObjectContext())),
+            SharingPermissions::bannerCallback());
     } else if (!entries.isEmpty() && !m_items.items().isEmpty()) {
         TQLog("Share for [%@] as <%@> files: {%@}", addresses.join(QStringLiteral(", ")),
               SharingPermissions::roleName(state), m_items.subject());
-        ActionRequests::executeDocumentAction(
-            QStringLiteral("SetPermissions"), SharingPermissions::bannerCallback(),
-            {{QStringLiteral("documentEntities"), SharingPermissions::recordValues(m_items.items())},
-             {QStringLiteral("ACLEntries"), aclEntries},
-             {QStringLiteral("statusID"),
-              SharingPermissions::statusIdentifier(QStringLiteral("setpermission"), &m_items.items())},
-             {QStringLiteral("progressConsumer"), QVariant::fromValue(progress)}});
+        ActionRequests::execute(
+            DocumentActions::setPermissions(
+                {SharingPermissions::statusIdentifier(QStringLiteral("setpermission"), &m_items.items()),
+                 progress},
+                SharingPermissions::recordValues(m_items.items()), entries),
+            SharingPermissions::bannerCallback());
     }
     if (m_shareOnlyMode) {
         m_contacts->clear();

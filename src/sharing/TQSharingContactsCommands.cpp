@@ -1,5 +1,7 @@
 // The commands of the people-with-access list and the callbacks of what they ask; the list and its rows
 // are in TQSharingContactsController.cpp.
+#include "actions/ContactActions.h"
+#include "actions/DocumentActions.h"
 #include "actions/TransferSupport.h"
 #include "common/FilePanels.h"
 #include "common/QuickShareDialogs.h"
@@ -59,11 +61,6 @@ namespace tavrel {
 
 namespace {
 
-QVariant consumer(QObject* list)
-{
-    return QVariant::fromValue<QObject*>(list);
-}
-
 void trackMenuEvent(QObject* sender, QLatin1String command)
 {
     if (qobject_cast<QAction*>(sender))
@@ -112,17 +109,12 @@ void TQSharingContactsController::changePrivacySettings(QObject* sender)
     const auto current = entry->generalACL();
     const auto access = SharingPermissions::generalPermissionForPrivacyIndex(index, me, current.get());
     TQLog("Changing generic permission: %@", entry->title());
-    QVariantMap parameters{{QStringLiteral("documentEntity"), SharingPermissions::recordValue(entry)},
-                           {QStringLiteral("statusID"), SharingPermissions::statusIdentifier(
-                                                            QStringLiteral("genpermission"), entry.get())},
-                           {QStringLiteral("progressConsumer"), consumer(this)}};
-    if (access)
-        parameters.insert(QStringLiteral("generalACLPermission"), QVariant::fromValue(access));
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetGeneralACLPermission"),
+    ActionRequests::execute(
+        DocumentActions::setGeneralPermission(
+            {SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), entry.get()), this}, entry,
+            access),
         Invocation::invocationForMethod(this,
-                                        &TQSharingContactsController::setGenPermissionDidFinishWithResult),
-        parameters);
+                                        &TQSharingContactsController::setGenPermissionDidFinishWithResult));
     // The link row follows the choice at once; the answer rebuilds the rows.
     bool changed = false;
     qsizetype linkRow = -1;
@@ -164,29 +156,24 @@ void TQSharingContactsController::setRoleOfRow(int row, int code)
             access->setXml(current->xml());
         }
         TQLog("Changing generic permission: %@", entry->title());
-        ActionRequests::executeDocumentAction(
-            QStringLiteral("SetGeneralACLPermission"),
-            Invocation::invocationForMethod(this, &TQSharingContactsController::operationDidFinishWithResult),
-            {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(entry)},
-             {QStringLiteral("generalACLPermission"), QVariant::fromValue(access)},
-             {QStringLiteral("statusID"),
-              SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), entry.get())},
-             {QStringLiteral("progressConsumer"), consumer(this)}});
+        ActionRequests::execute(
+            DocumentActions::setGeneralPermission(
+                {SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), entry.get()), this},
+                entry, access),
+            Invocation::invocationForMethod(this,
+                                            &TQSharingContactsController::operationDidFinishWithResult));
         return;
     }
     TQACLEntry acl(TQACLEntry::User, SharingPermissions::aclRoleForRoleCode(code), object.person->address());
     acl.setDisplayName(object.person->displayName());
     TQLog("Set permission for: %@", object.person->address());
     // The answer rebuilds the rows: a refused change reaches the banner and the switch goes back.
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetPermissions"),
-        Invocation::invocationForMethod(this, &TQSharingContactsController::operationDidFinishWithResult),
-        {{QStringLiteral("documentEntities"), QVariantList{SharingPermissions::recordValue(entry)}},
-         {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(acl)}},
-         {QStringLiteral("modified"), true},
-         {QStringLiteral("statusID"),
-          SharingPermissions::statusIdentifier(QStringLiteral("setpermission"), object.person.get())},
-         {QStringLiteral("progressConsumer"), consumer(this)}});
+    ActionRequests::execute(
+        DocumentActions::setPermissions(
+            {SharingPermissions::statusIdentifier(QStringLiteral("setpermission"), object.person.get()),
+             this},
+            QVariantList{SharingPermissions::recordValue(entry)}, {acl}, true),
+        Invocation::invocationForMethod(this, &TQSharingContactsController::operationDidFinishWithResult));
 }
 
 void TQSharingContactsController::deleteContact(QObject* sender)
@@ -210,14 +197,11 @@ void TQSharingContactsController::deleteRow(int row)
     }
     const std::shared_ptr<Mail> person = m_container.at(row).person;
     TQLog("Deleting permission for contact: %@ [%@]", person->address(), entry->title());
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("RemovePermission"),
-        Invocation::invocationForMethod(this, &TQSharingContactsController::contactDidUnshareWithResult),
-        {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(entry)},
-         {QStringLiteral("mailAddress"), person->address()},
-         {QStringLiteral("statusID"),
-          SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), person.get())},
-         {QStringLiteral("progressConsumer"), consumer(this)}});
+    ActionRequests::execute(
+        DocumentActions::removePermission(
+            {SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), person.get()), this},
+            entry, person->address()),
+        Invocation::invocationForMethod(this, &TQSharingContactsController::contactDidUnshareWithResult));
 }
 
 void TQSharingContactsController::deleteEntity(QObject*)
@@ -256,12 +240,10 @@ void TQSharingContactsController::toggleFavoriteState(QObject* sender)
     if (chosen.isEmpty())
         return;
     ActionRequests::execute(
-        ActionRequests::Manager::Contacts, QStringLiteral("UpdateMails"),
-        Invocation::invocationForMethod(this, &TQSharingContactsController::operationDidFinishWithResult),
-        {{QStringLiteral("mailEntities"), chosen},
-         {QStringLiteral("isFavorite"), anyNotFavourite},
-         {QStringLiteral("statusID"), QStringLiteral("favorites_%1").arg(ActionRequests::uniqueNumber())},
-         {QStringLiteral("progressConsumer"), consumer(this)}});
+        ContactActions::updateMails(
+            {QStringLiteral("favorites_%1").arg(ActionRequests::uniqueNumber()), this}, chosen,
+            ContactActions::MailChange::ofFavorite(anyNotFavourite)),
+        Invocation::invocationForMethod(this, &TQSharingContactsController::operationDidFinishWithResult));
 }
 
 void TQSharingContactsController::showContact(QObject*)

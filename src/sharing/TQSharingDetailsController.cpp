@@ -1,5 +1,6 @@
 #include "sharing/TQSharingDetailsController.h"
 
+#include "actions/DocumentActions.h"
 #include "common/QuickShareDialogs.h"
 #include "controls/BasicPopUpButton.h"
 #include "controls/TQAvatarPathToImageTransformer.h"
@@ -38,15 +39,6 @@
 #include <QUrl>
 
 namespace tavrel {
-
-namespace {
-
-QVariant consumer(QObject* list)
-{
-    return QVariant::fromValue<QObject*>(list);
-}
-
-} // namespace
 
 TQSharingDetailsController::TQSharingDetailsController(QObject* parent) : TQSharingContactsController(parent)
 {}
@@ -252,16 +244,12 @@ void TQSharingDetailsController::changePrivacySettings(QObject* sender)
     if (permitted.size() < m_items.size())
         showBanner(QStringLiteral("ChangeVisibilityDeniedMessage"));
     TQLog("Changing generic permission: %u files", uint(permitted.size()));
-    QVariantMap parameters{{QStringLiteral("documentEntities"), SharingPermissions::recordValues(permitted)},
-                           {QStringLiteral("statusID"),
-                            SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), &m_items)},
-                           {QStringLiteral("progressConsumer"), consumer(this)}};
-    if (const auto access = SharingPermissions::generalPermissionForPrivacyIndex(index, me))
-        parameters.insert(QStringLiteral("generalACLPermission"), QVariant::fromValue(access));
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetGeneralACLPermissions"),
-        Invocation::invocationForMethod(this, &TQSharingDetailsController::operationDidFinishWithResult),
-        parameters);
+    ActionRequests::execute(
+        DocumentActions::setGeneralPermissions(
+            {SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), &m_items), this},
+            SharingPermissions::recordValues(permitted),
+            SharingPermissions::generalPermissionForPrivacyIndex(index, me)),
+        Invocation::invocationForMethod(this, &TQSharingDetailsController::operationDidFinishWithResult));
     bool changed = false;
     if (index <= 0 && isLinkRow(0)) {
         mutableContainer().removeAt(0);
@@ -302,15 +290,12 @@ void TQSharingDetailsController::setRoleOfRow(int row, int code)
             access->setHasLink(current->hasLink());
             access->setXml(current->xml());
             TQLog("Changing generic permission: %@", item->title());
-            ActionRequests::executeDocumentAction(
-                QStringLiteral("SetGeneralACLPermission"),
+            ActionRequests::execute(
+                DocumentActions::setGeneralPermission(
+                    {SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), item.get()), this},
+                    item, access),
                 Invocation::invocationForMethod(this,
-                                                &TQSharingDetailsController::operationDidFinishWithResult),
-                {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(item)},
-                 {QStringLiteral("generalACLPermission"), QVariant::fromValue(access)},
-                 {QStringLiteral("statusID"),
-                  SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), item.get())},
-                 {QStringLiteral("progressConsumer"), consumer(this)}});
+                                                &TQSharingDetailsController::operationDidFinishWithResult));
         }
         return;
     }
@@ -319,15 +304,11 @@ void TQSharingDetailsController::setRoleOfRow(int row, int code)
     acl.setDisplayName(person->displayName());
     TQLog("Set permission for: %@", person->address());
     // The answer rebuilds the rows: a refused change reaches the banner and the pull-down goes back.
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetPermissions"),
-        Invocation::invocationForMethod(this, &TQSharingDetailsController::operationDidFinishWithResult),
-        {{QStringLiteral("documentEntities"), SharingPermissions::recordValues(m_items)},
-         {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(acl)}},
-         {QStringLiteral("modified"), true},
-         {QStringLiteral("statusID"),
-          SharingPermissions::statusIdentifier(QStringLiteral("setpermission"), person.get())},
-         {QStringLiteral("progressConsumer"), consumer(this)}});
+    ActionRequests::execute(
+        DocumentActions::setPermissions(
+            {SharingPermissions::statusIdentifier(QStringLiteral("setpermission"), person.get()), this},
+            SharingPermissions::recordValues(m_items), {acl}, true),
+        Invocation::invocationForMethod(this, &TQSharingDetailsController::operationDidFinishWithResult));
 }
 
 int TQSharingDetailsController::selectedPersonRow() const
@@ -349,14 +330,11 @@ void TQSharingDetailsController::deleteRow(int row)
     }
     const std::shared_ptr<Mail> person = container().at(row).person;
     TQLog("Deleting permission for contact: %@ [%lu]", person->address(), qulonglong(m_items.size()));
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("RemovePermissions"),
-        Invocation::invocationForMethod(this, &TQSharingDetailsController::contactDidUnshareWithResult),
-        {{QStringLiteral("documentEntities"), SharingPermissions::recordValues(m_items)},
-         {QStringLiteral("mailAddresses"), QStringList{person->address()}},
-         {QStringLiteral("statusID"),
-          SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), person.get())},
-         {QStringLiteral("progressConsumer"), consumer(this)}});
+    ActionRequests::execute(
+        DocumentActions::removePermissions(
+            {SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), person.get()), this},
+            SharingPermissions::recordValues(m_items), {person->address()}),
+        Invocation::invocationForMethod(this, &TQSharingDetailsController::contactDidUnshareWithResult));
 }
 
 void TQSharingDetailsController::openInBrowser(QObject*)

@@ -1,5 +1,6 @@
 #include "sharing/TQSharingSettingsController.h"
 
+#include "actions/DocumentActions.h"
 #include "controls/TQFloatingWindow.h"
 #include "model/FileEntryAbstract.h"
 #include "model/TQMOCMaster.h"
@@ -176,14 +177,12 @@ void TQSharingSettingsController::save(QObject*)
                 ActionError::processActionError(error);
                 return QVariant();
             });
-        ActionRequests::executeDocumentAction(
-            QStringLiteral("WritersCanInvite"), callback,
-            {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(item)},
-             {kWritersCanInvite, flag},
-             {QStringLiteral("progressID"),
-              SharingPermissions::statusIdentifier(QStringLiteral("writersCanInvite"), item.get())},
-             {QStringLiteral("progressConsumer"),
-              QVariant::fromValue<QObject*>(TQProgressManager::progressManager())}});
+        ActionRequests::execute(
+            DocumentActions::writersCanInvite(
+                {SharingPermissions::statusIdentifier(QStringLiteral("writersCanInvite"), item.get()),
+                 TQProgressManager::progressManager()},
+                item, flag),
+            callback);
     }
     close(nullptr);
 }

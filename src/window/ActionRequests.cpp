@@ -1,5 +1,10 @@
 #include "window/ActionRequests.h"
 
+#include "actions/ContactActions.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
+#include "actions/cmhUpdateMails.h"
+#include "actions/dmhRenameDocument.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "platform/store/ManagedObject.h"
@@ -37,8 +42,9 @@ QStringList itemNames(const QVariantMap& parameters)
         else if (const auto person = std::dynamic_pointer_cast<Mail>(record))
             names << person->displayName();
     };
-    for (const char* key : {"documentEntity", "documentEntities", "mailEntities"}) {
-        const QVariant value = parameters.value(QLatin1String(key));
+    for (const QString& key :
+         {TransferKeys::kDocumentEntity, TransferKeys::kDocumentEntities, cmhUpdateMails::kMailEntitiesKey}) {
+        const QVariant value = parameters.value(key);
         if (value.metaType() == QMetaType::fromType<ManagedObjectPtr>())
             addRecord(value);
         else if (value.canConvert<QVariantList>())
@@ -46,7 +52,7 @@ QStringList itemNames(const QVariantMap& parameters)
                 addRecord(one);
     }
     if (names.isEmpty())
-        for (const QUrl& url : parameters.value(QStringLiteral("fileURLs")).value<QList<QUrl>>())
+        for (const QUrl& url : parameters.value(TransferKeys::kFileURLs).value<QList<QUrl>>())
             names << QFileInfo(url.toLocalFile()).fileName();
     return names;
 }
@@ -61,33 +67,31 @@ QString subjectOf(const QStringList& names)
 // The text of each action's failure, by the action's family.
 QString failureKey(const QString& action, const QVariantMap& parameters)
 {
-    if (action == QLatin1String("StarredDocuments"))
-        return parameters.value(QStringLiteral("isStarred")).toBool()
-                   ? QStringLiteral("FailedStarDocuments")
-                   : QStringLiteral("FailedUnstarDocuments");
+    if (action == DocumentActions::kStarredDocuments)
+        return parameters.value(TransferKeys::kIsStarred).toBool() ? QStringLiteral("FailedStarDocuments")
+                                                                   : QStringLiteral("FailedUnstarDocuments");
     static const QHash<QString, QString> keys{
-        {QStringLiteral("TrashDocuments"), QStringLiteral("FailedTrashDocuments")},
-        {QStringLiteral("UntrashDocuments"), QStringLiteral("FailedUntrashDocuments")},
-        {QStringLiteral("DeleteDocuments"), QStringLiteral("FailedDeleteDocuments")},
-        {QStringLiteral("SetPermissions"), QStringLiteral("FailedSetPermissions")},
-        {QStringLiteral("UntrashAndShareDocuments"), QStringLiteral("FailedSetPermissions")},
-        {QStringLiteral("RemovePermission"), QStringLiteral("FailedRemovePermissions")},
-        {QStringLiteral("RemovePermissions"), QStringLiteral("FailedRemovePermissions")},
-        {QStringLiteral("SetGeneralACLPermission"), QStringLiteral("FailedSetGeneralACLPermissions")},
-        {QStringLiteral("SetGeneralACLPermissions"), QStringLiteral("FailedSetGeneralACLPermissions")},
-        {QStringLiteral("WritersCanInvite"), QStringLiteral("FailedWritersCanInvite")},
-        {QStringLiteral("AssignCollections"), QStringLiteral("FailedAssignCollections")},
-        {QStringLiteral("UnassignCollections"), QStringLiteral("FailedUnassignCollections")},
-        {QStringLiteral("UploadFiles"), QStringLiteral("FailedUploadFiles")},
-        {QStringLiteral("GetFile"), QStringLiteral("FailedGetFiles")},
-        {QStringLiteral("GetFiles"), QStringLiteral("FailedGetFiles")},
-        {QStringLiteral("OpenDocument"), QStringLiteral("FailedOpenDocument")},
-        {QStringLiteral("OpenNativeApp"), QStringLiteral("FailedOpenDocument")},
-        {QStringLiteral("MarkAsViewed"), QStringLiteral("FailedMarkAsViewed")},
-        {QStringLiteral("CreateEmptyDocument"), QStringLiteral("FailedCreateEmptyDocument")},
-        {QStringLiteral("CreateMail"), QStringLiteral("FailedCreateMail")},
-        {QStringLiteral("CreateGroup"), QStringLiteral("FailedCreateGroup")},
-        {QStringLiteral("UpdateMails"), QStringLiteral("FailedUpdateMails")},
+        {DocumentActions::kTrashDocuments, QStringLiteral("FailedTrashDocuments")},
+        {DocumentActions::kUntrashDocuments, QStringLiteral("FailedUntrashDocuments")},
+        {DocumentActions::kDeleteDocuments, QStringLiteral("FailedDeleteDocuments")},
+        {DocumentActions::kSetPermissions, QStringLiteral("FailedSetPermissions")},
+        {DocumentActions::kUntrashAndShareDocuments, QStringLiteral("FailedSetPermissions")},
+        {DocumentActions::kRemovePermission, QStringLiteral("FailedRemovePermissions")},
+        {DocumentActions::kRemovePermissions, QStringLiteral("FailedRemovePermissions")},
+        {DocumentActions::kSetGeneralACLPermission, QStringLiteral("FailedSetGeneralACLPermissions")},
+        {DocumentActions::kSetGeneralACLPermissions, QStringLiteral("FailedSetGeneralACLPermissions")},
+        {DocumentActions::kWritersCanInvite, QStringLiteral("FailedWritersCanInvite")},
+        {DocumentActions::kAssignCollections, QStringLiteral("FailedAssignCollections")},
+        {DocumentActions::kUnassignCollections, QStringLiteral("FailedUnassignCollections")},
+        {DocumentActions::kUploadFiles, QStringLiteral("FailedUploadFiles")},
+        {DocumentActions::kGetFile, QStringLiteral("FailedGetFiles")},
+        {DocumentActions::kGetFiles, QStringLiteral("FailedGetFiles")},
+        {DocumentActions::kOpenDocument, QStringLiteral("FailedOpenDocument")},
+        {DocumentActions::kMarkAsViewed, QStringLiteral("FailedMarkAsViewed")},
+        {DocumentActions::kCreateEmptyDocument, QStringLiteral("FailedCreateEmptyDocument")},
+        {ContactActions::kCreateMail, QStringLiteral("FailedCreateMail")},
+        {ContactActions::kCreateGroup, QStringLiteral("FailedCreateGroup")},
+        {ContactActions::kUpdateMails, QStringLiteral("FailedUpdateMails")},
     };
     return keys.value(action);
 }
@@ -132,12 +136,11 @@ void deliver(const ActionRequests::Request& request, const QVariant& result, con
         ActionError::processActionError(error);
 }
 
-} // namespace
-
-void ActionRequests::execute(Manager manager, const QString& action, const InvocationPtr& callback,
-                             const QVariantMap& parameters)
+void run(ActionRequests::Manager manager, const QString& action, const InvocationPtr& callback,
+         const QVariantMap& parameters)
 {
-    Request request{manager, action, callback, parameters, uniqueNumber()};
+    const ActionRequests::Request request{manager, action, callback, parameters,
+                                          ActionRequests::uniqueNumber()};
     if (g_recorder) {
         g_recorder->requests.append(request);
         return;
@@ -145,8 +148,9 @@ void ActionRequests::execute(Manager manager, const QString& action, const Invoc
     TQSession* session = TQSessionManager::sharedManager()->currentSession();
     VUvodozuManager* target = nullptr;
     if (session)
-        target = manager == Manager::Documents ? static_cast<VUvodozuManager*>(session->documentManager())
-                                               : static_cast<VUvodozuManager*>(session->contactManager());
+        target = manager == ActionRequests::Manager::Documents
+                     ? static_cast<VUvodozuManager*>(session->documentManager())
+                     : static_cast<VUvodozuManager*>(session->contactManager());
     if (!target) {
         TQLog("E: No session to run the action %@", action);
         return;
@@ -161,6 +165,13 @@ void ActionRequests::execute(Manager manager, const QString& action, const Invoc
     target->executeAction(action, answer, parameters);
 }
 
+} // namespace
+
+void ActionRequests::execute(const ActionRequest& request, const InvocationPtr& callback)
+{
+    run(request.manager, request.action, callback, request.parameters);
+}
+
 quint64 ActionRequests::uniqueNumber()
 {
     static std::atomic<quint64> counter{0};
@@ -170,9 +181,9 @@ quint64 ActionRequests::uniqueNumber()
 QString ActionRequests::failureText(const Request& request)
 {
     const QStringList names = itemNames(request.parameters);
-    if (request.action == QLatin1String("RenameDocument") && names.size() == 1)
+    if (request.action == DocumentActions::kRenameDocument && names.size() == 1)
         return StringTable::format(QStringLiteral("FailedRenameDocument"), names.constFirst(),
-                                   request.parameters.value(QStringLiteral("newName")).toString());
+                                   request.parameters.value(dmhRenameDocument::kNewNameKey).toString());
     const QString subject = subjectOf(names);
     const QString key = failureKey(request.action, request.parameters);
     if (!key.isEmpty() && (!subject.isEmpty() || !StringTable::text(key).contains(QLatin1String("%1"))))
@@ -196,7 +207,7 @@ bool ActionRequests::retry(quint64 requestNumber)
             continue;
         const Request request = kept.takeAt(i);
         TQLog("Trying %@ again", request.action);
-        execute(request.manager, request.action, request.callback, request.parameters);
+        run(request.manager, request.action, request.callback, request.parameters);
         return true;
     }
     return false;

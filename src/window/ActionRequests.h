@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/ActionRequest.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Invocation.h"
 
@@ -18,7 +19,7 @@ namespace tavrel {
 class ActionRequests
 {
 public:
-    enum class Manager { Documents, Contacts };
+    using Manager = ActionRequest::Manager;
 
     struct Request
     {
@@ -29,15 +30,9 @@ public:
         quint64 number = 0; // this run's, for a retry
     };
 
-    // Queues the action on the manager of the current session with the callback (may be null); without
-    // a session it is logged and dropped.
-    static void execute(Manager manager, const QString& action, const InvocationPtr& callback,
-                        const QVariantMap& parameters);
-    static void executeDocumentAction(const QString& action, const InvocationPtr& callback,
-                                      const QVariantMap& parameters)
-    {
-        execute(Manager::Documents, action, callback, parameters);
-    }
+    // Queues the request (made by DocumentActions or ContactActions) on its manager of the current
+    // session with the callback (may be null); without a session it is logged and dropped.
+    static void execute(const ActionRequest& request, const InvocationPtr& callback);
 
     // A number no other request of the process has, for the status identifiers ("upload_%llu") and
     // the notification identifiers of the requests.

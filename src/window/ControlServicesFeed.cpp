@@ -1,5 +1,6 @@
 #include "window/ControlServicesFeed.h"
 
+#include "actions/DocumentActions.h"
 #include "actions/DocumentManager.h"
 #include "controls/ControlServices.h"
 #include "model/FileEntryAbstract.h"
@@ -14,6 +15,7 @@
 #include "session/ConnectionStatus.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
+#include "window/ActionRequests.h"
 
 #include <QPointer>
 #include <memory>
@@ -30,12 +32,9 @@ void openDocument(const QVariant& record)
         return;
     const QString identifier =
         QStringLiteral("openning_%1").arg(quint64(reinterpret_cast<quintptr>(document.get())));
-    QVariantMap parameters;
-    parameters.insert(QStringLiteral("progressID"), identifier);
-    parameters.insert(QStringLiteral("progressConsumer"),
-                      QVariant::fromValue<QObject*>(TQProgressManager::progressManager()));
-    parameters.insert(QStringLiteral("documentEntity"), QVariant::fromValue<ManagedObjectPtr>(document));
-    session->documentManager()->executeAction(QStringLiteral("OpenDocument"), nullptr, parameters);
+    // Through the window's requests, so that a failure reaches the banner as every other does.
+    ActionRequests::execute(
+        DocumentActions::open({identifier, TQProgressManager::progressManager()}, document), nullptr);
 }
 
 // Follows the current status; the flag's connection to the one before goes.

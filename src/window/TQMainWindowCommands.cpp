@@ -1,5 +1,6 @@
 #include "window/TQMainWindowCommands.h"
 
+#include "actions/DocumentActions.h"
 #include "model/Category.h"
 #include "model/File.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -43,9 +44,9 @@ namespace {
 const QString kToolbarCategory = QStringLiteral("Toolbar");
 const QString kRepresentedObjectProperty = QStringLiteral("representedObject");
 
-QVariant progressConsumer()
+QObject* progressConsumer()
 {
-    return QVariant::fromValue<QObject*>(TQProgressManager::progressManager());
+    return TQProgressManager::progressManager();
 }
 
 QList<QUrl> fileURLsOf(const QStringList& fileNames)
@@ -164,20 +165,15 @@ void TQMainWindowCommands::createEmptyDocument(const QString& type, const QStrin
 {
     const InvocationPtr callback =
         Invocation::invocationForMethod(this, &TQMainWindowCommands::creationDidFinishWithResult);
-    QVariantMap parameters{
-        {QStringLiteral("statusID"), QStringLiteral("create_%1").arg(ActionRequests::uniqueNumber())},
-        {QStringLiteral("isStarred"), topIs(m_controller->existingControllerForMode(SidebarMode::Starred))},
-        {QStringLiteral("isTrashed"), topIs(m_controller->existingControllerForMode(SidebarMode::Trash))},
-        {QStringLiteral("progressConsumer"), progressConsumer()},
-        {QStringLiteral("type"), type},
-        {QStringLiteral("managedObjectContext"),
-         QVariant::fromValue<QObject*>(m_controller->sidebarController()->managedObjectContext())},
-    };
-    if (!name.isEmpty())
-        parameters.insert(QStringLiteral("newName"), name);
-    if (const auto inside = m_controller->insideCategory())
-        parameters.insert(QStringLiteral("collectionEntity"), QVariant::fromValue(ManagedObjectPtr(inside)));
-    ActionRequests::executeDocumentAction(QStringLiteral("CreateEmptyDocument"), callback, parameters);
+    ActionRequests::execute(
+        DocumentActions::createEmptyDocument(
+            {QStringLiteral("create_%1").arg(ActionRequests::uniqueNumber()), progressConsumer()}, type,
+            m_controller->insideCategory(),
+            topIs(m_controller->existingControllerForMode(SidebarMode::Starred)),
+            topIs(m_controller->existingControllerForMode(SidebarMode::Trash)), name)
+            .inContext(
+                QVariant::fromValue<QObject*>(m_controller->sidebarController()->managedObjectContext())),
+        callback);
     if (!usageValue.isEmpty())
         DMTracker::defaultTracker()->trackEventInCategory(kToolbarCategory, QStringLiteral("Create"),
                                                           usageValue);
@@ -245,21 +241,18 @@ void TQMainWindowCommands::uploadURLs(const QList<QUrl>& urls,
                                       void (TQMainWindowCommands::*answer)(const QVariant&, const QVariant&),
                                       bool starredAndTrashed)
 {
-    QVariantMap parameters{
-        {QStringLiteral("managedObjectContext"),
-         QVariant::fromValue<QObject*>(m_controller->sidebarController()->managedObjectContext())},
-        {QStringLiteral("fileURLs"), QVariant::fromValue(urls)},
-        {QStringLiteral("progressID"), QStringLiteral("upload_%1").arg(ActionRequests::uniqueNumber())},
-        {QStringLiteral("progressConsumer"), progressConsumer()},
-    };
+    DocumentActions::Upload upload;
+    upload.files = urls;
     if (starredAndTrashed) {
-        parameters.insert(QStringLiteral("isStarred"),
-                          topIs(m_controller->existingControllerForMode(SidebarMode::Starred)));
-        parameters.insert(QStringLiteral("isTrashed"),
-                          topIs(m_controller->existingControllerForMode(SidebarMode::Trash)));
+        upload.starred = topIs(m_controller->existingControllerForMode(SidebarMode::Starred));
+        upload.trashed = topIs(m_controller->existingControllerForMode(SidebarMode::Trash));
     }
-    ActionRequests::executeDocumentAction(QStringLiteral("UploadFiles"),
-                                          Invocation::invocationForMethod(this, answer), parameters);
+    ActionRequests::execute(
+        DocumentActions::uploadFiles(
+            {QStringLiteral("upload_%1").arg(ActionRequests::uniqueNumber()), progressConsumer()}, upload)
+            .inContext(
+                QVariant::fromValue<QObject*>(m_controller->sidebarController()->managedObjectContext())),
+        Invocation::invocationForMethod(this, answer));
 }
 
 void TQMainWindowCommands::uploadPanelDidEnd(int returnCode, const QList<QUrl>& urls)
@@ -280,8 +273,7 @@ void TQMainWindowCommands::openRecent(QObject* item)
     const QVariant record = item ? item->property(kRepresentedObjectProperty.toLatin1()) : QVariant();
     if (!record.value<ManagedObjectPtr>())
         return;
-    ActionRequests::executeDocumentAction(QStringLiteral("OpenDocument"), nullptr,
-                                          {{QStringLiteral("documentEntity"), record}});
+    ActionRequests::execute(DocumentActions::open({}, record.value<ManagedObjectPtr>()), nullptr);
 }
 
 void TQMainWindowCommands::clearRecentDocuments(QObject*)
@@ -478,18 +470,15 @@ void TQMainWindowCommands::linkToShare(const QStringList& fileNames)
     access->setType(QStringLiteral("default"));
     access->setRole(QStringLiteral("reader"));
     access->setHasLink(true);
-    const QVariantMap parameters{
-        {QStringLiteral("managedObjectContext"),
-         QVariant::fromValue<QObject*>(m_controller->sidebarController()->managedObjectContext())},
-        {QStringLiteral("fileURLs"), QVariant::fromValue(fileURLsOf(fileNames))},
-        {QStringLiteral("generalACLPermission"), QVariant::fromValue(access)},
-        {QStringLiteral("progressID"), QStringLiteral("upload_%1").arg(ActionRequests::uniqueNumber())},
-        {QStringLiteral("progressConsumer"), progressConsumer()},
-    };
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("UploadFiles"),
-        Invocation::invocationForMethod(this, &TQMainWindowCommands::uploadLinkDidFinishWithResult),
-        parameters);
+    DocumentActions::Upload upload;
+    upload.files = fileURLsOf(fileNames);
+    upload.link = access;
+    ActionRequests::execute(
+        DocumentActions::uploadFiles(
+            {QStringLiteral("upload_%1").arg(ActionRequests::uniqueNumber()), progressConsumer()}, upload)
+            .inContext(
+                QVariant::fromValue<QObject*>(m_controller->sidebarController()->managedObjectContext())),
+        Invocation::invocationForMethod(this, &TQMainWindowCommands::uploadLinkDidFinishWithResult));
 }
 
 void TQMainWindowCommands::uploadAndShare(const QStringList& fileNames)

@@ -1,5 +1,6 @@
 #include "window/TQSidebarController.h"
 
+#include "actions/DocumentActions.h"
 #include "controls/BasicButtonCell.h"
 #include "controls/TQSwitchButtonCell.h"
 #include "model/Category.h"
@@ -347,40 +348,34 @@ void TQSidebarController::trashItemsAlertDidEnd(int returnCode, bool suppress, b
         Settings::setValue(kSuppressAlertsKey, true);
     if (!toTrash.isEmpty()) {
         TQLog("Trashing: %u documents", qint64(toTrash.size()));
-        requestDocuments(QStringLiteral("TrashDocuments"), QStringLiteral("trashing_%1"), toTrash);
+        requestDocuments(DocumentActions::trash(progress("trashing"), variantList(toTrash)));
     }
     if (!toDelete.isEmpty()) {
         TQLog("Trashing: %u documents", qint64(toDelete.size()));
-        requestDocuments(QStringLiteral("DeleteDocuments"), QStringLiteral("trashing_%1"), toDelete);
+        requestDocuments(DocumentActions::deleteDocuments(progress("trashing"), variantList(toDelete)));
     }
 }
 
-void TQSidebarController::requestDocuments(const QString& action, const QString& statusFormat,
-                                           const QList<std::shared_ptr<FileEntryAbstract>>& records,
-                                           const QVariantMap& extra)
+ActionRequest::Progress TQSidebarController::progress(const char* verb)
 {
-    QVariantMap parameters = extra;
-    parameters.insert(QStringLiteral("documentEntities"), variantList(records));
-    parameters.insert(QStringLiteral("statusID"), statusFormat.arg(ActionRequests::uniqueNumber()));
-    parameters.insert(QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this));
-    ActionRequests::executeDocumentAction(
-        action, Invocation::invocationForMethod(this, &TQSidebarController::operationDidFinishWithResult),
-        parameters);
+    return {QStringLiteral("%1_%2").arg(QLatin1String(verb)).arg(ActionRequests::uniqueNumber()), this};
+}
+
+void TQSidebarController::requestDocuments(const ActionRequest& request)
+{
+    ActionRequests::execute(
+        request, Invocation::invocationForMethod(this, &TQSidebarController::operationDidFinishWithResult));
 }
 
 void TQSidebarController::requestUpload(const QList<QUrl>& urls, bool starred,
                                         void (TQSidebarController::*answer)(const QVariant&, const QVariant&))
 {
-    QVariantMap parameters{
-        {QStringLiteral("fileURLs"), QVariant::fromValue(urls)},
-        {QStringLiteral("managedObjectContext"), QVariant::fromValue<QObject*>(managedObjectContext())},
-        {QStringLiteral("progressID"), QStringLiteral("upload_%1").arg(ActionRequests::uniqueNumber())},
-        {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(this)},
-    };
-    if (starred)
-        parameters.insert(QStringLiteral("isStarred"), true);
-    ActionRequests::executeDocumentAction(QStringLiteral("UploadFiles"),
-                                          Invocation::invocationForMethod(this, answer), parameters);
+    DocumentActions::Upload upload;
+    upload.files = urls;
+    upload.starred = starred;
+    ActionRequests::execute(DocumentActions::uploadFiles(progress("upload"), upload)
+                                .inContext(QVariant::fromValue<QObject*>(managedObjectContext())),
+                            Invocation::invocationForMethod(this, answer));
 }
 
 void TQSidebarController::starWithDraggingInfo(const QMimeData* data)
@@ -388,12 +383,11 @@ void TQSidebarController::starWithDraggingInfo(const QMimeData* data)
     const auto records = draggedRecords(data);
     if (!records.isEmpty()) {
         if (!DragBus::hasTrashedItems(data)) {
-            requestDocuments(QStringLiteral("StarredDocuments"), QStringLiteral("starred_%1"), records,
-                             {{QStringLiteral("isStarred"), true}});
+            requestDocuments(DocumentActions::star(progress("starred"), variantList(records), true));
         } else {
             TQLog("UnTrashing: %u documents", qint64(records.size()));
-            requestDocuments(QStringLiteral("UntrashAndStarDocuments"), QStringLiteral("untrashing_%1"),
-                             records, {{QStringLiteral("isStarred"), true}});
+            requestDocuments(
+                DocumentActions::untrashAndStar(progress("untrashing"), variantList(records), true));
         }
         return;
     }
@@ -407,7 +401,7 @@ void TQSidebarController::restoreTrashedWithDraggingInfo(const QMimeData* data)
     const auto records = draggedRecords(data);
     if (!records.isEmpty()) {
         TQLog("UnTrashing: %u documents", qint64(records.size()));
-        requestDocuments(QStringLiteral("UntrashDocuments"), QStringLiteral("untrashing_%1"), records);
+        requestDocuments(DocumentActions::untrash(progress("untrashing"), variantList(records)));
         return;
     }
     const QList<QUrl> urls = DragBus::fileURLs(data);

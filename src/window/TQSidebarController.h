@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TQRadioButtonbarDelegate.h"
+#include "pipeline/ActionRequest.h"
 #include "platform/runtime/Timing.h"
 #include "platform/ui/MessageNames.h"
 #include "session/TQSessionManager.h"
@@ -113,9 +114,9 @@ private:
     // The mode a drop on the button (or beside the buttons) concerns.
     SidebarMode dropMode(QAbstractButton* button);
     void postModeChange(SidebarMode oldMode);
-    void requestDocuments(const QString& action, const QString& statusFormat,
-                          const QList<std::shared_ptr<FileEntryAbstract>>& records,
-                          const QVariantMap& extra = {});
+    // A request about dragged or chosen documents, its progress told to this controller.
+    void requestDocuments(const ActionRequest& request);
+    ActionRequest::Progress progress(const char* verb);
     void requestUpload(const QList<QUrl>& urls, bool starred,
                        void (TQSidebarController::*answer)(const QVariant&, const QVariant&));
 

@@ -1,5 +1,7 @@
 #include "ActionsFixture.h"
 
+#include "actions/ContactManager.h"
+#include "actions/DocumentManager.h"
 #include "model/TQMOCMaster.h"
 #include "platform/gdata/GDataEndpoints.h"
 #include "platform/gdata/GDataFeedBase.h"
@@ -99,6 +101,16 @@ bool ActionsTest::runAction(const QString& action, ActionRequester& requester, c
 {
     const int before = requester.calls();
     documents()->executeAction(action, requester.callback(), parameters);
+    return waitUntil([&] { return requester.calls() > before; }, timeoutMs);
+}
+
+bool ActionsTest::runAction(const ActionRequest& request, ActionRequester& requester, int timeoutMs)
+{
+    const int before = requester.calls();
+    VUvodozuManager* manager = request.manager == ActionRequest::Manager::Contacts
+                                   ? static_cast<VUvodozuManager*>(m_account.session->contactManager())
+                                   : static_cast<VUvodozuManager*>(documents());
+    manager->executeRequest(request, requester.callback());
     return waitUntil([&] { return requester.calls() > before; }, timeoutMs);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/FileEntryAbstract.h"
+#include "pipeline/ActionRequest.h"
 #include "platform/gdata/GDataEntryDocBase.h"
 #include "platform/runtime/Error.h"
 #include "support/AccountTest.h"
@@ -66,6 +67,8 @@ protected:
     // Runs an action from the main thread and waits for its callback.
     bool runAction(const QString& action, ActionRequester& requester, const QVariantMap& parameters,
                    int timeoutMs = 10000);
+    // The same for a request as the views make it, on its own manager.
+    bool runAction(const ActionRequest& request, ActionRequester& requester, int timeoutMs = 10000);
 
 private:
     void fillStore();

@@ -1,4 +1,5 @@
 #include "DocumentChangesFixture.h"
+#include "actions/DocumentActions.h"
 #include "model/Category.h"
 #include "model/File.h"
 #include "pipeline/VUvodozuManager.h"
@@ -91,8 +92,8 @@ TEST_F(CreateAndOrganiseTest, CreatesInACollectionTrashedOrStarred)
     m_account.service.clearJournal();
     ActionRequester trashed;
     ASSERT_TRUE(runAction(
-        QStringLiteral("CreateEmptyDocument"), trashed,
-        {{QStringLiteral("type"), QStringLiteral("spreadsheet")}, {QStringLiteral("isTrashed"), true}}));
+        DocumentActions::createEmptyDocument({}, QStringLiteral("spreadsheet"), nullptr, false, true),
+        trashed));
     ASSERT_TRUE(trashed.error().isNull());
     EXPECT_TRUE(QString::fromUtf8(journal().first().body).contains(QStringLiteral("labels#trashed")));
     const auto inTrash =
@@ -122,12 +123,11 @@ TEST_F(CreateAndOrganiseTest, PutsDocumentsIntoACollectionAndTakesThemOut)
 {
     const QVariant box = recordValue(QStringLiteral("folder:box"));
     ActionRequester assign;
-    ASSERT_TRUE(
-        runAction(QStringLiteral("AssignCollections"), assign,
-                  {{QStringLiteral("documentEntities"),
-                    recordValues({QStringLiteral("document:alpha"), QStringLiteral("document:beta")})},
-                   {QStringLiteral("collectionEntity"), box},
-                   {QStringLiteral("statusID"), QStringLiteral("tocollection_1")}}));
+    ASSERT_TRUE(runAction(DocumentActions::assignCollection({QStringLiteral("tocollection_1")},
+                                                            recordValues({QStringLiteral("document:alpha"),
+                                                                          QStringLiteral("document:beta")}),
+                                                            box.value<ManagedObjectPtr>()),
+                          assign));
     ASSERT_TRUE(assign.error().isNull()) << assign.error().localizedDescription().toStdString();
     EXPECT_EQ(assign.result().toList().size(), 2);
     const QList<localservice::JournalEntry> sent = journal();
@@ -159,8 +159,7 @@ TEST_F(CreateAndOrganiseTest, PutsDocumentsIntoACollectionAndTakesThemOut)
 
     ActionRequester none;
     ASSERT_TRUE(runAction(
-        QStringLiteral("AssignCollections"), none,
-        {{QStringLiteral("documentEntities"), QVariantList{}}, {QStringLiteral("collectionEntity"), box}}));
+        DocumentActions::assignCollection({}, QVariantList{}, box.value<ManagedObjectPtr>()), none));
     EXPECT_TRUE(none.error().isNull());
     EXPECT_TRUE(none.result().toList().isEmpty());
 }
@@ -168,11 +167,10 @@ TEST_F(CreateAndOrganiseTest, PutsDocumentsIntoACollectionAndTakesThemOut)
 TEST_F(CreateAndOrganiseTest, StarsSeveralInOneBatchAndReReadsThem)
 {
     ActionRequester requester;
-    ASSERT_TRUE(
-        runAction(QStringLiteral("StarredDocuments"), requester,
-                  {{QStringLiteral("documentEntities"),
-                    recordValues({QStringLiteral("document:alpha"), QStringLiteral("document:readonly")})},
-                   {QStringLiteral("isStarred"), true}}));
+    ASSERT_TRUE(runAction(
+        DocumentActions::star(
+            {}, recordValues({QStringLiteral("document:alpha"), QStringLiteral("document:readonly")}), true),
+        requester));
     ASSERT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
     EXPECT_EQ(requester.result().toList().size(), 2);
     ASSERT_EQ(journal().size(), 2);
@@ -193,9 +191,7 @@ TEST_F(CreateAndOrganiseTest, StarsSeveralInOneBatchAndReReadsThem)
         {localservice::Fault::Status, QStringLiteral("POST"), QStringLiteral("/batch$"), 1, 400});
     ActionRequester failed;
     ASSERT_TRUE(
-        runAction(QStringLiteral("StarredDocuments"), failed,
-                  {{QStringLiteral("documentEntities"), recordValues({QStringLiteral("document:beta")})},
-                   {QStringLiteral("isStarred"), true}}));
+        runAction(DocumentActions::star({}, recordValues({QStringLiteral("document:beta")}), true), failed));
     EXPECT_EQ(failed.error().code(), VUvodozuManager::kUnexpectedErrorCode);
     EXPECT_FALSE(failed.result().isValid());
     EXPECT_EQ(journal().size(), 1) << "no re-read after a failed batch";
@@ -213,11 +209,10 @@ TEST_F(CreateAndOrganiseTest, StarringAnEntryChangedElsewhereIsRefusedAndKeepsTh
     ASSERT_TRUE(m_account.service.renameDocument(QStringLiteral("document:alpha"),
                                                  QStringLiteral("Renamed elsewhere")));
     ActionRequester requester;
-    ASSERT_TRUE(
-        runAction(QStringLiteral("StarredDocuments"), requester,
-                  {{QStringLiteral("documentEntities"),
-                    recordValues({QStringLiteral("document:alpha"), QStringLiteral("document:beta")})},
-                   {QStringLiteral("isStarred"), true}}));
+    ASSERT_TRUE(runAction(
+        DocumentActions::star(
+            {}, recordValues({QStringLiteral("document:alpha"), QStringLiteral("document:beta")}), true),
+        requester));
     EXPECT_EQ(requester.error().code(), VUvodozuManager::kSomeFetchErrorCode);
     EXPECT_EQ(m_account.service.documentTitle(QStringLiteral("document:alpha")),
               QStringLiteral("Renamed elsewhere"))
@@ -250,18 +245,16 @@ TEST_F(CreateAndOrganiseTest, ViewedMarksStayLocalAndWritersCanInviteGoesToTheSe
     EXPECT_TRUE(journal().isEmpty());
 
     ActionRequester invite;
-    ASSERT_TRUE(runAction(QStringLiteral("WritersCanInvite"), invite,
-                          {{QStringLiteral("documentEntity"), recordValue(QStringLiteral("folder:box"))},
-                           {QStringLiteral("writersCanInvite"), false}}));
+    ASSERT_TRUE(runAction(DocumentActions::writersCanInvite({}, record(QStringLiteral("folder:box")), false),
+                          invite));
     ASSERT_TRUE(invite.error().isNull()) << invite.error().localizedDescription().toStdString();
     EXPECT_EQ(requestLines(), QStringList{QStringLiteral("PUT /feeds/default/private/expandAcl/folder:box")});
     EXPECT_EQ(journal().first().headers.value(QStringLiteral("if-match")), QStringLiteral("*"));
     EXPECT_FALSE(record(QStringLiteral("folder:box"))->writersCanInvite());
 
     ActionRequester refused;
-    ASSERT_TRUE(runAction(QStringLiteral("WritersCanInvite"), refused,
-                          {{QStringLiteral("documentEntity"), recordValue(QStringLiteral("document:shared"))},
-                           {QStringLiteral("writersCanInvite"), false}}));
+    ASSERT_TRUE(runAction(
+        DocumentActions::writersCanInvite({}, record(QStringLiteral("document:shared")), false), refused));
     EXPECT_EQ(refused.error().code(), VUvodozuManager::kUnexpectedErrorCode)
         << "that is the owner's to decide";
     EXPECT_TRUE(record(QStringLiteral("document:shared"))->writersCanInvite());

@@ -90,6 +90,13 @@ bool DocumentChangesTest::runAction(const QString& action, ActionRequester& requ
     return waitUntil([&] { return requester.calls() > before; }, timeoutMs);
 }
 
+bool DocumentChangesTest::runAction(const ActionRequest& request, ActionRequester& requester, int timeoutMs)
+{
+    const int before = requester.calls();
+    documents()->executeRequest(request, requester.callback());
+    return waitUntil([&] { return requester.calls() > before; }, timeoutMs);
+}
+
 QStringList DocumentChangesTest::requestLines() const
 {
     QStringList lines;

@@ -28,6 +28,8 @@ protected:
     // Runs an action from the main thread and waits for its callback.
     bool runAction(const QString& action, ActionRequester& requester, const QVariantMap& parameters,
                    int timeoutMs = 15000);
+    // The same for a request as the views make it.
+    bool runAction(const ActionRequest& request, ActionRequester& requester, int timeoutMs = 15000);
     // Every request the service received since the set-up, as "METHOD path[?query]", in order.
     QStringList requestLines() const;
     QList<localservice::JournalEntry> journal() const { return m_account.service.journal(); }

@@ -1,4 +1,5 @@
 #include "ActionsFixture.h"
+#include "actions/ContactActions.h"
 #include "actions/ContactManager.h"
 #include "model/Mail.h"
 #include "model/TQMOCMaster.h"
@@ -87,12 +88,15 @@ TEST_F(MailRecordsTest, UpdateMailsHidingAnAddressAlsoTakesItsFavouriteMark)
     const auto second = created(QStringLiteral("two@example.test"));
     ASSERT_TRUE(first && second);
     ActionRequester requester;
-    ASSERT_TRUE(runContactAction(
-        kUpdateMails, requester,
-        {{QStringLiteral("mailEntities"), QVariantList{QVariant::fromValue<ManagedObjectPtr>(first),
-                                                       QVariant::fromValue<ManagedObjectPtr>(second)}},
-         {QStringLiteral("isVisible"), false},
-         {QStringLiteral("isFavorite"), true}}));
+    ContactActions::MailChange change;
+    change.visible = false;
+    change.favorite = true;
+    ASSERT_TRUE(
+        runAction(ContactActions::updateMails({},
+                                              QVariantList{QVariant::fromValue<ManagedObjectPtr>(first),
+                                                           QVariant::fromValue<ManagedObjectPtr>(second)},
+                                              change),
+                  requester));
     EXPECT_TRUE(requester.error().isNull());
     EXPECT_EQ(requester.result().toList().size(), 2);
     for (const auto& mail : {first, second}) {
@@ -106,11 +110,12 @@ TEST_F(MailRecordsTest, UpdateMailsChangingTheAddressFindsTheRecordByItsOldOne)
     const auto mail = created(QStringLiteral("old@example.test"));
     ASSERT_TRUE(mail);
     ActionRequester requester;
-    ASSERT_TRUE(runContactAction(
-        kUpdateMails, requester,
-        {{QStringLiteral("mailEntities"), QVariantList{QVariant::fromValue<ManagedObjectPtr>(mail)}},
-         {QStringLiteral("mailAddress"), QStringLiteral("new@example.test")},
-         {QStringLiteral("mailLabel"), QStringLiteral("Home")}}));
+    ContactActions::MailChange change;
+    change.address = QStringLiteral("new@example.test");
+    change.label = QStringLiteral("Home");
+    ASSERT_TRUE(runAction(
+        ContactActions::updateMails({}, QVariantList{QVariant::fromValue<ManagedObjectPtr>(mail)}, change),
+        requester));
     EXPECT_TRUE(requester.error().isNull());
     EXPECT_EQ(mail->address(), QStringLiteral("new@example.test"));
     EXPECT_EQ(mail->label(), QStringLiteral("Home"));

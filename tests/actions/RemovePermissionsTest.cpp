@@ -1,4 +1,5 @@
 #include "DocumentChangesFixture.h"
+#include "actions/DocumentActions.h"
 #include "actions/dmhRemovePermissionHandler.h"
 #include "model/Mail.h"
 #include "pipeline/VUvodozuManager.h"
@@ -32,9 +33,8 @@ TEST_F(RemovePermissionsTest, RemovesByTheCurrentListInAnyLetterCase)
         }
         m_account.service.clearJournal();
         ActionRequester requester;
-        ASSERT_TRUE(runAction(QStringLiteral("RemovePermission"), requester,
-                              {{QStringLiteral("documentEntity"), recordValue(row.document)},
-                               {QStringLiteral("mailAddress"), row.given}}));
+        ASSERT_TRUE(
+            runAction(DocumentActions::removePermission({}, record(row.document), row.given), requester));
         ASSERT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
         const QVariantMap result = requester.result().toMap();
         EXPECT_EQ(result.value(QStringLiteral("mailAddress")).toString(), row.given);
@@ -57,9 +57,9 @@ TEST_F(RemovePermissionsTest, AnAddressOnNoListIsItsOwnErrorAndNothingIsDeleted)
 {
     const QStringList before = serviceAccessList(QStringLiteral("document:beta"));
     ActionRequester requester;
-    ASSERT_TRUE(runAction(QStringLiteral("RemovePermission"), requester,
-                          {{QStringLiteral("documentEntity"), recordValue(QStringLiteral("document:beta"))},
-                           {QStringLiteral("mailAddress"), QStringLiteral("nobody@example.org")}}));
+    ASSERT_TRUE(runAction(DocumentActions::removePermission({}, record(QStringLiteral("document:beta")),
+                                                            QStringLiteral("nobody@example.org")),
+                          requester));
     EXPECT_EQ(requester.error().domain(), VUvodozuManager::kErrorDomain);
     EXPECT_EQ(requester.error().code(), dmhRemovePermissionHandler::kPermissionNotFoundErrorCode);
     EXPECT_TRUE(requester.error().localizedDescription().contains(QStringLiteral("nobody@example.org")));
@@ -77,11 +77,10 @@ TEST_F(RemovePermissionsTest, SeveralAddressesOnSeveralDocumentsGoAddressByAddre
     m_account.service.clearJournal();
     ActionRequester requester;
     ASSERT_TRUE(
-        runAction(QStringLiteral("RemovePermissions"), requester,
-                  {{QStringLiteral("documentEntities"),
-                    recordValues({QStringLiteral("document:alpha"), QStringLiteral("document:beta")})},
-                   {QStringLiteral("mailAddresses"),
-                    QStringList{QStringLiteral("ann@example.org"), QStringLiteral("gus@example.org")}}}));
+        runAction(DocumentActions::removePermissions(
+                      {}, recordValues({QStringLiteral("document:alpha"), QStringLiteral("document:beta")}),
+                      {QStringLiteral("ann@example.org"), QStringLiteral("gus@example.org")}),
+                  requester));
     ASSERT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
     EXPECT_EQ(requester.result().toList().size(), 4) << "the refreshed records of the four removals";
     QStringList deletions;
@@ -100,9 +99,9 @@ TEST_F(RemovePermissionsTest, AReaderCannotTakeAccessAwayAndTheStoreStaysAsItWas
     const qsizetype editorsBefore = stored->editors().size();
     ActionRequester requester;
     ASSERT_TRUE(
-        runAction(QStringLiteral("RemovePermissions"), requester,
-                  {{QStringLiteral("documentEntities"), recordValues({QStringLiteral("document:readonly")})},
-                   {QStringLiteral("mailAddresses"), QStringList{QStringLiteral("ann@example.org")}}}));
+        runAction(DocumentActions::removePermissions({}, recordValues({QStringLiteral("document:readonly")}),
+                                                     {QStringLiteral("ann@example.org")}),
+                  requester));
     EXPECT_EQ(requester.error().code(), VUvodozuManager::kUnexpectedErrorCode);
     EXPECT_TRUE(requester.result().toList().isEmpty());
     EXPECT_TRUE(serviceAccessList(QStringLiteral("document:readonly"))

@@ -1,4 +1,5 @@
 #include "DocumentChangesFixture.h"
+#include "actions/DocumentActions.h"
 #include "model/TQACLEntry.h"
 #include "model/TQLocalizedStrings.h"
 #include "pipeline/VUvodozuManager.h"
@@ -65,9 +66,10 @@ TEST_F(TrashAndDeleteTest, ThreeDocumentsGoInOneBatchToTheTrashOrForGood)
         }
         m_account.service.clearJournal();
         ActionRequester requester;
-        ASSERT_TRUE(runAction(QString::fromLatin1(row.action), requester,
-                              {{QStringLiteral("documentEntities"), recordValues(kThree)},
-                               {QStringLiteral("statusID"), QStringLiteral("trashing_1")}}));
+        const ActionRequest::Progress progress{QStringLiteral("trashing_1")};
+        ASSERT_TRUE(runAction(row.stored ? DocumentActions::trash(progress, recordValues(kThree))
+                                         : DocumentActions::deleteDocuments(progress, recordValues(kThree)),
+                              requester));
         ASSERT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
         EXPECT_EQ(requester.result().toList().size(), 3);
 
@@ -101,8 +103,7 @@ TEST_F(TrashAndDeleteTest, AFailedEntryIsReportedAndTheTrashedOnesAreNotReRead)
 {
     const QStringList mixed = {QStringLiteral("document:alpha"), QStringLiteral("document:readonly")};
     ActionRequester requester;
-    ASSERT_TRUE(runAction(QStringLiteral("TrashDocuments"), requester,
-                          {{QStringLiteral("documentEntities"), recordValues(mixed)}}));
+    ASSERT_TRUE(runAction(DocumentActions::trash({}, recordValues(mixed)), requester));
     EXPECT_EQ(requester.error().code(), VUvodozuManager::kSomeFetchErrorCode);
     EXPECT_EQ(requester.error().localizedDescription(),
               QStringLiteral("Some items could not be moved to the trash."));
@@ -151,9 +152,7 @@ TEST_F(TrashAndDeleteTest, RestoringAndStarringRunOnTheRestoredRecords)
 
     const QStringList two = {QStringLiteral("document:old"), QStringLiteral("document:beta")};
     ActionRequester requester;
-    ASSERT_TRUE(runAction(
-        QStringLiteral("UntrashAndStarDocuments"), requester,
-        {{QStringLiteral("documentEntities"), recordValues(two)}, {QStringLiteral("isStarred"), true}}));
+    ASSERT_TRUE(runAction(DocumentActions::untrashAndStar({}, recordValues(two), true), requester));
     ASSERT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
     EXPECT_EQ(requester.result().toList().size(), 2);
     const QStringList lines = requestLines();
@@ -176,12 +175,10 @@ TEST_F(TrashAndDeleteTest, AFailedRestoreStopsTheRestAndSkipsTheSecondStep)
         {localservice::Fault::Status, QStringLiteral("PUT"), QStringLiteral("document:old"), 1, 404});
     const QStringList two = {QStringLiteral("document:old"), QStringLiteral("document:beta")};
     ActionRequester requester;
-    ASSERT_TRUE(
-        runAction(QStringLiteral("UntrashAndShareDocuments"), requester,
-                  {{QStringLiteral("documentEntities"), recordValues(two)},
-                   {QStringLiteral("ACLEntries"),
-                    QVariantList{QVariant::fromValue(TQACLEntry(TQACLEntry::User, TQACLEntry::Reader,
-                                                                QStringLiteral("eve@example.org")))}}}));
+    ASSERT_TRUE(runAction(DocumentActions::untrashAndShare({}, recordValues(two),
+                                                           {TQACLEntry(TQACLEntry::User, TQACLEntry::Reader,
+                                                                       QStringLiteral("eve@example.org"))}),
+                          requester));
     EXPECT_EQ(requester.error().code(), VUvodozuManager::kUnexpectedErrorCode);
     EXPECT_EQ(requestLines().size(), 1) << requestLines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(m_notifications.takeAll().isEmpty());

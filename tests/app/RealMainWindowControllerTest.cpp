@@ -2,6 +2,7 @@
 
 #include "AppShellTest.h"
 #include "accounts/TQAccountManager.h"
+#include "actions/DocumentActions.h"
 #include "actions/GDataContactManager.h"
 #include "actions/GDataDocumentManager.h"
 #include "app/TQMainStatusItemController.h"
@@ -240,11 +241,9 @@ TEST_F(RealMainWindowControllerTest, EveryChangeThatCannotReachTheServiceSaysWha
         std::function<void()> request;
         QString said;
     };
-    const auto ask = [list](const char* action, const QVariantMap& parameters) {
-        ActionRequests::executeDocumentAction(
-            QLatin1String(action),
-            DocumentCommandSupport::callback(list, &TQAllItemsController::operationDidFinishWithResult),
-            parameters);
+    const auto ask = [list](const ActionRequest& request) {
+        ActionRequests::execute(request, DocumentCommandSupport::callback(
+                                             list, &TQAllItemsController::operationDidFinishWithResult));
     };
     const QVariantList two{QVariant::fromValue(record(1)), QVariant::fromValue(record(2))};
     const TQACLEntry writer(TQACLEntry::User, 2, QStringLiteral("someone@example.com"));
@@ -257,24 +256,11 @@ TEST_F(RealMainWindowControllerTest, EveryChangeThatCannotReachTheServiceSaysWha
          StringTable::format(starred ? QStringLiteral("FailedUnstarDocuments")
                                      : QStringLiteral("FailedStarDocuments"),
                              one(1))},
-        {"trash",
-         [&] {
-             ask("TrashDocuments",
-                 {{QStringLiteral("documentEntities"), QVariantList{QVariant::fromValue(record(2))}}});
-         },
+        {"trash", [&] { ask(DocumentActions::trash({}, QVariantList{QVariant::fromValue(record(2))})); },
          StringTable::format(QStringLiteral("FailedTrashDocuments"), one(2))},
-        {"restore",
-         [&] {
-             ask("UntrashDocuments",
-                 {{QStringLiteral("documentEntities"), QVariantList{QVariant::fromValue(record(2))}}});
-         },
+        {"restore", [&] { ask(DocumentActions::untrash({}, QVariantList{QVariant::fromValue(record(2))})); },
          StringTable::format(QStringLiteral("FailedUntrashDocuments"), one(2))},
-        {"share",
-         [&] {
-             ask("SetPermissions",
-                 {{QStringLiteral("documentEntities"), two},
-                  {QStringLiteral("ACLEntries"), QVariantList{QVariant::fromValue(writer)}}});
-         },
+        {"share", [&] { ask(DocumentActions::setPermissions({}, two, {writer})); },
          StringTable::format(QStringLiteral("FailedSetPermissions"),
                              StringTable::format(QStringLiteral("SharingNItems"), 2))},
     };

@@ -1,3 +1,4 @@
+#include "actions/ContactActions.h"
 #include "chrome/TQFilterbarController.h"
 #include "chrome/TQFloatingTitlebar.h"
 #include "chrome/TQModalContentController.h"
@@ -9,6 +10,7 @@
 #include "controls/TQHostView.h"
 #include "controls/TQHoverdTextButtonCell.h"
 #include "controls/TQThreePartButtonCell.h"
+#include "pipeline/TQOperation.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/CellButton.h"
 #include "platform/ui/ImageRegistry.h"
@@ -206,9 +208,9 @@ TEST_F(ChromeWindowsTest, NewGroupSheetAsksOnceWithTheNameAndNeverOnCancel)
         QWidget parent;
         QPointer<TQNewGroupController> sheet = new TQNewGroupController;
         QList<QVariantMap> sent;
-        sheet->setActionExecutor([&](const QString& action, QObject*, const QVariantMap& parameters) {
-            EXPECT_EQ(action, QStringLiteral("CreateGroup"));
-            sent << parameters;
+        sheet->setActionExecutor([&](const ActionRequest& request, QObject*) {
+            EXPECT_EQ(request.action, ContactActions::kCreateGroup);
+            sent << request.parameters;
         });
         sheet->showWindowModalToWindow(&parent);
         sheet->nameField()->setText(QStringLiteral("Book club"));
@@ -218,8 +220,12 @@ TEST_F(ChromeWindowsTest, NewGroupSheetAsksOnceWithTheNameAndNeverOnCancel)
             sheet->cancel(nullptr);
         ASSERT_EQ(sent.size(), row.requests);
         if (row.requests) {
-            EXPECT_EQ(sent.first().value("title").toString(), QStringLiteral("Book club"));
-            EXPECT_TRUE(sent.first().value("statusID").toString().startsWith(QStringLiteral("newgroup_")));
+            EXPECT_EQ(sent.first().value(ContactActions::kGroupTitleKey).toString(),
+                      QStringLiteral("Book club"));
+            EXPECT_TRUE(sent.first()
+                            .value(TQOperation::kStatusIDKey)
+                            .toString()
+                            .startsWith(QStringLiteral("newgroup_")));
         }
         // It lets itself go once the sheet ended.
         ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));

@@ -1,4 +1,8 @@
 #include "ContactsFixture.h"
+#include "actions/ContactActions.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
+#include "actions/cmhUpdateMails.h"
 #include "contacts/ContactVCards.h"
 #include "contacts/TQAllContactsController.h"
 #include "contacts/TQAlphaGroupedContactsController.h"
@@ -8,6 +12,7 @@
 #include "model/Category.h"
 #include "model/File.h"
 #include "model/TQACLEntry.h"
+#include "pipeline/TQOperation.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/MessageNames.h"
@@ -210,14 +215,13 @@ TEST_F(ContactListsTest, AutomaticChoiceStarsTheTopFiveVisiblePeopleNeverTheUser
     save();
     auto list = makeList<TQContactFavoritesController>(true);
     list->createFavoritesAutomatically(nullptr);
-    const auto sent = requestsOf(QStringLiteral("UpdateMails"));
+    const auto sent = requestsOf(ContactActions::kUpdateMails);
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(addressesOf(sent.first()), (QStringList{QStringLiteral("p9@x.org"), QStringLiteral("p7a@x.org"),
                                                       QStringLiteral("p7b@x.org"), QStringLiteral("p5@x.org"),
                                                       QStringLiteral("p3@x.org")}));
-    EXPECT_EQ(sent.first().parameters.value(QStringLiteral("isFavorite")), true);
-    EXPECT_TRUE(
-        sent.first().parameters.value(QStringLiteral("statusID")).toString().startsWith("favorites_"));
+    EXPECT_EQ(sent.first().parameters.value(cmhUpdateMails::kIsFavoriteKey), true);
+    EXPECT_TRUE(sent.first().parameters.value(TQOperation::kStatusIDKey).toString().startsWith("favorites_"));
     EXPECT_EQ(sent.first().manager, ActionRequests::Manager::Contacts);
 }
 
@@ -231,7 +235,7 @@ TEST_F(ContactListsTest, AutomaticChoiceSendsNothingWithoutDocumentsOfTheUser)
     save();
     auto list = makeList<TQContactFavoritesController>(true);
     list->createFavoritesAutomatically(nullptr);
-    EXPECT_TRUE(requestsOf(QStringLiteral("UpdateMails")).isEmpty());
+    EXPECT_TRUE(requestsOf(ContactActions::kUpdateMails).isEmpty());
 }
 
 TEST_F(ContactListsTest, DeleteHidesInTheListAndUnstarsInTheFavourites)
@@ -266,11 +270,10 @@ TEST_F(ContactListsTest, DeleteHidesInTheListAndUnstarsInTheFavourites)
             list->deleteContact(&item);
         else
             list->deleteEntity(static_cast<QObject*>(nullptr));
-        const auto sent = requestsOf(QStringLiteral("UpdateMails"));
+        const auto sent = requestsOf(ContactActions::kUpdateMails);
         ASSERT_EQ(sent.size(), 1) << c.favourites << c.fromMenu;
         EXPECT_EQ(sent.first().parameters.value(QLatin1String(c.flag)), false) << c.favourites << c.fromMenu;
-        EXPECT_TRUE(
-            sent.first().parameters.value(QStringLiteral("statusID")).toString().startsWith(c.status));
+        EXPECT_TRUE(sent.first().parameters.value(TQOperation::kStatusIDKey).toString().startsWith(c.status));
         EXPECT_EQ(addressesOf(sent.first()), QStringList{list->mailAtRow(row)->address()});
     }
 }
@@ -307,9 +310,9 @@ TEST_F(ContactListsTest, TheStarCommandStarsAMixedSelectionAndUnstarsAnAllFavour
         ResponderChain::validate(Commands::toggleFavoriteState, &item, list.get());
         EXPECT_EQ(item.text(), StringTable::text(QLatin1String(c.title)));
         list->toggleFavoriteState(&item);
-        const auto sent = requestsOf(QStringLiteral("UpdateMails"));
+        const auto sent = requestsOf(ContactActions::kUpdateMails);
         ASSERT_EQ(sent.size(), 1);
-        EXPECT_EQ(sent.first().parameters.value(QStringLiteral("isFavorite")), c.starred);
+        EXPECT_EQ(sent.first().parameters.value(cmhUpdateMails::kIsFavoriteKey), c.starred);
         EXPECT_EQ(addressesOf(sent.first()).size(), c.rows.size());
     }
 }
@@ -369,14 +372,14 @@ TEST_F(ContactListsTest, TheFlyerMapsItsButtonsToRolesAndSendsTheShare)
         EXPECT_EQ(matrix->selectedColumn(), c.role == TQACLEntry::Writer   ? 0
                                             : c.role == TQACLEntry::Reader ? 1
                                                                            : 2);
-        const auto sent = requestsOf(QStringLiteral("SetPermissions"));
+        const auto sent = requestsOf(DocumentActions::kSetPermissions);
         ASSERT_EQ(sent.size(), 1) << c.columns << c.role;
-        const auto entries = sent.first().parameters.value(QStringLiteral("ACLEntries")).toList();
+        const auto entries = sent.first().parameters.value(TransferKeys::kACLEntries).toList();
         ASSERT_EQ(entries.size(), 1);
         const TQACLEntry entry = entries.first().value<TQACLEntry>();
         EXPECT_EQ(entry.role(), c.role);
         EXPECT_EQ(entry.value(), QStringLiteral("amy@x.org"));
-        EXPECT_EQ(sent.first().parameters.value(QStringLiteral("documentEntities")).toList().size(), 1);
+        EXPECT_EQ(sent.first().parameters.value(TransferKeys::kDocumentEntities).toList().size(), 1);
     }
 
     // Files from the desktop are uploaded and shared in one action.
@@ -388,7 +391,7 @@ TEST_F(ContactListsTest, TheFlyerMapsItsButtonsToRolesAndSendsTheShare)
     QApplication::sendEvent(matrix, &enter);
     QDropEvent drop(QPointF(50, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(matrix, &drop);
-    ASSERT_EQ(requestsOf(QStringLiteral("UploadFiles")).size(), 1);
+    ASSERT_EQ(requestsOf(DocumentActions::kUploadFiles).size(), 1);
 }
 
 TEST_F(ContactListsTest, VCardExportStaysInsideTheFolderAndOverwritesNothing)

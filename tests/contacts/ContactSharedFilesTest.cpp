@@ -1,3 +1,9 @@
+#include "actions/DocumentActions.h"
+#include "actions/TQdmhRemovePermissionsOperation.h"
+#include "actions/TQdmhSetPermissionsOperation.h"
+#include "actions/TransferKeys.h"
+#include "actions/dmhRemovePermissionHandler.h"
+#include "actions/dmhRenameDocument.h"
 #include "contacts/ContactsClasses.h"
 #include "contacts/TQContactViewController.h"
 #include "controls/TQBigDocumentTableCell.h"
@@ -28,6 +34,7 @@
 #include "model/Mail.h"
 #include "model/TQACLEntry.h"
 #include "model/TQMOCMaster.h"
+#include "pipeline/TQOperation.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/Paths.h"
@@ -335,7 +342,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
          "genpermission",
          {kPlan},
          [](const QVariantMap& p) {
-             const auto access = p.value(QStringLiteral("generalACLPermission"))
+             const auto access = p.value(TransferKeys::kGeneralACLPermission)
                                      .value<std::shared_ptr<GeneralACLPermissionAdapter>>();
              ASSERT_TRUE(access);
              EXPECT_EQ(access->type(), QStringLiteral("default"));
@@ -354,7 +361,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
          test::answeredBy(&TQAllItemsCommands::generalPermissionDidFinishWithResult),
          "genpermission",
          {kNotes},
-         [](const QVariantMap& p) { EXPECT_FALSE(p.contains(QStringLiteral("generalACLPermission"))); },
+         [](const QVariantMap& p) { EXPECT_FALSE(p.contains(TransferKeys::kGeneralACLPermission)); },
          nullptr,
          "document:notes/acl"},
         {"visibility 3: public without a link",
@@ -368,7 +375,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
          "genpermission",
          {kReview},
          [](const QVariantMap& p) {
-             const auto access = p.value(QStringLiteral("generalACLPermission"))
+             const auto access = p.value(TransferKeys::kGeneralACLPermission)
                                      .value<std::shared_ptr<GeneralACLPermissionAdapter>>();
              ASSERT_TRUE(access);
              EXPECT_EQ(access->type(), QStringLiteral("default"));
@@ -394,7 +401,8 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
          "removepermission",
          {kPlan},
          [](const QVariantMap& p) {
-             EXPECT_EQ(p.value(QStringLiteral("mailAddress")).toString(), QStringLiteral("ann@tavrel.test"));
+             EXPECT_EQ(p.value(dmhRemovePermissionHandler::kMailAddressKey).toString(),
+                       QStringLiteral("ann@tavrel.test"));
          },
          "Toolbar/Delete/Document",
          "document:plan/acl"},
@@ -406,7 +414,7 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
          "removepermissions",
          {kReview},
          [](const QVariantMap& p) {
-             EXPECT_EQ(p.value(QStringLiteral("mailAddresses")).toStringList(),
+             EXPECT_EQ(p.value(TQdmhRemovePermissionsOperation::kMailAddressesKey).toStringList(),
                        QStringList{QStringLiteral("ann@tavrel.test")});
          },
          "Action/ContextualMenu/unshare:",
@@ -425,13 +433,11 @@ TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)
         ASSERT_TRUE(request.callback);
         EXPECT_TRUE(r.callback(request.callback));
         const QVariantMap& p = request.parameters;
-        EXPECT_TRUE(p.value(QStringLiteral("statusID"))
-                        .toString()
-                        .startsWith(QLatin1String(r.identifierVerb) + u'_'));
-        EXPECT_EQ(p.value(QStringLiteral("progressConsumer")).value<QObject*>(), list.get());
-        const QString key = p.contains(QStringLiteral("documentEntities"))
-                                ? QStringLiteral("documentEntities")
-                                : QStringLiteral("documentEntity");
+        EXPECT_TRUE(
+            p.value(TQOperation::kStatusIDKey).toString().startsWith(QLatin1String(r.identifierVerb) + u'_'));
+        EXPECT_EQ(p.value(TQOperation::kProgressConsumerKey).value<QObject*>(), list.get());
+        const QString key = p.contains(TransferKeys::kDocumentEntities) ? TransferKeys::kDocumentEntities
+                                                                        : TransferKeys::kDocumentEntity;
         EXPECT_EQ(resourceIdsOf(p.value(key)), r.records);
         if (r.check)
             r.check(p);
@@ -464,7 +470,7 @@ TEST_F(ContactSharedFilesTest, TheOwnersAccessIsNeverRemoved)
     select({kPlan});
     list->documentCommands()->remove(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
-    EXPECT_EQ(requests->requests.constFirst().action, QStringLiteral("RemovePermission"));
+    EXPECT_EQ(requests->requests.constFirst().action, DocumentActions::kRemovePermission);
     // The row's stop-sharing button acts on its own row.
     requests->requests.clear();
     const QRect rect = list->tableView()->visualRect(list->dataProvider()->index(row(kNotes)));
@@ -474,9 +480,8 @@ TEST_F(ContactSharedFilesTest, TheOwnersAccessIsNeverRemoved)
     select({kPlan});
     list->contactCommands()->stopSharingOne(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
-    EXPECT_EQ(
-        resourceIdsOf(requests->requests.constFirst().parameters.value(QStringLiteral("documentEntity"))),
-        QStringList{kNotes});
+    EXPECT_EQ(resourceIdsOf(requests->requests.constFirst().parameters.value(TransferKeys::kDocumentEntity)),
+              QStringList{kNotes});
 }
 
 TEST_F(ContactSharedFilesTest, PrintingHandsThePathToThePrinterNeverToAShell)
@@ -528,7 +533,7 @@ TEST_F(ContactSharedFilesTest, RightsDecideSharingAndLinksAndAMixedSelectionAsks
     answer(StringTable::format(QStringLiteral("MixedPermissionTitle"), 1), "OK");
     ASSERT_EQ(requests->requests.size(), 1);
     EXPECT_EQ(
-        resourceIdsOf(requests->requests.constFirst().parameters.value(QStringLiteral("documentEntities"))),
+        resourceIdsOf(requests->requests.constFirst().parameters.value(TransferKeys::kDocumentEntities)),
         QStringList{kPlan});
     EXPECT_EQ(list->selectedRecords(), QList<ManagedObjectPtr>{record(kPlan)});
     // The share sheet: Cancel keeps the selection and shares nothing.
@@ -561,7 +566,7 @@ TEST_F(ContactSharedFilesTest, AnOwnerOutsideTheDomainIsOnlyWarnedAboutUntilSupp
     answer(StringTable::text(QStringLiteral("ChangeOwnerTitle")), "OK");
     ASSERT_EQ(requests->requests.size(), 1);
     const QVariantList entries =
-        requests->requests.constFirst().parameters.value(QStringLiteral("ACLEntries")).toList();
+        requests->requests.constFirst().parameters.value(TransferKeys::kACLEntries).toList();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].value<TQACLEntry>().role(), TQACLEntry::Owner);
     EXPECT_EQ(entries[0].value<TQACLEntry>().value(), QStringLiteral("eve@example.org"));
@@ -690,7 +695,7 @@ TEST_F(ContactSharedFilesTest, StarringStarsAllUnlessAllAreStarred)
         ASSERT_EQ(requests->requests.size(), 1);
         const QVariantMap& p = requests->requests.constFirst().parameters;
         EXPECT_EQ(p.value(QStringLiteral("isStarred")), QVariant(r.starred));
-        EXPECT_EQ(resourceIdsOf(p.value(QStringLiteral("documentEntities"))), r.sent);
+        EXPECT_EQ(resourceIdsOf(p.value(TransferKeys::kDocumentEntities)), r.sent);
     }
     // An empty selection is only logged.
     select({});
@@ -730,7 +735,7 @@ TEST_F(ContactSharedFilesTest, DragsCarryRecordIdentifiersAndPromiseSafeNames)
     EXPECT_NE(names.first(), QStringLiteral(".."));
     EXPECT_NE(names.first(), QStringLiteral("."));
     EXPECT_TRUE(QFileInfo::exists(QDir(folder.path()).filePath(names.first())));
-    ASSERT_TRUE(test::waitUntil([&] { return !requests->requestsOf(QStringLiteral("GetFiles")).isEmpty(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !requests->requestsOf(DocumentActions::kGetFiles).isEmpty(); }));
 }
 
 TEST_F(ContactSharedFilesTest, QuickLookStopsWithoutASelectionAndPreviewsTheOneSelected)
@@ -742,7 +747,7 @@ TEST_F(ContactSharedFilesTest, QuickLookStopsWithoutASelectionAndPreviewsTheOneS
     // One uncached document: the loading page while it downloads.
     select({kPlan});
     list->activateQuickLook(list->tableView());
-    ASSERT_EQ(requests->requestsOf(QStringLiteral("GetFiles")).size(), 1);
+    ASSERT_EQ(requests->requestsOf(DocumentActions::kGetFiles).size(), 1);
     EXPECT_TRUE(requests->requests.constLast().callback->invokesMethod(
         &TQAllItemsQuickLook::getForQLDidFinishWithResult));
     EXPECT_EQ(list->quickLook()->numberOfPreviewItems(), 1);
@@ -854,15 +859,14 @@ TEST_F(ContactSharedFilesTest, SwitchesShowTheRoleAndSendTheNewOneAsAModificatio
     switches.togglePermission(notes);
     ASSERT_EQ(requests->requests.size(), 1);
     const ActionRequests::Request request = requests->requests.constFirst();
-    EXPECT_EQ(request.action, QStringLiteral("SetPermissions"));
+    EXPECT_EQ(request.action, DocumentActions::kSetPermissions);
     EXPECT_FALSE(request.callback);
-    EXPECT_TRUE(request.parameters.value(QStringLiteral("modified")).toBool());
-    EXPECT_TRUE(request.parameters.value(QStringLiteral("statusID"))
+    EXPECT_TRUE(request.parameters.value(TQdmhSetPermissionsOperation::kModifiedKey).toBool());
+    EXPECT_TRUE(request.parameters.value(TQOperation::kStatusIDKey)
                     .toString()
                     .startsWith(QStringLiteral("setpermission_")));
-    EXPECT_EQ(resourceIdsOf(request.parameters.value(QStringLiteral("documentEntities"))),
-              QStringList{kNotes});
-    const QVariantList entries = request.parameters.value(QStringLiteral("ACLEntries")).toList();
+    EXPECT_EQ(resourceIdsOf(request.parameters.value(TransferKeys::kDocumentEntities)), QStringList{kNotes});
+    const QVariantList entries = request.parameters.value(TransferKeys::kACLEntries).toList();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries[0].value<TQACLEntry>().type(), TQACLEntry::User);
     EXPECT_EQ(entries[0].value<TQACLEntry>().role(), TQACLEntry::Writer);
@@ -906,7 +910,7 @@ TEST_F(ContactSharedFilesTest, TheRowViewListShowsRolesAndRenamesInPlace)
     views.selectRow(rowOf(kReview));
     views.deleteEntity(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
-    EXPECT_EQ(requests->requests.constFirst().action, QStringLiteral("RemovePermission"));
+    EXPECT_EQ(requests->requests.constFirst().action, DocumentActions::kRemovePermission);
     // The review switch moved to view: a reader.
     requests->requests.clear();
     TQSwitchButton* review = views.rowView(rowOf(kReview))->permissionButton();
@@ -914,7 +918,7 @@ TEST_F(ContactSharedFilesTest, TheRowViewListShowsRolesAndRenamesInPlace)
     views.togglePermission(review);
     ASSERT_EQ(requests->requests.size(), 1);
     EXPECT_EQ(requests->requests.constFirst()
-                  .parameters.value(QStringLiteral("ACLEntries"))
+                  .parameters.value(TransferKeys::kACLEntries)
                   .toList()
                   .value(0)
                   .value<TQACLEntry>()
@@ -933,7 +937,7 @@ TEST_F(ContactSharedFilesTest, TheRowViewListShowsRolesAndRenamesInPlace)
         EXPECT_FALSE(title->isEditable());
     }
     ASSERT_EQ(requests->requests.size(), 1);
-    EXPECT_EQ(requests->requests.constFirst().parameters.value(QStringLiteral("newName")).toString(),
+    EXPECT_EQ(requests->requests.constFirst().parameters.value(dmhRenameDocument::kNewNameKey).toString(),
               QStringLiteral("Plan B"));
 }
 

@@ -1,4 +1,7 @@
 #include "ContactsFixture.h"
+#include "actions/ContactActions.h"
+#include "actions/cmhCreateMail.h"
+#include "actions/cmhUpdateMails.h"
 #include "contacts/ContactSharedFilesSlot.h"
 #include "contacts/ContactsClasses.h"
 #include "contacts/TQAllContactsController.h"
@@ -214,12 +217,12 @@ TEST_F(ContactViewsTest, ANewContactFromTheFavouritesIsStarred)
         editor->setName(QStringLiteral("New Person"));
         editor->contactField()->setText(QStringLiteral("new.person@x.org"));
         editor->save(nullptr);
-        const auto sent = m_requests->requestsOf(QStringLiteral("CreateMail"));
+        const auto sent = m_requests->requestsOf(ContactActions::kCreateMail);
         ASSERT_EQ(sent.size(), 1) << index;
-        EXPECT_EQ(sent.first().parameters.value(QStringLiteral("isFavorite")).toBool(), index == 0);
-        EXPECT_EQ(sent.first().parameters.value(QStringLiteral("mailAddress")),
+        EXPECT_EQ(sent.first().parameters.value(cmhUpdateMails::kIsFavoriteKey).toBool(), index == 0);
+        EXPECT_EQ(sent.first().parameters.value(cmhCreateMail::kMailAddressKey),
                   QStringLiteral("new.person@x.org"));
-        EXPECT_EQ(sent.first().parameters.value(QStringLiteral("mailLabel")), QStringLiteral("New Person"));
+        EXPECT_EQ(sent.first().parameters.value(cmhCreateMail::kMailLabelKey), QStringLiteral("New Person"));
     }
 }
 
@@ -260,7 +263,7 @@ TEST_F(ContactViewsTest, TheEditorValidatesOneAddressAndKeepsTheSheetOpenUntilIt
     editor.save(nullptr);
     EXPECT_FALSE(editor.isWarningShown());
     EXPECT_EQ(editor.window()->height(), height);
-    EXPECT_EQ(m_requests->requestsOf(QStringLiteral("CreateMail")).size(), 1);
+    EXPECT_EQ(m_requests->requestsOf(ContactActions::kCreateMail).size(), 1);
 
     // Typing a second address adds nothing.
     editor.contactField()->setText(QStringLiteral("ann@example.org"));
@@ -287,7 +290,7 @@ TEST_F(ContactViewsTest, TheEditorUpdatesAVisibleAddressAndCreatesFromAHiddenOne
         editor.save(nullptr);
         ASSERT_EQ(m_requests->requests.size(), 1);
         EXPECT_EQ(m_requests->requests.first().action, QLatin1String(action));
-        EXPECT_EQ(m_requests->requests.first().parameters.value(QStringLiteral("mailLabel")),
+        EXPECT_EQ(m_requests->requests.first().parameters.value(cmhCreateMail::kMailLabelKey),
                   QStringLiteral("Renamed"));
     }
     editor.setEmail(std::shared_ptr<Mail>());

@@ -1,6 +1,7 @@
 #include "ContactsFixture.h"
 
 #include "accounts/TQAccount.h"
+#include "actions/cmhUpdateMails.h"
 #include "lists/ListModel.h"
 #include "lists/TQTableViewController.h"
 #include "model/Contact.h"
@@ -99,7 +100,7 @@ bool ContactsFixture::waitUntilBound(TQViewController* list)
 QStringList ContactsFixture::addressesOf(const ActionRequests::Request& request)
 {
     QStringList addresses;
-    for (const QVariant& value : request.parameters.value(QStringLiteral("mailEntities")).toList())
+    for (const QVariant& value : request.parameters.value(cmhUpdateMails::kMailEntitiesKey).toList())
         if (auto mail = std::dynamic_pointer_cast<Mail>(value.value<ManagedObjectPtr>()))
             addresses.append(mail->address());
     return addresses;

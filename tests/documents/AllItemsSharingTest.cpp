@@ -1,4 +1,5 @@
 #include "DocumentViewsFixture.h"
+#include "actions/DocumentActions.h"
 #include "controls/TQFloatingWindow.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsRowMenus.h"
@@ -192,7 +193,7 @@ TEST_F(AllItemsSharingTest, GetLinkCopiesTheLinksAndAnnouncesThemOnceOnlyOnSucce
     {
         ActionRequests::Recorder recorder;
         list->documentCommands()->getLinkToShare(nullptr);
-        const auto sent = recorder.requestsOf(QStringLiteral("SetGeneralACLPermissions"));
+        const auto sent = recorder.requestsOf(DocumentActions::kSetGeneralACLPermissions);
         ASSERT_EQ(sent.size(), 1);
         EXPECT_TRUE(Clipboard::urls().isEmpty());
         recorder.answerLast(QVariant(), QVariant::fromValue(Error(QStringLiteral("test"), 500, {})));

@@ -1,4 +1,6 @@
 #include "DocumentsFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
 #include "controls/RowCheckBoxCell.h"
 #include "controls/TQCollectionTableCell.h"
 #include "controls/TQOutlineView.h"
@@ -6,6 +8,7 @@
 #include "documents/TQOrganizeItemsController.h"
 #include "lists/CollectionsOutlineModel.h"
 #include "lists/ListModel.h"
+#include "pipeline/TQOperation.h"
 #include "platform/ui/OnlineFlag.h"
 #include "platform/ui/StringTable.h"
 #include "session/ApplicationServices.h"
@@ -155,11 +158,11 @@ TEST_F(CollectionsOutlineTest, BoxesAssignAndUnassignTheItemsAndFollowTheStore)
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, click);
     ASSERT_EQ(requests.requests.size(), 1);
     const ActionRequests::Request assign = requests.requests[0];
-    EXPECT_EQ(assign.action, QStringLiteral("AssignCollections"));
-    EXPECT_EQ(assign.parameters.value(QStringLiteral("collectionEntity")).value<ManagedObjectPtr>(),
+    EXPECT_EQ(assign.action, DocumentActions::kAssignCollections);
+    EXPECT_EQ(assign.parameters.value(TransferKeys::kCollectionEntity).value<ManagedObjectPtr>(),
               ManagedObjectPtr(box));
-    EXPECT_EQ(assign.parameters.value(QStringLiteral("documentEntities")).toList().size(), 2);
-    EXPECT_TRUE(assign.parameters.value(QStringLiteral("statusID"))
+    EXPECT_EQ(assign.parameters.value(TransferKeys::kDocumentEntities).toList().size(), 2);
+    EXPECT_TRUE(assign.parameters.value(TQOperation::kStatusIDKey)
                     .toString()
                     .startsWith(QStringLiteral("tocollection_")));
     ASSERT_TRUE(assign.callback);
@@ -174,7 +177,7 @@ TEST_F(CollectionsOutlineTest, BoxesAssignAndUnassignTheItemsAndFollowTheStore)
     organize.cellForIndex(model->indexOf(box));
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, click);
     ASSERT_EQ(requests.requests.size(), 2);
-    EXPECT_EQ(requests.requests[1].action, QStringLiteral("UnassignCollections"));
+    EXPECT_EQ(requests.requests[1].action, DocumentActions::kUnassignCollections);
 
     // An unchecked collection assigns.
     const QModelIndex crateRow = model->indexOf(crate);
@@ -182,9 +185,9 @@ TEST_F(CollectionsOutlineTest, BoxesAssignAndUnassignTheItemsAndFollowTheStore)
         cell->frameForStateCellInBounds(outline->visualRect(crateRow)).center().toPoint();
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, crateClick);
     ASSERT_EQ(requests.requests.size(), 3);
-    EXPECT_EQ(requests.requests[2].action, QStringLiteral("AssignCollections"));
+    EXPECT_EQ(requests.requests[2].action, DocumentActions::kAssignCollections);
     EXPECT_EQ(
-        requests.requests[2].parameters.value(QStringLiteral("collectionEntity")).value<ManagedObjectPtr>(),
+        requests.requests[2].parameters.value(TransferKeys::kCollectionEntity).value<ManagedObjectPtr>(),
         ManagedObjectPtr(crate));
 }
 

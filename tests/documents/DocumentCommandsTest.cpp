@@ -1,3 +1,7 @@
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
+#include "actions/dmhMarkAsViewed.h"
+#include "actions/dmhRenameDocument.h"
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQHoveredPopUpButtonCell.h"
 #include "controls/TQTableView.h"
@@ -11,6 +15,7 @@
 #include "model/Mail.h"
 #include "model/TQACLEntry.h"
 #include "model/TQMOCMaster.h"
+#include "pipeline/TQOperation.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/Paths.h"
@@ -283,7 +288,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          "statusID",
          "viewed",
          {alpha, beta},
-         [](const QVariantMap& p) { EXPECT_TRUE(p.contains(QStringLiteral("isViewed"))); },
+         [](const QVariantMap& p) { EXPECT_TRUE(p.contains(dmhMarkAsViewed::kIsViewedKey)); },
          "Action/ContextualMenu/toggleViewedState:",
          nullptr},
         {"mark viewed ones unviewed",
@@ -294,7 +299,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          "statusID",
          "viewed",
          {beta},
-         [](const QVariantMap& p) { EXPECT_EQ(p.value(QStringLiteral("isViewed")), QVariant(false)); },
+         [](const QVariantMap& p) { EXPECT_EQ(p.value(dmhMarkAsViewed::kIsViewedKey), QVariant(false)); },
          nullptr,
          nullptr},
         {"rename",
@@ -306,7 +311,7 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
          "rename",
          {alpha},
          [](const QVariantMap& p) {
-             EXPECT_EQ(p.value(QStringLiteral("newName")), QVariant(QStringLiteral("Alpha 2")));
+             EXPECT_EQ(p.value(dmhRenameDocument::kNewNameKey), QVariant(QStringLiteral("Alpha 2")));
          },
          nullptr,
          "PUT /feeds/default/private/expandAcl/document:alpha"},
@@ -372,10 +377,10 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
         EXPECT_TRUE(p.value(QLatin1String(row.identifierKey))
                         .toString()
                         .startsWith(QLatin1String(row.identifierVerb) + QLatin1Char('_')));
-        EXPECT_EQ(p.value(QStringLiteral("progressConsumer")).value<QObject*>(), list.get());
-        const QString recordsKey = p.contains(QStringLiteral("documentEntities"))
-                                       ? QStringLiteral("documentEntities")
-                                       : QStringLiteral("documentEntity");
+        EXPECT_EQ(p.value(TQOperation::kProgressConsumerKey).value<QObject*>(), list.get());
+        const QString recordsKey = p.contains(TransferKeys::kDocumentEntities)
+                                       ? TransferKeys::kDocumentEntities
+                                       : TransferKeys::kDocumentEntity;
         EXPECT_EQ(resourceIdsOf(p.value(recordsKey)), row.records);
         if (row.check)
             row.check(p);
@@ -442,14 +447,13 @@ TEST_F(DocumentCommandsTest, TheInPlaceRenameAsksForOneRenameWithTheNameOrNone)
             continue;
         }
         ASSERT_EQ(requests->requests.size(), 1) << c.what;
-        EXPECT_EQ(requests->requests[0].action, QStringLiteral("RenameDocument")) << c.what;
-        EXPECT_EQ(requests->requests[0].parameters.value(QStringLiteral("newName")).toString(),
+        EXPECT_EQ(requests->requests[0].action, DocumentActions::kRenameDocument) << c.what;
+        EXPECT_EQ(requests->requests[0].parameters.value(dmhRenameDocument::kNewNameKey).toString(),
                   QString::fromUtf8(c.renamedTo))
             << c.what;
-        EXPECT_EQ(requests->requests[0]
-                      .parameters.value(QStringLiteral("documentEntity"))
-                      .value<ManagedObjectPtr>(),
-                  record(QStringLiteral("document:alpha")))
+        EXPECT_EQ(
+            requests->requests[0].parameters.value(TransferKeys::kDocumentEntity).value<ManagedObjectPtr>(),
+            record(QStringLiteral("document:alpha")))
             << c.what;
     }
 }
@@ -463,12 +467,13 @@ TEST_F(DocumentCommandsTest, MarkingViewedAndUnviewedReachesTheStore)
     ASSERT_EQ(requests->requests.size(), 1);
     runAgainstService(requests->requests.takeFirst());
     EXPECT_FALSE(alpha->isNew());
-    EXPECT_TRUE(alpha->valueForKey(QStringLiteral("isViewed")).toBool());
+    EXPECT_TRUE(alpha->valueForKey(dmhMarkAsViewed::kIsViewedKey).toBool());
     list->documentCommands()->toggleViewedState(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
-    EXPECT_EQ(requests->requests.constFirst().parameters.value(QStringLiteral("isViewed")), QVariant(false));
+    EXPECT_EQ(requests->requests.constFirst().parameters.value(dmhMarkAsViewed::kIsViewedKey),
+              QVariant(false));
     runAgainstService(requests->requests.takeFirst());
-    EXPECT_FALSE(alpha->valueForKey(QStringLiteral("isViewed")).toBool());
+    EXPECT_FALSE(alpha->valueForKey(dmhMarkAsViewed::kIsViewedKey).toBool());
     EXPECT_TRUE(alpha->isNew());
 }
 
@@ -485,7 +490,7 @@ TEST_F(DocumentCommandsTest, OthersDocumentsAreRemovedOnlyAfterTheSheetAndMineAr
     list->deleteEntity(static_cast<QObject*>(nullptr));
     EXPECT_EQ(sheet(), nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
-    EXPECT_EQ(requests->requests.constFirst().action, QStringLiteral("TrashDocuments"));
+    EXPECT_EQ(requests->requests.constFirst().action, DocumentActions::kTrashDocuments);
 
     struct Row
     {
@@ -532,17 +537,17 @@ TEST_F(DocumentCommandsTest, OthersDocumentsAreRemovedOnlyAfterTheSheetAndMineAr
         ASSERT_NE(box->checkBox(), nullptr);
         box->checkBox()->setChecked(row.tick);
         press(box, row.button);
-        const auto trashed = requests->requestsOf(QStringLiteral("TrashDocuments"));
-        const auto removed = requests->requestsOf(QStringLiteral("DeleteDocuments"));
+        const auto trashed = requests->requestsOf(DocumentActions::kTrashDocuments);
+        const auto removed = requests->requestsOf(DocumentActions::kDeleteDocuments);
         EXPECT_EQ(trashed.size(), row.trashed.isEmpty() ? 0 : 1);
         EXPECT_EQ(removed.size(), row.removed.isEmpty() ? 0 : 1);
         if (!trashed.isEmpty()) {
-            EXPECT_EQ(resourceIdsOf(trashed.first().parameters.value(QStringLiteral("documentEntities"))),
+            EXPECT_EQ(resourceIdsOf(trashed.first().parameters.value(TransferKeys::kDocumentEntities)),
                       row.trashed);
         }
         if (!removed.isEmpty()) {
             QStringList ids =
-                resourceIdsOf(removed.first().parameters.value(QStringLiteral("documentEntities")));
+                resourceIdsOf(removed.first().parameters.value(TransferKeys::kDocumentEntities));
             QStringList expected = row.removed;
             ids.sort();
             expected.sort();
@@ -551,8 +556,8 @@ TEST_F(DocumentCommandsTest, OthersDocumentsAreRemovedOnlyAfterTheSheetAndMineAr
                 removed.first().callback->invokesMethod(&TQAllItemsCommands::documentsDidDeleteWithResult));
         }
         if (!trashed.isEmpty() && !removed.isEmpty()) {
-            EXPECT_NE(trashed.first().parameters.value(QStringLiteral("statusID")),
-                      removed.first().parameters.value(QStringLiteral("statusID")));
+            EXPECT_NE(trashed.first().parameters.value(TQOperation::kStatusIDKey),
+                      removed.first().parameters.value(TQOperation::kStatusIDKey));
         }
     }
     // The ticked box was stored with the last OK: no sheet any more.
@@ -562,7 +567,7 @@ TEST_F(DocumentCommandsTest, OthersDocumentsAreRemovedOnlyAfterTheSheetAndMineAr
     list->deleteEntity(static_cast<QObject*>(nullptr));
     EXPECT_EQ(sheet(), nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
-    EXPECT_EQ(requests->requests.constFirst().action, QStringLiteral("DeleteDocuments"));
+    EXPECT_EQ(requests->requests.constFirst().action, DocumentActions::kDeleteDocuments);
     // The removal reaches the service (which may refuse a document of somebody else's).
     const QStringList lines = runAgainstService(requests->requests.constFirst(), false);
     EXPECT_FALSE(lines.filter(QStringLiteral("POST /feeds/default/private/expandAcl/batch")).isEmpty())
@@ -612,11 +617,11 @@ TEST_F(DocumentCommandsTest, AnOwnerOutsideTheDomainIsOnlyWarnedAboutUntilTheWar
     answer(StringTable::text(QStringLiteral("ChangeOwnerTitle")), "OK", false);
     ASSERT_EQ(requests->requests.size(), 1);
     const ActionRequests::Request request = requests->requests.constFirst();
-    EXPECT_EQ(request.action, QStringLiteral("SetPermissions"));
-    EXPECT_TRUE(request.parameters.value(QStringLiteral("statusID"))
+    EXPECT_EQ(request.action, DocumentActions::kSetPermissions);
+    EXPECT_TRUE(request.parameters.value(TQOperation::kStatusIDKey)
                     .toString()
                     .startsWith(QStringLiteral("changeowner_")));
-    const QVariantList entries = request.parameters.value(QStringLiteral("ACLEntries")).toList();
+    const QVariantList entries = request.parameters.value(TransferKeys::kACLEntries).toList();
     ASSERT_EQ(entries.size(), 2);
     const auto owner = entries[0].value<TQACLEntry>();
     const auto writer = entries[1].value<TQACLEntry>();
@@ -656,18 +661,17 @@ TEST_F(DocumentCommandsTest, VisibilityPositionsMapToTheGeneralAccess)
             list->documentCommands()->toggleGenericPermission(items[row.position]);
             ASSERT_EQ(requests->requests.size(), 1);
             const ActionRequests::Request request = requests->requests.constFirst();
-            EXPECT_EQ(request.action, QStringLiteral("SetGeneralACLPermissions"));
+            EXPECT_EQ(request.action, DocumentActions::kSetGeneralACLPermissions);
             EXPECT_TRUE(
                 request.callback->invokesMethod(&TQAllItemsCommands::generalPermissionDidFinishWithResult));
-            EXPECT_EQ(resourceIdsOf(request.parameters.value(QStringLiteral("documentEntities"))),
+            EXPECT_EQ(resourceIdsOf(request.parameters.value(TransferKeys::kDocumentEntities)),
                       QStringList{rid});
-            EXPECT_TRUE(request.parameters.value(QStringLiteral("statusID"))
+            EXPECT_TRUE(request.parameters.value(TQOperation::kStatusIDKey)
                             .toString()
                             .startsWith(QStringLiteral("genpermission_")));
-            const auto access = request.parameters.value(QStringLiteral("generalACLPermission"))
+            const auto access = request.parameters.value(TransferKeys::kGeneralACLPermission)
                                     .value<std::shared_ptr<GeneralACLPermissionAdapter>>();
-            EXPECT_EQ(request.parameters.contains(QStringLiteral("generalACLPermission")),
-                      row.type != nullptr);
+            EXPECT_EQ(request.parameters.contains(TransferKeys::kGeneralACLPermission), row.type != nullptr);
             if (row.type) {
                 ASSERT_TRUE(access);
                 EXPECT_EQ(access->type(), QLatin1String(row.type));
@@ -708,9 +712,9 @@ TEST_F(DocumentCommandsTest, ARowsOwnStarAndVisibilityMenuActOnThatRow)
     requests->requests.clear();
     list->documentCommands()->toggleGenericPermission(items[2]);
     ASSERT_EQ(requests->requests.size(), 1);
-    EXPECT_EQ(requests->requests.constFirst().action, QStringLiteral("SetGeneralACLPermissions"));
+    EXPECT_EQ(requests->requests.constFirst().action, DocumentActions::kSetGeneralACLPermissions);
     EXPECT_EQ(
-        resourceIdsOf(requests->requests.constFirst().parameters.value(QStringLiteral("documentEntities"))),
+        resourceIdsOf(requests->requests.constFirst().parameters.value(TransferKeys::kDocumentEntities)),
         QStringList{QStringLiteral("document:alpha")});
 
     // A press on the row starts a click on its star.
@@ -719,9 +723,9 @@ TEST_F(DocumentCommandsTest, ARowsOwnStarAndVisibilityMenuActOnThatRow)
     requests->requests.clear();
     list->documentCommands()->toggleStarStateOne(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
-    EXPECT_EQ(requests->requests.constFirst().action, QStringLiteral("StarredDocuments"));
+    EXPECT_EQ(requests->requests.constFirst().action, DocumentActions::kStarredDocuments);
     EXPECT_EQ(
-        resourceIdsOf(requests->requests.constFirst().parameters.value(QStringLiteral("documentEntities"))),
+        resourceIdsOf(requests->requests.constFirst().parameters.value(TransferKeys::kDocumentEntities)),
         QStringList{QStringLiteral("document:alpha")});
 }
 
@@ -874,8 +878,8 @@ TEST_F(DocumentCommandsTest, AnApplicationChosenWithOtherOpensTheDocumentsTheCom
         }
         ASSERT_EQ(requests->requests.size(), 1);
         const ActionRequests::Request& request = requests->requests.constFirst();
-        EXPECT_EQ(request.action, QStringLiteral("OpenDocument"));
-        EXPECT_EQ(resourceIdsOf(request.parameters.value(QStringLiteral("documentEntity"))),
+        EXPECT_EQ(request.action, DocumentActions::kOpenDocument);
+        EXPECT_EQ(resourceIdsOf(request.parameters.value(TransferKeys::kDocumentEntity)),
                   QStringList{QStringLiteral("pdf:report")});
         EXPECT_EQ(request.parameters.value(QStringLiteral("applicationURL")).toUrl(),
                   QUrl::fromLocalFile(application));

@@ -1,4 +1,6 @@
 #include "DocumentViewsFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
 #include "chrome/TQFolderFilteringViewController.h"
 #include "controls/DocumentPreviewView.h"
 #include "controls/TQOutlineView.h"
@@ -220,14 +222,13 @@ TEST_F(FileViewTest, CommandsSendTheirRequestsForTheOneRecord)
     view->changePrivacyToEntry(TQFileViewController::PrivacyPrivate);
     ASSERT_EQ(requests.requests.size(), 5);
     const auto beta = ManagedObjectPtr(entry(QStringLiteral("document:beta")));
-    EXPECT_EQ(requests.requests[0].action, QStringLiteral("StarredDocuments"));
-    EXPECT_EQ(requests.requests[0].parameters.value(QStringLiteral("isStarred")).toBool(), true);
-    EXPECT_EQ(requests.requests[1].action, QStringLiteral("GetFile"));
-    EXPECT_EQ(
-        requests.requests[1].parameters.value(QStringLiteral("documentEntity")).value<ManagedObjectPtr>(),
-        beta);
+    EXPECT_EQ(requests.requests[0].action, DocumentActions::kStarredDocuments);
+    EXPECT_EQ(requests.requests[0].parameters.value(TransferKeys::kIsStarred).toBool(), true);
+    EXPECT_EQ(requests.requests[1].action, DocumentActions::kGetFile);
+    EXPECT_EQ(requests.requests[1].parameters.value(TransferKeys::kDocumentEntity).value<ManagedObjectPtr>(),
+              beta);
     EXPECT_TRUE(requests.requests[1]
-                    .parameters.value(QStringLiteral("progressID"))
+                    .parameters.value(TransferKeys::kProgressID)
                     .toString()
                     .startsWith(QLatin1String("download_")));
     struct Access
@@ -240,8 +241,8 @@ TEST_F(FileViewTest, CommandsSendTheirRequestsForTheOneRecord)
     for (const Access& access : accesses) {
         SCOPED_TRACE(access.request);
         const auto& request = requests.requests[access.request];
-        EXPECT_EQ(request.action, QStringLiteral("SetGeneralACLPermission"));
-        const QVariant permission = request.parameters.value(QStringLiteral("generalACLPermission"));
+        EXPECT_EQ(request.action, DocumentActions::kSetGeneralACLPermission);
+        const QVariant permission = request.parameters.value(TransferKeys::kGeneralACLPermission);
         if (!access.type) {
             EXPECT_FALSE(permission.isValid());
             continue;
@@ -383,7 +384,7 @@ TEST_F(FileViewTest, ATrashRoutesItsErrorThenLeavesTheStack)
     ASSERT_NE(trash, nullptr);
     trash->trigger();
     ASSERT_EQ(requests.requests.size(), 1);
-    EXPECT_EQ(requests.requests[0].action, QStringLiteral("TrashDocuments"));
+    EXPECT_EQ(requests.requests[0].action, DocumentActions::kTrashDocuments);
     EXPECT_EQ(stack.topController(), view.data());
     requests.answerLast(QVariant(), QVariant::fromValue(Error(QStringLiteral("dor.test"), 704)));
     ASSERT_EQ(catcher.errors.size(), 1);

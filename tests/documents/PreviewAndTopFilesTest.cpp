@@ -1,4 +1,6 @@
 #include "SidebarListsFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
 #include "chrome/TQFilterbarController.h"
 #include "chrome/TQTextFilterbar.h"
 #include "controls/SpinningIndicator.h"
@@ -96,7 +98,7 @@ protected:
         copy.close();
         std::dynamic_pointer_cast<File>(record(title))->fileCachedFile()->setValue(path);
     }
-    int downloads() const { return int(m_requests->requestsOf(QStringLiteral("GetFile")).size()); }
+    int downloads() const { return int(m_requests->requestsOf(DocumentActions::kGetFile).size()); }
 
     FakeThumbnailer m_thumbnailer;
     std::unique_ptr<TQFilePreviewController> m_preview;
@@ -108,7 +110,7 @@ TEST_F(PreviewTabTest, ADocumentWithoutACopyDownloadsOnceThenDrawsAtTheTabsSizeA
     EXPECT_EQ(downloads(), 1);
     EXPECT_TRUE(preview->isProcessed());
     EXPECT_TRUE(preview->progress()->isAnimating());
-    EXPECT_EQ(m_requests->requests.last().parameters.keys(), QStringList{QStringLiteral("documentEntity")});
+    EXPECT_EQ(m_requests->requests.last().parameters.keys(), QStringList{TransferKeys::kDocumentEntity});
     // Busy: a second refresh asks nothing.
     preview->refresh();
     EXPECT_EQ(downloads(), 1);
@@ -193,12 +195,12 @@ TEST_F(PreviewTabTest, OpeningGoesToTheBrowserOnlyForANativeDocumentWhileOnline)
             ->setResourceId(QString::fromLatin1(row.resourceId));
         m_requests->requests.clear();
         preview->openFile(nullptr);
-        const auto opened = m_requests->requestsOf(QStringLiteral("OpenDocument"));
+        const auto opened = m_requests->requestsOf(DocumentActions::kOpenDocument);
         EXPECT_EQ(opened.size(), row.opensHere ? 1 : 0);
         if (!opened.isEmpty()) {
             EXPECT_FALSE(opened.first().parameters.contains(QStringLiteral("applicationURL")));
             EXPECT_TRUE(opened.first()
-                            .parameters.value(QStringLiteral("progressID"))
+                            .parameters.value(TransferKeys::kProgressID)
                             .toString()
                             .startsWith(QLatin1String("openning_")));
         }

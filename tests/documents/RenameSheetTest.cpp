@@ -1,5 +1,9 @@
 #include "DocumentsFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
+#include "actions/dmhRenameDocument.h"
 #include "documents/TQRenameFileController.h"
+#include "pipeline/TQOperation.h"
 #include "platform/ui/StringTable.h"
 #include "support/WaitUntil.h"
 #include "window/ActionRequests.h"
@@ -65,13 +69,13 @@ TEST_F(RenameSheetTest, RenameIsRefusedForAnEmptyOrUnchangedNameAndSendsTheTyped
     renameButton(sheet)->click();
     ASSERT_EQ(requests.requests.size(), 1);
     const ActionRequests::Request request = requests.requests[0];
-    EXPECT_EQ(request.action, QStringLiteral("RenameDocument"));
-    EXPECT_EQ(request.parameters.value(QStringLiteral("newName")), QVariant(QStringLiteral("Budget 2027")));
-    EXPECT_EQ(request.parameters.value(QStringLiteral("documentEntity")).value<ManagedObjectPtr>(),
+    EXPECT_EQ(request.action, DocumentActions::kRenameDocument);
+    EXPECT_EQ(request.parameters.value(dmhRenameDocument::kNewNameKey),
+              QVariant(QStringLiteral("Budget 2027")));
+    EXPECT_EQ(request.parameters.value(TransferKeys::kDocumentEntity).value<ManagedObjectPtr>(),
               ManagedObjectPtr(document));
-    EXPECT_TRUE(request.parameters.value(QStringLiteral("statusID"))
-                    .toString()
-                    .startsWith(QStringLiteral("rename_")));
+    EXPECT_TRUE(
+        request.parameters.value(TQOperation::kStatusIDKey).toString().startsWith(QStringLiteral("rename_")));
     ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }, 3000));
 
     // Cancel sends nothing and frees the sheet.

@@ -1,3 +1,6 @@
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
+#include "actions/dmhRenameDocument.h"
 #include "controls/TQTableView.h"
 #include "documents/TQSharedFilesCommands.h"
 #include "documents/TQSharedFilesController.h"
@@ -9,6 +12,7 @@
 #include "model/TQCacheManager.h"
 #include "model/TQCacheTypes.h"
 #include "model/TQMOCMaster.h"
+#include "pipeline/TQOperation.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/Paths.h"
@@ -291,10 +295,10 @@ TEST_F(SharedFilesListTest, EachCommandSendsItsActionForTheSelectedDocumentAsThe
         EXPECT_TRUE(p.value(QLatin1String(row.identifierKey))
                         .toString()
                         .startsWith(QLatin1String(row.identifierVerb) + QLatin1Char('_')));
-        EXPECT_EQ(p.value(QStringLiteral("progressConsumer")).value<QObject*>(), list.get());
-        const QVariant records = p.contains(QStringLiteral("documentEntities"))
-                                     ? p.value(QStringLiteral("documentEntities")).toList().value(0)
-                                     : p.value(QStringLiteral("documentEntity"));
+        EXPECT_EQ(p.value(TQOperation::kProgressConsumerKey).value<QObject*>(), list.get());
+        const QVariant records = p.contains(TransferKeys::kDocumentEntities)
+                                     ? p.value(TransferKeys::kDocumentEntities).toList().value(0)
+                                     : p.value(TransferKeys::kDocumentEntity);
         EXPECT_EQ(records.value<ManagedObjectPtr>(), record(QString::fromLatin1(row.selection)));
         EXPECT_EQ(usage.value(0), row.usage ? QString::fromLatin1(row.usage) : QString());
         if (row.journalLine) {
@@ -313,11 +317,11 @@ TEST_F(SharedFilesListTest, EachCommandSendsItsActionForTheSelectedDocumentAsThe
     for (const QString& name : {QString(), QStringLiteral("Plan"), QStringLiteral("Plan B")})
         list->dataProvider()->setData(list->dataProvider()->index(planRow), name);
     ASSERT_EQ(requests->requests.size(), 1);
-    EXPECT_EQ(requests->requests[0].action, QStringLiteral("RenameDocument"));
-    EXPECT_EQ(requests->requests[0].parameters.value(QStringLiteral("newName")),
+    EXPECT_EQ(requests->requests[0].action, DocumentActions::kRenameDocument);
+    EXPECT_EQ(requests->requests[0].parameters.value(dmhRenameDocument::kNewNameKey),
               QVariant(QStringLiteral("Plan B")));
     EXPECT_TRUE(requests->requests[0]
-                    .parameters.value(QStringLiteral("statusID"))
+                    .parameters.value(TQOperation::kStatusIDKey)
                     .toString()
                     .startsWith(QStringLiteral("rename_")));
     EXPECT_FALSE(runAgainstService(requests->requests[0], QStringLiteral("PUT "))

@@ -1,4 +1,6 @@
 #include "SidebarListsFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
 #include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQTableView.h"
 #include "documents/TQAllCollectionsController.h"
@@ -9,6 +11,7 @@
 #include "documents/TQTrashItemsController.h"
 #include "lists/ListModel.h"
 #include "model/TQMOCMaster.h"
+#include "pipeline/TQOperation.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Timing.h"
 #include "platform/store/FetchRequest.h"
@@ -239,20 +242,20 @@ TEST_F(ListDropsTest, EachDropOfTheTableSendsItsActionAndDropsOnNoRowAreRefusedW
         const ActionRequests::Request& sent = m_requests->requests.first();
         EXPECT_EQ(sent.action, QLatin1String(row.action));
         const QString identifierKey =
-            row.payload == Payload::Files ? QStringLiteral("progressID") : QStringLiteral("statusID");
+            row.payload == Payload::Files ? TransferKeys::kProgressID : TQOperation::kStatusIDKey;
         EXPECT_TRUE(sent.parameters.value(identifierKey)
                         .toString()
                         .startsWith(QLatin1String(row.identifier) + QLatin1Char('_')));
-        EXPECT_EQ(sent.parameters.value(QStringLiteral("progressConsumer")).value<QObject*>(), list);
-        EXPECT_EQ(titleOf(sent.parameters.value(QStringLiteral("collectionEntity"))),
+        EXPECT_EQ(sent.parameters.value(TQOperation::kProgressConsumerKey).value<QObject*>(), list);
+        EXPECT_EQ(titleOf(sent.parameters.value(TransferKeys::kCollectionEntity)),
                   QString::fromLatin1(row.collection));
         const bool starred =
             QLatin1String(row.action) != QLatin1String("AssignCollections") && row.place == Place::Starred;
-        EXPECT_EQ(sent.parameters.value(QStringLiteral("isStarred")).toBool(), starred);
+        EXPECT_EQ(sent.parameters.value(TransferKeys::kIsStarred).toBool(), starred);
         if (row.payload == Payload::Files) {
-            EXPECT_EQ(sent.parameters.value(QStringLiteral("fileURLs")).value<QList<QUrl>>().size(), 1);
+            EXPECT_EQ(sent.parameters.value(TransferKeys::kFileURLs).value<QList<QUrl>>().size(), 1);
         } else {
-            const QVariantList entities = sent.parameters.value(QStringLiteral("documentEntities")).toList();
+            const QVariantList entities = sent.parameters.value(TransferKeys::kDocumentEntities).toList();
             ASSERT_EQ(entities.size(), 1);
             EXPECT_EQ(titleOf(entities.first()).toLower(), dragged.first());
         }
@@ -337,7 +340,7 @@ protected:
     static QStringList entities(const ActionRequests::Request& request)
     {
         QStringList shown;
-        for (const QVariant& value : request.parameters.value(QStringLiteral("documentEntities")).toList())
+        for (const QVariant& value : request.parameters.value(TransferKeys::kDocumentEntities).toList())
             shown << value.value<ManagedObjectPtr>()->valueForKey(QStringLiteral("title")).toString();
         return sorted(shown);
     }
@@ -367,10 +370,10 @@ TEST_F(TrashTest, RestoreAndDeleteForeverActOnTheSelectionWithoutAsking)
     EXPECT_TRUE(ResponderChain::validate(Commands::restore, &restoreItem, list));
     list->restore(&restoreItem);
     ASSERT_EQ(m_requests->requests.size(), 1);
-    EXPECT_EQ(m_requests->requests.last().action, QStringLiteral("UntrashDocuments"));
+    EXPECT_EQ(m_requests->requests.last().action, DocumentActions::kUntrashDocuments);
     EXPECT_EQ(entities(m_requests->requests.last()), QStringList{QStringLiteral("Delta")});
     EXPECT_TRUE(m_requests->requests.last()
-                    .parameters.value(QStringLiteral("statusID"))
+                    .parameters.value(TQOperation::kStatusIDKey)
                     .toString()
                     .startsWith(QLatin1String("untrashing_")));
 
@@ -378,11 +381,11 @@ TEST_F(TrashTest, RestoreAndDeleteForeverActOnTheSelectionWithoutAsking)
     list->deleteEntity(static_cast<QObject*>(nullptr));
     EXPECT_EQ(sheet(), nullptr);
     ASSERT_EQ(m_requests->requests.size(), 2);
-    EXPECT_EQ(m_requests->requests.last().action, QStringLiteral("DeleteDocuments"));
+    EXPECT_EQ(m_requests->requests.last().action, DocumentActions::kDeleteDocuments);
     EXPECT_EQ(entities(m_requests->requests.last()), QStringList{QStringLiteral("Zeta")});
     // The list's key (the table's delete) deletes for good too.
     list->deleteEntity(list->tableView());
-    EXPECT_EQ(m_requests->requests.last().action, QStringLiteral("DeleteDocuments"));
+    EXPECT_EQ(m_requests->requests.last().action, DocumentActions::kDeleteDocuments);
     // So do the row menu's delete and remove sent from the table, where the document commands
     // stand first in the chain: they leave deleting to the list.
     list->tableView()->setFocus();
@@ -395,7 +398,7 @@ TEST_F(TrashTest, RestoreAndDeleteForeverActOnTheSelectionWithoutAsking)
         EXPECT_EQ(item.text(), StringTable::text(QStringLiteral("DeleteForever")));
         ResponderChain::send(command, &item, nullptr, list->tableView());
         ASSERT_EQ(m_requests->requests.size(), sent + 1);
-        EXPECT_EQ(m_requests->requests.last().action, QStringLiteral("DeleteDocuments"));
+        EXPECT_EQ(m_requests->requests.last().action, DocumentActions::kDeleteDocuments);
     }
     EXPECT_EQ(sheet(), nullptr);
 
@@ -432,7 +435,7 @@ TEST_F(TrashTest, EmptyingDeletesEverythingTrashedEvenWhatASearchHidesAndTheButt
     ASSERT_NE(sheet(), nullptr);
     press(sheet(), "OK");
     ASSERT_EQ(m_requests->requests.size(), 1);
-    EXPECT_EQ(m_requests->requests.last().action, QStringLiteral("DeleteDocuments"));
+    EXPECT_EQ(m_requests->requests.last().action, DocumentActions::kDeleteDocuments);
     EXPECT_EQ(entities(m_requests->requests.last()).join(u' '), QStringLiteral("Delta Gone Zeta"));
     EXPECT_FALSE(button->isEnabled());
     // A failed deletion leaves records: the button comes back so that the user may try again.

@@ -28,16 +28,26 @@ class RecordingSession : public QObject, public ISessionRequests
 {
     Q_OBJECT
 public:
+    enum class Copy { File, Thumbnail, Avatar };
     struct Asked
     {
-        QString prefix, action;
-        QVariantMap parameters;
+        Copy copy;
+        ManagedObjectPtr owner;
+        QUrl from;
+        int priority;
     };
     void scheduleUpdateOperation(const QString&, bool, QObject*) override {}
-    void executeManagerAction(const QString& prefix, const QString& action,
-                              const QVariantMap& parameters) override
+    void requestFile(const ManagedObjectPtr& document, int priority) override
     {
-        asked.append({prefix, action, parameters});
+        asked.append({Copy::File, document, {}, priority});
+    }
+    void requestThumbnail(const ManagedObjectPtr& document, const QUrl& copy, int priority) override
+    {
+        asked.append({Copy::Thumbnail, document, copy, priority});
+    }
+    void requestAvatar(const ManagedObjectPtr& contact, int priority) override
+    {
+        asked.append({Copy::Avatar, contact, {}, priority});
     }
     QList<Asked> asked;
 };
@@ -233,9 +243,9 @@ TEST_F(CacheTest, ReadingACopyAsksOncePerVersionAndAFailureLetsTheNextReadAskAga
     EXPECT_TRUE(file->filePath().isEmpty());
     EXPECT_TRUE(file->filePath().isEmpty());
     ASSERT_EQ(m_recording->asked.size(), 1);
-    EXPECT_EQ(m_recording->asked.first().prefix, QStringLiteral("dmh"));
-    EXPECT_EQ(m_recording->asked.first().action, QStringLiteral("GetFile"));
-    EXPECT_EQ(m_recording->asked.first().parameters.value(QStringLiteral("queuePriority")).toInt(), -4);
+    EXPECT_EQ(m_recording->asked.first().copy, RecordingSession::Copy::File);
+    EXPECT_EQ(m_recording->asked.first().owner, file);
+    EXPECT_EQ(m_recording->asked.first().priority, -4);
 
     file->fileCachedFile()->getFileDidFinishWithURL({}, Error(QStringLiteral("x"), 1));
     file->filePath();
@@ -273,8 +283,8 @@ TEST_F(CacheTest, APhotoIsAskedForOnlyWithAPhotoVersionAndAgainAfterAFailure)
     contact->avatar();
     contact->avatar();
     ASSERT_EQ(m_recording->asked.size(), 1);
-    EXPECT_EQ(m_recording->asked.first().prefix, QStringLiteral("cmh"));
-    EXPECT_EQ(m_recording->asked.first().action, QStringLiteral("GetAvatar"));
+    EXPECT_EQ(m_recording->asked.first().copy, RecordingSession::Copy::Avatar);
+    EXPECT_EQ(m_recording->asked.first().owner, contact);
 
     contact->contactCachedAvatar()->getAvatarDidFinishWithURL({}, Error(QStringLiteral("x"), 701));
     contact->avatar();
@@ -296,9 +306,8 @@ TEST_F(CacheTest, ThumbnailsFollowNewCopiesAndANothingToShowErrorIsNotAskedAgain
     file->fileCachedFile()->getFileDidFinishWithURL(QUrl::fromLocalFile(QStringLiteral("/c/v2.doc")),
                                                     Error());
     ASSERT_EQ(m_recording->asked.size(), 1);
-    EXPECT_EQ(m_recording->asked.first().action, QStringLiteral("GenerateThumbnail"));
-    EXPECT_EQ(m_recording->asked.first().parameters.value(QStringLiteral("fileURL")).toUrl(),
-              QUrl::fromLocalFile(QStringLiteral("/c/v2.doc")));
+    EXPECT_EQ(m_recording->asked.first().copy, RecordingSession::Copy::Thumbnail);
+    EXPECT_EQ(m_recording->asked.first().from, QUrl::fromLocalFile(QStringLiteral("/c/v2.doc")));
 
     icon->generatePreviewDidFinishWithURL({},
                                           Error(QStringLiteral("TQdmhGenerateThumbnailOperation"), -1002));

@@ -1,4 +1,8 @@
 #include "SharingFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/TQdmhSetPermissionsOperation.h"
+#include "actions/TransferKeys.h"
+#include "actions/dmhRemovePermissionHandler.h"
 #include "common/SharingPermissions.h"
 #include "controls/ControlPopovers.h"
 #include "controls/ControlServices.h"
@@ -8,6 +12,7 @@
 #include "controls/TQSwitchButton.h"
 #include "model/GeneralACLPermissionAdapter.h"
 #include "model/TQACLEntry.h"
+#include "pipeline/TQOperation.h"
 #include "platform/runtime/Timing.h"
 #include "platform/ui/CellHost.h"
 #include "platform/ui/Clipboard.h"
@@ -115,13 +120,13 @@ TEST_F(QuickPopoversTest, ARoleChangeSendsTheEntryAndClosesAMomentLater)
     EXPECT_TRUE(popover->window()->isVisible()) << "not at once";
     ASSERT_EQ(requests.requests.size(), 1);
     const ActionRequests::Request& sent = requests.requests.first();
-    EXPECT_EQ(sent.action, QStringLiteral("SetPermissions"));
-    EXPECT_TRUE(sent.parameters.value(QStringLiteral("modified")).toBool());
-    EXPECT_TRUE(sent.parameters.value(QStringLiteral("statusID"))
+    EXPECT_EQ(sent.action, DocumentActions::kSetPermissions);
+    EXPECT_TRUE(sent.parameters.value(TQdmhSetPermissionsOperation::kModifiedKey).toBool());
+    EXPECT_TRUE(sent.parameters.value(TQOperation::kStatusIDKey)
                     .toString()
                     .startsWith(QLatin1String("changeowner_")));
     const TQACLEntry entry =
-        sent.parameters.value(QStringLiteral("ACLEntries")).toList().first().value<TQACLEntry>();
+        sent.parameters.value(TransferKeys::kACLEntries).toList().first().value<TQACLEntry>();
     EXPECT_EQ(entry.role(), 1);
     EXPECT_EQ(entry.value(), QStringLiteral("omar@example.com"));
     EXPECT_TRUE(closed(popover));
@@ -131,8 +136,8 @@ TEST_F(QuickPopoversTest, ARoleChangeSendsTheEntryAndClosesAMomentLater)
     popover->removePermission(nullptr);
     EXPECT_FALSE(popover->window()->isVisible());
     ASSERT_EQ(requests.requests.size(), 2);
-    EXPECT_EQ(requests.requests.last().action, QStringLiteral("RemovePermission"));
-    EXPECT_EQ(requests.requests.last().parameters.value(QStringLiteral("mailAddress")),
+    EXPECT_EQ(requests.requests.last().action, DocumentActions::kRemovePermission);
+    EXPECT_EQ(requests.requests.last().parameters.value(dmhRemovePermissionHandler::kMailAddressKey),
               QStringLiteral("omar@example.com"));
 }
 
@@ -148,8 +153,8 @@ TEST_F(QuickPopoversTest, WithoutAPersonTheGeneralPermissionChanges)
     popover->toggleACLPermission(popover->role());
     ASSERT_EQ(requests.requests.size(), 1);
     const ActionRequests::Request& sent = requests.requests.first();
-    EXPECT_EQ(sent.action, QStringLiteral("SetGeneralACLPermission"));
-    const auto permission = sent.parameters.value(QStringLiteral("generalACLPermission"))
+    EXPECT_EQ(sent.action, DocumentActions::kSetGeneralACLPermission);
+    const auto permission = sent.parameters.value(TransferKeys::kGeneralACLPermission)
                                 .value<std::shared_ptr<GeneralACLPermissionAdapter>>();
     ASSERT_TRUE(permission);
     EXPECT_EQ(permission->role(), QStringLiteral("writer"));
@@ -183,12 +188,12 @@ TEST_F(QuickPopoversTest, TheLinkPopoverCopiesChangesAndRemovesTheLink)
     EXPECT_FALSE(popover->window()->isVisible());
     ASSERT_EQ(requests.requests.size(), 2);
     EXPECT_EQ(requests.requests.first()
-                  .parameters.value(QStringLiteral("generalACLPermission"))
+                  .parameters.value(TransferKeys::kGeneralACLPermission)
                   .value<std::shared_ptr<GeneralACLPermissionAdapter>>()
                   ->role(),
               QStringLiteral("reader"));
-    EXPECT_EQ(requests.requests.last().action, QStringLiteral("SetGeneralACLPermission"));
-    EXPECT_FALSE(requests.requests.last().parameters.contains(QStringLiteral("generalACLPermission")))
+    EXPECT_EQ(requests.requests.last().action, DocumentActions::kSetGeneralACLPermission);
+    EXPECT_FALSE(requests.requests.last().parameters.contains(TransferKeys::kGeneralACLPermission))
         << "no general permission: private";
 }
 

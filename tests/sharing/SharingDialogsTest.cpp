@@ -1,4 +1,6 @@
 #include "SharingDialogsFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
 #include "controls/TQTableView.h"
@@ -6,6 +8,7 @@
 #include "lists/ListModel.h"
 #include "model/TQACLEntry.h"
 #include "model/TQMOCMaster.h"
+#include "pipeline/TQOperation.h"
 #include "platform/runtime/Timing.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/Alert.h"
@@ -111,15 +114,15 @@ TEST_F(SharingDialogsTest, ShareWithGivesSeveralDocumentsToAStoredPersonInOneReq
         dialog->share(nullptr);
         ASSERT_EQ(requests.requests.size(), 1);
         const ActionRequests::Request& sent = requests.requests.first();
-        EXPECT_EQ(sent.action, QStringLiteral("SetPermissions"));
-        EXPECT_EQ(sent.parameters.value(QStringLiteral("documentEntities")).toList().size(), 2);
-        const QVariantList entries = sent.parameters.value(QStringLiteral("ACLEntries")).toList();
+        EXPECT_EQ(sent.action, DocumentActions::kSetPermissions);
+        EXPECT_EQ(sent.parameters.value(TransferKeys::kDocumentEntities).toList().size(), 2);
+        const QVariantList entries = sent.parameters.value(TransferKeys::kACLEntries).toList();
         ASSERT_EQ(entries.size(), 1);
         const TQACLEntry person = entries.first().value<TQACLEntry>();
         EXPECT_EQ(person.role(), 2);
         EXPECT_EQ(person.value(), QStringLiteral("ann@tavrel.test"));
         EXPECT_EQ(person.displayName(), QStringLiteral("Ann Lee"));
-        EXPECT_TRUE(sent.parameters.value(QStringLiteral("statusID"))
+        EXPECT_TRUE(sent.parameters.value(TQOperation::kStatusIDKey)
                         .toString()
                         .startsWith(QLatin1String("setpermission_")));
         ASSERT_TRUE(sent.callback) << "failures must reach the banner";
@@ -281,12 +284,12 @@ TEST_F(SharingDialogsTest, ChangeOwnerNeedsOnePersonOrAddress)
     dialog->changeOwner(nullptr);
     ASSERT_EQ(requests.requests.size(), 1);
     const ActionRequests::Request& sent = requests.requests.first();
-    EXPECT_EQ(sent.action, QStringLiteral("SetPermissions"));
-    EXPECT_EQ(sent.parameters.value(QStringLiteral("documentEntities")).toList().size(), 3);
-    const QVariantList entries = sent.parameters.value(QStringLiteral("ACLEntries")).toList();
+    EXPECT_EQ(sent.action, DocumentActions::kSetPermissions);
+    EXPECT_EQ(sent.parameters.value(TransferKeys::kDocumentEntities).toList().size(), 3);
+    const QVariantList entries = sent.parameters.value(TransferKeys::kACLEntries).toList();
     ASSERT_EQ(entries.size(), 1);
     EXPECT_EQ(entries.first().value<TQACLEntry>().role(), 3);
-    EXPECT_TRUE(sent.parameters.value(QStringLiteral("statusID"))
+    EXPECT_TRUE(sent.parameters.value(TQOperation::kStatusIDKey)
                     .toString()
                     .startsWith(QLatin1String("changeowner_")));
 }

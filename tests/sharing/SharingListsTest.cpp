@@ -1,4 +1,6 @@
 #include "SharingDialogsFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
 #include "controls/BasicPopUpButton.h"
 #include "controls/TQDynamicTableView.h"
 #include "controls/TQHoverdAdaptorButtonCell.h"
@@ -654,10 +656,10 @@ TEST_F(SharingListsTest, SharingDetailsMergesPeopleWithBadgesVariesAndChangesAll
     {
         ActionRequests::Recorder recorder;
         pulldown->menu()->actions().at(2)->trigger();
-        ASSERT_EQ(recorder.requestsOf(QStringLiteral("SetPermissions")).size(), 1);
+        ASSERT_EQ(recorder.requestsOf(DocumentActions::kSetPermissions).size(), 1);
         const ActionRequests::Request sent =
-            recorder.requestsOf(QStringLiteral("SetPermissions")).constFirst();
-        EXPECT_EQ(sent.parameters.value(QStringLiteral("documentEntities")).toList().size(), 2);
+            recorder.requestsOf(DocumentActions::kSetPermissions).constFirst();
+        EXPECT_EQ(sent.parameters.value(TransferKeys::kDocumentEntities).toList().size(), 2);
         EXPECT_NE(sent.callback, nullptr);
     }
     details->setRoleOfRow(ann, SharingPermissions::Writer);
@@ -696,15 +698,15 @@ TEST_F(SharingListsTest, SharingDetailsAppliesThePermissionRuleToThePrivacyPopUp
         ActionRequests::Recorder recorder;
         mixed->privacySettings()->selectItemAtIndex(1);
         mixed->changePrivacySettings(mixed->privacySettings());
-        const auto sent = recorder.requestsOf(QStringLiteral("SetGeneralACLPermissions"));
+        const auto sent = recorder.requestsOf(DocumentActions::kSetGeneralACLPermissions);
         ASSERT_EQ(sent.size(), 1);
-        EXPECT_EQ(sent.constFirst().parameters.value(QStringLiteral("documentEntities")).toList().size(), 1);
-        EXPECT_TRUE(sent.constFirst().parameters.contains(QStringLiteral("generalACLPermission")));
+        EXPECT_EQ(sent.constFirst().parameters.value(TransferKeys::kDocumentEntities).toList().size(), 1);
+        EXPECT_TRUE(sent.constFirst().parameters.contains(TransferKeys::kGeneralACLPermission));
         EXPECT_TRUE(mixed->isLinkRow(0));
         mixed->deleteRow(0);
-        const auto cleared = recorder.requestsOf(QStringLiteral("SetGeneralACLPermissions"));
+        const auto cleared = recorder.requestsOf(DocumentActions::kSetGeneralACLPermissions);
         ASSERT_EQ(cleared.size(), 2);
-        EXPECT_FALSE(cleared.constLast().parameters.contains(QStringLiteral("generalACLPermission")));
+        EXPECT_FALSE(cleared.constLast().parameters.contains(TransferKeys::kGeneralACLPermission));
         EXPECT_FALSE(mixed->isLinkRow(0));
     }
 }

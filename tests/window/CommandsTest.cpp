@@ -1,9 +1,12 @@
 #include "WindowTestSupport.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
 #include "model/Category.h"
 #include "model/File.h"
 #include "model/GeneralACLPermissionAdapter.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQPreferencesManager.h"
+#include "pipeline/TQOperation.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/system/DMTracker.h"
@@ -120,16 +123,16 @@ TEST_F(CommandsTest, CreationParametersFollowWhatIsShown)
             send(QString::fromLatin1(command.command));
             ASSERT_EQ(m_requests->requests.size(), 1);
             const auto& request = m_requests->requests.constFirst();
-            EXPECT_EQ(request.action, QStringLiteral("CreateEmptyDocument"));
+            EXPECT_EQ(request.action, DocumentActions::kCreateEmptyDocument);
             EXPECT_TRUE(request.callback->invokesMethod(&TQMainWindowCommands::creationDidFinishWithResult));
             const QVariantMap& p = request.parameters;
             EXPECT_EQ(p.value(QStringLiteral("type")).toString(), QString::fromLatin1(command.type));
-            EXPECT_EQ(p.value(QStringLiteral("newName")).toString(), command.name);
+            EXPECT_EQ(p.value(TransferKeys::kNewName).toString(), command.name);
             EXPECT_EQ(p.value(QStringLiteral("isStarred")).toBool(), where.starred);
             EXPECT_EQ(p.value(QStringLiteral("isTrashed")).toBool(), where.trashed);
-            EXPECT_EQ(p.contains(QStringLiteral("collectionEntity")), where.insideCollection);
-            EXPECT_TRUE(p.value(QStringLiteral("statusID")).toString().startsWith(QStringLiteral("create_")));
-            EXPECT_EQ(p.value(QStringLiteral("progressConsumer")).value<QObject*>(),
+            EXPECT_EQ(p.contains(TransferKeys::kCollectionEntity), where.insideCollection);
+            EXPECT_TRUE(p.value(TQOperation::kStatusIDKey).toString().startsWith(QStringLiteral("create_")));
+            EXPECT_EQ(p.value(TQOperation::kProgressConsumerKey).value<QObject*>(),
                       TQProgressManager::progressManager());
             EXPECT_EQ(p.value(QStringLiteral("managedObjectContext")).value<QObject*>(), m_account.master());
             EXPECT_EQ(usage, command.usage ? QStringList{QString::fromLatin1(command.usage)} : QStringList());
@@ -178,14 +181,14 @@ TEST_F(CommandsTest, UploadsOfThePanelTheServicesAndTheStatusItem)
         row.run();
         ASSERT_EQ(m_requests->requests.size(), 1);
         const auto& request = m_requests->requests.constFirst();
-        EXPECT_EQ(request.action, QStringLiteral("UploadFiles"));
+        EXPECT_EQ(request.action, DocumentActions::kUploadFiles);
         EXPECT_TRUE(request.callback->invokesMethod(row.callback));
         const QVariantMap& p = request.parameters;
-        EXPECT_EQ(p.value(QStringLiteral("fileURLs")).value<QList<QUrl>>(), urls);
-        EXPECT_TRUE(p.value(QStringLiteral("progressID")).toString().startsWith(QStringLiteral("upload_")));
+        EXPECT_EQ(p.value(TransferKeys::kFileURLs).value<QList<QUrl>>(), urls);
+        EXPECT_TRUE(p.value(TransferKeys::kProgressID).toString().startsWith(QStringLiteral("upload_")));
         EXPECT_EQ(p.contains(QStringLiteral("isStarred")), row.starredKeys);
         EXPECT_EQ(p.contains(QStringLiteral("isTrashed")), row.starredKeys);
-        const auto access = p.value(QStringLiteral("generalACLPermission"))
+        const auto access = p.value(TransferKeys::kGeneralACLPermission)
                                 .value<std::shared_ptr<GeneralACLPermissionAdapter>>();
         EXPECT_EQ(bool(access), row.access);
         if (access) {
@@ -316,7 +319,7 @@ TEST_F(CommandsTest, RecentItemsMenu)
     m_requests->requests.clear();
     controller->commands()->openRecent(items[0]);
     ASSERT_EQ(m_requests->requests.size(), 1);
-    EXPECT_EQ(m_requests->requests.constFirst().action, QStringLiteral("OpenDocument"));
+    EXPECT_EQ(m_requests->requests.constFirst().action, DocumentActions::kOpenDocument);
     EXPECT_EQ(m_requests->requests.constFirst().callback, nullptr);
     controller->commands()->openRecent(items[10]); // no record: nothing
     EXPECT_EQ(m_requests->requests.size(), 1);

@@ -1,7 +1,10 @@
 #include "WindowTestSupport.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
 #include "model/File.h"
 #include "model/Mail.h"
 #include "model/TQMOCMaster.h"
+#include "pipeline/TQOperation.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Timing.h"
 #include "platform/store/FetchRequest.h"
@@ -157,11 +160,11 @@ TEST_F(SidebarTest, FilesDroppedUploadAndNotify)
         EXPECT_TRUE(sidebar->performDropWithDraggingInfo(&drop, button(row.target)));
         ASSERT_EQ(m_requests->requests.size(), 1);
         const auto& request = m_requests->requests.constFirst();
-        EXPECT_EQ(request.action, QStringLiteral("UploadFiles"));
+        EXPECT_EQ(request.action, DocumentActions::kUploadFiles);
         EXPECT_TRUE(request.callback->invokesMethod(row.callback));
-        EXPECT_EQ(request.parameters.value(QStringLiteral("fileURLs")).value<QList<QUrl>>(),
+        EXPECT_EQ(request.parameters.value(TransferKeys::kFileURLs).value<QList<QUrl>>(),
                   QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/report.pdf"))});
-        EXPECT_TRUE(request.parameters.value(QStringLiteral("progressID"))
+        EXPECT_TRUE(request.parameters.value(TransferKeys::kProgressID)
                         .toString()
                         .startsWith(QStringLiteral("upload_")));
         EXPECT_EQ(request.parameters.contains(QStringLiteral("isStarred")), row.starred);
@@ -215,11 +218,11 @@ TEST_F(SidebarTest, RecordsDroppedOnStarredAndAllItems)
         ASSERT_EQ(m_requests->requests.size(), 1);
         const auto& request = m_requests->requests.constFirst();
         EXPECT_EQ(request.action, QString::fromLatin1(row.action));
-        EXPECT_EQ(request.parameters.value(QStringLiteral("documentEntities")).toList().size(), 2);
-        EXPECT_TRUE(request.parameters.value(QStringLiteral("statusID"))
+        EXPECT_EQ(request.parameters.value(TransferKeys::kDocumentEntities).toList().size(), 2);
+        EXPECT_TRUE(request.parameters.value(TQOperation::kStatusIDKey)
                         .toString()
                         .startsWith(QString::fromLatin1(row.status)));
-        EXPECT_EQ(request.parameters.value(QStringLiteral("progressConsumer")).value<QObject*>(),
+        EXPECT_EQ(request.parameters.value(TQOperation::kProgressConsumerKey).value<QObject*>(),
                   sidebar.get());
     }
     // The trash takes records only, and nothing when none of them is known.
@@ -246,7 +249,7 @@ TEST_F(SidebarTest, TrashingOthersDocumentsAsksFirst)
     // All the user's own: trashed without a question.
     sidebar->trashItems(own);
     ASSERT_EQ(m_requests->requests.size(), 1);
-    EXPECT_EQ(m_requests->requests.constFirst().action, QStringLiteral("TrashDocuments"));
+    EXPECT_EQ(m_requests->requests.constFirst().action, DocumentActions::kTrashDocuments);
     m_requests->requests.clear();
 
     struct Row
@@ -258,7 +261,7 @@ TEST_F(SidebarTest, TrashingOthersDocumentsAsksFirst)
     };
     const Row rows[] = {
         {false, true, {}, false},
-        {true, true, {QStringLiteral("TrashDocuments"), QStringLiteral("DeleteDocuments")}, true},
+        {true, true, {DocumentActions::kTrashDocuments, DocumentActions::kDeleteDocuments}, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.confirm);
