@@ -1,8 +1,8 @@
 #include "actions/TQdmhSetPermissionsOperation.h"
 
 #include "actions/DocumentActionSupport.h"
-#include "actions/gddmhSetPermission.h"
 #include "actions/TransferKeys.h"
+#include "actions/gddmhSetPermission.h"
 #include "model/TQLocalizedStrings.h"
 #include "notifications/TQExternalNotificationCenter.h"
 #include "platform/runtime/ClassRegistry.h"

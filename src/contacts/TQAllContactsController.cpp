@@ -1,7 +1,7 @@
 #include "contacts/TQAllContactsController.h"
 
-#include "common/FilePanels.h"
 #include "actions/DocumentActions.h"
+#include "common/FilePanels.h"
 #include "contacts/ContactRowDelegate.h"
 #include "contacts/ContactVCards.h"
 #include "contacts/TQAlphaGroupedContactsController.h"

@@ -1,9 +1,9 @@
 #include "documents/TQFilePreviewController.h"
 
-#include "controls/DocumentPreviewView.h"
 #include "actions/DocumentActions.h"
 #include "chrome/TQActionProcessor.h"
 #include "chrome/TQOpenPrefAction.h"
+#include "controls/DocumentPreviewView.h"
 #include "controls/SpinningIndicator.h"
 #include "controls/TQHostView.h"
 #include "documents/DocumentCommandSupport.h"
