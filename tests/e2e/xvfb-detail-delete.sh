@@ -72,12 +72,12 @@ back_to_list preview
 
 # The collections: the first collection row ("Box"), then Delete.
 detail_on 5 collections
-delete_at 400 "${BOX_ROW:-230}" collections
+delete_at 400 247 collections
 back_to_list collections
 
 # The people with access: Ann's row (the owner comes first), then Delete.
 detail_on 4 people
-delete_at 400 "${ANN_ROW:-316}" people
+delete_at 400 316 people
 until_true 200 ann_gone || fail "Delete on Ann in the people tab did not remove her access"
 grep -aq "Deleting permission for contact: ann@tavrel.test" "$LOG" || fail "no removal of Ann in the log"
 
