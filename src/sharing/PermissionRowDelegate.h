@@ -30,6 +30,9 @@ public:
     // The context menu of the persons' rows and that of the link row; not owned.
     void setRowMenu(QMenu* menu) { m_rowMenu = menu; }
     void setLinkMenu(QMenu* menu) { m_linkMenu = menu; }
+    // Who answers the commands of the row controls' menu items (the list).
+    QObject* commandTarget() const { return m_commandTarget; }
+    void setCommandTarget(QObject* target) { m_commandTarget = target; }
     // Roles include commenters: three-position switches, in the longer place.
     bool hasCommenterSupport() const { return m_commenterSupport; }
     void setCommenterSupport(bool support) { m_commenterSupport = support; }
@@ -62,6 +65,7 @@ private:
     std::unique_ptr<TQLinkPermissionTableCell> m_linkCell;
     QPointer<QMenu> m_rowMenu;
     QPointer<QMenu> m_linkMenu;
+    QPointer<QObject> m_commandTarget;
     bool m_commenterSupport = false;
 };
 

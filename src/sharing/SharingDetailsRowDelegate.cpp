@@ -3,7 +3,9 @@
 #include "common/SharingPermissions.h"
 #include "controls/BasicPopUpButton.h"
 #include "controls/TQNormalPulldownCell.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "sharing/PermissionRowsModel.h"
 
 #include <QMenu>
@@ -23,22 +25,21 @@ QWidget* SharingDetailsRowDelegate::makeRowControl(const QModelIndex& index)
     // A pull-down shows its first item: the chosen role's title, or "Varies"; it is never chosen.
     QAction* face = menu->addAction(StringTable::text(QStringLiteral("Varies")));
     face->setEnabled(false);
-    const QPersistentModelIndex row(index);
     const struct
     {
         const char* key;
         int code;
     } choices[] = {{"CanView", SharingPermissions::Reader}, {"CanEdit", SharingPermissions::Writer}};
     for (const auto& choice : choices) {
-        QAction* item = menu->addAction(StringTable::text(QLatin1String(choice.key)));
+        // The list's role command, whose tag is the row; the menu's validation enables it there.
+        QAction* item =
+            UserInterfaceItem::makeAction(StringTable::text(QLatin1String(choice.key)),
+                                          Commands::togglePermission, menu, index.row(), commandTarget());
         item->setCheckable(true);
         item->setChecked(role == choice.code);
         if (role == choice.code)
             face->setText(item->text());
-        connect(item, &QAction::triggered, this, [this, row, code = choice.code] {
-            if (row.isValid())
-                emit roleChosen(row.row(), code);
-        });
+        menu->addAction(item);
     }
     button->setMenu(menu);
     button->setGeometry(rowControlFrame(index));

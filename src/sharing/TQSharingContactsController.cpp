@@ -215,6 +215,7 @@ QAbstractItemView* TQSharingContactsController::makeTable(QWidget* parent)
     m_linkMenu->addAction(UserInterfaceItem::makeAction(StringTable::text(QStringLiteral("MenuCopyLink")),
                                                         Commands::copyLink, m_linkMenu, 0, this));
     m_rowDelegate->setLinkMenu(m_linkMenu);
+    m_rowDelegate->setCommandTarget(this);
     connect(m_rowDelegate, &PermissionRowDelegate::titleClicked, this,
             &TQSharingContactsController::titleClickedInRow);
     connect(m_rowDelegate, &PermissionRowDelegate::removeClicked, this,
