@@ -1,6 +1,6 @@
 #include "controls/TQAvatarPathToImageTransformer.h"
 
-#include "model/BoundedPictures.h"
+#include "platform/ui/BoundedPictures.h"
 #include "platform/ui/ImageRegistry.h"
 
 #include <QDir>
