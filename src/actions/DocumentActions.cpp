@@ -61,9 +61,9 @@ ActionRequest DocumentActions::uploadFiles(const Progress& progress, const Uploa
     if (upload.collection)
         parameters.insert(TransferKeys::kCollectionEntity, recordValue(upload.collection));
     if (upload.starred)
-        parameters.insert(TransferKeys::kIsStarred, true);
+        parameters.insert(TransferKeys::kIsStarred, *upload.starred);
     if (upload.trashed)
-        parameters.insert(TransferKeys::kIsTrashed, true);
+        parameters.insert(TransferKeys::kIsTrashed, *upload.trashed);
     if (!upload.sharedWith.isEmpty())
         parameters.insert(TransferKeys::kACLEntries, entryValues(upload.sharedWith));
     if (upload.link)

@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 
 namespace tavrel {
 
@@ -59,8 +60,9 @@ public:
     {
         QList<QUrl> files;
         ManagedObjectPtr collection;
-        bool starred = false;
-        bool trashed = false;
+        // Set: the marks are sent as they are, false included.
+        std::optional<bool> starred;
+        std::optional<bool> trashed;
         QList<TQACLEntry> sharedWith;
         std::shared_ptr<GeneralACLPermissionAdapter> link;
     };

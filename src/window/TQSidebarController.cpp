@@ -372,7 +372,8 @@ void TQSidebarController::requestUpload(const QList<QUrl>& urls, bool starred,
 {
     DocumentActions::Upload upload;
     upload.files = urls;
-    upload.starred = starred;
+    if (starred)
+        upload.starred = true;
     ActionRequests::execute(DocumentActions::uploadFiles(progress("upload"), upload)
                                 .inContext(QVariant::fromValue<QObject*>(managedObjectContext())),
                             Invocation::invocationForMethod(this, answer));
