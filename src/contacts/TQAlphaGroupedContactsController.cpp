@@ -75,16 +75,16 @@ std::shared_ptr<Mail> TQAlphaGroupedContactsController::mailAtRow(int row) const
 
 int TQAlphaGroupedContactsController::sharedDocumentCount(const Mail& mail)
 {
-    // What the person's page lists: every item that names them as owner or in one of the roles.
     QSet<ManagedObjectID> documents;
-    const auto add = [&documents](const QList<std::shared_ptr<FileEntryAbstract>>& items) {
-        for (const auto& item : items)
-            if (item)
-                documents.insert(item->objectID());
+    const auto add = [&documents](const QList<std::shared_ptr<FileEntryAbstract>>& files) {
+        for (const auto& file : files) {
+            const EntityDescription* entity = file ? file->entity() : nullptr;
+            if (entity && entity->name().startsWith(QLatin1String("File"), Qt::CaseInsensitive))
+                documents.insert(file->objectID());
+        }
     };
     add(mail.edits());
     add(mail.views());
-    add(mail.comments());
     add(mail.owns());
     return int(documents.size());
 }
@@ -272,7 +272,7 @@ void TQAlphaGroupedContactsController::collectChangedRows(const ObjectsDidChange
                 for (const ManagedObjectID& id : record->toManyIDs(QStringLiteral("mails")))
                     (*changed)[id] += personRoles;
             } else if (isEntity(record, QStringLiteral("FileEntryAbstract"))) {
-                for (const char* key : {"editors", "viewers", "commenters"})
+                for (const char* key : {"editors", "viewers"})
                     for (const ManagedObjectID& id : record->toManyIDs(QString::fromLatin1(key)))
                         (*changed)[id] += countRoles;
                 if (const ManagedObjectPtr owner = record->toOne(QStringLiteral("owner")))

@@ -9,15 +9,13 @@ namespace tavrel {
 
 namespace {
 // The columns of the owner groupper of this list.
-enum MailOwnerColumn { MailOwnerAddress, MailOwnerID, MailMeShares, MailContactShares };
+enum MailOwnerColumn { MailOwnerAddress, MailOwnerID, MailMeShares, MailContactShares, MailWritersCanInvite };
 
-// Whether the address is among the people the document is shared with, in any of their roles.
+// Whether the address is among the document's viewers' or editors' addresses.
 Predicate sharedWith(const QString& address)
 {
-    return Predicate::format(
-        QStringLiteral(
-            "ANY viewers.address == %@ OR ANY editors.address == %@ OR ANY commenters.address == %@"),
-        address, address, address);
+    return Predicate::format(QStringLiteral("ANY viewers.address == %@ OR ANY editors.address == %@"),
+                             address, address);
 }
 } // namespace
 
@@ -60,7 +58,8 @@ QList<FetchColumn> TQMailGroupedFilesController::columnsForGroupper(Groupper gro
         return TQTimeGroupedFilesController::columnsForGroupper(groupper);
     return {FetchColumn::keyPath(QStringLiteral("owner.address")),
             FetchColumn::keyPath(QStringLiteral("owner")), FetchColumn::condition(sharedWith(username())),
-            FetchColumn::condition(sharedWith(emailAddress()))};
+            FetchColumn::condition(sharedWith(emailAddress())),
+            FetchColumn::keyPath(QStringLiteral("writersCanInvite"))};
 }
 
 QList<TQTimeGroupedFilesController::Group> TQMailGroupedFilesController::groupRows(Groupper groupper,
@@ -81,13 +80,17 @@ TQMailGroupedFilesController::mailOwnerGroups(const QList<Row>& rows)
     QList<ManagedObjectID> mine, contacts, others;
     for (const Row& row : rows) {
         const QString owner = row.text(MailOwnerAddress);
-        // Every document that names the contact is shown, as the contacts list counts them.
+        const bool meShares = row.value(MailMeShares).toBool();
         if (!owner.isEmpty() && owner == me)
             mine.append(row.id);
-        else if (!owner.isEmpty() && owner == contact)
-            contacts.append(row.id);
-        else if (row.value(MailContactShares).toBool())
+        else if (!owner.isEmpty() && owner == contact) {
+            if (meShares)
+                contacts.append(row.id);
+        } else if (row.value(MailWritersCanInvite).toBool() && meShares &&
+                   row.value(MailContactShares).toBool()) {
             others.append(row.id);
+        }
+        // Anything else is not shown.
     }
     QList<Group> groups;
     if (!mine.isEmpty())

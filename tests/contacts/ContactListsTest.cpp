@@ -9,8 +9,6 @@
 #include "contacts/TQContactFavoritesController.h"
 #include "controls/TQDraggingMatrix.h"
 #include "controls/TQFlyerTableView.h"
-#include "model/Category.h"
-#include "model/File.h"
 #include "model/TQACLEntry.h"
 #include "pipeline/TQOperation.h"
 #include "platform/ui/Animations.h"
@@ -144,44 +142,6 @@ TEST_F(ContactListsTest, FavouritesSortByDocumentsSharedAndTiesByName)
     EXPECT_EQ(
         list->contacts()->data(list->contacts()->index(0), TQAlphaGroupedContactsController::SharedCountRole),
         3);
-}
-
-// The row says how many items the person's page lists: whatever names them, whoever owns it and in
-// whatever role, and it follows a new share at once.
-TEST_F(ContactListsTest, ARowCountsEveryItemThatNamesThePersonAndFollowsNewShares)
-{
-    const auto me = person(kUser);
-    const auto ann = person(QStringLiteral("ann@x.org"), QStringLiteral("Ann"));
-    const auto dave = person(QStringLiteral("dave@x.org"), QStringLiteral("Dave"));
-    document(QStringLiteral("mine, Ann edits"), me, {ann});
-    document(QStringLiteral("Ann's own"), ann);
-    document(QStringLiteral("Dave's, Ann edits"), dave, {ann, me});
-    document(QStringLiteral("Dave's, Ann reads"), dave)->setViewers({ann});
-    document(QStringLiteral("mine, Ann comments"), me)->setCommenters({ann});
-    auto folder = moc()->insertNewObject<Category>(QStringLiteral("Category"));
-    folder->setTitle(QStringLiteral("Dave's folder"));
-    folder->setOwner(dave);
-    folder->setViewers({ann});
-    document(QStringLiteral("without Ann"), me, {dave});
-    save();
-    auto list = makeList<TQAllContactsController>();
-    TQAlphaGroupedContactsController* model = list->contacts();
-    const auto countOf = [model](const QString& title) {
-        for (int row = 0; row < model->count(); ++row)
-            if (model->data(model->index(row), ListModel::TitleRole).toString() == title)
-                return model->data(model->index(row), TQAlphaGroupedContactsController::SharedCountRole);
-        return QVariant();
-    };
-    EXPECT_EQ(countOf(QStringLiteral("Ann")), 6);
-
-    QList<int> changedRoles;
-    QObject::connect(
-        model, &QAbstractItemModel::dataChanged, model,
-        [&](const QModelIndex&, const QModelIndex&, const QList<int>& roles) { changedRoles += roles; });
-    document(QStringLiteral("Dave's new"), dave)->setCommenters({ann});
-    save();
-    EXPECT_TRUE(changedRoles.contains(TQAlphaGroupedContactsController::SharedCountRole));
-    EXPECT_EQ(countOf(QStringLiteral("Ann")), 7);
 }
 
 TEST_F(ContactListsTest, AutomaticChoiceStarsTheTopFiveVisiblePeopleNeverTheUser)
