@@ -309,12 +309,10 @@ TEST_F(SharingListsTest, TheDetailViewListFollowsAVisibilityChangeAndKeepsItsPeo
     const QStringList everyone{kUser, QStringLiteral("link"), QStringLiteral("ann@tavrel.test")};
     ASSERT_EQ(rowNames(list), everyone);
 
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("AssignCollections"), nullptr,
-        {{QStringLiteral("documentEntities"), QVariantList{SharingPermissions::recordValue(entry(linked))}},
-         {QStringLiteral("collectionEntity"),
-          SharingPermissions::recordValue(entry(QStringLiteral("folder:box")))},
-         {QStringLiteral("statusID"), QStringLiteral("tocollection_1")}});
+    ActionRequests::execute(
+        DocumentActions::assignCollection({}, QVariantList{SharingPermissions::recordValue(entry(linked))},
+                                          entry(QStringLiteral("folder:box"))),
+        nullptr);
     ASSERT_TRUE(
         test::waitUntil([&] { return entry(linked)->gdataEntry()->parentLinks().size() == 1; }, 20000));
     QCoreApplication::processEvents();
@@ -324,10 +322,7 @@ TEST_F(SharingListsTest, TheDetailViewListFollowsAVisibilityChangeAndKeepsItsPeo
     EXPECT_EQ(rowNames(list), everyone);
     EXPECT_EQ(list->privacyIndex(), 1);
 
-    ActionRequests::executeDocumentAction(
-        QStringLiteral("SetGeneralACLPermission"), nullptr,
-        {{QStringLiteral("documentEntity"), SharingPermissions::recordValue(entry(linked))},
-         {QStringLiteral("statusID"), QStringLiteral("genpermission_1")}});
+    ActionRequests::execute(DocumentActions::setGeneralPermission({}, entry(linked), nullptr), nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return !hasLinkAccess(linked); }, 20000));
     EXPECT_TRUE(test::waitUntil([&] { return !entry(linked)->generalACL(); }, 20000));
     EXPECT_EQ(rowNames(list), (QStringList{kUser, QStringLiteral("ann@tavrel.test")}));
