@@ -95,12 +95,13 @@ void TQdmhGenerateThumbnailOperation::finishWith(const QVariantMap& arguments, c
         else
             result.insert(TransferKeys::kFileURL, thumbnail);
         result.insert(QStringLiteral("error"), TransferSupport::errorValue(error));
-        performCallbackWithResult(result, TransferSupport::errorValue(error));
+        // The record learns first, so that the view called back reads the thumbnail from it.
         TQMOCManager* store = session() ? session()->mocManager() : nullptr;
         TQMOCMasterUpdater* updater = store && store->masterMOC() ? store->masterMOC()->updater() : nullptr;
         const auto record = TransferSupport::recordOf<File>(arguments.value(TransferKeys::kDocumentEntity));
         if (updater && record)
             updater->documentPreviewGeneratedAtURL(record, thumbnail, TransferSupport::errorValue(error));
+        performCallbackWithResult(result, TransferSupport::errorValue(error));
     }
     setFinished(true);
 }

@@ -180,7 +180,10 @@ TEST_F(CollectionsOutlineTest, BoxesAssignAndUnassignTheItemsAndFollowTheStore)
     EXPECT_EQ(requests.requests[1].action, DocumentActions::kUnassignCollections);
 
     // An unchecked collection assigns.
+    // A press copies the row prototypes, so the cell is asked for again.
     const QModelIndex crateRow = model->indexOf(crate);
+    cell = dynamic_cast<TQCollectionTableCell*>(organize.cellForIndex(crateRow));
+    ASSERT_TRUE(cell);
     const QPoint crateClick =
         cell->frameForStateCellInBounds(outline->visualRect(crateRow)).center().toPoint();
     QTest::mouseClick(outline->viewport(), Qt::LeftButton, {}, crateClick);
