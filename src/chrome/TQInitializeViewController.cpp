@@ -198,7 +198,8 @@ void TQInitializeViewController::sheetsMayHaveMoved()
 
 void TQInitializeViewController::watchWindow()
 {
-    QWidget* window = view()->window();
+    // Only while the screen shows: the window goes on long after the first synchronisation.
+    QWidget* window = view()->isVisible() ? view()->window() : nullptr;
     if (window == view())
         window = nullptr;
     if (window == m_watchedWindow)
@@ -216,7 +217,7 @@ void TQInitializeViewController::placeColumns()
         return;
     watchWindow();
     QList<QRect> sheets;
-    if (m_watchedWindow && view()->isVisible()) {
+    if (m_watchedWindow) {
         const auto children = m_watchedWindow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
         for (QWidget* child : children) {
             if (!child->isWindow() || child->windowModality() != Qt::WindowModal)
