@@ -301,6 +301,10 @@ TEST_F(DetailPreviewTest, AnImageAPdfAndATextAreShownInTheTab)
         {"image", image, QColor(220, 30, 30), 30},
         {"pdf", test::writeMinimalPdf(m_folder.filePath(QStringLiteral("page.pdf")), {{595, 842}}), Qt::white,
          15},
+        // A native document's copy is named after its kind's export format, whatever it holds.
+        {"pdf named doc",
+         test::writeMinimalPdf(m_folder.filePath(QStringLiteral("Alpha plan.doc")), {{595, 842}}), Qt::white,
+         15},
         {"text", file(QStringLiteral("notes.txt"), text.toUtf8()), Qt::white, 30},
     };
     for (const Row& row : rows) {
