@@ -225,6 +225,14 @@ bool TQTableView::mousePressed(QMouseEvent* event)
 
 bool TQTableView::eventFilter(QObject* watched, QEvent* event)
 {
+    // The second half of a quick double right click can reach the menu that its first press opened
+    // (the program was slow to show it): outside the menu it would close it again, so it is dropped. A
+    // real click elsewhere presses first, which closes the menu as usual.
+    if (event->type() == QEvent::MouseButtonDblClick && qobject_cast<QMenu*>(watched)) {
+        auto* menu = static_cast<QMenu*>(watched);
+        if (!menu->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint()))
+            return true;
+    }
     if (watched == viewport()) {
         switch (event->type()) {
         case QEvent::MouseMove: {
@@ -502,8 +510,10 @@ QMenu* TQTableView::menuForRow(int row)
 void TQTableView::contextMenuEvent(QContextMenuEvent* event)
 {
     // Just off the pointer: a second right click there lands on a row again, not on the menu's edge.
-    if (QMenu* menu = menuForRow(rowAt(event->pos().y())))
+    if (QMenu* menu = menuForRow(rowAt(event->pos().y()))) {
+        menu->installEventFilter(this);
         menu->popup(event->globalPos() + QPoint(1, 1));
+    }
 }
 
 // --- Rename ---
