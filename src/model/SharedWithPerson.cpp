@@ -5,6 +5,8 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/system/TQLog.h"
 
+#include <QSet>
+
 namespace tavrel {
 
 namespace {
@@ -49,8 +51,27 @@ int SharedWithPerson::count(ManagedObjectContext* context, const std::shared_ptr
 {
     if (!context || !person)
         return 0;
+    // The store answers for the items the person's own lists name, by key, rather than for every
+    // item; a person on most of the account (the user) is counted over the whole table.
+    constexpr qsizetype kMostNamed = 2000;
+    QSet<ManagedObjectID> named;
+    for (const char* key : {"owns", "edits", "views", "comments"}) {
+        for (const ManagedObjectID& id : person->toManyIDs(QString::fromLatin1(key)))
+            named.insert(id);
+        if (named.size() > kMostNamed)
+            break;
+    }
+    Predicate rule = predicate(person, me);
+    if (named.size() <= kMostNamed) {
+        QVariantList records;
+        records.reserve(named.size());
+        for (const ManagedObjectID& id : std::as_const(named))
+            if (const ManagedObjectPtr record = context->objectWithID(id))
+                records.append(QVariant::fromValue(record));
+        rule = Predicate::andPredicate({Predicate::format(QStringLiteral("SELF IN %@"), records), rule});
+    }
     FetchRequest request(QStringLiteral("FileEntryAbstract"));
-    request.setPredicate(predicate(person, me));
+    request.setPredicate(rule);
     Error error;
     const qint64 found = context->countForFetchRequest(request, &error);
     if (!error.isNull() || found < 0) {
