@@ -131,21 +131,32 @@ QLabel* messageLabel(QWidget* parent, qreal points, QFont::Weight weight = QFont
     return label;
 }
 
+DocumentPreviewView::Page pageForType(const QMimeType& type)
+{
+    if (type.inherits(QStringLiteral("application/pdf")))
+        return DocumentPreviewView::Page::Pdf;
+    if (type.inherits(QStringLiteral("text/html")))
+        return DocumentPreviewView::Page::Html;
+    if (type.name().startsWith(QLatin1String("image/")) &&
+        QImageReader::supportedMimeTypes().contains(type.name().toLatin1()))
+        return DocumentPreviewView::Page::Image;
+    if (type.inherits(QStringLiteral("text/plain")))
+        return DocumentPreviewView::Page::Text;
+    return DocumentPreviewView::Page::Card;
+}
+
 } // namespace
 
 DocumentPreviewView::Page DocumentPreviewView::pageForFile(const QString& path)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-    if (type.inherits(QStringLiteral("application/pdf")))
-        return Page::Pdf;
-    if (type.inherits(QStringLiteral("text/html")))
-        return Page::Html;
-    if (type.name().startsWith(QLatin1String("image/")) &&
-        QImageReader::supportedMimeTypes().contains(type.name().toLatin1()))
-        return Page::Image;
-    if (type.inherits(QStringLiteral("text/plain")))
-        return Page::Text;
-    return Page::Card;
+    const QMimeDatabase types;
+    const Page named = pageForType(types.mimeTypeForFile(path));
+    if (named != Page::Card)
+        return named;
+    // A name may promise a kind its bytes are not (an export named after its document's kind that holds
+    // a PDF): a PDF or a picture is known by its bytes, as the thumbnails read it.
+    const Page read = pageForType(types.mimeTypeForFile(path, QMimeDatabase::MatchContent));
+    return read == Page::Pdf || read == Page::Image ? read : Page::Card;
 }
 
 DocumentPreviewView::DocumentPreviewView(QWidget* parent) : QWidget(parent)

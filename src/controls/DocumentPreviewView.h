@@ -36,7 +36,8 @@ public:
     enum class Page { Empty, Pdf, Image, Text, Html, Loading, Error, Card };
     static constexpr qint64 kMaximumPdfPixels = 128 * 1024 * 1024;
     static constexpr qint64 kMaximumResourceBytes = 8 * 1024 * 1024;
-    // How a file is shown, by its content type and name.
+    // How a file is shown, by its name's content type; a name of a kind nothing here draws yields to a
+    // PDF or a picture its bytes hold.
     static Page pageForFile(const QString& path);
 
     explicit DocumentPreviewView(QWidget* parent = nullptr);

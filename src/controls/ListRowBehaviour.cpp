@@ -17,6 +17,18 @@ QWidget* ListRowBehaviour::viewport() const
     return m_view ? m_view->viewport() : nullptr;
 }
 
+void ListRowBehaviour::replaceDelegate(QAbstractItemDelegate* old, QAbstractItemDelegate* delegate,
+                                       QObject* viewportFilter) const
+{
+    if (!m_view)
+        return;
+    m_view->setItemDelegate(delegate);
+    delete old;
+    viewport()->removeEventFilter(viewportFilter);
+    viewport()->installEventFilter(viewportFilter);
+    viewport()->update();
+}
+
 void ListRowBehaviour::updateRow(int row) const
 {
     const QRect rect = row >= 0 ? m_rectOfRow(row) : QRect();

@@ -5,7 +5,9 @@
 #include <QRect>
 #include <functional>
 
+class QAbstractItemDelegate;
 class QAbstractItemView;
+class QObject;
 class QPainter;
 class QWidget;
 
@@ -25,6 +27,11 @@ public:
     using GroupTest = std::function<bool(int row)>;
 
     ListRowBehaviour(QAbstractItemView* view, RowRect rectOfRow);
+
+    // Gives the view its row delegate in place of the old one, which is deleted, keeping the view's
+    // own viewport filter ahead of the delegate's (the filter installed last runs first).
+    void replaceDelegate(QAbstractItemDelegate* old, QAbstractItemDelegate* delegate,
+                         QObject* viewportFilter) const;
 
     int trackedRow() const { return m_trackedRow; }
     // Moves the hovered row, redrawing the row it leaves; answers whether it moved.

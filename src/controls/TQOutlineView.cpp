@@ -14,6 +14,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <utility>
 
 namespace tavrel {
 
@@ -51,14 +52,7 @@ void TQOutlineView::setRowDelegate(CellItemDelegate* delegate)
 {
     if (!delegate || delegate == m_cellDelegate)
         return;
-    CellItemDelegate* old = m_cellDelegate;
-    m_cellDelegate = delegate;
-    setItemDelegate(delegate);
-    delete old;
-    // Ours still sees the viewport's events first (the filter installed last runs first).
-    viewport()->removeEventFilter(this);
-    viewport()->installEventFilter(this);
-    viewport()->update();
+    m_rows.replaceDelegate(std::exchange(m_cellDelegate, delegate), delegate, this);
 }
 
 bool TQOutlineView::isGroupIndex(const QModelIndex& index) const

@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <utility>
 
 namespace tavrel {
 
@@ -88,14 +89,7 @@ void TQTableView::setRowDelegate(TQTableRowDelegate* delegate)
     if (!delegate || delegate == m_cellDelegate)
         return;
     endEditing(true);
-    TQTableRowDelegate* old = m_cellDelegate;
-    m_cellDelegate = delegate;
-    setItemDelegate(delegate);
-    delete old;
-    // Ours still sees the viewport's events first (the filter installed last runs first).
-    viewport()->removeEventFilter(this);
-    viewport()->installEventFilter(this);
-    viewport()->update();
+    m_rows.replaceDelegate(std::exchange(m_cellDelegate, delegate), delegate, this);
 }
 
 void TQTableView::setTableDelegate(TQTableViewDelegate* delegate)

@@ -211,9 +211,10 @@ void TQFilePreviewController::layoutPreview()
 
 bool TQFilePreviewController::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool resized = isViewLoaded() && watched == view() && event->type() == QEvent::Resize;
+    const bool shownOrResized = isViewLoaded() && watched == view() &&
+                                (event->type() == QEvent::Resize || event->type() == QEvent::Show);
     const bool result = TQItemDetailsController::eventFilter(watched, event);
-    if (resized) {
+    if (shownOrResized) {
         layoutPreview();
         if (isInstalled())
             scheduleRefresh();
@@ -248,10 +249,11 @@ void TQFilePreviewController::viewDidInstall()
     m_previewHolder->setTarget(this);
     m_previewHolder->setDoubleAction(QString(Commands::openFile));
     m_errorLabel->setStyleSheet(QStringLiteral("color: #d8d8d8;"));
-    Q_UNUSED(content);
     layoutPreview();
     TQItemDetailsController::viewDidInstall();
-    refresh();
+    // A tab installed while its view is made is not on screen yet: it draws once shown, at its size.
+    if (content->isVisible())
+        refresh();
 }
 
 void TQFilePreviewController::viewDidUninstall()

@@ -17,6 +17,7 @@
 #include "platform/gdata/GDataObjectFactory.h"
 #include "platform/gdata/GDataServiceGoogleContact.h"
 #include "platform/gdata/GDataServiceGoogleDocs.h"
+#include "platform/gdata/GTMHTTPFetcher.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/DesktopNotificationBackend.h"
 #include "platform/system/Paths.h"
@@ -28,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -181,11 +183,15 @@ TEST_F(FullSynchronisationTest, AgainAfterDeletionsOnTheServiceRemovesExactlyTho
     EXPECT_EQ(again->objectID(), keptID);
 }
 
-// One document shared with a hundred thousand people makes a page of the list larger than an answer may
-// be: that page is asked for again smaller, down to the document alone, which then comes without its
-// access list. Everything arrives, and only that document's list is not available.
-TEST_F(FullSynchronisationTest, ADocumentSharedWithAHundredThousandPeopleKeepsTheOthersArriving)
+// One document shared with so many people that a page of the list is larger than an answer may be:
+// that page is asked for again smaller, down to the document alone, which then comes without its access
+// list. Everything arrives, and only that document's list is not available.
+TEST_F(FullSynchronisationTest, ADocumentSharedWithSoManyPeopleThatNoPageHoldsItKeepsTheOthersArriving)
 {
+    // The real limit takes the same path; a small one spares the machine a hundred thousand people.
+    GTMHTTPFetcher::setDefaultMaximumMemoryBodyLength(1024 * 1024);
+    const auto restore = qScopeGuard(
+        [] { GTMHTTPFetcher::setDefaultMaximumMemoryBodyLength(GTMHTTPFetcher::kMaximumMemoryBodyBytes); });
     startService(account(30, 4, 3));
     QJsonObject seed = QJsonDocument::fromJson(m_account.service.exportSeed()).object();
     QJsonArray documents = seed.value(QStringLiteral("documents")).toArray();
@@ -195,7 +201,7 @@ TEST_F(FullSynchronisationTest, ADocumentSharedWithAHundredThousandPeopleKeepsTh
     const QString crowdedId = document.value(QStringLiteral("resourceId")).toString();
     ASSERT_FALSE(crowdedId.isEmpty());
     QJsonArray acl = document.value(QStringLiteral("acl")).toArray();
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 5000; ++i)
         acl.append(QJsonObject{{QStringLiteral("scope"), QStringLiteral("user")},
                                {QStringLiteral("value"), QStringLiteral("person%1@crowd.example.org").arg(i)},
                                {QStringLiteral("role"), QStringLiteral("reader")}});

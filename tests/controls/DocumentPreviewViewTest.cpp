@@ -70,6 +70,48 @@ TEST(DocumentPreviewView, AOnePagePdfShowsItsPageAtTheViewsWidth)
     EXPECT_EQ(white, (view.width() - 120 + 19) / 20);
 }
 
+TEST(DocumentPreviewView, ANameOfAKindNothingDrawsYieldsToAPdfOrPictureItsBytesHold)
+{
+    QTemporaryDir folder;
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    const QString png = folder.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(picture.save(png));
+    QFile pngFile(png);
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    const QByteArray pngBytes = pngFile.readAll();
+    const QByteArray pdf = test::minimalPdf({{595, 842}});
+    struct Row
+    {
+        const char* name;
+        QString path;
+        Page page;
+    };
+    const Row rows[] = {
+        // A document exported under its kind's name, holding a PDF, as the service may send it.
+        {"pdf named doc", write(QStringLiteral("Alpha plan.doc"), pdf), Page::Pdf},
+        {"picture named ppt", write(QStringLiteral("Slides.ppt"), pngBytes), Page::Image},
+        {"pdf named pdf", write(QStringLiteral("page.pdf"), pdf), Page::Pdf},
+        // A name of a kind that is drawn keeps its page; other bytes under a foreign name stay a card.
+        {"pdf named txt", write(QStringLiteral("notes.txt"), pdf), Page::Text},
+        {"text named doc", write(QStringLiteral("Beta notes.doc"), "Beta notes\n"), Page::Card},
+        {"zip named ods", write(QStringLiteral("sheet.ods"), QByteArray("PK\x03\x04", 4) + QByteArray(64, 1)),
+         Page::Card},
+        {"no file", folder.filePath(QStringLiteral("gone.doc")), Page::Card},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DocumentPreviewView::pageForFile(row.path), row.page);
+    }
+}
+
 TEST(DocumentPreviewView, AFileThatIsNoPdfEndsOnTheErrorPageAndAViewMayGoWhileItDraws)
 {
     QTemporaryDir folder;

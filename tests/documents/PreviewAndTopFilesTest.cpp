@@ -142,6 +142,28 @@ TEST_F(PreviewTabTest, ADocumentWithoutACopyDownloadsOnceThenDrawsAtTheTabsSizeA
     EXPECT_EQ(downloads(), 1);
 }
 
+TEST_F(PreviewTabTest, ATabInstalledBeforeItIsShownDrawsOnceShownAtItsSize)
+{
+    // As the detail view installs its first tab while it is made, before the window lays it out.
+    cache(QStringLiteral("Alpha"));
+    m_preview = std::make_unique<TQFilePreviewController>();
+    m_preview->setThumbnailer(m_thumbnailer.function());
+    m_preview->setItem(record(QStringLiteral("Alpha")));
+    m_preview->view()->resize(640, 480);
+    m_preview->viewDidInstall();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_thumbnailer.asked().isEmpty());
+    EXPECT_FALSE(m_preview->isProcessed());
+
+    m_preview->view()->resize(400, 300);
+    ASSERT_TRUE(test::showAndExpose(m_preview->view()));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !m_thumbnailer.asked().isEmpty() && !m_preview->isProcessed(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_thumbnailer.asked(), QList<QSize>{QSize(390, 290)});
+    EXPECT_FALSE(m_preview->preview().isNull());
+}
+
 TEST_F(PreviewTabTest, AFailedDownloadStopsTheSpinnerAndTheNextRefreshAsksAgain)
 {
     TQFilePreviewController* preview = show(QStringLiteral("Beta"));
@@ -300,6 +322,10 @@ TEST_F(DetailPreviewTest, AnImageAPdfAndATextAreShownInTheTab)
     const Row rows[] = {
         {"image", image, QColor(220, 30, 30), 30},
         {"pdf", test::writeMinimalPdf(m_folder.filePath(QStringLiteral("page.pdf")), {{595, 842}}), Qt::white,
+         15},
+        // A native document's copy is named after its kind's export format, whatever it holds.
+        {"pdf named doc",
+         test::writeMinimalPdf(m_folder.filePath(QStringLiteral("Alpha plan.doc")), {{595, 842}}), Qt::white,
          15},
         {"text", file(QStringLiteral("notes.txt"), text.toUtf8()), Qt::white, 30},
     };

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The program's views as a person reaches them, on an X display (Xvfb, 24 bits) with a window manager:
-# the preview of a document (Space), its detail view (from the row menu), the sharing details of two
+# the preview of a document (Space), its detail view (from the row menu) on its sharing tab and on its
+# preview tab, which must show the document's page, the sharing details of two
 # documents, the share pop-up showing why an entry is no mail address, and a contact's page. Each must
 # be painted once it has settled (hardly any black, ink in its body); the refused entry must share
 # nothing on the service, and the contact's page must list what the service shares with the person.
@@ -61,6 +62,19 @@ painted detail-view "$VIEW" $(((MAIN_H - 44) / 6))
 xdotool key Escape
 until_true 150 differs_from detail-view || fail "Escape did not leave the detail view"
 
+# The same detail view on its preview tab, from the row menu's third entry: the document's page (a
+# light page in the tab's dark frame) fills the tab's height, not a sentence or an empty panel.
+settle list
+menu=$(opened mousemove --window "$MAIN" 500 $ROW1 click 3) || fail "a right-click opened no row menu"
+xdotool key Down Down Down Return
+until_true 150 gone "$menu" || fail "the row menu stayed"
+until_true 150 differs_from list || fail "Preview opened no detail view"
+# The tab's body: below the header (104) and the tab bar (30), inside the frame around the picture.
+TAB_H=$((MAIN_H - 44 - 134 - 40))
+painted detail-preview "$((MAIN_X + 100)) $((MAIN_Y + 40 + 134 + 20)) $((MAIN_W - 124)) $TAB_H" $((TAB_H * 2 / 3))
+xdotool key Escape
+until_true 150 differs_from detail-preview || fail "Escape did not leave the detail view"
+
 # The sharing details of both documents, from the row menu's second entry the keys reach.
 xdotool mousemove --window "$MAIN" 500 $ROW1 click 1 mousemove --window "$MAIN" 500 $ROW2 keydown ctrl click 1 keyup ctrl
 menu=$(opened click 3) || fail "a right-click opened no row menu"
@@ -102,4 +116,4 @@ grep -a "Contact page: ann@tavrel.test lists" "$LOG" | tail -1 | grep -q "Alpha 
 painted contact-page "$VIEW" $(((MAIN_H - 44) / 6))
 
 quit_program
-echo "PASS: the preview, the detail view, the sharing details, the share pop-up's error and a contact's page are painted"
+echo "PASS: the preview, the detail view and its preview tab, the sharing details, the share pop-up's error and a contact's page are painted"
