@@ -4,6 +4,7 @@
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -56,7 +57,11 @@ const QColor kSecondaryInk(0x80, 0x80, 0x80);
 
 TQInitializeViewController::TQInitializeViewController(QObject* parent)
     : TQViewController(QStringLiteral("InitializeView"), parent)
-{}
+{
+    m_placement.setSingleShot(true);
+    m_placement.setInterval(0);
+    connect(&m_placement, &QTimer::timeout, this, [this] { placeColumns(); });
+}
 
 TQInitializeViewController::~TQInitializeViewController()
 {
@@ -116,6 +121,8 @@ QWidget* TQInitializeViewController::loadView()
     connect(this, &TQInitializeViewController::syncProgressChanged, this,
             [this] { updateProgressControl(); });
     connect(this, &TQInitializeViewController::syncingChanged, this, [this] { updateProgressControl(); });
+    m_columnMargins = m_syncingView->layout()->contentsMargins();
+    view->installEventFilter(this);
     return view;
 }
 
@@ -161,6 +168,86 @@ void TQInitializeViewController::present(QWidget* presentation)
     // A page laid out while hidden measured its wrapped texts on one line: measure them again now.
     if (QLayout* layout = presentation->layout())
         layout->activate();
+    sheetsMayHaveMoved();
+}
+
+bool TQInitializeViewController::eventFilter(QObject*, QEvent* event)
+{
+    // Events of the view, of its window and of the sheets on that window.
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ParentChange:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+        sheetsMayHaveMoved();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void TQInitializeViewController::sheetsMayHaveMoved()
+{
+    // A sheet is moved and shown in steps (parented, shown, then placed by the window manager).
+    m_placement.start();
+}
+
+void TQInitializeViewController::watchWindow()
+{
+    // Only while the screen shows: the window goes on long after the first synchronisation.
+    QWidget* window = view()->isVisible() ? view()->window() : nullptr;
+    if (window == view())
+        window = nullptr;
+    if (window == m_watchedWindow)
+        return;
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    m_watchedWindow = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+void TQInitializeViewController::placeColumns()
+{
+    if (!isViewLoaded())
+        return;
+    watchWindow();
+    QList<QRect> sheets;
+    if (m_watchedWindow) {
+        const auto children = m_watchedWindow->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        for (QWidget* child : children) {
+            if (!child->isWindow() || child->windowModality() != Qt::WindowModal)
+                continue;
+            child->installEventFilter(this);
+            if (child->isVisible())
+                sheets.append(child->frameGeometry());
+        }
+    }
+    for (QWidget* presentation : {m_syncingView, m_errorView, m_offlineView}) {
+        auto* outer = presentation->layout();
+        QWidget* column = outer->itemAt(1) ? outer->itemAt(1)->widget() : nullptr;
+        QRect covered;
+        for (const QRect& sheet : std::as_const(sheets))
+            covered |= QRect(presentation->mapFromGlobal(sheet.topLeft()), sheet.size());
+        const QRect area = presentation->rect();
+        QMargins margins = m_columnMargins;
+        if (column && covered.intersects(area)) {
+            // The column goes below the sheet when it fits there, else where there is more room.
+            const int above = covered.top() - area.top();
+            const int below = area.bottom() - covered.bottom();
+            const int needed = column->sizeHint().height() + m_columnMargins.top() + m_columnMargins.bottom();
+            if (below > 0 && (below >= needed || below >= above))
+                margins.setTop(margins.top() + covered.bottom() + 1 - area.top());
+            else if (above > 0)
+                margins.setBottom(margins.bottom() + area.bottom() + 1 - covered.top());
+        }
+        if (outer->contentsMargins() != margins)
+            outer->setContentsMargins(margins);
+    }
 }
 
 void TQInitializeViewController::presentSyncing()

@@ -4,7 +4,9 @@
 #include "window/IFirstSynchronisationView.h"
 #include "window/TQViewController.h"
 
+#include <QMargins>
 #include <QPointer>
+#include <QTimer>
 
 class QLabel;
 class QProgressBar;
@@ -18,6 +20,9 @@ class TQSession;
 // the first time: the syncing presentation (message, status line and progress bar fed by the full
 // synchronisation's reports), the error presentation (the synchronisation failed) or the offline one
 // (the connection went during it), both with a button that starts the session again.
+//
+// A sheet shown over the window meanwhile (the first-run tour, centred over it) would hide the presentation's
+// column: while one is up, the column stands in the part of the screen the sheet leaves free.
 //
 // The reports (progressStatus) arrive on the synchronisation's worker thread; the screen computes the
 // new texts there and sets its properties on the main thread, where the views follow them.
@@ -83,8 +88,13 @@ signals:
 
 protected:
     QWidget* loadView() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Follows the window the view is shown in and the sheets on it; places the columns after this turn.
+    void sheetsMayHaveMoved();
+    void watchWindow();
+    void placeColumns();
     void present(QWidget* presentation);
     QWidget* makeProblemView(const QString& titleKey, const QString& messageKey, const QString& name);
     void updateProgressControl();
@@ -96,6 +106,9 @@ private:
     QProgressBar* m_progressControl = nullptr;
     QLabel* m_messageField = nullptr;
     QLabel* m_statusField = nullptr;
+    QPointer<QWidget> m_watchedWindow;
+    QMargins m_columnMargins;
+    QTimer m_placement;
     bool m_syncing = false;
     QString m_syncStatus;
     double m_syncProgress = 0;

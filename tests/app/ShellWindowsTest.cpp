@@ -5,6 +5,7 @@
 #include "app/TQErrorDetailWindowController.h"
 #include "app/TQPreferencesWindowController.h"
 #include "app/TQSplashWindowController.h"
+#include "chrome/TQInitializeViewController.h"
 #include "model/TQPreferencesManager.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/Settings.h"
@@ -17,12 +18,15 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QVBoxLayout>
 
 namespace tavrel::test {
 namespace {
@@ -171,6 +175,54 @@ TEST_F(ShellWindowsTest, TheTourStepsThroughFourScreensAndClearsTheFirstLaunchMa
               QVariant(QStringLiteral("1")));
     QCoreApplication::processEvents();
     EXPECT_EQ(events.size(), 1);
+}
+
+TEST_F(ShellWindowsTest, TheFirstSynchronisationProgressStaysInSightBesideTheTour)
+{
+    TQInitializeViewController first;
+    QWidget main;
+    auto* layout = new QVBoxLayout(&main);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(first.view());
+    first.presentSyncing();
+    first.progressStatus(TQInitializeViewController::ProcessingFiles, 4000, 20000, 20);
+    main.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(20, 20, -20, -20));
+    main.show();
+    ASSERT_TRUE(waitUntil([&] { return first.progressControl()->isVisible(); }));
+    const QList<QWidget*> parts = {first.view()->findChild<QLabel*>(QStringLiteral("syncMessage")),
+                                   first.progressControl(),
+                                   first.view()->findChild<QLabel*>(QStringLiteral("syncStatus"))};
+    const auto globalRect = [](QWidget* widget) {
+        return QRect(widget->mapToGlobal(QPoint()), widget->size());
+    };
+    const QRect centred = globalRect(first.progressControl());
+
+    auto* tour = new TQSplashWindowController();
+    QPointer<TQSplashWindowController> alive = tour;
+    tour->showWindowModalToWindow(&main);
+    const QWidget* sheet = tour->window();
+    ASSERT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(sheet->frameGeometry().intersects(centred)) << "the tour stands where the progress was";
+    // While the tour is up, the message, the bar and its count show in the window beside it.
+    const auto inSight = [&] {
+        for (QWidget* part : parts) {
+            const QRect rect = globalRect(part);
+            if (!part->isVisible() || rect.intersects(sheet->frameGeometry()) ||
+                !main.geometry().contains(rect))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(inSight));
+    for (QWidget* part : parts)
+        EXPECT_FALSE(globalRect(part).intersects(sheet->frameGeometry())) << part->objectName().toStdString();
+
+    // Once the tour ends, the progress is back in the middle.
+    tour->skipButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+    EXPECT_TRUE(waitUntil([&] { return globalRect(first.progressControl()) == centred; }))
+        << "the progress stays at " << globalRect(first.progressControl()).y() << " rather than "
+        << centred.y();
 }
 
 TEST_F(ShellWindowsTest, ErrorDetailsReuseTheirWindowAndTheCloseBoxEndsTheModalRun)

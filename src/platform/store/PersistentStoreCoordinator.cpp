@@ -4,6 +4,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/SqliteConnection.h"
 #include "platform/store/SqliteTransaction.h"
+#include "platform/store/StoreCheckpointer.h"
 #include "platform/store/StoreSchema.h"
 
 #include <QDir>
@@ -36,6 +37,9 @@ struct PersistentStoreCoordinator::Private
     mutable std::mutex idleMutex;
     mutable std::vector<std::unique_ptr<SqliteConnection>> idle;
     static constexpr std::size_t kIdleConnections = 4;
+    // Empties the log while the store is quiet; there while a store is added.
+    std::mutex checkpointerMutex;
+    std::unique_ptr<StoreCheckpointer> checkpointer;
 };
 
 PersistentStoreCoordinator::PersistentStoreCoordinator(std::shared_ptr<const ManagedObjectModel> model,
@@ -48,7 +52,21 @@ PersistentStoreCoordinator::PersistentStoreCoordinator(std::shared_ptr<const Man
                         QStringLiteral("A store coordinator needs a finalized model"));
 }
 
-PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
+PersistentStoreCoordinator::~PersistentStoreCoordinator()
+{
+    stopCheckpointer();
+}
+
+void PersistentStoreCoordinator::stopCheckpointer()
+{
+    std::unique_ptr<StoreCheckpointer> checkpointer;
+    {
+        std::lock_guard lock(d->checkpointerMutex);
+        checkpointer.swap(d->checkpointer);
+    }
+    // Outside the lock: a save announced meanwhile finds none rather than waiting for the checkpoint.
+    checkpointer.reset();
+}
 
 namespace {
 QStringList existingColumns(SqliteConnection& db, const QString& table)
@@ -225,11 +243,17 @@ void PersistentStoreCoordinator::addPersistentStore(const QString& path)
                             .arg(path, QString::fromStdString(failure.what())));
     }
     d->path = path;
+    {
+        std::lock_guard lock(d->checkpointerMutex);
+        d->checkpointer = std::make_unique<StoreCheckpointer>(path);
+    }
     d->open = true;
 }
 
 void PersistentStoreCoordinator::removePersistentStore()
 {
+    // A checkpoint in progress ends first: it has a connection of its own to the file.
+    stopCheckpointer();
     std::lock_guard writes(d->writeMutex);
     std::lock_guard registry(d->contextsMutex);
     // Every context is held still (no read or write in progress, none starting) until the store is gone.
@@ -297,7 +321,8 @@ std::unique_ptr<SqliteConnection> PersistentStoreCoordinator::openConnection() c
     db->exec(QStringLiteral("PRAGMA cache_size=-32000"));
     db->exec(QStringLiteral("PRAGMA temp_store=MEMORY"));
     // A synchronisation saves every page of entries: checkpointing after each 4 MB of log copied the same
-    // index pages back again and again. Let the log grow to about 64 MB first; closing checkpoints the rest.
+    // index pages back again and again. Let the log grow to about 64 MB first; the checkpointer copies it
+    // once the store is quiet, so that closing has little left to copy.
     db->exec(QStringLiteral("PRAGMA wal_autocheckpoint=16384"));
     return db;
 }
@@ -333,6 +358,11 @@ void PersistentStoreCoordinator::unlockWrites()
 
 void PersistentStoreCoordinator::announceSave(const SaveNotification& notification)
 {
+    {
+        std::lock_guard lock(d->checkpointerMutex);
+        if (d->checkpointer)
+            d->checkpointer->storeDidWrite();
+    }
     emit contextDidSave(notification);
 }
 

@@ -33,8 +33,8 @@ public:
     // Opens or creates the store file. Tables, columns and indexes the file lacks are added, keeping
     // its data. Raises kPersistentStoreOpenException with the reason when the file cannot be used.
     void addPersistentStore(const QString& path);
-    // Closes the store: waits for the contexts' reads and writes in progress, closes every context's
-    // connection and forgets the file. Contexts answer errors while no store is added; once one is
+    // Closes the store: waits for the contexts' reads and writes and a checkpoint in progress, closes every
+    // context's connection and forgets the file. Contexts answer errors while no store is added; once one is
     // added again, each context forgets its records (as by reset) on its next use and reads the new
     // store. The file itself stays: delete it, with its "-wal" and "-shm" companions, once this returned.
     // Does nothing without a store.
@@ -66,6 +66,8 @@ signals:
     void contextDidSave(const tavrel::SaveNotification& notification);
 
 private:
+    void stopCheckpointer();
+
     struct Private;
     std::shared_ptr<const ManagedObjectModel> m_model;
     std::unique_ptr<Private> d;
