@@ -3,8 +3,8 @@
 #include "contacts/ContactAvatars.h"
 #include "contacts/ContactVCards.h"
 #include "model/Contact.h"
-#include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
+#include "model/SharedWithPerson.h"
 #include "model/SharingRoles.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/system/TemporaryFiles.h"
@@ -73,20 +73,22 @@ std::shared_ptr<Mail> TQAlphaGroupedContactsController::mailAtRow(int row) const
     return std::dynamic_pointer_cast<Mail>(objectAtRow(row));
 }
 
-int TQAlphaGroupedContactsController::sharedDocumentCount(const Mail& mail)
+int TQAlphaGroupedContactsController::sharedDocumentCount(ManagedObjectContext* context,
+                                                          const std::shared_ptr<Mail>& mail)
 {
-    QSet<ManagedObjectID> documents;
-    const auto add = [&documents](const QList<std::shared_ptr<FileEntryAbstract>>& files) {
-        for (const auto& file : files) {
-            const EntityDescription* entity = file ? file->entity() : nullptr;
-            if (entity && entity->name().startsWith(QLatin1String("File"), Qt::CaseInsensitive))
-                documents.insert(file->objectID());
-        }
-    };
-    add(mail.edits());
-    add(mail.views());
-    add(mail.owns());
-    return int(documents.size());
+    return SharedWithPerson::count(context, mail, userName());
+}
+
+int TQAlphaGroupedContactsController::sharedCount(const std::shared_ptr<Mail>& mail) const
+{
+    if (!mail)
+        return 0;
+    const auto found = m_sharedCounts.constFind(mail->objectID());
+    if (found != m_sharedCounts.cend())
+        return *found;
+    const int count = sharedDocumentCount(managedObjectContext(), mail);
+    m_sharedCounts.insert(mail->objectID(), count);
+    return count;
 }
 
 QString TQAlphaGroupedContactsController::headerLetter(const QString& displayName)
@@ -119,7 +121,7 @@ QList<ManagedObjectID> TQAlphaGroupedContactsController::arrangeFetchedRows(cons
         for (qsizetype i = 0; i < ids.size(); ++i) {
             const auto mail =
                 std::dynamic_pointer_cast<Mail>(managedObjectContext()->objectWithID(ids.at(i)));
-            counted.append({mail ? sharedDocumentCount(*mail) : 0, i});
+            counted.append({sharedCount(mail), i});
         }
         std::stable_sort(counted.begin(), counted.end(),
                          [](const auto& left, const auto& right) { return left.first > right.first; });
@@ -192,7 +194,7 @@ QVariant TQAlphaGroupedContactsController::data(const QModelIndex& index, int ro
     case AddressRole:
         return mail->address();
     case SharedCountRole:
-        return sharedDocumentCount(*mail);
+        return sharedCount(mail);
     case FavoriteRole:
         return mail->favorite().toBool();
     case ThumbnailRole: {
@@ -264,21 +266,21 @@ void TQAlphaGroupedContactsController::collectChangedRows(const ObjectsDidChange
 {
     ListModel::collectChangedRows(notification, changed);
     static const QList<int> personRoles{TitleRole, ThumbnailRole};
-    static const QList<int> countRoles{SharedCountRole};
     for (const QList<ManagedObjectPtr>* records :
-         {&notification.inserted, &notification.updated, &notification.deleted}) {
-        for (const ManagedObjectPtr& record : *records) {
-            if (isEntity(record, QStringLiteral("Contact"))) {
+         {&notification.inserted, &notification.updated, &notification.deleted})
+        for (const ManagedObjectPtr& record : *records)
+            if (isEntity(record, QStringLiteral("Contact")))
                 for (const ManagedObjectID& id : record->toManyIDs(QStringLiteral("mails")))
                     (*changed)[id] += personRoles;
-            } else if (isEntity(record, QStringLiteral("FileEntryAbstract"))) {
-                for (const char* key : {"editors", "viewers"})
-                    for (const ManagedObjectID& id : record->toManyIDs(QString::fromLatin1(key)))
-                        (*changed)[id] += countRoles;
-                if (const ManagedObjectPtr owner = record->toOne(QStringLiteral("owner")))
-                    (*changed)[owner->objectID()] += countRoles;
-            }
-        }
+    // Any change of an item or a person may change whose page lists what (a share, an unshare, a
+    // document trashed, writers no longer inviting): the counts shown are read again, the others
+    // when they are drawn.
+    if (notification.invalidatedAll ||
+        changeOfEntities(notification, {QStringLiteral("FileEntryAbstract"), QStringLiteral("Mail")})) {
+        static const QList<int> countRoles{SharedCountRole};
+        for (auto it = m_sharedCounts.cbegin(); it != m_sharedCounts.cend(); ++it)
+            (*changed)[it.key()] += countRoles;
+        m_sharedCounts.clear();
     }
 }
 

@@ -23,7 +23,7 @@ class TQAlphaGroupedContactsController : public ListModel
     Q_OBJECT
 public:
     enum ContactRole {
-        // The number of documents shared with the person (int).
+        // The number of items the person's page lists (int).
         SharedCountRole = ThumbnailRole + 100,
         // Whether the person is a favourite (bool).
         FavoriteRole,
@@ -45,8 +45,8 @@ public:
     bool isGroupRow(int row) const;
     std::shared_ptr<Mail> mailAtRow(int row) const;
 
-    // The distinct documents (collections left out) the person owns, edits or views.
-    static int sharedDocumentCount(const Mail& mail);
+    // The number of items the person's page lists (SharedWithPerson), read from the store.
+    static int sharedDocumentCount(ManagedObjectContext* context, const std::shared_ptr<Mail>& mail);
     // The header letter of a name: its upper-cased first character, "#" for an empty name.
     static QString headerLetter(const QString& displayName);
 
@@ -72,6 +72,8 @@ protected:
 
 private:
     void avatarReady(const QString& avatarPath);
+    // The count of a row, read once and kept until the items change.
+    int sharedCount(const std::shared_ptr<Mail>& mail) const;
 
     bool m_groupping = false;
     bool m_sortsBySharings = false;
@@ -79,6 +81,7 @@ private:
     ContactAvatars* m_avatars = nullptr;
     // The rows that asked for each photo still being read.
     mutable QHash<QString, QSet<ManagedObjectID>> m_askedAvatars;
+    mutable QHash<ManagedObjectID, int> m_sharedCounts;
 };
 
 } // namespace tavrel

@@ -156,7 +156,7 @@ QList<std::shared_ptr<Mail>> TQContactFavoritesController::automaticFavorites(Er
     for (const auto& person : std::as_const(candidates)) {
         if (!person->visible().toBool() || SharingRoles::sameAddress(person->address(), user))
             continue;
-        holders.append({person, TQAlphaGroupedContactsController::sharedDocumentCount(*person)});
+        holders.append({person, TQAlphaGroupedContactsController::sharedDocumentCount(context, person)});
     }
     std::sort(holders.begin(), holders.end(), [](const Holder& left, const Holder& right) {
         if (left.sharings != right.sharings)

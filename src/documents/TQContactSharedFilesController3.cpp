@@ -13,6 +13,7 @@
 #include "model/Category.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
+#include "model/SharedWithPerson.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/OnlineFlag.h"
@@ -62,13 +63,9 @@ void TQContactSharedFilesController3::setEmail(const QVariant& email)
 
 Predicate TQContactSharedFilesController3::placePredicate() const
 {
-    if (!m_email)
-        return Predicate::falsePredicate();
-    // The record itself: another person of the same address in another letter case is not listed.
-    const ManagedObjectPtr person = m_email;
-    return Predicate::format(QStringLiteral("owner == %@ OR ANY editors == %@ OR ANY viewers == %@ OR "
-                                            "ANY commenters == %@"),
-                             person, person, person, person);
+    // The rule the person's row in the contacts counts by, whatever the order of the list.
+    const TQTimeGroupedFilesController* provider = groupedProvider();
+    return SharedWithPerson::predicate(m_email, provider ? provider->username() : QString());
 }
 
 bool TQContactSharedFilesController3::isOwnedByContact(const ManagedObjectPtr& record) const

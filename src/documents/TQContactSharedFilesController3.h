@@ -10,8 +10,8 @@ namespace tavrel {
 class Mail;
 class TQContactSharedFilesCommands;
 
-// The documents the user and one person share, on that person's page: every document whose owner,
-// editors, viewers or commenters include the person, grouped by owner relative to the person
+// The documents the user and one person share, on that person's page (SharedWithPerson: the rule the
+// person's row in the contacts counts by), grouped by owner relative to the person
 // (TQMailGroupedFilesController). It is the document list with the whole command set for a
 // selection, and two commands of its own: removing the person's access to the selected documents
 // (unshare:) and to the selected one (deleteEntity:); nothing is trashed from here. A row shows the
@@ -33,7 +33,7 @@ public:
     void setEmail(const QVariant& email);
     TQContactSharedFilesCommands* contactCommands() const;
 
-    // The person among the owner, editors, viewers and commenters; the search is the provider's.
+    // The items shared with the person (SharedWithPerson); the search is the provider's.
     Predicate placePredicate() const override;
     // The person owns the record.
     bool isOwnedByContact(const ManagedObjectPtr& record) const;

@@ -391,15 +391,17 @@ bool TQTimeGroupedFilesController::changeConcernsRows(const ObjectsDidChangeNoti
 {
     if (ListModel::changeConcernsRows(notification))
         return true;
-    if (m_groupper == Groupper::None)
-        return false;
     // Owners' addresses, the general access and the people lie in records of their own: those the
-    // grouping's columns read, and the contacts that name the owners.
+    // filter and the grouping's columns read, and the contacts that name the owners. A share may
+    // reach the context as a change of the person alone (a person's page filters by people).
     QSet<QString> read;
-    if (!entitiesRead(predicate(), QString(), &read))
+    if (!entitiesRead(predicate(), QString(), &read)) {
+        if (m_groupper == Groupper::None)
+            return false;
         read = {QStringLiteral("Mail"), QStringLiteral("GeneralACLPermission"), QStringLiteral("Contact")};
-    else if (m_groupper == Groupper::Owner)
+    } else if (m_groupper == Groupper::Owner) {
         read.insert(QStringLiteral("Contact"));
+    }
     return changeOfEntities(notification, read);
 }
 

@@ -69,7 +69,7 @@ public:
 
     // The stack that installed the controller; null while it is not on one.
     TQNavigationController* navigationController() const;
-    Q_INVOKABLE virtual void setNavigationController(tavrel::TQNavigationController* controller);
+    virtual void setNavigationController(tavrel::TQNavigationController* controller);
 
     // The text filter typed by the user; null when none is set.
     QString searchString() const { return m_searchString; }

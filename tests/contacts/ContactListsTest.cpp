@@ -9,6 +9,8 @@
 #include "contacts/TQContactFavoritesController.h"
 #include "controls/TQDraggingMatrix.h"
 #include "controls/TQFlyerTableView.h"
+#include "documents/TQContactSharedFilesController3.h"
+#include "model/Category.h"
 #include "model/TQACLEntry.h"
 #include "pipeline/TQOperation.h"
 #include "platform/ui/Animations.h"
@@ -142,6 +144,107 @@ TEST_F(ContactListsTest, FavouritesSortByDocumentsSharedAndTiesByName)
     EXPECT_EQ(
         list->contacts()->data(list->contacts()->index(0), TQAlphaGroupedContactsController::SharedCountRole),
         3);
+}
+
+// A person's row counts what their page lists, in each of the page's orders: the items both can reach,
+// whoever owns them (a third owner's only while its writers may invite), collections included, the
+// trash left out.
+TEST_F(ContactListsTest, ARowCountsWhatThePersonsPageLists)
+{
+    const auto me = person(kUser);
+    const auto dave = person(QStringLiteral("dave@x.org"), QStringLiteral("Dave"));
+    const auto inviting = [](const std::shared_ptr<File>& file) {
+        file->setWritersCanInvite(true);
+        return file;
+    };
+    using Share = std::function<void(const std::shared_ptr<Mail>&)>;
+    struct Case
+    {
+        QString address;
+        int listed;
+        Share share;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ann@x.org"), 3,
+         [&](const std::shared_ptr<Mail>& ann) {
+             document(QStringLiteral("mine, Ann edits"), me, {ann});
+             document(QStringLiteral("mine, Ann reads"), me)->setViewers({ann});
+             document(QStringLiteral("mine, Ann comments"), me)->setCommenters({ann});
+         }},
+        {QStringLiteral("ben@x.org"), 1,
+         [&](const std::shared_ptr<Mail>& ben) {
+             document(QStringLiteral("Ben's, I edit"), ben, {me});
+             document(QStringLiteral("Ben's, I comment"), ben)->setCommenters({me});
+         }},
+        {QStringLiteral("cy@x.org"), 1,
+         [&](const std::shared_ptr<Mail>& cy) {
+             inviting(document(QStringLiteral("Dave's open, Cy reads"), dave, {me}))->setViewers({cy});
+             document(QStringLiteral("Dave's closed, Cy edits"), dave, {me, cy});
+         }},
+        {QStringLiteral("di@x.org"), 1,
+         [&](const std::shared_ptr<Mail>& di) {
+             document(QStringLiteral("mine for Di"), me, {di});
+             document(QStringLiteral("trashed for Di"), me, {di})->setIsTrashed(true);
+         }},
+        {QStringLiteral("ed@x.org"), 2,
+         [&](const std::shared_ptr<Mail>& ed) {
+             auto folder = moc()->insertNewObject<Category>(QStringLiteral("Category"));
+             folder->setTitle(QStringLiteral("Ed's folder"));
+             folder->setResourceId(QStringLiteral("folder:ed"));
+             folder->setIdentifier(QStringLiteral("ed"));
+             folder->setUpdatedDate(QDateTime::currentDateTimeUtc());
+             folder->setOwner(me);
+             folder->setViewers({ed});
+             document(QStringLiteral("mine for Ed"), me, {ed});
+         }},
+        {QStringLiteral("fay@x.org"), 0,
+         [&](const std::shared_ptr<Mail>& fay) {
+             inviting(document(QStringLiteral("Dave's open, Fay comments"), dave, {me}))
+                 ->setCommenters({fay});
+         }},
+        {QStringLiteral("dave@x.org"), 3, nullptr},
+        // The user's own page: what the user owns, reads or edits.
+        {kUser, 10, nullptr},
+    };
+    QList<std::shared_ptr<Mail>> people;
+    for (const Case& each : cases) {
+        auto someone = each.address == kUser ? me
+                       : each.address == dave->address()
+                           ? dave
+                           : person(each.address, each.address.section(u'@', 0, 0));
+        if (each.share)
+            each.share(someone);
+        people.append(someone);
+    }
+    save();
+    auto list = makeList<TQAllContactsController>();
+    const TQAlphaGroupedContactsController* model = list->contacts();
+    const auto countOf = [model](const QString& address) {
+        for (int row = 0; row < model->count(); ++row)
+            if (model->data(model->index(row), TQAlphaGroupedContactsController::AddressRole) == address)
+                return model->data(model->index(row), TQAlphaGroupedContactsController::SharedCountRole);
+        return QVariant();
+    };
+    const SortDescriptor orders[] = {SortDescriptor(QStringLiteral("owner"), true),
+                                     SortDescriptor(QStringLiteral("updatedDate"), false),
+                                     SortDescriptor(QStringLiteral("sharings"), false)};
+    for (qsizetype i = 0; i < people.size(); ++i) {
+        const Case& each = cases[i];
+        SCOPED_TRACE(each.address.toStdString());
+        EXPECT_EQ(countOf(each.address), each.listed);
+        TQContactSharedFilesController3 page;
+        page.setEmail(people.at(i));
+        page.setSortDescriptor(orders[0]);
+        install(&page);
+        for (const SortDescriptor& order : orders) {
+            page.setSortDescriptor(order);
+            ASSERT_TRUE(waitUntilBound(&page));
+            int listed = 0;
+            for (int row = 0; row < page.dataProvider()->count(); ++row)
+                listed += page.isGroupRow(row) ? 0 : 1;
+            EXPECT_EQ(listed, each.listed) << order.key().toStdString();
+        }
+    }
 }
 
 TEST_F(ContactListsTest, AutomaticChoiceStarsTheTopFiveVisiblePeopleNeverTheUser)

@@ -5,6 +5,8 @@
 #include "actions/dmhRemovePermissionHandler.h"
 #include "actions/dmhRenameDocument.h"
 #include "contacts/ContactsClasses.h"
+#include "contacts/TQAllContactsController.h"
+#include "contacts/TQAlphaGroupedContactsController.h"
 #include "contacts/TQContactViewController.h"
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQBytesToReadableStringTransformer.h"
@@ -312,6 +314,87 @@ TEST_F(ContactSharedFilesTest, ListsWhatThePersonSharesAndFollowsTheSearch)
     ASSERT_TRUE(test::waitUntil([&] { return list->isGroupRow(0); }));
     list->reactivate();
     EXPECT_EQ(list->selectedRows(), QList<int>{1});
+}
+
+// The count on the person's row in the contacts follows the store as their page does: a new share
+// arriving by the changes feed, an access removed from the page and a document trashed elsewhere each
+// redraw the row with what the page then lists.
+TEST_F(ContactSharedFilesTest, ThePersonsRowCountsWhatThePageListsAsTheStoreChanges)
+{
+    // The contacts list as the window holds it: in a view tree, installed.
+    QWidget holder;
+    holder.resize(600, 600);
+    TQAllContactsController contacts;
+    contacts.view()->setParent(&holder);
+    contacts.view()->setGeometry(holder.rect());
+    ASSERT_TRUE(test::showAndExpose(&holder));
+    contacts.viewDidInstall();
+    TQAlphaGroupedContactsController* model = contacts.contacts();
+    const auto annRow = [&] { return model->rowOfObjectID(ann->objectID()); };
+    ASSERT_TRUE(test::waitUntil([&] { return !contacts.isFetching() && annRow() >= 0; }));
+    const auto countNow = [&] {
+        return model->data(model->index(annRow()), TQAlphaGroupedContactsController::SharedCountRole).toInt();
+    };
+    // What the row shows: read when first drawn, and again whenever the list says it changed.
+    int shown = countNow();
+    const auto redrawn = [&] { shown = annRow() >= 0 ? countNow() : -1; };
+    QObject::connect(
+        model, &QAbstractItemModel::dataChanged, &context,
+        [&](const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles) {
+            const int row = annRow();
+            if (row >= top.row() && row <= bottom.row() &&
+                (roles.isEmpty() || roles.contains(TQAlphaGroupedContactsController::SharedCountRole)))
+                redrawn();
+        });
+    QObject::connect(model, &QAbstractItemModel::modelReset, &context, redrawn);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, &context, redrawn);
+    EXPECT_EQ(shown, 6);
+    EXPECT_EQ(titles().size(), 6);
+
+    // The changes feed's synchronisation, its save merged into the main context as the program's.
+    const auto sync = [this] {
+        test::SyncRecorder recorder;
+        ASSERT_TRUE(m_account.runFast(recorder, m_account.master()));
+        ASSERT_TRUE(recorder.error.isNull());
+    };
+    struct Step
+    {
+        const char* name;
+        std::function<void()> change;
+        int listed;
+    };
+    const Step steps[] = {
+        {"a document shared with the person elsewhere",
+         [&] {
+             ASSERT_TRUE(m_account.service.shareDocument(QStringLiteral("document:bob"),
+                                                         QStringLiteral("ann@tavrel.test"),
+                                                         QStringLiteral("reader")));
+             sync();
+         },
+         7},
+        {"the person's access removed on the page",
+         [&] {
+             select({kPlan});
+             list->deleteEntity(static_cast<QObject*>(nullptr));
+             ASSERT_EQ(requests->requests.size(), 1);
+             runAgainstService(requests->requests.takeFirst());
+         },
+         6},
+        {"a document trashed elsewhere",
+         [&] {
+             ASSERT_TRUE(m_account.service.trashDocument(kNotes));
+             sync();
+         },
+         5},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        requests->requests.clear();
+        step.change();
+        EXPECT_TRUE(test::waitUntil([&] { return titles().size() == step.listed; }))
+            << titles().join(u',').toStdString();
+        EXPECT_TRUE(test::waitUntil([&] { return shown == step.listed; })) << shown;
+    }
 }
 
 TEST_F(ContactSharedFilesTest, EachCommandSendsItsRequestAsTheServiceExpects)

@@ -153,21 +153,6 @@ bool GTMHTTPFetcher::beginFetchWithCompletionHandler(Completion completion)
     return true;
 }
 
-bool GTMHTTPFetcher::beginFetchWithDelegate(QObject* delegate, const char* selector)
-{
-    if (!delegate || !selector)
-        return false;
-    QPointer<QObject> target(delegate);
-    const QByteArray method(selector);
-    return beginFetchWithCompletionHandler(
-        [target, method](const GTMHTTPFetcherPtr& fetcher, const QByteArray& data, const Error& error) {
-            if (target)
-                QMetaObject::invokeMethod(target, method.constData(), Qt::DirectConnection,
-                                          Q_ARG(tavrel::GTMHTTPFetcherPtr, fetcher), Q_ARG(QByteArray, data),
-                                          Q_ARG(tavrel::Error, error));
-        });
-}
-
 void GTMHTTPFetcher::stopFetching()
 {
     m_stopped = true;

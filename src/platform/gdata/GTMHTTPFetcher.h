@@ -92,9 +92,6 @@ public:
 
     // Starts the fetch; false when it cannot start (no URL). The completion is never called from here.
     bool beginFetchWithCompletionHandler(Completion completion);
-    // The same with a QObject delegate and the name of an invokable method taking
-    // (tavrel::GTMHTTPFetcherPtr, QByteArray, tavrel::Error); nothing is called once the delegate is gone.
-    bool beginFetchWithDelegate(QObject* delegate, const char* selector);
     // Stops without calling the completion. Safe from any thread.
     void stopFetching();
 

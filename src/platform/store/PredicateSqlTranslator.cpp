@@ -174,11 +174,13 @@ bool PredicateSqlTranslator::path(const PredicateNode& n, const EntityDescriptio
 {
     const QString& first = comps.first();
     if (comps.size() == 1) {
+        const RelationshipDescription* r = e->relationship(first);
+        if (r && r->toMany && n.modifier != Predicate::Modifier::Direct)
+            return toManyKeyAtom(n, r, alias, out, binds);
         if (n.modifier != Predicate::Modifier::Direct)
             return false;
         if (const AttributeDescription* a = e->attribute(first))
             return attributeAtom(n, a, alias + QLatin1Char('.') + StoreSchema::quote(first), out, binds);
-        const RelationshipDescription* r = e->relationship(first);
         if (r && !r->toMany)
             return keyAtom(n, r->destination, alias + QLatin1Char('.') + StoreSchema::quote(first), out,
                            binds);
@@ -361,6 +363,39 @@ bool PredicateSqlTranslator::keyAtom(const PredicateNode& n, const EntityDescrip
         return true;
     }
     return false;
+}
+
+// "ANY people == record" and its kin: the records of a to-many compared by key, as "owner == record"
+// compares a to-one's.
+bool PredicateSqlTranslator::toManyKeyAtom(const PredicateNode& n, const RelationshipDescription* r,
+                                           const QString& alias, QString& out, QVariantList& binds)
+{
+    const Nesting nesting(m_nesting, 10);
+    if (nesting.tooDeep())
+        return false;
+    const StoreSchema::Relation& rel = m_schema.relation(r);
+    // Many-to-many relationships only (the people of a document); the others run in memory.
+    if (rel.storage != Storage::JoinTable)
+        return false;
+    const QString sub = QStringLiteral("t%1").arg(++m_aliases);
+    const QString from = QStringLiteral("FROM %1 %2 WHERE %2.%3 = %4.Z_PK")
+                             .arg(StoreSchema::quote(rel.joinTable), sub, rel.selfColumn, alias);
+    QString inner;
+    if (!keyAtom(n, r->destination, sub + QLatin1Char('.') + rel.otherColumn, inner, binds))
+        return false;
+    switch (n.modifier) {
+    case Predicate::Modifier::Any:
+        out = QStringLiteral("EXISTS (SELECT 1 %1 AND (%2))").arg(from, inner);
+        return true;
+    case Predicate::Modifier::None:
+        out = QStringLiteral("NOT EXISTS (SELECT 1 %1 AND (%2))").arg(from, inner);
+        return true;
+    case Predicate::Modifier::All:
+        out = QStringLiteral("NOT EXISTS (SELECT 1 %1 AND NOT (%2))").arg(from, inner);
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool PredicateSqlTranslator::selfAtom(const PredicateNode& n, const EntityDescription* e,

@@ -8,6 +8,7 @@ namespace tavrel {
 class AttributeDescription;
 class EntityDescription;
 class PredicateNode;
+class RelationshipDescription;
 class StoreSchema;
 
 // Translates what it can of a predicate into SQL over a table alias; the rest is evaluated in memory.
@@ -50,6 +51,8 @@ private:
                        QString& out, QVariantList& binds);
     bool keyAtom(const PredicateNode& n, const EntityDescription* destination, const QString& col,
                  QString& out, QVariantList& binds);
+    bool toManyKeyAtom(const PredicateNode& n, const RelationshipDescription* r, const QString& alias,
+                       QString& out, QVariantList& binds);
     bool selfAtom(const PredicateNode& n, const EntityDescription* e, const QString& alias, QString& out,
                   QVariantList& binds);
 

@@ -55,7 +55,6 @@ inline constexpr QLatin1String newFakeAction{"newFakeAction:"};
 inline constexpr QLatin1String newGroup{"newGroup:"};
 inline constexpr QLatin1String newPresentation{"newPresentation:"};
 inline constexpr QLatin1String newSpreadsheet{"newSpreadsheet:"};
-inline constexpr QLatin1String onWindowDidBecomeVisible{"onWindowDidBecomeVisible:"};
 inline constexpr QLatin1String open{"open:"};
 inline constexpr QLatin1String openFile{"openFile:"};
 inline constexpr QLatin1String openGoogleDocs{"openGoogleDocs:"};
@@ -67,7 +66,6 @@ inline constexpr QLatin1String organize{"organize:"};
 inline constexpr QLatin1String paste{"paste:"};
 inline constexpr QLatin1String printEntity{"printEntity:"};
 inline constexpr QLatin1String processActionError{"processActionError:"};
-inline constexpr QLatin1String ptrScrollViewDidTriggerRefresh{"ptrScrollViewDidTriggerRefresh:"};
 inline constexpr QLatin1String redo{"redo:"};
 inline constexpr QLatin1String refreshList{"refreshList:"};
 inline constexpr QLatin1String remove{"remove:"};
@@ -110,19 +108,7 @@ inline constexpr QLatin1String unshare{"unshare:"};
 inline constexpr QLatin1String unwindPhotos{"unwindPhotos:"};
 inline constexpr QLatin1String update{"update:"};
 inline constexpr QLatin1String uploadFilesOrFolder{"uploadFilesOrFolder:"};
-inline constexpr QLatin1String windowDidBecomeKey{"windowDidBecomeKey:"};
-inline constexpr QLatin1String windowDidResignKey{"windowDidResignKey:"};
-inline constexpr QLatin1String windowShouldClose{"windowShouldClose:"};
 } // namespace tavrel::Commands
-
-// Methods the interface calls by name on a delegate it holds.
-namespace tavrel::Selectors {
-
-inline constexpr QLatin1String acceptorCanAcceptDraggingInfo{"acceptorCanAcceptDraggingInfo:info:"};
-inline constexpr QLatin1String acceptorProcessDraggingInfo{"acceptorProcessDraggingInfo:info:"};
-inline constexpr QLatin1String acceptorValidateDraggingInfo{"acceptorValidateDraggingInfo:info:"};
-
-} // namespace tavrel::Selectors
 
 // The interface's own notifications, posted and observed by name in the default notification centre.
 namespace tavrel::Notifications {

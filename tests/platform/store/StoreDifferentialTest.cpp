@@ -56,7 +56,7 @@ protected:
         using Op = Predicate::Operator;
         auto pick = [&](const QVariantList& pool) { return pool[random.bounded(int(pool.size()))]; };
         const int options = random.bounded(4);
-        switch (random.bounded(8)) {
+        switch (random.bounded(9)) {
         case 0: {
             static const Op ops[] = {Op::Equal,    Op::NotEqual, Op::BeginsWith, Op::EndsWith,
                                      Op::Contains, Op::Like,     Op::Less,       Op::GreaterOrEqual};
@@ -89,6 +89,15 @@ protected:
                 Predicate::Modifier::Any, Predicate::Modifier::All, Predicate::Modifier::None};
             return Predicate::comparison("tags.name", random.bounded(2) ? Op::Equal : Op::BeginsWith,
                                          pick({"red", "r", "blue", "b"}), options,
+                                         modifiers[random.bounded(3)]);
+        }
+        case 7: {
+            // The records of a to-many themselves.
+            static const Predicate::Modifier modifiers[] = {
+                Predicate::Modifier::Any, Predicate::Modifier::All, Predicate::Modifier::None};
+            const QVariant tag =
+                random.bounded(4) == 0 ? QVariant() : QVariant::fromValue(m_tags[random.bounded(3)]);
+            return Predicate::comparison("tags", random.bounded(2) ? Op::Equal : Op::NotEqual, tag, 0,
                                          modifiers[random.bounded(3)]);
         }
         default:
