@@ -319,6 +319,14 @@ TEST_F(TableViewTest, ARightClickOpensTheRowsMenuEveryTime)
         } else {
             QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, rowPoint(c.row));
         }
+        if (c.how == QuicklyTwice) {
+            // The double click's second half belongs to the click that opened the menu, which stays.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activePopupWidget(), &menu);
+            EXPECT_EQ(shown, 1);
+            EXPECT_EQ(table->lastClickedRow(), c.row);
+            continue;
+        }
         ASSERT_TRUE(test::waitUntil([&] { return menu.isVisible() && !controller.menuRows.isEmpty(); }))
             << "no menu";
         EXPECT_EQ(controller.menuRows, c.menuRows);
