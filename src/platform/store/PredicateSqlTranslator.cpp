@@ -101,6 +101,25 @@ bool recordKeys(const QVariantList& list, const EntityDescription* e, QVariantLi
     }
     return true;
 }
+
+// A to-many condition over the rows `from` selects: any, none or all of them meet `inner`.
+bool quantified(Predicate::Modifier modifier, const QString& from, const QString& inner, QString& out)
+{
+    switch (modifier) {
+    case Predicate::Modifier::Any:
+        out = QStringLiteral("EXISTS (SELECT 1 %1 AND (%2))").arg(from, inner);
+        return true;
+    case Predicate::Modifier::None:
+        out = QStringLiteral("NOT EXISTS (SELECT 1 %1 AND (%2))").arg(from, inner);
+        return true;
+    case Predicate::Modifier::All:
+        out = QStringLiteral("NOT EXISTS (SELECT 1 %1 AND NOT (%2))").arg(from, inner);
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString PredicateSqlTranslator::joined(const QStringList& terms, const QString& op)
@@ -225,19 +244,7 @@ bool PredicateSqlTranslator::path(const PredicateNode& n, const EntityDescriptio
     } else {
         return false;
     }
-    switch (n.modifier) {
-    case Predicate::Modifier::Any:
-        out = QStringLiteral("EXISTS (SELECT 1 %1 AND (%2))").arg(from, inner);
-        return true;
-    case Predicate::Modifier::None:
-        out = QStringLiteral("NOT EXISTS (SELECT 1 %1 AND (%2))").arg(from, inner);
-        return true;
-    case Predicate::Modifier::All:
-        out = QStringLiteral("NOT EXISTS (SELECT 1 %1 AND NOT (%2))").arg(from, inner);
-        return true;
-    default:
-        return false;
-    }
+    return quantified(n.modifier, from, inner, out);
 }
 
 // Every atom answers 0 or 1, never NULL, so NOT behaves as in memory.
@@ -383,19 +390,7 @@ bool PredicateSqlTranslator::toManyKeyAtom(const PredicateNode& n, const Relatio
     QString inner;
     if (!keyAtom(n, r->destination, sub + QLatin1Char('.') + rel.otherColumn, inner, binds))
         return false;
-    switch (n.modifier) {
-    case Predicate::Modifier::Any:
-        out = QStringLiteral("EXISTS (SELECT 1 %1 AND (%2))").arg(from, inner);
-        return true;
-    case Predicate::Modifier::None:
-        out = QStringLiteral("NOT EXISTS (SELECT 1 %1 AND (%2))").arg(from, inner);
-        return true;
-    case Predicate::Modifier::All:
-        out = QStringLiteral("NOT EXISTS (SELECT 1 %1 AND NOT (%2))").arg(from, inner);
-        return true;
-    default:
-        return false;
-    }
+    return quantified(n.modifier, from, inner, out);
 }
 
 bool PredicateSqlTranslator::selfAtom(const PredicateNode& n, const EntityDescription* e,
