@@ -33,6 +33,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "platform/ui/WindowPresence.h"
 #include "progress/TQProgressManager.h"
 #include "session/ApplicationServices.h"
 #include "session/TQSessionManager.h"
@@ -380,7 +381,7 @@ void CordelAppDelegate::applicationWillTerminate()
 
 void CordelAppDelegate::applicationDidBecomeActive()
 {
-    if (m_mainController && (!m_mainController->window() || !m_mainController->window()->isVisible()))
+    if (m_mainController && !WindowPresence::isOnScreen(m_mainController->window()))
         toggleMainWindow(nullptr);
 }
 
@@ -540,15 +541,17 @@ QList<QWidget*> CordelAppDelegate::shownWindows()
 {
     QList<QWidget*> shown;
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && isApplicationWindow(window))
+        if (WindowPresence::isOnScreen(window) && isApplicationWindow(window))
             shown.append(window);
     return shown;
 }
 
 void CordelAppDelegate::hide(QObject*)
 {
-    for (QWidget* window : shownWindows())
-        window->hide();
+    // Minimised windows go too, so that none is left behind in the window manager's list.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && isApplicationWindow(window))
+            window->hide();
 }
 
 bool CordelAppDelegate::canHide(QObject* item) const
@@ -565,7 +568,7 @@ bool CordelAppDelegate::canHide(QObject* item) const
 bool CordelAppDelegate::canShowMainWindow(QObject* item) const
 {
     const QWidget* window = m_mainController ? m_mainController->window() : nullptr;
-    const bool offered = isSignedIn(item) && window && !window->isVisible();
+    const bool offered = isSignedIn(item) && window && !WindowPresence::isOnScreen(window);
     if (auto* action = qobject_cast<QAction*>(item))
         action->setVisible(offered);
     return offered;

@@ -112,7 +112,8 @@ public:
 
     bool isTerminating() const { return m_terminating; }
 
-    // The program's own windows shown now: not the tray icon's, not menus or pop-ups.
+    // The program's own windows on the screen now (not minimised): not the tray icon's, not menus or
+    // pop-ups.
     static QList<QWidget*> shownWindows();
     static bool isApplicationWindow(const QWidget* widget);
     // The sign-in's window while a sign-in runs or after it failed, else nullptr.

@@ -8,6 +8,7 @@
 #include "platform/gdata/OAuth2SignIn.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/TQLog.h"
+#include "platform/ui/WindowPresence.h"
 #include "session/TQSessionManager.h"
 
 #include <QSystemTrayIcon>
@@ -75,9 +76,7 @@ void CordelAppDelegate::signInDidFail(const Error& error)
 void CordelAppDelegate::showSignInWindow()
 {
     if (m_signInWindow) {
-        m_signInWindow->show();
-        m_signInWindow->raise();
-        m_signInWindow->activateWindow();
+        WindowPresence::bringToFront(m_signInWindow);
         return;
     }
     requestNewAccount();

@@ -14,6 +14,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Predicate.h"
 #include "platform/system/TQLog.h"
+#include "platform/ui/WindowPresence.h"
 #include "session/TQSessionManager.h"
 #include "sharing/SharingClasses.h"
 #include "window/TQMainWindowCommands.h"
@@ -126,7 +127,7 @@ void RealMainWindowController::toggleWindowVisibility(QObject* sender)
 void RealMainWindowController::showWindow(QObject* sender)
 {
     QWidget* main = window();
-    if (!main->isVisible() || !main->isActiveWindow()) {
+    if (!WindowPresence::isOnScreen(main) || !main->isActiveWindow()) {
         m_controller->toggleWindowVisibility(sender);
         return;
     }

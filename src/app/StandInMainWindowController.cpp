@@ -13,6 +13,7 @@
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/WindowPresence.h"
 #include "session/TQSessionManager.h"
 
 #include <QApplication>
@@ -191,7 +192,7 @@ void StandInMainWindowController::showSplashIfNeeded()
 
 void StandInMainWindowController::toggleWindowVisibility(QObject* sender)
 {
-    if (m_window && m_window->isVisible() && m_window->isActiveWindow()) {
+    if (m_window && WindowPresence::isOnScreen(m_window) && m_window->isActiveWindow()) {
         m_window->hide();
         return;
     }
@@ -202,9 +203,7 @@ void StandInMainWindowController::showWindow(QObject*)
 {
     if (!m_window)
         return;
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    WindowPresence::bringToFront(m_window);
     showSplashIfNeeded();
 }
 

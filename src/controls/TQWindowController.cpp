@@ -2,6 +2,7 @@
 
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/WindowPresence.h"
 
 namespace tavrel {
 
@@ -41,9 +42,7 @@ void TQWindowController::showWindow(QObject*)
 {
     if (!m_window)
         return;
-    m_window->show();
-    m_window->raise();
-    m_window->activateWindow();
+    WindowPresence::bringToFront(m_window);
 }
 
 void TQWindowController::close()

@@ -13,6 +13,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "platform/ui/WindowPresence.h"
 #include "progress/TQProgressManager.h"
 #include "session/TQSessionManager.h"
 #include "window/IFirstSynchronisationView.h"
@@ -417,13 +418,12 @@ QWidget* TQMainWindowController::showQuickShareDialogForContent(QWidget* content
 void TQMainWindowController::toggleWindowVisibility(QObject*)
 {
     QWidget* window = this->window();
-    if (window->isVisible() && window->isActiveWindow()) {
+    // A minimised window is visible to Qt but on no screen: it comes back rather than hiding.
+    if (WindowPresence::isOnScreen(window) && window->isActiveWindow()) {
         window->hide();
         return;
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    WindowPresence::bringToFront(window);
     TQSession* session = m_sessionManager->currentSession();
     if (session && session->state() == TQSession::kFirstSyncRunning &&
         TQPreferencesManager::sharedManager()

@@ -1,4 +1,5 @@
 #include "AppShellTest.h"
+#include "app/LaunchCommand.h"
 #include "app/TQActionMenuItemController.h"
 #include "app/TQMainStatusItemController.h"
 #include "app/TQSessionMenuItemController.h"
@@ -7,6 +8,7 @@
 #include "model/TQMOCMaster.h"
 #include "model/TQPreferencesManager.h"
 #include "platform/store/SortDescriptor.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -15,6 +17,7 @@
 #include "support/WaitUntil.h"
 
 #include <QMenu>
+#include <QTest>
 
 namespace tavrel::test {
 namespace {
@@ -297,6 +300,49 @@ TEST_F(StatusItemTest, RecentlyChangedListsTheTenLatestDocumentsAndOpensTheirPag
         titles.append(shown->text());
     EXPECT_EQ(titles.size(), TQMainStatusItemController::kRecentFilesLimit);
     EXPECT_FALSE(titles.contains(newest->title()));
+}
+
+// A minimised window is on no screen: the menu offers Show for it, and Show, a click on the tray's
+// icon and a later start of the program each bring it back, restored and shown.
+TEST_F(StatusItemTest, AMinimisedWindowIsOfferedAndBroughtBackByShowTheIconAndALaterStart)
+{
+    TQMainStatusItemController* controller = trayItem();
+    if (!controller)
+        return;
+    QWidget* main = window()->window();
+    ASSERT_TRUE(main);
+    QAction* show = nullptr;
+    for (QAction* item : controller->menu()->actions())
+        if (UserInterfaceItem::command(item) == Commands::showMainWindow)
+            show = item;
+    ASSERT_TRUE(show);
+    struct Row
+    {
+        const char* name;
+        std::function<void()> bringBack;
+    };
+    const Row rows[] = {
+        {"Show",
+         [&] {
+             QMenu* menu = controller->menu();
+             menu->popup(QPoint(40, 40));
+             ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(show).center());
+         }},
+        {"a click on the icon", [&] { m_delegate->toggleMainWindow(nullptr); }},
+        {"a later start",
+         [&] { m_delegate->handleCommand(LaunchCommand(LaunchCommand::Verb::Activate, {})); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        main->showMinimized();
+        ASSERT_TRUE(waitUntil([&] { return main->isMinimized(); }));
+        EXPECT_TRUE(ResponderChain::validate(Commands::showMainWindow, show, m_delegate.get()));
+        EXPECT_TRUE(show->isVisible());
+        row.bringBack();
+        EXPECT_TRUE(waitUntil([&] { return main->isVisible() && !main->isMinimized(); }));
+        EXPECT_FALSE(ResponderChain::validate(Commands::showMainWindow, show, m_delegate.get()));
+    }
 }
 
 } // namespace

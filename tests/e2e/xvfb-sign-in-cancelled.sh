@@ -3,8 +3,8 @@
 # manager, against the local service: while the service holds the sign-in page unanswered, the
 # sign-in's window says that the service does not answer (and nothing of a browser page); Cancel
 # leaves that window shown with the reason and a way to sign in again; a second start hands its
-# "activate" to the running program, which still shows the window; once the service answers again,
-# Try Again signs in and the main window shows the account.
+# "activate" to the running program, which still shows the window, and brings it back once it was
+# minimised; once the service answers again, Try Again signs in and the main window shows the account.
 # Usage: xvfb-sign-in-cancelled.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
 export E2E_SEED=
 # shellcheck source=tests/e2e/lib.sh
@@ -34,6 +34,17 @@ window_painted "$(titled Tavrel)" cancelled 40
 "$TAVREL" --service "$URL" || fail "the second start failed"
 ended && fail "the program ended on the second start"
 until_true 50 has_titled Tavrel || fail "no window after the second start"
+
+# Minimised, the window comes back on the next start, raised and active.
+SIGN_IN=$(titled Tavrel)
+viewable() { xwininfo -id "$SIGN_IN" | grep -q 'Map State: IsViewable'; }
+xdotool windowminimize "$SIGN_IN"
+minimised() { ! viewable; }
+until_true 50 minimised || fail "the window manager did not minimise the sign-in's window"
+"$TAVREL" --service "$URL" || fail "the start after minimising failed"
+until_true 50 viewable || fail "a start left the minimised sign-in's window minimised"
+active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$SIGN_IN" ]; }
+until_true 50 active || fail "a start did not make the sign-in's window active"
 
 console clear-faults >/dev/null
 SIGN_IN=$(titled Tavrel)

@@ -3,7 +3,8 @@
 # and a tray host, against the local service's demo account: "Hide Tavrel" in the tray's menu hides
 # the main window and leaves the tray icon whole; the menu then offers "Show Tavrel" instead, which
 # brings the window back; hidden again, a click on the icon brings it back too, and so does a second
-# start of the program, which leaves the icon as it was.
+# start of the program, which leaves the icon as it was. A window minimised by the window manager
+# comes back the same three ways, and the menu offers Show for it.
 # Usage: xvfb-tray-hide-show.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
 export E2E_SEED=
 command -v trayer >/dev/null || { echo "SKIP: trayer is missing (scripts/setup.sh installs it)"; exit 77; }
@@ -86,6 +87,30 @@ until_true 50 main_hidden || fail "Hide Tavrel left the main window shown the th
 until_true 50 main_shown || fail "a second start did not bring the main window back"
 icon_whole || fail "the tray icon is not whole after a second start: $(icon_size)"
 
+# Minimised by the window manager, the window is on no screen: the icon, the menu's first item (Show
+# now, not Hide) and a second start each bring it back, raised and active.
+main_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$MAIN" ]; }
+minimise() {
+  xdotool windowminimize "$MAIN"
+  until_true 50 main_hidden || fail "the window manager did not minimise the main window ($1)"
+}
+minimise "for the icon"
+xdotool mousemove --window "$ICON" 8 8 click 1
+until_true 50 main_shown || fail "a click on the tray icon left the minimised window minimised"
+until_true 50 main_active || fail "a click on the tray icon did not make the restored window active"
+
+minimise "for the menu"
+open_tray_menu
+settle tray-menu-minimised
+first_item
+until_true 50 main_shown || fail "the tray's menu did not offer Show for the minimised window"
+until_true 50 main_active || fail "Show did not make the restored window active"
+
+minimise "for a second start"
+"$TAVREL" --service "$URL" || fail "a second start failed"
+until_true 50 main_shown || fail "a second start left the minimised window minimised"
+until_true 50 main_active || fail "a second start did not make the restored window active"
+
 quit_program
 stop_tray
-echo "PASS: hide and show from the tray's menu, its icon and a second start; the icon stays whole"
+echo "PASS: hide and show from the tray's menu, its icon and a second start, also of a minimised window; the icon stays whole"
