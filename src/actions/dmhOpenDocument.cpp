@@ -101,15 +101,10 @@ QVariantMap dmhOpenDocument::defaultCallbackForParams(const QVariantMap& result)
     }
     if (record)
         updatePermissionForFileAtURL(copy, *record);
-    if (!openFileAtURL(copy, result.value(TransferKeys::kApplicationURL).toUrl())) {
+    DesktopApplications::OpenFailure failure;
+    if (!openFileAtURL(copy, result.value(TransferKeys::kApplicationURL).toUrl(), &failure)) {
         answer.insert(kFeedKey, QVariant());
-        answer.insert(
-            kErrorKey,
-            QVariant::fromValue(Error(
-                VUvodozuManager::kErrorDomain, VUvodozuManager::kUnexpectedErrorCode,
-                {{Error::kLocalizedDescriptionKey,
-                  TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoApplicationError"))
-                      .arg(copy.fileName())}})));
+        answer.insert(kErrorKey, QVariant::fromValue(openError(copy.fileName(), failure)));
         return answer;
     }
     answer.insert(kFeedKey, copy);
@@ -155,9 +150,23 @@ void dmhOpenDocument::setWritePermissionForFileAtURL(const QUrl& url)
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner | QFileDevice::WriteUser);
 }
 
-bool dmhOpenDocument::openFileAtURL(const QUrl& url, const QUrl& applicationURL)
+bool dmhOpenDocument::openFileAtURL(const QUrl& url, const QUrl& applicationURL,
+                                    DesktopApplications::OpenFailure* failure)
 {
-    return DesktopApplications::openFile(url.toLocalFile(), applicationURL);
+    return DesktopApplications::openFile(url.toLocalFile(), applicationURL, failure);
+}
+
+Error dmhOpenDocument::openError(const QString& fileName, const DesktopApplications::OpenFailure& failure)
+{
+    const bool noTerminal = failure.reason == DesktopApplications::OpenFailure::Reason::NoTerminal;
+    const QString description =
+        noTerminal
+            ? TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoTerminalError"))
+                  .arg(failure.application)
+            : TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoApplicationError"))
+                  .arg(fileName);
+    return Error(VUvodozuManager::kErrorDomain, VUvodozuManager::kUnexpectedErrorCode,
+                 {{Error::kLocalizedDescriptionKey, description}});
 }
 
 QStringList dmhOpenDocument::parameterKeys() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/DocumentManagerHandler.h"
+#include "platform/system/DesktopApplications.h"
 
 #include <QUrl>
 
@@ -32,7 +33,10 @@ public:
     void updatePermissionForFileAtURL(const QUrl& url, const File& record) const;
     static void setReadPermissionForFileAtURL(const QUrl& url);
     static void setWritePermissionForFileAtURL(const QUrl& url);
-    static bool openFileAtURL(const QUrl& url, const QUrl& applicationURL);
+    static bool openFileAtURL(const QUrl& url, const QUrl& applicationURL,
+                              DesktopApplications::OpenFailure* failure = nullptr);
+    // What the requester is told when the copy could not be opened.
+    static Error openError(const QString& fileName, const DesktopApplications::OpenFailure& failure);
 
 private:
     InvocationPtr m_invocation;

@@ -5,6 +5,7 @@
 #include "model/File.h"
 #include "model/FileCachedFile.h"
 #include "model/TQCacheManager.h"
+#include "model/TQLocalizedStrings.h"
 #include "model/TQMOCMaster.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/Timing.h"
@@ -206,6 +207,33 @@ TEST_F(EditLocallyTest, AChosenApplicationOpensTheCopyAndTheWatchedCopyIsReusedU
     EXPECT_NE(QFileInfo(second).path(), QFileInfo(first).path());
     EXPECT_EQ(readAll(second), "v2");
     EXPECT_EQ(monitor()->monitoredFiles().size(), 2);
+}
+
+// A program that runs in a terminal is not started bare, where it would show nothing: with no terminal
+// installed the requester hears why the copy was not opened.
+TEST_F(EditLocallyTest, AnApplicationThatNeedsATerminalWhereThereIsNoneIsSaidNotToOpen)
+{
+    const QString folder = home().dataHome() + QStringLiteral("/applications");
+    const QString script = home().path() + QStringLiteral("/tavrel-test-editor.sh");
+    QFile desktop(folder + QStringLiteral("/tavrel-test-console.desktop"));
+    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly));
+    desktop.write("[Desktop Entry]\nType=Application\nName=Console Editor\nExec=\"" + script.toUtf8() +
+                  "\" --open %f\nTerminal=true\n");
+    desktop.close();
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(home().path() + QStringLiteral("/no-terminals-here")));
+    const QString rid = addStoredDocument(QStringLiteral("Letter"), QStringLiteral("document"), "Dear all");
+    ActionRequester requester;
+    EXPECT_TRUE(
+        runAction(kOpen, requester,
+                  {{QStringLiteral("documentEntity"), QVariant::fromValue(ManagedObjectPtr(record(rid)))},
+                   {QStringLiteral("applicationURL"), QUrl::fromLocalFile(desktop.fileName())}},
+                  20000));
+    qputenv("PATH", path);
+    EXPECT_EQ(requester.error().localizedDescription(),
+              TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoTerminalError"))
+                  .arg(QStringLiteral("Console Editor")));
+    EXPECT_FALSE(QFile::exists(home().path() + QStringLiteral("/editor-opened.txt")));
 }
 
 TEST_F(EditLocallyTest, ThreeOpensAtOnceAllComplete)

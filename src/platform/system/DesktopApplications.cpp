@@ -2,6 +2,7 @@
 
 #include "platform/system/Paths.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -194,7 +195,7 @@ void collectDesktopFiles(const QString& folder, const QString& prefix, int index
         collectDesktopFiles(dir.filePath(sub), prefix + sub + QLatin1Char('-'), index, installed);
 }
 
-InstalledApplications installedApplications()
+InstalledApplications installedDesktopFiles()
 {
     InstalledApplications installed;
     const QStringList folders = applicationFolders();
@@ -260,6 +261,7 @@ DesktopApplications::Entry readEntry(const QString& path, bool* shown = nullptr)
     entry.exec = unescapeValue(group.value(QStringLiteral("Exec")));
     entry.icon = unescapeValue(localisedValue(group, QStringLiteral("Icon")));
     entry.mimeTypes = listValue(group.value(QStringLiteral("MimeType")));
+    entry.terminal = isTrue(group.value(QStringLiteral("Terminal")));
     if (shown)
         *shown = isShown(group);
     return entry.exec.isEmpty() ? DesktopApplications::Entry() : entry;
@@ -277,7 +279,7 @@ struct Candidate
 // own folder and the later ones; a default is the user's choice and stays.
 QList<Candidate> candidatesForMIMEType(const QString& type)
 {
-    const InstalledApplications installed = installedApplications();
+    const InstalledApplications installed = installedDesktopFiles();
     QList<Candidate> found;
     QSet<QString> seen;
     const auto add = [&](const QString& id) {
@@ -321,13 +323,96 @@ QList<Candidate> candidatesForMIMEType(const QString& type)
     return found;
 }
 
+// A terminal program, the desktops it belongs to and the argument before the command it is to run
+// (none: the command follows at once).
+struct Terminal
+{
+    const char* program;
+    const char* desktops;
+    const char* commandArgument;
+};
+
+// Each runs the arguments after its own as the command with its arguments, unquoted.
+const Terminal kTerminals[] = {
+    {"xdg-terminal-exec", "", nullptr},
+    {"x-terminal-emulator", "", "-e"},
+    {"gnome-terminal", "GNOME:Unity:Budgie:Pantheon:X-Cinnamon", "--"},
+    {"kgx", "GNOME", "-e"},
+    {"konsole", "KDE", "-e"},
+    {"xfce4-terminal", "XFCE", "-x"},
+    {"mate-terminal", "MATE", "-x"},
+    {"terminator", "", "-x"},
+    {"alacritty", "", "-e"},
+    {"kitty", "", nullptr},
+    {"foot", "", nullptr},
+    {"urxvt", "", "-e"},
+    {"rxvt", "", "-e"},
+    {"xterm", "", "-e"},
+};
+
+// Whether the terminal belongs to the running desktop.
+bool isDesktopsOwn(const Terminal& terminal)
+{
+    const QStringList desktops =
+        QString::fromLatin1(terminal.desktops).split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& desktop : currentDesktops())
+        if (desktops.contains(desktop, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 } // namespace
+
+QStringList DesktopApplications::terminalCommand(const QStringList& command)
+{
+    if (command.isEmpty())
+        return {};
+    // The launcher and the system's choice first, then the desktop's own, then the rest in order.
+    QList<const Terminal*> order;
+    for (int i = 0; i < 2; ++i)
+        order.append(&kTerminals[i]);
+    for (const Terminal& terminal : kTerminals)
+        if (!order.contains(&terminal) && isDesktopsOwn(terminal))
+            order.append(&terminal);
+    for (const Terminal& terminal : kTerminals)
+        if (!order.contains(&terminal))
+            order.append(&terminal);
+    for (const Terminal* terminal : std::as_const(order)) {
+        const QString program = QStandardPaths::findExecutable(QString::fromLatin1(terminal->program));
+        if (program.isEmpty())
+            continue;
+        QStringList started{program};
+        if (terminal->commandArgument)
+            started.append(QString::fromLatin1(terminal->commandArgument));
+        return started + command;
+    }
+    return {};
+}
+
+QList<DesktopApplications::Entry> DesktopApplications::installedApplications()
+{
+    const InstalledApplications installed = installedDesktopFiles();
+    QList<Entry> shown;
+    for (const QString& id : installed.ids) {
+        bool isShownInMenus = false;
+        const Entry entry = readEntry(installed.paths.value(id), &isShownInMenus);
+        if (entry.isValid() && isShownInMenus)
+            shown.append(entry);
+    }
+    return shown;
+}
+
+bool DesktopApplications::isOwnEntry(const Entry& entry)
+{
+    const QString own = QCoreApplication::applicationName();
+    return !own.isEmpty() && QFileInfo(entry.path).fileName().startsWith(own, Qt::CaseInsensitive);
+}
 
 DesktopApplications::Entry DesktopApplications::entryForDesktopFile(const QString& pathOrId)
 {
     if (pathOrId.contains(QLatin1Char('/')))
         return QFileInfo::exists(pathOrId) ? readEntry(pathOrId) : Entry();
-    const QString path = installedApplications().paths.value(pathOrId);
+    const QString path = installedDesktopFiles().paths.value(pathOrId);
     return path.isEmpty() ? Entry() : readEntry(path);
 }
 
@@ -406,28 +491,41 @@ QStringList DesktopApplications::commandForEntry(const Entry& entry, const QStri
     return command;
 }
 
-bool DesktopApplications::openFileWithEntry(const QString& file, const Entry& entry)
+bool DesktopApplications::openFileWithEntry(const QString& file, const Entry& entry, OpenFailure* failure)
 {
-    const QStringList command = commandForEntry(entry, {file});
+    if (failure)
+        *failure = {OpenFailure::Reason::NotStarted, entry.name};
+    QStringList command = commandForEntry(entry, {file});
     if (command.isEmpty())
         return false;
-    QString program = command.first();
-    if (!program.contains(QLatin1Char('/')))
-        program = QStandardPaths::findExecutable(program);
-    if (program.isEmpty())
+    if (!command.first().contains(QLatin1Char('/')))
+        command.first() = QStandardPaths::findExecutable(command.first());
+    const QFileInfo program(command.first());
+    if (command.first().isEmpty() || !program.isFile() || !program.isExecutable())
         return false;
-    return QProcess::startDetached(program, command.mid(1), QFileInfo(file).absolutePath());
+    // Started without one, a program that runs in a terminal shows nothing at all.
+    if (entry.terminal) {
+        command = terminalCommand(command);
+        if (command.isEmpty()) {
+            if (failure)
+                failure->reason = OpenFailure::Reason::NoTerminal;
+            return false;
+        }
+    }
+    return QProcess::startDetached(command.first(), command.mid(1), QFileInfo(file).absolutePath());
 }
 
-bool DesktopApplications::openFile(const QString& file, const QUrl& applicationURL)
+bool DesktopApplications::openFile(const QString& file, const QUrl& applicationURL, OpenFailure* failure)
 {
+    if (failure)
+        *failure = {};
     if (!QFileInfo::exists(file))
         return false;
     if (!applicationURL.isEmpty()) {
         const QString application =
             applicationURL.isLocalFile() ? applicationURL.toLocalFile() : applicationURL.toString();
         if (application.endsWith(QLatin1String(".desktop")))
-            return openFileWithEntry(file, entryForDesktopFile(application));
+            return openFileWithEntry(file, entryForDesktopFile(application), failure);
         const QFileInfo program(application);
         if (!program.isFile() || !program.isExecutable())
             return false;
@@ -439,7 +537,7 @@ bool DesktopApplications::openFile(const QString& file, const QUrl& applicationU
     for (const QString& name : QStringList{type.name()} + type.aliases() + type.allAncestors()) {
         const Entry entry = defaultApplicationForMIMEType(name);
         if (entry.isValid())
-            return openFileWithEntry(file, entry);
+            return openFileWithEntry(file, entry, failure);
     }
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }

@@ -12,7 +12,8 @@ namespace tavrel {
 // associations of the "$desktop-mimeapps.list" and "mimeapps.list" files in $XDG_CONFIG_HOME,
 // $XDG_CONFIG_DIRS and those applications folders ($desktop for each name in $XDG_CURRENT_DESKTOP).
 // Names are in the user's language. Applications are started with an argument list, never through a
-// shell. Read at each call (the files may change).
+// shell; one whose entry asks for a terminal is started in the desktop's terminal. Read at each call
+// (the files may change).
 class DesktopApplications
 {
 public:
@@ -24,6 +25,7 @@ public:
         QString exec; // the Exec line as written
         QString icon; // the icon's theme name or path
         QStringList mimeTypes;
+        bool terminal = false; // it runs in a terminal
         bool isValid() const { return !path.isEmpty() && !exec.isEmpty(); }
     };
 
@@ -35,15 +37,32 @@ public:
     // Every application that declares or is associated with the type, the defaults first, without
     // those that menus of the running desktop leave out.
     static QList<Entry> applicationsForMIMEType(const QString& MIMEType);
+    // Every installed application that menus of the running desktop show, in no particular order.
+    static QList<Entry> installedApplications();
+    // Whether the entry is this program's own (its desktop file is named after the application).
+    static bool isOwnEntry(const Entry& entry);
 
     // The program and arguments of an Exec line for the files, field codes expanded ("%f", "%F",
     // "%u", "%U", "%c", "%k", "%%"); empty when the line cannot be read.
     static QStringList commandForEntry(const Entry& entry, const QStringList& files);
-    // Starts the application with the file; false when it could not be started.
-    static bool openFileWithEntry(const QString& file, const Entry& entry);
+    // The desktop's terminal running the command: the program and arguments to start, empty when no
+    // terminal is installed. The freedesktop terminal launcher and the system's chosen terminal come
+    // first, then the running desktop's own, then the other known ones.
+    static QStringList terminalCommand(const QStringList& command);
+
+    // Why a file was not opened.
+    struct OpenFailure
+    {
+        enum class Reason { NotStarted, NoTerminal };
+        Reason reason = Reason::NotStarted;
+        QString application; // the name of the application that was to open it, when known
+    };
+    // Starts the application with the file; false when it could not be started (and why, when asked).
+    static bool openFileWithEntry(const QString& file, const Entry& entry, OpenFailure* failure = nullptr);
     // Opens a file with the application at the URL (a .desktop file or a program), or, without one,
     // with the default application of its type (the desktop's own opener when none is known).
-    static bool openFile(const QString& file, const QUrl& applicationURL = {});
+    static bool openFile(const QString& file, const QUrl& applicationURL = {},
+                         OpenFailure* failure = nullptr);
 };
 
 } // namespace tavrel

@@ -2,12 +2,15 @@
 #include "platform/system/Thumbnails.h"
 #include "support/TempHome.h"
 #include "support/TestPictures.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QScopeGuard>
+#include <QUrl>
 
 namespace tavrel::test {
 
@@ -71,6 +74,90 @@ TEST_F(DesktopAssociationsTest, TheUsersDefaultWinsOverDeclaredTypes)
     EXPECT_EQ(all.at(0).name, QStringLiteral("Chosen"));
     EXPECT_EQ(all.at(1).name, QStringLiteral("First"));
     EXPECT_FALSE(DesktopApplications::defaultApplicationForMIMEType(QStringLiteral("text/x-none")).isValid());
+}
+
+// An application whose entry says Terminal=true runs in the desktop's terminal: the freedesktop
+// launcher or the system's choice first, then the running desktop's own, then any known one; with no
+// terminal installed it is not started, and the failure says why. The terminals here are scripts that
+// note how they were started.
+TEST_F(DesktopAssociationsTest, AnApplicationThatRunsInATerminalStartsInOneOrSaysThereIsNone)
+{
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray desktop = qgetenv("XDG_CURRENT_DESKTOP");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        qputenv("XDG_CURRENT_DESKTOP", desktop);
+    });
+    const QString bin = home().path() + QStringLiteral("/bin");
+    const QString started = home().path() + QStringLiteral("/started.txt");
+    qputenv("PATH", QFile::encodeName(bin));
+    // A program that notes its name and arguments (shell built-ins only: the PATH holds nothing else).
+    const QByteArray noting =
+        "#!/bin/sh\nprintf '%s\\n' \"${0##*/}\" \"$@\" > '" + QFile::encodeName(started) + "'\n";
+    const auto writeProgram = [&](const QString& program) {
+        writeFile(program, noting);
+        QFile::setPermissions(program,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    const QString file = home().path() + QStringLiteral("/notes.txt");
+    writeFile(file, "notes");
+    const QString program = home().path() + QStringLiteral("/vi-like");
+    writeProgram(program);
+    const QString editor = home().dataHome() + QStringLiteral("/applications/vi-like.desktop");
+    writeFile(editor, "[Desktop Entry]\nType=Application\nName=Vi Like\nExec=" + QFile::encodeName(program) +
+                          " %F\nTerminal=true\n");
+    struct Row
+    {
+        const char* name;
+        QStringList terminals; // installed in the PATH
+        const char* desktop;
+        QStringList started; // the terminal and its arguments; empty: nothing started
+    };
+    const QStringList command{program, file};
+    const QList<Row> rows = {
+        {"none installed", {}, "GNOME", {}},
+        {"only xterm",
+         {QStringLiteral("xterm")},
+         "",
+         QStringList{QStringLiteral("xterm"), QStringLiteral("-e")} + command},
+        {"the desktop's own before others",
+         {QStringLiteral("xterm"), QStringLiteral("konsole"), QStringLiteral("gnome-terminal")},
+         "KDE",
+         QStringList{QStringLiteral("konsole"), QStringLiteral("-e")} + command},
+        {"the system's choice first",
+         {QStringLiteral("konsole"), QStringLiteral("x-terminal-emulator")},
+         "KDE",
+         QStringList{QStringLiteral("x-terminal-emulator"), QStringLiteral("-e")} + command},
+        {"the launcher takes the command as it is",
+         {QStringLiteral("x-terminal-emulator"), QStringLiteral("xdg-terminal-exec")},
+         "",
+         QStringList{QStringLiteral("xdg-terminal-exec")} + command},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(bin).removeRecursively();
+        QFile::remove(started);
+        for (const QString& terminal : row.terminals)
+            writeProgram(bin + QLatin1Char('/') + terminal);
+        qputenv("XDG_CURRENT_DESKTOP", row.desktop);
+        DesktopApplications::OpenFailure failure;
+        const bool opened = DesktopApplications::openFile(file, QUrl::fromLocalFile(editor), &failure);
+        EXPECT_EQ(opened, !row.started.isEmpty());
+        if (row.started.isEmpty()) {
+            EXPECT_EQ(failure.reason, DesktopApplications::OpenFailure::Reason::NoTerminal);
+            EXPECT_EQ(failure.application, QStringLiteral("Vi Like"));
+            EXPECT_FALSE(QFile::exists(started));
+            continue;
+        }
+        const auto noted = [&] {
+            QFile record(started);
+            return record.open(QIODevice::ReadOnly)
+                       ? QString::fromLocal8Bit(record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                       : QStringList();
+        };
+        EXPECT_TRUE(waitUntil([&] { return noted() == row.started; }, 10000))
+            << noted().join(u' ').toStdString();
+    }
 }
 
 class ThumbnailsTest : public TempHomeTest
