@@ -38,11 +38,11 @@
 #include "session/ApplicationServices.h"
 #include "session/TQSessionManager.h"
 #include "window/ActionRequests.h"
+#include "window/BrowserLinks.h"
 #include "window/StandardKeys.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -57,9 +57,7 @@ QPointer<CordelAppDelegate> g_sharedDelegate;
 
 CordelAppDelegate::URLOpener& urlOpener()
 {
-    static CordelAppDelegate::URLOpener opener = [](const QUrl& url) {
-        return QDesktopServices::openUrl(url);
-    };
+    static CordelAppDelegate::URLOpener opener;
     return opener;
 }
 
@@ -151,12 +149,18 @@ CordelAppDelegate* CordelAppDelegate::sharedDelegate()
 
 void CordelAppDelegate::setURLOpener(URLOpener opener)
 {
-    urlOpener() = opener ? std::move(opener) : [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    urlOpener() = std::move(opener);
 }
 
-bool CordelAppDelegate::openURL(const QUrl& url)
+bool CordelAppDelegate::openURL(const QUrl& url, const QString& failedAction)
 {
-    return urlOpener()(url);
+    if (const URLOpener& opener = urlOpener())
+        return opener(url);
+    BrowserLinks::openURL(
+        url, failedAction.isEmpty()
+                 ? StringTable::format(QStringLiteral("FailedOpenInBrowser"), url.toDisplayString())
+                 : failedAction);
+    return true;
 }
 
 void CordelAppDelegate::applicationDidFinishLaunching()
@@ -646,7 +650,8 @@ void CordelAppDelegate::openFiles(const QStringList& files)
         if (ResourceIds::isStoredFile(document->resourceId()))
             ActionRequests::execute(DocumentActions::open({}, document), nullptr);
         else
-            openURL(QUrl(document->alternateLink()));
+            openURL(QUrl(document->alternateLink()),
+                    StringTable::format(QStringLiteral("FailedOpenInBrowser"), document->title()));
         return;
     }
     uploadFiles(files);

@@ -46,9 +46,11 @@ public:
 
     // The delegate of the running application (the last one made), or nullptr.
     static CordelAppDelegate* sharedDelegate();
-    // How addresses open in the browser (tests record them instead).
+    // How addresses open in the browser (tests record them instead; none: the browser).
     static void setURLOpener(URLOpener opener);
-    static bool openURL(const QUrl& url);
+    // Opens the address in the browser; a failure is said with `failedAction` ("“Plan” could not be
+    // opened in the browser"), or with the address when none is given.
+    static bool openURL(const QUrl& url, const QString& failedAction = QString());
 
     // Life cycle.
     void applicationDidFinishLaunching();

@@ -448,7 +448,9 @@ void TQMainStatusItemController::openRecentModified(QObject* sender)
     const bool stored = ResourceIds::isStoredFile(resourceId);
     const bool online = m_connectionStatus && m_connectionStatus->isOnline();
     if (!stored && online && TQUtility::defaultApplicationForResourcesID(resourceId).isEmpty())
-        CordelAppDelegate::openURL(QUrl(document->alternateLink()));
+        CordelAppDelegate::openURL(
+            QUrl(document->alternateLink()),
+            StringTable::format(QStringLiteral("FailedOpenInBrowser"), document->title()));
     else
         ActionRequests::execute(DocumentActions::open({}, document), nullptr);
     TQPreferencesManager::sharedManager()->addRecent(document->identifier());
@@ -456,7 +458,8 @@ void TQMainStatusItemController::openRecentModified(QObject* sender)
 
 void TQMainStatusItemController::openGoogleDocs(QObject*)
 {
-    CordelAppDelegate::openURL(GDataEndpoints::serviceBaseURL());
+    CordelAppDelegate::openURL(GDataEndpoints::serviceBaseURL(),
+                               StringTable::text(QStringLiteral("FailedOpenDocumentsOnTheWeb")));
 }
 
 void TQMainStatusItemController::cancelTopSession(QObject*)

@@ -19,7 +19,6 @@
 #include "model/TQUtility.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
-#include "platform/system/WebLinkOpener.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
@@ -30,6 +29,7 @@
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 #include "window/ActionRequests.h"
+#include "window/BrowserLinks.h"
 #include "window/IItemView.h"
 #include "window/IItemsView.h"
 #include "window/TQFloatingContentController.h"
@@ -148,20 +148,7 @@ void DocumentCommandSupport::openInBrowser(TQViewController* list, const Managed
     const QUrl link(entry->alternateLink());
     if (link.isValid() && !link.isEmpty()) {
         // The opener's failure (no browser set up) comes after the tip below, and replaces it.
-        const QPointer<TQViewController> view(list);
-        WebLinkOpener::openURL(link, [view, title = entry->title()](const WebLinkOpener::Failure& failure) {
-            TQNotificationController* banner = view ? view->notificationController() : nullptr;
-            if (!banner)
-                return;
-            const QString cause = !failure.started || failure.exitCode == WebLinkOpener::kNoBrowserExitCode
-                                      ? StringTable::text(QStringLiteral("NoBrowserError"))
-                                      : StringTable::format(QStringLiteral("BrowserFailedError"),
-                                                            QString::number(failure.exitCode));
-            banner->setMessage(StringTable::format(
-                QStringLiteral("ActionFailedWithCause"),
-                StringTable::format(QStringLiteral("FailedOpenInBrowser"), title), cause));
-            banner->showNotification();
-        });
+        BrowserLinks::openTitled(link, entry->title());
     } else {
         TQLog("E: Cannot open <%@> in the browser: it has no link", entry->title());
     }

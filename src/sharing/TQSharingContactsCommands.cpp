@@ -39,6 +39,7 @@
 #include "window/ActionError.h"
 #include "window/ActionNotifications.h"
 #include "window/ActionRequests.h"
+#include "window/BrowserLinks.h"
 #include "window/IMailEditor.h"
 #include "window/TQFloatingContentController.h"
 #include "window/TQMainWindowController.h"
@@ -48,7 +49,6 @@
 
 #include <QAbstractListModel>
 #include <QAction>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -362,7 +362,8 @@ void TQSharingContactsController::openInBrowser(QObject*)
     }
     const QString link = m_container.at(row).link;
     TQLog("Open in browser: %@", link);
-    QDesktopServices::openUrl(QUrl(link));
+    const auto entry = this->entry();
+    BrowserLinks::openTitled(QUrl(link), entry ? entry->title() : link);
     DMTracker::defaultTracker()->trackEventInCategory(
         QStringLiteral("Action"), QStringLiteral("OpenGoogleDocs"), QStringLiteral("Google Docs"));
 }

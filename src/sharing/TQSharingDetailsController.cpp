@@ -27,12 +27,12 @@
 #include "sharing/TQLinkPermissionTableCell.h"
 #include "sharing/TQShareWithController.h"
 #include "window/ActionRequests.h"
+#include "window/BrowserLinks.h"
 #include "window/TQFloatingContentController.h"
 #include "window/TQMainWindowController.h"
 #include "window/ViewClasses.h"
 
 #include <QAction>
-#include <QDesktopServices>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
@@ -350,7 +350,7 @@ void TQSharingDetailsController::openInBrowser(QObject*)
             if (!item || item->alternateLink().isEmpty())
                 continue;
             TQLog("Open in browser: %@", container().at(row).link);
-            QDesktopServices::openUrl(QUrl(item->alternateLink()));
+            BrowserLinks::openTitled(QUrl(item->alternateLink()), item->title());
         }
     }
     DMTracker::defaultTracker()->trackEventInCategory(

@@ -7,6 +7,7 @@
 #include "model/File.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQPreferencesManager.h"
+#include "platform/gdata/GDataEndpoints.h"
 #include "platform/store/SortDescriptor.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
@@ -14,9 +15,13 @@
 #include "platform/ui/UserInterfaceItem.h"
 #include "progress/TQProgressManager.h"
 #include "progress/TQProgressSession.h"
+#include "support/RecordedNotifications.h"
 #include "support/WaitUntil.h"
 
+#include <QDir>
+#include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace tavrel::test {
@@ -343,6 +348,52 @@ TEST_F(StatusItemTest, AMinimisedWindowIsOfferedAndBroughtBackByShowTheIconAndAL
         EXPECT_TRUE(waitUntil([&] { return main->isVisible() && !main->isMinimized(); }));
         EXPECT_FALSE(ResponderChain::validate(Commands::showMainWindow, show, m_delegate.get()));
     }
+}
+
+// The tray's "Open Documents on the Web" while the window is hidden: the desktop's opener finds no
+// browser, and a desktop notification says so, since no window is there to say it in.
+TEST_F(StatusItemTest, TheWebPageThatCouldNotOpenIsSaidInANotificationWhileTheWindowIsHidden)
+{
+    TQMainStatusItemController* controller = trayItem();
+    if (!controller)
+        return;
+    window()->window()->hide();
+    const QString bin = QDir(home().path()).filePath(QStringLiteral("bin"));
+    const QString opened = QDir(home().path()).filePath(QStringLiteral("opened.txt"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(QDir(bin).filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + QFile::encodeName(opened) + "'\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin));
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    CordelAppDelegate::setURLOpener({});
+    RecordedNotifications notifications;
+
+    // The item, as a user clicks it in the tray's menu.
+    QMenu* menu = controller->menu();
+    QAction* web = nullptr;
+    for (QAction* item : menu->actions())
+        if (UserInterfaceItem::command(item) == Commands::openGoogleDocs)
+            web = item;
+    ASSERT_TRUE(web);
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(web).center());
+
+    QList<Shown> shown;
+    ASSERT_TRUE(waitUntil([&] {
+        shown += notifications.takeAll();
+        return !shown.isEmpty();
+    }));
+    EXPECT_EQ(shown.constFirst().title, StringTable::text(QStringLiteral("FailedOpenDocumentsOnTheWeb")));
+    EXPECT_TRUE(shown.constFirst().message.startsWith(QStringLiteral("No web browser")))
+        << shown.constFirst().message.toStdString();
+    QFile noted(opened);
+    ASSERT_TRUE(noted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QUrl(QString::fromUtf8(noted.readAll().trimmed())), GDataEndpoints::serviceBaseURL());
 }
 
 } // namespace

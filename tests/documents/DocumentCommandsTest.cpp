@@ -49,6 +49,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -774,6 +775,9 @@ TEST_F(DocumentCommandsTest, OpeningANativeDocumentOnlineGoesToTheBrowserOrSaysW
     entry(QStringLiteral("document:alpha"))->setAlternateLink(link);
     TQNotificationController* banner = list->notificationController();
     ASSERT_TRUE(banner);
+    // The banner lies over the list's window, which is on the screen.
+    banner->setReferralView(list->view());
+    const auto away = qScopeGuard([banner] { banner->setReferralView(nullptr); });
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QFile::remove(opened);

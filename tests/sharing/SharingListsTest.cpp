@@ -2,6 +2,7 @@
 #include "actions/DocumentActions.h"
 #include "actions/TransferKeys.h"
 #include "controls/BasicPopUpButton.h"
+#include "controls/TQContactTableCell.h"
 #include "controls/TQDynamicTableView.h"
 #include "controls/TQHoverdAdaptorButtonCell.h"
 #include "controls/TQPermissionTableCell.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "sharing/PermissionRowDelegate.h"
 #include "sharing/PermissionRowsModel.h"
 #include "sharing/TQLinkPermissionTableCell.h"
 #include "sharing/TQPermissionTableCell2.h"
@@ -29,6 +31,7 @@
 #include "support/ui/PaintRecorder.h"
 #include "support/ui/WidgetTesting.h"
 #include "window/ActionRequests.h"
+#include "window/TQNotificationController.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -41,8 +44,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -518,6 +523,63 @@ TEST_F(SharingListsTest, DeleteRemovesTheSelectedPersonsAccessButNoOwners)
 
 // The folder panel of a vCard export says what it is for and starts in the user's documents, or in
 // the home folder when there is none.
+// A click on the link row's title opens the document in the browser through the desktop's opener,
+// here a script that notes the address and ends as the opener does when no browser is set up: the
+// failure reaches the banner of the window it lies over, in the people list of a document and in the
+// sharing details.
+TEST_F(SharingListsTest, TheLinkRowOpensTheBrowserOrSaysWhyNot)
+{
+    const QString bin = QDir(home().path()).filePath(QStringLiteral("bin"));
+    const QString opened = QDir(home().path()).filePath(QStringLiteral("opened.txt"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile opener(QDir(bin).filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(opened) + "'\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin));
+    const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString said = StringTable::format(
+        QStringLiteral("ActionFailedWithCause"),
+        StringTable::format(QStringLiteral("FailedOpenInBrowser"), QStringLiteral("Linked")),
+        StringTable::text(QStringLiteral("NoBrowserError")));
+    struct Row
+    {
+        const char* name;
+        std::function<TQSharingContactsController*()> show;
+    };
+    const Row rows[] = {
+        {"the people of a document", [&] { return peopleOf(QStringLiteral("document:linked")); }},
+        {"the sharing details", [&] { return detailsOf({QStringLiteral("document:linked")}); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQSharingContactsController* list = row.show();
+        banner->setReferralView(list->view());
+        banner->setMessage(QStringLiteral("before"));
+        QFile::remove(opened);
+        int link = -1;
+        for (int each = 0; each < list->rowCount() && link < 0; ++each)
+            link = list->isLinkRow(each) ? each : -1;
+        ASSERT_GE(link, 0);
+        TQDynamicTableView* table = list->dynamicTable();
+        const QModelIndex index = table->model()->index(link, 0);
+        auto* cell = dynamic_cast<TQContactTableCell*>(list->rowDelegate()->cellForIndex(index));
+        ASSERT_TRUE(cell);
+        const QRectF title = cell->titleRectForBounds(QRectF(table->visualRect(index)));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          QPointF(title.left() + 6, title.center().y()).toPoint());
+        EXPECT_TRUE(test::waitUntil([&] { return banner->plainText().contains(said); }))
+            << banner->plainText().toStdString();
+        QFile noted(opened);
+        EXPECT_TRUE(noted.open(QIODevice::ReadOnly));
+        EXPECT_EQ(noted.readAll(), entry(QStringLiteral("document:linked"))->alternateLink().toUtf8() + '\n');
+    }
+    banner->setReferralView(nullptr);
+}
+
 TEST_F(SharingListsTest, TheVCardFolderPanelIsTitledAndStartsWhereTheUserLooks)
 {
     TQSharingContactsController* beta = peopleOf(QStringLiteral("document:beta"));
