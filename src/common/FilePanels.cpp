@@ -7,7 +7,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QStandardPaths>
 #include <QTreeView>
 
 namespace tavrel {
@@ -35,33 +34,12 @@ QString FilePanels::startFolderForExports()
     return QFileInfo(documents).isDir() ? documents : Paths::homeFolder();
 }
 
-QString FilePanels::startFolderForApplications()
-{
-    const QStringList folders = QStandardPaths::standardLocations(QStandardPaths::ApplicationsLocation);
-    const QString system = QStringLiteral("/usr/share/applications");
-    if (QFileInfo(system).isDir())
-        return system;
-    for (const QString& folder : folders)
-        if (QFileInfo(folder).isDir())
-            return folder;
-    return Paths::homeFolder();
-}
-
 QFileDialog* FilePanels::folderPanel(QWidget* parent, const QString& titleKey)
 {
     QFileDialog* panel = makePanel(parent, titleKey, startFolderForExports());
     panel->setFileMode(QFileDialog::Directory);
     panel->setOption(QFileDialog::ShowDirsOnly, true);
     panel->setLabelText(QFileDialog::Accept, StringTable::text(QStringLiteral("Select")));
-    return panel;
-}
-
-QFileDialog* FilePanels::applicationPanel(QWidget* parent)
-{
-    QFileDialog* panel = makePanel(parent, QStringLiteral("ChooseApplication"), startFolderForApplications());
-    panel->setFileMode(QFileDialog::ExistingFile);
-    panel->setNameFilter(StringTable::text(QStringLiteral("ApplicationFilesFilter")));
-    panel->setLabelText(QFileDialog::Accept, StringTable::text(QStringLiteral("Choose")));
     return panel;
 }
 

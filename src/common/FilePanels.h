@@ -15,13 +15,9 @@ class FilePanels
 public:
     // One folder to export into, starting in the user's documents (the home folder when there is none).
     static QFileDialog* folderPanel(QWidget* parent, const QString& titleKey);
-    // One application's desktop file, starting in the system's folder of applications.
-    static QFileDialog* applicationPanel(QWidget* parent);
 
     // The folder a folder panel starts in.
     static QString startFolderForExports();
-    // The folder an application panel starts in.
-    static QString startFolderForApplications();
     // Keeps the name column of the panel's list as wide as its longest name.
     static void fitNameColumn(QFileDialog* panel);
 };

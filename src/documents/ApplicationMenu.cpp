@@ -1,5 +1,6 @@
 #include "documents/ApplicationMenu.h"
 
+#include "common/ApplicationChooser.h"
 #include "model/File.h"
 #include "model/TQStringExtensions.h"
 #include "platform/ui/ImageRegistry.h"
@@ -8,7 +9,6 @@
 #include "platform/ui/UserInterfaceItem.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
@@ -35,30 +35,10 @@ QString desktopFileName(const DesktopApplications::Entry& entry)
     return QFileInfo(entry.path).fileName();
 }
 
-bool isOurs(const DesktopApplications::Entry& entry)
-{
-    const QString own = QCoreApplication::applicationName();
-    return !own.isEmpty() && desktopFileName(entry).startsWith(own, Qt::CaseInsensitive);
-}
-
-QIcon iconOf(const DesktopApplications::Entry& entry)
-{
-    if (entry.icon.startsWith(QLatin1Char('/')))
-        return QIcon(entry.icon);
-    return ImageRegistry::themeIcon(entry.icon.isEmpty() ? QStringLiteral("application-x-executable")
-                                                         : entry.icon);
-}
-
-// The entry's title: its name, else its desktop file's name without the extension.
-QString titleOf(const DesktopApplications::Entry& entry)
-{
-    return entry.name.isEmpty() ? QFileInfo(entry.path).completeBaseName() : entry.name;
-}
-
 void describe(QAction* item, const DesktopApplications::Entry& entry)
 {
-    item->setText(titleOf(entry));
-    item->setIcon(iconOf(entry));
+    item->setText(ApplicationChooser::titleOf(entry));
+    item->setIcon(ApplicationChooser::iconOf(entry));
     UserInterfaceItem::setRepresentedObject(item, QUrl::fromLocalFile(entry.path));
 }
 
@@ -68,7 +48,7 @@ QList<DesktopApplications::Entry> ApplicationMenu::applicationsForFileName(const
 {
     QList<DesktopApplications::Entry> found;
     const auto add = [&found](const DesktopApplications::Entry& entry) {
-        if (!entry.isValid() || isOurs(entry))
+        if (!entry.isValid() || DesktopApplications::isOwnEntry(entry))
             return;
         for (const auto& known : std::as_const(found))
             if (known.path == entry.path)
@@ -78,7 +58,7 @@ QList<DesktopApplications::Entry> ApplicationMenu::applicationsForFileName(const
     const QStringList names = typeNames(fileName);
     for (const QString& name : names) {
         const auto entry = DesktopApplications::defaultApplicationForMIMEType(name);
-        if (entry.isValid() && !isOurs(entry)) {
+        if (entry.isValid() && !DesktopApplications::isOwnEntry(entry)) {
             add(entry);
             break;
         }

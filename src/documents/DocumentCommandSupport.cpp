@@ -3,10 +3,11 @@
 #include "actions/DocumentActions.h"
 #include "chrome/TQActionProcessor.h"
 #include "chrome/TQOpenPrefAction.h"
-#include "common/FilePanels.h"
+#include "common/ApplicationChooser.h"
 #include "common/QuickShareDialogs.h"
 #include "common/SharingViewNames.h"
 #include "controls/TQFloatingWindow.h"
+#include "documents/ApplicationMenu.h"
 #include "documents/TQFileViewController.h"
 #include "model/Category.h"
 #include "model/File.h"
@@ -40,7 +41,6 @@
 #include "window/ViewClasses.h"
 
 #include <QAction>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
 #include <QWidget>
@@ -189,17 +189,14 @@ void DocumentCommandSupport::openRecords(TQViewController* list, const QList<Man
     }
 }
 
-void DocumentCommandSupport::chooseApplication(TQViewController* list, std::function<void(const QUrl&)> open)
+void DocumentCommandSupport::chooseApplication(TQViewController* list, const ManagedObjectPtr& record,
+                                               std::function<void(const QUrl&)> open)
 {
-    QFileDialog* panel = FilePanels::applicationPanel(windowOf(list));
-    // Qt's own dialog reports its choice by file names only (no urlsSelected): read it once accepted.
-    QObject::connect(panel, &QFileDialog::finished, panel, [panel, open = std::move(open)](int result) {
-        const QStringList files = panel->selectedFiles();
-        if (result != QDialog::Accepted || files.isEmpty())
-            return;
-        open(QUrl::fromLocalFile(files.constLast()));
-    });
-    panel->open();
+    auto* chooser = new ApplicationChooser(
+        windowOf(list), titleOf(record),
+        ApplicationMenu::applicationsForFileName(ApplicationMenu::fileNameForRecord(record)));
+    QObject::connect(chooser, &ApplicationChooser::applicationChosen, chooser, std::move(open));
+    chooser->open();
 }
 
 // --- Rename, star ---

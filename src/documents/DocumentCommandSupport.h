@@ -55,8 +55,10 @@ public:
                             const QUrl& application);
     // The document's page in the browser, and the tip that local editing exists.
     static void openInBrowser(TQViewController* list, const ManagedObjectPtr& record);
-    // The file chooser for an application; `open` gets the chosen one once it is accepted.
-    static void chooseApplication(TQViewController* list, std::function<void(const QUrl&)> open);
+    // Asks which application to open the record with, those for its kind first; `open` gets the
+    // chosen one's desktop file once it is chosen.
+    static void chooseApplication(TQViewController* list, const ManagedObjectPtr& record,
+                                  std::function<void(const QUrl&)> open);
     // Renames the record unless the name is empty or unchanged.
     static void renameRecord(TQViewController* list, const ManagedObjectPtr& record, const QString& newName);
     // Stars them all unless they are all starred or all unstarred alike: then the other way. Only the

@@ -257,10 +257,11 @@ void TQAllItemsCommands::chooseApplication(QObject* sender)
     toggleNewState(nullptr);
     const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list);
     QPointer<TQAllItemsCommands> self(this);
-    Support::chooseApplication(m_list, [self, records](const QUrl& application) {
-        if (self)
-            self->openRecords(records, application);
-    });
+    Support::chooseApplication(m_list, records.isEmpty() ? nullptr : records.constLast(),
+                               [self, records](const QUrl& application) {
+                                   if (self)
+                                       self->openRecords(records, application);
+                               });
 }
 
 void TQAllItemsCommands::openInBrowser(QObject*)

@@ -166,7 +166,7 @@ void TQFileViewController::chooseApplication(QObject* sender)
     // The record asked about, whatever the view shows once the panel closes.
     const std::shared_ptr<FileEntryAbstract> record = m_item;
     const QPointer<TQFileViewController> self(this);
-    DocumentCommandSupport::chooseApplication(this, [self, record](const QUrl& application) {
+    DocumentCommandSupport::chooseApplication(this, record, [self, record](const QUrl& application) {
         if (self && self->m_item == record)
             self->openRecord(application);
     });

@@ -117,7 +117,7 @@ void TQSharedFilesCommands::chooseApplication(QObject* sender)
     if (!record)
         return;
     QPointer<TQSharedFilesController> list(m_list);
-    Support::chooseApplication(m_list, [list, record](const QUrl& application) {
+    Support::chooseApplication(m_list, record, [list, record](const QUrl& application) {
         if (list)
             Support::openRecords(list, {record}, application);
     });

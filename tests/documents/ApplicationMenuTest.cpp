@@ -1,5 +1,6 @@
 #include "documents/ApplicationMenu.h"
 
+#include "common/ApplicationChooser.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "support/TempHome.h"
@@ -7,7 +8,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -148,6 +151,43 @@ TEST_F(ApplicationMenuTest, WithoutItsFixedItemsTheSubmenuIsRebuiltToItsEndWitho
     QMenu empty;
     ApplicationMenu::rebuild(&empty, QStringLiteral("Report.pdf"), &target);
     EXPECT_TRUE(empty.actions().isEmpty());
+}
+
+// Other…'s chooser offers every installed application by name and icon, as the desktop's own dialog
+// does: the document kind's first (the default one leading), then the others by name; never entries
+// the desktop's menus leave out, deleted ones, ones whose program is missing, nor this program.
+TEST_F(ApplicationMenuTest, OtherOffersTheInstalledApplicationsByNameAndIconTheKindsFirst)
+{
+    write(desktopFile("paint"), "[Desktop Entry]\nType=Application\nName=Bravo Paint\nIcon=image-x-generic\n"
+                                "Exec=/bin/true %f\n");
+    write(desktopFile("settings-helper"),
+          "[Desktop Entry]\nType=Application\nName=Helper\nNoDisplay=true\nExec=/bin/true %f\n");
+    write(desktopFile("gone"), "[Desktop Entry]\nType=Application\nName=Gone\nHidden=true\nExec=/bin/true\n");
+    write(desktopFile("uninstalled"), "[Desktop Entry]\nType=Application\nName=Uninstalled\n"
+                                      "TryExec=/nonexistent/program\nExec=/nonexistent/program %f\n");
+    write(desktopFile("link"), "[Desktop Entry]\nType=Link\nName=A Link\nURL=http://127.0.0.1/\n");
+    ApplicationChooser chooser(nullptr, QStringLiteral("Report.pdf"),
+                               ApplicationMenu::applicationsForFileName(QStringLiteral("Report.pdf")));
+    QStringList rows;
+    for (int row = 0; row < chooser.list()->count(); ++row) {
+        const QListWidgetItem* item = chooser.list()->item(row);
+        const bool application = item->flags() & Qt::ItemIsSelectable;
+        rows << (application ? item->text() : QStringLiteral("[%1]").arg(item->text()));
+        if (application)
+            EXPECT_FALSE(item->icon().isNull()) << item->text().toStdString();
+    }
+    EXPECT_EQ(
+        rows,
+        (QStringList{QStringLiteral("[%1]").arg(StringTable::text(QStringLiteral("SuggestedApplications"))),
+                     QStringLiteral("Reader"), QStringLiteral("Alpha Viewer"), QStringLiteral("Zeta"),
+                     QStringLiteral("[%1]").arg(StringTable::text(QStringLiteral("OtherApplications"))),
+                     QStringLiteral("Bravo Paint"), QStringLiteral("Editor")}));
+    // The default one is ready to take; a header is never taken.
+    EXPECT_EQ(chooser.selectedApplication(), QUrl::fromLocalFile(desktopFile("org.example.Reader")));
+    EXPECT_TRUE(chooser.chooseButton()->isEnabled());
+    chooser.list()->setCurrentRow(0);
+    EXPECT_FALSE(chooser.selectedApplication().isValid());
+    EXPECT_FALSE(chooser.chooseButton()->isEnabled());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "actions/TransferKeys.h"
 #include "actions/dmhMarkAsViewed.h"
 #include "actions/dmhRenameDocument.h"
+#include "common/ApplicationChooser.h"
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQHoveredPopUpButtonCell.h"
 #include "controls/TQTableView.h"
@@ -41,9 +42,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
@@ -843,18 +845,24 @@ TEST_F(DocumentCommandsTest, OpeningZoomsFromTheRowsPhotoAndAsksForTheOpenAtOnce
     }
 }
 
+// Other… asks for one of the installed applications by name; the one chosen by a click and Choose, or
+// by a double click, opens what the command was given for, and Escape opens nothing.
 TEST_F(DocumentCommandsTest, AnApplicationChosenWithOtherOpensTheDocumentsTheCommandWasFor)
 {
-    const QString application = QDir(home().path()).filePath(QStringLiteral("viewer.desktop"));
+    const QString application = home().dataHome() + QStringLiteral("/applications/test-viewer.desktop");
+    QDir().mkpath(QFileInfo(application).path());
     QFile entryFile(application);
     ASSERT_TRUE(entryFile.open(QIODevice::WriteOnly));
-    entryFile.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\n");
+    entryFile.write("[Desktop Entry]\nType=Application\nName=Test Viewer\nExec=true %f\n");
     entryFile.close();
+    enum class Gesture { Escape, ClickAndChoose, DoubleClick };
     struct
     {
         const char* name;
-        bool accept;
-    } rows[] = {{"cancelled", false}, {"chosen", true}};
+        Gesture gesture;
+    } rows[] = {{"cancelled", Gesture::Escape},
+                {"clicked and chosen", Gesture::ClickAndChoose},
+                {"double-clicked", Gesture::DoubleClick}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         select({QStringLiteral("pdf:report")});
@@ -862,21 +870,37 @@ TEST_F(DocumentCommandsTest, AnApplicationChosenWithOtherOpensTheDocumentsTheCom
         auto other =
             menuItem(QStringLiteral("chooseApplication:"), TQAllItemsController::kOpenWithFixedItemTag);
         list->documentCommands()->chooseApplication(other.get());
-        QFileDialog* panel = list->view()->window()->findChild<QFileDialog*>();
-        ASSERT_TRUE(panel);
-        ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
-        // The list may lose its selection while the panel is open (a refresh): the choice still opens
+        QPointer<ApplicationChooser> chooser = list->view()->window()->findChild<ApplicationChooser*>();
+        ASSERT_TRUE(chooser);
+        ASSERT_TRUE(test::waitUntil([&] { return chooser->isVisible(); }));
+        EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
+        // The list may lose its selection while the chooser is open (a refresh): the choice still opens
         // what the command was given for.
         list->tableView()->selectionModel()->clearSelection();
-        QPointer<QFileDialog> watched = panel;
-        if (row.accept) {
-            panel->selectFile(application);
-            QMetaObject::invokeMethod(panel, "accept");
-        } else {
-            panel->reject();
+        QListWidget* applications = chooser->list();
+        const QList<QListWidgetItem*> found =
+            applications->findItems(QStringLiteral("Test Viewer"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        applications->scrollToItem(found.constFirst());
+        const QPoint at = applications->visualItemRect(found.constFirst()).center();
+        switch (row.gesture) {
+        case Gesture::Escape:
+            QTest::keyClick(applications, Qt::Key_Escape);
+            break;
+        case Gesture::ClickAndChoose:
+            QTest::mouseClick(applications->viewport(), Qt::LeftButton, {}, at);
+            ASSERT_TRUE(chooser->chooseButton()->isEnabled());
+            QTest::mouseClick(chooser->chooseButton(), Qt::LeftButton);
+            break;
+        case Gesture::DoubleClick:
+            // As the window system delivers a double click: press, release, double click, release.
+            QTest::mouseClick(applications->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(applications->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseRelease(applications->viewport(), Qt::LeftButton, {}, at);
+            break;
         }
-        ASSERT_TRUE(test::waitUntil([&] { return watched.isNull(); }));
-        if (!row.accept) {
+        ASSERT_TRUE(test::waitUntil([&] { return chooser.isNull(); }));
+        if (row.gesture == Gesture::Escape) {
             EXPECT_TRUE(requests->requests.isEmpty());
             continue;
         }

@@ -2,6 +2,7 @@
 #include "actions/DocumentActions.h"
 #include "actions/TransferKeys.h"
 #include "chrome/TQFolderFilteringViewController.h"
+#include "common/ApplicationChooser.h"
 #include "controls/DocumentPreviewView.h"
 #include "controls/TQOutlineView.h"
 #include "documents/TQAllItemsCommands.h"
@@ -29,9 +30,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -286,17 +289,18 @@ TEST_F(FileViewTest, OnlyTheOwnerOrAnInvitingEditorChangesTheVisibility)
     }
 }
 
-// Other… asks for an application in a panel on the view's window and opens the document with the one
-// chosen; a collection offers no Other…, and a cancelled panel opens nothing.
+// Other… asks for one of the installed applications on the view's window and opens the document with
+// the one chosen; a collection offers no Other…, and a chooser cancelled opens nothing.
 TEST_F(FileViewTest, OtherOpensTheDocumentWithTheChosenApplication)
 {
     EXPECT_FALSE(validate(show(QStringLiteral("folder:box")), Commands::chooseApplication));
     TQFileViewController* view = show(QStringLiteral("document:beta"));
     EXPECT_TRUE(validate(view, Commands::chooseApplication));
-    const QString application = QDir(home().path()).filePath(QStringLiteral("viewer.desktop"));
+    const QString application = home().dataHome() + QStringLiteral("/applications/test-viewer.desktop");
+    QDir().mkpath(QFileInfo(application).path());
     QFile entryFile(application);
     ASSERT_TRUE(entryFile.open(QIODevice::WriteOnly));
-    entryFile.write("[Desktop Entry]\nType=Application\nName=Viewer\nExec=true %f\n");
+    entryFile.write("[Desktop Entry]\nType=Application\nName=Test Viewer\nExec=true %f\n");
     entryFile.close();
     for (const bool accept : {false, true}) {
         SCOPED_TRACE(accept ? "chosen" : "cancelled");
@@ -304,18 +308,30 @@ TEST_F(FileViewTest, OtherOpensTheDocumentWithTheChosenApplication)
         QAction other;
         UserInterfaceItem::setCommand(&other, Commands::chooseApplication);
         ResponderChain::send(Commands::chooseApplication, &other, view);
-        QPointer<QFileDialog> panel = window.findChild<QFileDialog*>();
-        ASSERT_TRUE(panel);
-        ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
-        EXPECT_EQ(panel->windowTitle(), StringTable::text(QStringLiteral("ChooseApplication")));
-        EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+        QPointer<ApplicationChooser> chooser = window.findChild<ApplicationChooser*>();
+        ASSERT_TRUE(chooser);
+        ASSERT_TRUE(test::waitUntil([&] { return chooser->isVisible(); }));
+        EXPECT_EQ(chooser->windowTitle(), StringTable::text(QStringLiteral("ChooseApplication")));
+        EXPECT_EQ(chooser->windowModality(), Qt::WindowModal);
         if (accept) {
-            panel->selectFile(application);
-            QMetaObject::invokeMethod(panel, "accept");
+            QListWidget* applications = chooser->list();
+            const auto found = applications->findItems(QStringLiteral("Test Viewer"), Qt::MatchExactly);
+            ASSERT_EQ(found.size(), 1);
+            applications->setFocus();
+            applications->setCurrentItem(found.constFirst());
+            QTest::keyClick(applications, Qt::Key_Return);
         } else {
-            panel->reject();
+            auto* buttons = chooser->findChild<QDialogButtonBox*>();
+            ASSERT_TRUE(buttons);
+            QAbstractButton* cancel = nullptr;
+            for (QAbstractButton* button : buttons->buttons())
+                if (buttons->buttonRole(button) == QDialogButtonBox::RejectRole)
+                    cancel = button;
+            ASSERT_TRUE(cancel);
+            EXPECT_EQ(cancel->text(), StringTable::text(QStringLiteral("Cancel")));
+            QTest::mouseClick(cancel, Qt::LeftButton);
         }
-        ASSERT_TRUE(test::waitUntil([&] { return panel.isNull(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return chooser.isNull(); }));
         const auto opened = requests.requestsOf(QStringLiteral("OpenDocument"));
         ASSERT_EQ(opened.size(), accept ? 1 : 0);
         if (accept) {
