@@ -8,6 +8,7 @@
 #include "model/TQPreferencesManager.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/DMTracker.h"
+#include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/CommandValidation.h"
@@ -33,6 +34,7 @@
 #include <QDialog>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -222,8 +224,14 @@ void TQMainWindowCommands::newFakeAction(QObject*) {}
 
 void TQMainWindowCommands::uploadFilesOrFolder(QObject*)
 {
-    auto* panel = new QFileDialog(window());
+    // The user's documents are where files to upload usually are; the dialog would otherwise start
+    // wherever the process or the last dialog of any kind happened to be.
+    const QString documents = Paths::documentsFolder();
+    auto* panel = new QFileDialog(window(), StringTable::text(QStringLiteral("UploadFilesTitle")),
+                                  QFileInfo(documents).isDir() ? documents : Paths::homeFolder());
     panel->setObjectName(QStringLiteral("uploadPanel"));
+    // Wide enough that the list's size, kind and date are not cut off.
+    panel->resize(760, 480);
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setOption(QFileDialog::ShowDirsOnly, false);
     panel->setLabelText(QFileDialog::Accept, StringTable::text(QStringLiteral("Select")));

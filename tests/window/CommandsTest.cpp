@@ -13,11 +13,13 @@
 #include "platform/system/Settings.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DragBus.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "progress/TQProgressManager.h"
 #include "support/WaitUntil.h"
+#include "support/ui/WidgetTesting.h"
 #include "window/TQMainWindow.h"
 #include "window/TQMainWindowCommands.h"
 #include "window/TQMainWindowController.h"
@@ -27,9 +29,14 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -285,6 +292,42 @@ TEST_F(CommandsTest, CreatedItemsAreAnnouncedWithTheirCollection)
     controller->commands()->creationDidFinishWithResult(QVariant(),
                                                         QVariant::fromValue(Error(QStringLiteral("x"), 1)));
     EXPECT_TRUE(m_notifications->takeAll().isEmpty());
+}
+
+// The window's Upload item opens a chooser titled for what it does, in the user's documents: not in
+// wherever the program was started, nor where the last chooser of any kind was left.
+TEST_F(CommandsTest, TheUploadChooserIsTitledAndStartsInTheDocuments)
+{
+    const QString documents = QDir(home().path()).filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(documents));
+    const QString elsewhere = QDir(home().path()).filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(elsewhere);
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(started); });
+    QWidget* window = controller->window();
+    ASSERT_TRUE(test::showAndExpose(window));
+    QMenu* menu = controller->mainMenu();
+    QAction* upload = nullptr;
+    for (QAction* item : menu->actions())
+        if (UserInterfaceItem::command(item) == Commands::uploadFilesOrFolder)
+            upload = item;
+    ASSERT_TRUE(upload);
+    menu->popup(window->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+    ASSERT_TRUE(upload->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(upload).center());
+    QPointer<QFileDialog> panel;
+    ASSERT_TRUE(test::waitUntil([&] {
+        panel = window->findChild<QFileDialog*>(QStringLiteral("uploadPanel"));
+        return panel && panel->isVisible();
+    }));
+    EXPECT_EQ(panel->windowTitle(), StringTable::text(QStringLiteral("UploadFilesTitle")));
+    EXPECT_EQ(QDir(panel->directory()).canonicalPath(), QDir(documents).canonicalPath());
+    EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+    panel->reject();
+    EXPECT_TRUE(test::waitUntil([&] { return panel.isNull(); }));
+    EXPECT_TRUE(m_requests->requests.isEmpty());
 }
 
 TEST_F(CommandsTest, RecentItemsMenu)
