@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QStyle>
@@ -283,13 +284,25 @@ void DocumentPreviewView::showLoading(const QString& title)
     m_spinner->startAnimation();
 }
 
-void DocumentPreviewView::showError(const QString& title)
+void DocumentPreviewView::showError(const QString& title, const QString& reasonKey)
 {
     stopRendering();
     m_title = title;
     m_path.clear();
-    m_errorLabel->setText(StringTable::format(QStringLiteral("PreviewErrorFormat"), title));
+    QString text = StringTable::format(QStringLiteral("PreviewErrorFormat"), title);
+    if (!reasonKey.isEmpty())
+        text += QLatin1Char('\n') + StringTable::text(reasonKey);
+    m_errorLabel->setText(text);
     showPage(Page::Error);
+}
+
+QSize DocumentPreviewView::largestImageSize() const
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return {kMaximumImageSide, kMaximumImageSide};
+    const QSize pixels = shownOn->size() * shownOn->devicePixelRatio();
+    return pixels.boundedTo({kMaximumImageSide, kMaximumImageSide}).expandedTo({1, 1});
 }
 
 void DocumentPreviewView::showFile(const QString& path, const QString& title, qint64 size)
@@ -312,11 +325,13 @@ void DocumentPreviewView::showFile(const QString& path, const QString& title, qi
         renderPdf(path);
         return;
     case Page::Image: {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        auto image = std::make_unique<QImage>(reader.read());
+        // Kept no larger than the screen shows it: a large picture is read scaled, or said too large.
+        bool tooLarge = false;
+        auto image =
+            std::make_unique<QImage>(BoundedPictures::readFitting(path, largestImageSize(), &tooLarge));
         if (image->isNull()) {
-            showError(title);
+            showError(title, tooLarge ? QStringLiteral("PreviewPictureTooLarge")
+                                      : QStringLiteral("PreviewPictureUnreadable"));
             return;
         }
         delete m_image;

@@ -20,9 +20,9 @@ class SpinningIndicator;
 
 // Shows one document as the preview window and the detail view's preview tab do: a PDF page by page
 // (Qt PDF), an image scaled to fit, plain text, HTML (a collection's generated page among them), the
-// loading page under a spinner while a copy downloads, the error page when there is nothing to show,
-// and for kinds nothing here can draw (office formats) a card with the document's icon, title and size
-// and an Open button. Main thread only.
+// loading page under a spinner while a copy downloads, the error page with its reason (when known)
+// when there is nothing to show, and for kinds nothing here can draw (office formats) a card with the
+// document's icon, title and size and an Open button. Main thread only.
 //
 // Documents come from outside: PDF pages are drawn on a thread of the view's own, each within the caps
 // of BoundedPictures and all within kMaximumPdfPixels, and shown as they come (the loading page stands
@@ -36,6 +36,8 @@ public:
     enum class Page { Empty, Pdf, Image, Text, Html, Loading, Error, Card };
     static constexpr qint64 kMaximumPdfPixels = 128 * 1024 * 1024;
     static constexpr qint64 kMaximumResourceBytes = 8 * 1024 * 1024;
+    // A picture is kept at most at its screen's size, and never with a side longer than this.
+    static constexpr int kMaximumImageSide = 8192;
     // How a file is shown, by its name's content type; a name of a kind nothing here draws yields to a
     // PDF or a picture its bytes hold.
     static Page pageForFile(const QString& path);
@@ -47,7 +49,8 @@ public:
     // kind that cannot be drawn (negative: the file's own).
     void showFile(const QString& path, const QString& title, qint64 size = -1);
     void showLoading(const QString& title);
-    void showError(const QString& title);
+    // The error page; the reason (a key of the string table) says why, when known.
+    void showError(const QString& title, const QString& reasonKey = QString());
     void clear();
 
     Page page() const { return m_page; }
@@ -71,6 +74,7 @@ private:
     void addRenderedPage(quint64 generation, const QImage& image);
     void renderingEnded(quint64 generation);
     int pdfPageWidth() const;
+    QSize largestImageSize() const;
     void layoutImage();
     void setMessage(QLabel* label, const QString& text);
 

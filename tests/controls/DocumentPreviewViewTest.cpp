@@ -1,11 +1,16 @@
 #include "controls/DocumentPreviewView.h"
 
 #include "platform/ui/BoundedPictures.h"
+#include "platform/ui/StringTable.h"
 #include "support/TestPictures.h"
 #include "support/WaitUntil.h"
+#include "support/ui/WidgetTesting.h"
 
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -109,6 +114,72 @@ TEST(DocumentPreviewView, ANameOfAKindNothingDrawsYieldsToAPdfOrPictureItsBytesH
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(DocumentPreviewView::pageForFile(row.path), row.page);
+    }
+}
+
+// Qt refuses to decode a picture over its allocation limit: a format that scales while reading (JPEG,
+// PNG) is shown at the screen's size whatever its own, another (BMP) is said to be too large; a file
+// that is no picture says it cannot be read. The limit is lowered so that small files stand for large photos.
+TEST(DocumentPreviewView, ALargePictureIsShownScaledOrSaidTooLarge)
+{
+    QTemporaryDir folder;
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(8); // MB: two million pixels
+    const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+    const auto save = [&](const QString& name, const QSize& size) {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        const QString path = folder.filePath(name);
+        EXPECT_TRUE(picture.save(path));
+        return path;
+    };
+    const QString damaged = folder.filePath(QStringLiteral("damaged.png"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("no picture at all");
+    }
+    struct Row
+    {
+        const char* name;
+        QString path;
+        QString reason; // empty: the picture shows
+    };
+    const Row rows[] = {
+        {"a large JPEG", save(QStringLiteral("photo.jpg"), {2400, 1800}), {}},
+        {"a large PNG", save(QStringLiteral("photo.png"), {2400, 1800}), {}},
+        {"a small BMP", save(QStringLiteral("small.bmp"), {300, 200}), {}},
+        {"a large BMP", save(QStringLiteral("large.bmp"), {2400, 1800}),
+         StringTable::text(QStringLiteral("PreviewPictureTooLarge"))},
+        {"a damaged picture", damaged, StringTable::text(QStringLiteral("PreviewPictureUnreadable"))},
+    };
+    DocumentPreviewView view;
+    view.resize(500, 400);
+    ASSERT_TRUE(test::showAndExpose(&view));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        view.showFile(row.path, QStringLiteral("Photo"));
+        if (!row.reason.isEmpty()) {
+            EXPECT_EQ(view.page(), Page::Error);
+            QStringList texts;
+            for (const QLabel* label :
+                 view.findChild<QWidget*>(QStringLiteral("errorPage"))->findChildren<QLabel*>())
+                texts << label->text();
+            EXPECT_TRUE(texts.join(QLatin1Char('\n')).contains(row.reason))
+                << texts.join(QLatin1Char('|')).toStdString();
+            continue;
+        }
+        EXPECT_EQ(view.page(), Page::Image);
+        const auto* image = view.findChild<QLabel*>(QStringLiteral("image"));
+        ASSERT_TRUE(image);
+        const QPixmap shown = image->pixmap();
+        ASSERT_FALSE(shown.isNull());
+        // Fitted to the view, the picture's shape kept.
+        EXPECT_LE(shown.deviceIndependentSize().width(), view.width());
+        EXPECT_LE(shown.deviceIndependentSize().height(), view.height());
+        EXPECT_NEAR(shown.width() * 1.0 / shown.height(),
+                    QImageReader(row.path).size().width() * 1.0 / QImageReader(row.path).size().height(),
+                    0.02);
     }
 }
 

@@ -28,6 +28,61 @@ bool BoundedPictures::isWithinCaps(const QSize& size)
            qMax(size.width(), size.height()) / qMin(size.width(), size.height()) <= kMaximumSideRatio;
 }
 
+namespace {
+
+// Whether the reader may decode a picture of that size whole: Qt refuses anything over its allocation
+// limit (in megabytes; 0 is none), counting at least 32 bits a pixel.
+bool fitsAllocation(const QImageReader& reader, const QSize& size)
+{
+    const int limit = QImageReader::allocationLimit();
+    if (limit <= 0)
+        return true;
+    const QImage::Format format = reader.imageFormat();
+    const qint64 depth =
+        qMax<qint64>(32, format == QImage::Format_Invalid ? 0 : QImage::toPixelFormat(format).bitsPerPixel());
+    return qint64(size.width()) * size.height() * depth / 8 <= qint64(limit) * 1024 * 1024;
+}
+
+} // namespace
+
+QImage BoundedPictures::readFitting(const QString& path, const QSize& box, bool* tooLarge)
+{
+    if (tooLarge)
+        *tooLarge = false;
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || box.isEmpty())
+        return {};
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize upright = turned ? size.transposed() : size;
+    const QSize shown = upright.boundedTo(box) == upright
+                            ? upright
+                            : upright.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const bool extreme =
+        qMax(size.width(), size.height()) / qMin(size.width(), size.height()) > kMaximumSideRatio;
+    // A turned picture is scaled before it is turned: read whole, as the thumbnails do.
+    const bool scalesWhileReading =
+        shown != upright && !turned && reader.supportsOption(QImageIOHandler::ScaledSize);
+    if (extreme || (!scalesWhileReading && (!isWithinCaps(size) || !fitsAllocation(reader, size)))) {
+        if (tooLarge)
+            *tooLarge = true;
+        return {};
+    }
+    if (scalesWhileReading)
+        reader.setScaledSize(shown);
+    QImage image = reader.read();
+    if (image.isNull()) {
+        // Beyond the caps, the reader's own limit refused even the part it would have decoded.
+        if (tooLarge)
+            *tooLarge = !isWithinCaps(size);
+        return {};
+    }
+    if (image.size() != shown)
+        image = image.scaled(shown, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 QSize BoundedPictures::pagePixels(const QSizeF& points, qreal width, qint64 pixels)
 {
     if (points.isEmpty() || width < 1)

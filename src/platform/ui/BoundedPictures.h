@@ -27,6 +27,12 @@ public:
     static QImage readSquare(const QString& path, int pixels);
     // Whether a picture of that size may be read whole: within kMaximumPixels and kMaximumSideRatio.
     static bool isWithinCaps(const QSize& size);
+    // A picture file as it is shown (turned as it says), no larger than the box and never enlarged. A
+    // format that scales while reading (JPEG, PNG) is decoded at about that size, whatever its own; any
+    // other is decoded whole only within the caps and the reader's allocation limit, then scaled. A null
+    // image when the file cannot be read; `tooLarge` then tells whether it is a picture too large (or
+    // of too extreme a shape) to read.
+    static QImage readFitting(const QString& path, const QSize& box, bool* tooLarge = nullptr);
 
     // The size in pixels a page of the size in points is drawn at for the width: the page scaled down as a
     // whole so that it has at most the pixels (and kMaximumPagePixels) and neither side is longer than
