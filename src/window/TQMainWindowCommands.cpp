@@ -35,9 +35,11 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QTreeView>
 
 namespace tavrel {
 
@@ -230,8 +232,13 @@ void TQMainWindowCommands::uploadFilesOrFolder(QObject*)
     auto* panel = new QFileDialog(window(), StringTable::text(QStringLiteral("UploadFilesTitle")),
                                   QFileInfo(documents).isDir() ? documents : Paths::homeFolder());
     panel->setObjectName(QStringLiteral("uploadPanel"));
-    // Wide enough that the list's size, kind and date are not cut off.
+    // Qt's own chooser lists the files in a tree whose columns keep fixed widths: they take the width of
+    // what they show, so that sizes, kinds and dates are not cut off.
     panel->resize(760, 480);
+    for (QTreeView* list : panel->findChildren<QTreeView*>()) {
+        list->header()->setStretchLastSection(false);
+        list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    }
     panel->setFileMode(QFileDialog::ExistingFiles);
     panel->setOption(QFileDialog::ShowDirsOnly, false);
     panel->setLabelText(QFileDialog::Accept, StringTable::text(QStringLiteral("Select")));
