@@ -223,11 +223,14 @@ void TQAllItemsController::setDataProvider(ListModel* provider)
     TQFirstLevelViewController::setDataProvider(provider);
     if (provider && sortDescriptor())
         provider->setSortDescriptors({*sortDescriptor()});
+    if (!provider)
+        return;
     // A row renamed in place asks for the rename of its record.
-    if (provider)
-        provider->setRenameRequest([this](const ManagedObjectPtr& record, const QString& name) {
-            m_commands->renameRecord(record, name);
-        });
+    provider->setRenameRequest([this](const ManagedObjectPtr& record, const QString& name) {
+        m_commands->renameRecord(record, name);
+    });
+    // Its rows leave by dragging (TQAllItemsDragging writes what they carry).
+    provider->setDragsRows(true);
 }
 
 void TQAllItemsController::setSearchString(const QString& searchString)
