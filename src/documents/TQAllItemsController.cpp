@@ -134,6 +134,11 @@ void TQAllItemsController::awakeFromNib()
     CommandValidation::attachToMenu(m_rowMenus->rowMenu(), list);
     list->setDragEnabled(true);
     list->setAcceptDrops(true);
+    // What an empty list says stands over its table: a drag (and a click) goes through it to the table,
+    // so documents and files can be dropped on a list that has no rows yet.
+    for (QWidget* message : {noItemsView(), noSearchView()})
+        if (message)
+            message->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(list, &QAbstractItemView::doubleClicked, this, [this] { m_commands->executeFile(table()); });
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(

@@ -30,6 +30,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -308,6 +309,36 @@ TEST_F(ListDropsTest, OwnRowsGoOnlyOntoAnUnselectedCollectionRowAndOtherProcesse
     QDropEvent fromElsewhere(table->rectOfRow(1).center(), Qt::MoveAction, &foreign, Qt::LeftButton,
                              Qt::NoModifier);
     EXPECT_FALSE(accepts(list, &fromElsewhere));
+}
+
+TEST_F(ListDropsTest, AListWithNoRowsTakesADropThroughWhatItSaysInstead)
+{
+    // Nothing starred: the list says so over its table.
+    for (const char* title : {"Alpha", "Epsilon", "Inner", "Theta"})
+        std::dynamic_pointer_cast<FileEntryAbstract>(record(QString::fromLatin1(title)))->setIsStarred(false);
+    save();
+    TQAllItemsController* list = place(makeList(Place::Starred));
+    ASSERT_TRUE(test::waitUntil([&] { return list->noItemsView()->isVisible(); }));
+    // Qt hands a drag to the widget under the pointer that takes drops, or to its nearest ancestor that
+    // does: a widget beside the table would keep it from the table.
+    QWidget* top = m_view->view();
+    const QPoint middle = top->rect().center();
+    QWidget* target = top->childAt(middle);
+    while (target && !target->acceptDrops())
+        target = target->parentWidget();
+    ASSERT_EQ(target, list->tableView()->viewport());
+    const auto data = payload(Payload::TrashedDocuments, {QStringLiteral("delta")});
+    const QPoint at = target->mapFrom(top, middle);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    m_requests->requests.clear();
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(m_requests->requests.size(), 1);
+    EXPECT_EQ(m_requests->requests.first().action, DocumentActions::kUntrashAndStarDocuments);
+    m_requests->answerLast(QVariant());
 }
 
 // --- Dragging ---
