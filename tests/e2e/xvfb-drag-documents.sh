@@ -68,7 +68,10 @@ xdotool mousemove --window "$MAIN" $X $BETA mousedown 1
 glide $SIDEBAR $CONTACTS $X $BETA
 until_true 50 more_logged "Sidebar: drop item confirmed" 0 || fail "resting on the contacts place did not open it"
 glide $CAN_VIEW $PERSON $SIDEBAR $CONTACTS
-sleep 0.5
+# One more move once the flyer has faded in over the row: the drop goes where the last move went.
+sleep 0.4
+xdotool mousemove --window "$MAIN" $((CAN_VIEW + 4)) $PERSON
+sleep 0.4
 "$SHOT" "$WORK/over-person.png" >/dev/null
 xdotool mouseup 1
 until_true 300 shares_with_ann || fail "the service does not share Beta with Ann after the drop on her row"
