@@ -54,6 +54,14 @@ protected:
         list->dataProvider()->rearrangeObjects();
         return list;
     }
+    // The row of the person with the address; -1 for none.
+    static int rowOfAddress(TQAllContactsController* list, const QString& address)
+    {
+        for (int row = 0; row < list->contacts()->count(); ++row)
+            if (auto mail = list->mailAtRow(row); mail && mail->address() == address)
+                return row;
+        return -1;
+    }
     static QStringList titles(const ListModel* model)
     {
         QStringList shown;
@@ -390,10 +398,7 @@ TEST_F(ContactListsTest, ADocumentOverAPersonShowsEveryRoleAcrossTheRowAndLights
     notes->setHasCommenterSupport(true);
     save();
     auto list = makeList<TQAllContactsController>();
-    int amyRow = -1;
-    for (int row = 0; row < list->contacts()->count(); ++row)
-        if (auto mail = list->mailAtRow(row); mail && mail->address() == QLatin1String("amy@x.org"))
-            amyRow = row;
+    const int amyRow = rowOfAddress(list.get(), QStringLiteral("amy@x.org"));
     ASSERT_GE(amyRow, 0);
     TQFlyerTableView* table = list->flyerTable();
     TQDraggingMatrix* matrix = list->permissionFlyer();
@@ -458,10 +463,7 @@ TEST_F(ContactListsTest, TheFlyerMapsItsButtonsToRolesAndSendsTheShare)
     save();
     auto list = makeList<TQAllContactsController>();
     list->dataProvider()->rearrangeObjects();
-    int amyRow = -1;
-    for (int row = 0; row < list->contacts()->count(); ++row)
-        if (auto mail = list->mailAtRow(row); mail && mail->address() == QLatin1String("amy@x.org"))
-            amyRow = row;
+    const int amyRow = rowOfAddress(list.get(), QStringLiteral("amy@x.org"));
     ASSERT_GE(amyRow, 0);
     TQFlyerTableView* table = list->flyerTable();
     TQDraggingMatrix* matrix = list->permissionFlyer();
