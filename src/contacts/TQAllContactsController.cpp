@@ -14,6 +14,7 @@
 #include "controls/TQLinkTitleSubcell.h"
 #include "controls/TQSimpleBigContactTableCell.h"
 #include "controls/TQTitledGroupTableCell.h"
+#include "controls/TQUISettings.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "model/TQACLEntry.h"
@@ -22,6 +23,7 @@
 #include "platform/ui/CellItemDelegate.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/Drawing.h"
+#include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -34,6 +36,7 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMimeData>
@@ -64,10 +67,15 @@ QVariantList mailValues(const QList<std::shared_ptr<Mail>>& mails)
     return values;
 }
 
-std::shared_ptr<Cell> flyerCell(const QString& key)
+// A role of the flyer: its icon turns to the active one while a drag is over it.
+std::shared_ptr<Cell> flyerCell(const QString& key, const QString& icon)
 {
     auto cell = std::make_shared<Cell>(StringTable::text(key));
     cell->setFont(Drawing::font(11, QFont::Bold));
+    cell->setImage(ImageRegistry::pixmap(icon + QStringLiteral("-regular"), QSizeF(16, 16)));
+    cell->setAlternateImage(ImageRegistry::pixmap(icon + QStringLiteral("-active"), QSizeF(16, 16)));
+    // Dark on the flyer's light ground, whatever the palette of the views around the list.
+    cell->setTextColor(TQUISettings::rowTitleTextColor());
     return cell;
 }
 
@@ -134,9 +142,14 @@ QAbstractItemView* TQAllContactsController::makeTable(QWidget* parent)
     m_flyer->setObjectName(QStringLiteral("permissionFlyer"));
     m_flyer->setBackgroundColor(QColor(0xF7, 0xF7, 0xF7));
     m_matrix = new TQDraggingMatrix(m_flyer);
+    // The role buttons stand across the whole row the flyer covers.
+    auto* flyerLayout = new QHBoxLayout(m_flyer);
+    flyerLayout->setContentsMargins(0, 0, 0, 0);
+    flyerLayout->addWidget(m_matrix);
     m_matrix->setDropDelegate(this);
     m_matrix->setAcceptDrops(true);
-    m_matrix->setCells({flyerCell(QStringLiteral("CanEdit")), flyerCell(QStringLiteral("CanView"))});
+    m_matrix->setCells({flyerCell(QStringLiteral("CanEdit"), QStringLiteral("icon-edit")),
+                        flyerCell(QStringLiteral("CanView"), QStringLiteral("icon-viewer"))});
     table->setFlyer(m_flyer);
     // The flyer is a window of its own, not the table's child: it goes with the table.
     QObject::connect(table, &QObject::destroyed,
@@ -501,7 +514,7 @@ void TQAllContactsController::fitFlyerToDocuments(int documents, bool commenterS
         return;
     QList<std::shared_ptr<Cell>> cells = m_matrix->cells();
     if (commenterSupport && cells.size() == 2)
-        cells.append(flyerCell(QStringLiteral("Share as commenter")));
+        cells.append(flyerCell(QStringLiteral("Share as commenter"), QStringLiteral("icon-comment")));
     else if (!commenterSupport && cells.size() == 3)
         cells.removeLast();
     else

@@ -134,6 +134,11 @@ void TQAllItemsController::awakeFromNib()
     CommandValidation::attachToMenu(m_rowMenus->rowMenu(), list);
     list->setDragEnabled(true);
     list->setAcceptDrops(true);
+    // What an empty list says stands over its table: a drag (and a click) goes through it to the table,
+    // so documents and files can be dropped on a list that has no rows yet.
+    for (QWidget* message : {noItemsView(), noSearchView()})
+        if (message)
+            message->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(list, &QAbstractItemView::doubleClicked, this, [this] { m_commands->executeFile(table()); });
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(
@@ -223,11 +228,14 @@ void TQAllItemsController::setDataProvider(ListModel* provider)
     TQFirstLevelViewController::setDataProvider(provider);
     if (provider && sortDescriptor())
         provider->setSortDescriptors({*sortDescriptor()});
+    if (!provider)
+        return;
     // A row renamed in place asks for the rename of its record.
-    if (provider)
-        provider->setRenameRequest([this](const ManagedObjectPtr& record, const QString& name) {
-            m_commands->renameRecord(record, name);
-        });
+    provider->setRenameRequest([this](const ManagedObjectPtr& record, const QString& name) {
+        m_commands->renameRecord(record, name);
+    });
+    // Its rows leave by dragging (TQAllItemsDragging writes what they carry).
+    provider->setDragsRows(true);
 }
 
 void TQAllItemsController::setSearchString(const QString& searchString)

@@ -596,7 +596,7 @@ void TQFileViewController::requestDidAnswer()
 {
     m_inFlight = qMax(0, m_inFlight - 1);
     // The actions hold the view as their progress consumer: it goes only once none runs.
-    if (m_popped && m_inFlight == 0)
+    if (m_popped && m_inFlight == 0 && !isOnStack())
         deleteLater();
 }
 

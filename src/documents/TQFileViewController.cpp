@@ -18,11 +18,13 @@
 #include "model/Mail.h"
 #include "model/SharingRoles.h"
 #include "model/TQUtility.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/CellButton.h"
 #include "platform/ui/CommandValidation.h"
+#include "platform/ui/DragBus.h"
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
@@ -40,6 +42,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,10 +88,17 @@ TQViewController* makeTab(const QString& className, const ManagedObjectPtr& reco
 
 TQFileViewController::TQFileViewController(QObject* parent)
     : TQViewController(QStringLiteral("FileView"), parent)
-{}
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, DragBus::kDragDidBeginNotification, QVariant(),
+                       [this](const Notification& notification) { dragDidBegin(notification); });
+    center.addObserver(this, DragBus::kDragDidEndNotification, QVariant(),
+                       [this](const Notification& notification) { dragDidEnd(notification); });
+}
 
 TQFileViewController::~TQFileViewController()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     QObject::disconnect(m_recordObservation);
 }
 
@@ -522,12 +532,34 @@ void TQFileViewController::viewDidUninstall()
     if (TQViewController* tab = filterController()->currentController())
         tab->viewDidUninstall();
     // Nobody else owns a detail view: once off the stack it goes.
-    TQNavigationController* navigation = navigationController();
-    if (m_pushed && (!navigation || !navigation->navigationHistory().contains(this))) {
+    if (m_pushed && !isOnStack()) {
         m_popped = true;
         if (m_inFlight == 0)
             deleteLater();
     }
+}
+
+bool TQFileViewController::isOnStack()
+{
+    TQNavigationController* navigation = navigationController();
+    return navigation && navigation->navigationHistory().contains(this);
+}
+
+void TQFileViewController::dragDidBegin(const Notification& notification)
+{
+    auto* source = qobject_cast<QWidget*>(notification.object().value<QObject*>());
+    if (!isViewLoaded() || !source || !view()->isAncestorOf(source))
+        return;
+    m_drags.insert(notification.userInfo().value(DragBus::kDragSequenceKey).toULongLong());
+    requestConsumer();
+}
+
+void TQFileViewController::dragDidEnd(const Notification& notification)
+{
+    if (!m_drags.remove(notification.userInfo().value(DragBus::kDragSequenceKey).toULongLong()))
+        return;
+    // Once the drag's own ending has run: a cancelled drag brings back the place it left.
+    QTimer::singleShot(0, this, [this] { requestDidAnswer(); });
 }
 
 void TQFileViewController::reactivate()

@@ -6,6 +6,7 @@
 #include "window/TQViewController.h"
 
 #include <QPointer>
+#include <QSet>
 
 class QLabel;
 class QMenu;
@@ -13,6 +14,8 @@ class QPushButton;
 class QToolButton;
 
 namespace tavrel {
+
+class Notification;
 
 class CellButton;
 class FileEntryAbstract;
@@ -144,6 +147,13 @@ private:
     // The view as the progress consumer of a request that answers it; counted until it answers.
     QObject* requestConsumer();
     void requestDidAnswer();
+    // A drag started from the view's contents and not ended yet counts as a request in flight: the
+    // drag runs in a loop of its own, where a switch of place on its way would delete the view, and
+    // the drag's source with it, under the drag.
+    void dragDidBegin(const Notification& notification);
+    void dragDidEnd(const Notification& notification);
+    // Whether the view is on a navigation stack (again: a cancelled drag puts it back).
+    bool isOnStack();
     bool maySharing() const;
     bool isMine() const;
     QString username() const;
@@ -154,6 +164,7 @@ private:
     // Off the navigation stack for good: the view goes once its actions have answered.
     bool m_popped = false;
     int m_inFlight = 0;
+    QSet<quint64> m_drags;
     int m_privacyEntry = PrivacyPrivate;
     TQFilterbarController* m_filterController = nullptr;
     QList<QPointer<TQViewController>> m_tabs;

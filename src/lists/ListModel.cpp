@@ -533,9 +533,13 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
 Qt::ItemFlags ListModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags flags = QAbstractListModel::flags(index);
-    if (m_renameRequest && index.isValid() && index.row() < m_ids.size() &&
-        !isOwnRowID(m_ids.at(index.row())))
+    if (!index.isValid() || index.row() >= m_ids.size() || isOwnRowID(m_ids.at(index.row())))
+        return flags;
+    if (m_renameRequest)
         flags |= Qt::ItemIsEditable;
+    // Without the flag the view never starts a drag: a press and a move select the rows passed.
+    if (m_dragsRows)
+        flags |= Qt::ItemIsDragEnabled;
     return flags;
 }
 

@@ -141,6 +141,10 @@ public:
     // are not editable.
     using RenameRequest = std::function<void(const ManagedObjectPtr& record, const QString& name)>;
     void setRenameRequest(RenameRequest request) { m_renameRequest = std::move(request); }
+    // Whether a press and a move on a record's row drag it (the list is a drag source); header rows
+    // are never dragged. Off unless set.
+    bool dragsRows() const { return m_dragsRows; }
+    void setDragsRows(bool drags) { m_dragsRows = drags; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -226,6 +230,7 @@ private:
     std::unique_ptr<ListFetches> m_fetches;
     std::unique_ptr<ListSearchBase> m_search;
     RenameRequest m_renameRequest;
+    bool m_dragsRows = false;
     bool m_automaticallyPreparesContent = false;
     QMetaObject::Connection m_changesConnection;
 };

@@ -214,11 +214,11 @@ void TQSidebar::cleanupDragging()
 void TQSidebar::dragEnterEvent(QDragEnterEvent* event)
 {
     const Qt::DropAction action = draggingEntered(event);
-    // Entering is accepted even over no button, so that moves keep arriving.
-    event->setDropAction(action == Qt::IgnoreAction ? Qt::CopyAction : action);
+    // Entering is accepted even over no button: a widget that refuses the enter gets none of the
+    // drag's moves, so a button reached after the gap beside them would never light up. Each move
+    // then says whether a drop there is taken.
+    event->setDropAction(action == Qt::IgnoreAction ? event->proposedAction() : action);
     event->accept();
-    if (action == Qt::IgnoreAction)
-        event->ignore(QRect());
 }
 
 void TQSidebar::dragMoveEvent(QDragMoveEvent* event)

@@ -19,6 +19,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -26,6 +27,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -51,6 +53,14 @@ protected:
         install(list.get());
         list->dataProvider()->rearrangeObjects();
         return list;
+    }
+    // The row of the person with the address; -1 for none.
+    static int rowOfAddress(TQAllContactsController* list, const QString& address)
+    {
+        for (int row = 0; row < list->contacts()->count(); ++row)
+            if (auto mail = list->mailAtRow(row); mail && mail->address() == address)
+                return row;
+        return -1;
     }
     static QStringList titles(const ListModel* model)
     {
@@ -380,6 +390,63 @@ TEST_F(ContactListsTest, TheStarCommandStarsAMixedSelectionAndUnstarsAnAllFavour
     }
 }
 
+TEST_F(ContactListsTest, ADocumentOverAPersonShowsEveryRoleAcrossTheRowAndLightsTheOneUnderIt)
+{
+    const auto me = person(kUser);
+    person(QStringLiteral("amy@x.org"), QStringLiteral("Amy"));
+    const auto notes = document(QStringLiteral("Notes"), me);
+    notes->setHasCommenterSupport(true);
+    save();
+    auto list = makeList<TQAllContactsController>();
+    const int amyRow = rowOfAddress(list.get(), QStringLiteral("amy@x.org"));
+    ASSERT_GE(amyRow, 0);
+    TQFlyerTableView* table = list->flyerTable();
+    TQDraggingMatrix* matrix = list->permissionFlyer();
+    Animations::FactorOverride instant{0};
+
+    // The document dragged over the person's row brings the flyer over that row.
+    QMimeData data;
+    DragBus::setFileItems(&data, {notes->identifier()});
+    const QPoint over = table->rectOfRow(amyRow).center();
+    QDragEnterEvent enter(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &enter);
+    QDragMoveEvent move(over, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(table->viewport(), &move);
+    QWidget* flyer = table->flyer();
+    ASSERT_TRUE(table->isFlyerShown());
+    EXPECT_EQ(flyer->geometry(), table->rectOfRow(amyRow));
+    ASSERT_EQ(matrix->numberOfColumns(), 3);
+    ASSERT_TRUE(test::waitUntil([&] { return matrix->geometry() == flyer->rect(); }))
+        << matrix->geometry().width() << "x" << matrix->geometry().height();
+
+    // Each role shows its icon and title in its own third of the row, dark on the flyer's light ground;
+    // the one under the drag turns its icon blue.
+    const auto inkIn = [&](int column, bool blue) {
+        const QImage picture = flyer->grab().toImage();
+        const QRect frame = matrix->frameOfColumn(column).toRect().translated(matrix->pos());
+        int count = 0;
+        for (int y = frame.top(); y <= frame.bottom(); ++y)
+            for (int x = frame.left(); x <= frame.right(); ++x) {
+                const QColor pixel = picture.pixelColor(x * picture.width() / flyer->width(),
+                                                        y * picture.height() / flyer->height());
+                count += blue ? pixel.blue() > pixel.red() + 40 : qGray(pixel.rgb()) < 110;
+            }
+        return count;
+    };
+    for (int column = 0; column < 3; ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_GT(inkIn(column, false), 20);
+        EXPECT_EQ(inkIn(column, true), 0);
+    }
+    const QPoint middle = matrix->frameOfColumn(1).center().toPoint();
+    QDragEnterEvent onto(middle, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(matrix, &onto);
+    EXPECT_TRUE(onto.isAccepted());
+    EXPECT_GT(inkIn(1, true), 5);
+    EXPECT_EQ(inkIn(0, true), 0);
+    EXPECT_EQ(inkIn(2, true), 0);
+}
+
 TEST_F(ContactListsTest, TheFlyerMapsItsButtonsToRolesAndSendsTheShare)
 {
     EXPECT_EQ(TQAllContactsController::roleForFlyerColumn(0), TQACLEntry::Writer);
@@ -396,10 +463,7 @@ TEST_F(ContactListsTest, TheFlyerMapsItsButtonsToRolesAndSendsTheShare)
     save();
     auto list = makeList<TQAllContactsController>();
     list->dataProvider()->rearrangeObjects();
-    int amyRow = -1;
-    for (int row = 0; row < list->contacts()->count(); ++row)
-        if (auto mail = list->mailAtRow(row); mail && mail->address() == QLatin1String("amy@x.org"))
-            amyRow = row;
+    const int amyRow = rowOfAddress(list.get(), QStringLiteral("amy@x.org"));
     ASSERT_GE(amyRow, 0);
     TQFlyerTableView* table = list->flyerTable();
     TQDraggingMatrix* matrix = list->permissionFlyer();

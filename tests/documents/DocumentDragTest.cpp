@@ -1,4 +1,5 @@
 #include "DocumentViewsFixture.h"
+#include "StartedDrags.h"
 #include "documents/TQAllItemsDragging.h"
 #include "documents/TQAllItemsQuickLook.h"
 #include "documents/TQPreviewPanel.h"
@@ -105,6 +106,47 @@ TEST_F(DocumentDragTest, ADragCarriesIdentifiersWithTheProcessAndTheCurrentCopie
     std::unique_ptr<QMimeData> uncached(
         dragging()->mimeDataForRows({rowOf(QStringLiteral("document:alpha"))}));
     EXPECT_TRUE(DragBus::fileURLs(uncached.get()).isEmpty());
+}
+
+TEST_F(DocumentDragTest, APressAndMoveDragsThePressedRowsAndSelectsNoneOfTheRowsPassed)
+{
+    downloadNotes();
+    test::StartedDrags started;
+    QWidget* viewport = list->tableView()->viewport();
+    const int alpha = rowOf(QStringLiteral("document:alpha"));
+    const int notes = rowOf(QStringLiteral("file:notes"));
+    // Pressed on its picture, outside the row's buttons and title link.
+    const auto picture = [&](int row) {
+        const QRect rect = list->tableView()->rectOfRow(row);
+        return QPoint(rect.left() + 60, rect.center().y());
+    };
+    const auto items = [&](const test::StartedDrags::Drag& drag) {
+        QStringList titles;
+        for (const QString& identifier : DragBus::fileItems(drag.data.get()))
+            titles << FileEntryAbstract::fileEntryAbstractWithIdentifier(identifier, m_account.master())
+                          ->title();
+        return titles;
+    };
+
+    // An unselected row, moved down over every row below it.
+    list->selectRow(-1);
+    test::pressMoveRelease(viewport, picture(alpha), picture(notes), 8, started.since(0));
+    ASSERT_EQ(started.drags.size(), 1);
+    EXPECT_EQ(started.drags.at(0).source, list->tableView());
+    EXPECT_EQ(items(started.drags.at(0)), QStringList{QStringLiteral("Alpha")});
+    EXPECT_TRUE(DragBus::fileURLs(started.drags.at(0).data.get()).isEmpty());
+    EXPECT_EQ(list->selectedRows(), QList<int>{alpha});
+
+    // Pressed on one of several selected rows: they all go, in row order, the downloaded copy's file
+    // with them, and stay selected.
+    select({QStringLiteral("document:alpha"), QStringLiteral("file:notes")});
+    test::pressMoveRelease(viewport, picture(notes), picture(alpha), 8, started.since(1));
+    ASSERT_EQ(started.drags.size(), 2);
+    EXPECT_EQ(items(started.drags.at(1)),
+              (QStringList{QStringLiteral("Alpha"), QStringLiteral("Notes.txt")}));
+    const auto file = std::dynamic_pointer_cast<File>(entry(QStringLiteral("file:notes")));
+    EXPECT_EQ(DragBus::fileURLs(started.drags.at(1).data.get()), QList<QUrl>{QUrl(file->filePath())});
+    EXPECT_EQ(list->selectedRows(), (QList<int>{alpha, notes}));
 }
 
 TEST_F(DocumentDragTest, OwnRowsGoOnlyOntoAnUnselectedCollectionRowWhichTheyJoin)

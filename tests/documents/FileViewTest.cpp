@@ -1,4 +1,5 @@
 #include "DocumentViewsFixture.h"
+#include "StartedDrags.h"
 #include "actions/DocumentActions.h"
 #include "actions/TransferKeys.h"
 #include "chrome/TQFolderFilteringViewController.h"
@@ -13,8 +14,11 @@
 #include "model/Category.h"
 #include "model/GeneralACLPermissionAdapter.h"
 #include "model/Mail.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/system/Settings.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/CommandTable.h"
+#include "platform/ui/DragBus.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
@@ -390,6 +394,46 @@ TEST_F(FileViewTest, TheListsCommandsOpenTheDetailViewOnTheirTab)
         EXPECT_EQ(shown->item(), entry(QStringLiteral("document:beta")));
     }
     list->setNavigationController(nullptr);
+}
+
+TEST_F(FileViewTest, ADragFromTheContentsKeepsTheViewUntilItEndsWhenThePlaceChangesOnTheWay)
+{
+    Animations::FactorOverride instant{0};
+    QPointer<TQFileViewController> view = show(QStringLiteral("folder:box"));
+    auto* folder = qobject_cast<TQFolderFilteringViewController*>(view->tabController(0));
+    ASSERT_TRUE(folder);
+    auto* contents = qobject_cast<TQAllItemsController*>(folder->controller());
+    ASSERT_TRUE(contents);
+    ASSERT_TRUE(test::waitUntil([&] { return contents->dataProvider()->count() >= 3; }, 10000));
+    int alpha = -1;
+    for (int row = 0; row < contents->dataProvider()->count(); ++row)
+        if (contents->recordAtRow(row) == entry(QStringLiteral("document:alpha")))
+            alpha = row;
+    ASSERT_GE(alpha, 0);
+
+    // While the drag runs (in a loop of its own on X11), resting on a sidebar place puts another view
+    // in the window; that loop deletes what is left to delete.
+    test::StartedDrags started;
+    bool switched = false;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(
+        &context, DragBus::kDragDidBeginNotification, QVariant(), [&](const Notification&) {
+            auto* other = new TQViewController;
+            other->setParent(&window);
+            stack.installControllerFromBottom(other);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            switched = stack.topController() == other;
+        });
+    QTableView* table = contents->tableView();
+    const QRect row = table->visualRect(table->model()->index(alpha, 0));
+    const QPoint picture(row.left() + 60, row.center().y());
+    test::pressMoveRelease(table->viewport(), picture, picture + QPoint(0, 80), 6, started.since(0));
+    ASSERT_EQ(started.drags.size(), 1);
+    EXPECT_TRUE(switched);
+    EXPECT_EQ(DragBus::fileItems(started.drags.first().data.get()),
+              QStringList{entry(QStringLiteral("document:alpha"))->identifier()});
+    // Off the stack, it goes once the drag has ended.
+    ASSERT_TRUE(test::waitUntil([&] { return view.isNull(); }, 5000));
 }
 
 TEST_F(FileViewTest, ATrashRoutesItsErrorThenLeavesTheStack)

@@ -1,12 +1,16 @@
 #include "SidebarListsFixture.h"
+#include "StartedDrags.h"
 #include "actions/DocumentActions.h"
 #include "actions/TransferKeys.h"
+#include "chrome/TQFolderFilteringViewController.h"
 #include "controls/TQDestinationDropDelegate.h"
 #include "controls/TQTableView.h"
 #include "documents/TQAllCollectionsController.h"
 #include "documents/TQAllFavoritesController.h"
 #include "documents/TQAllItemsController.h"
 #include "documents/TQAllItemsFilteringViewController.h"
+#include "documents/TQContactSharedFilesController3.h"
+#include "documents/TQFileViewController.h"
 #include "documents/TQTrashFilteringViewController.h"
 #include "documents/TQTrashItemsController.h"
 #include "lists/ListModel.h"
@@ -21,10 +25,12 @@
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "support/WaitUntil.h"
+#include "support/ui/WidgetTesting.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -303,6 +309,155 @@ TEST_F(ListDropsTest, OwnRowsGoOnlyOntoAnUnselectedCollectionRowAndOtherProcesse
     QDropEvent fromElsewhere(table->rectOfRow(1).center(), Qt::MoveAction, &foreign, Qt::LeftButton,
                              Qt::NoModifier);
     EXPECT_FALSE(accepts(list, &fromElsewhere));
+}
+
+TEST_F(ListDropsTest, AListWithNoRowsTakesADropThroughWhatItSaysInstead)
+{
+    // Nothing starred: the list says so over its table.
+    for (const char* title : {"Alpha", "Epsilon", "Inner", "Theta"})
+        std::dynamic_pointer_cast<FileEntryAbstract>(record(QString::fromLatin1(title)))->setIsStarred(false);
+    save();
+    TQAllItemsController* list = place(makeList(Place::Starred));
+    ASSERT_TRUE(test::waitUntil([&] { return list->noItemsView()->isVisible(); }));
+    // Qt hands a drag to the widget under the pointer that takes drops, or to its nearest ancestor that
+    // does: a widget beside the table would keep it from the table.
+    QWidget* top = m_view->view();
+    const QPoint middle = top->rect().center();
+    QWidget* target = top->childAt(middle);
+    while (target && !target->acceptDrops())
+        target = target->parentWidget();
+    ASSERT_EQ(target, list->tableView()->viewport());
+    const auto data = payload(Payload::TrashedDocuments, {QStringLiteral("delta")});
+    const QPoint at = target->mapFrom(top, middle);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    m_requests->requests.clear();
+    QApplication::sendEvent(target, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(m_requests->requests.size(), 1);
+    EXPECT_EQ(m_requests->requests.first().action, DocumentActions::kUntrashAndStarDocuments);
+    m_requests->answerLast(QVariant());
+}
+
+// --- Dragging ---
+
+class DraggedRowsTest : public SidebarListsTest
+{
+protected:
+    void TearDown() override
+    {
+        m_details.reset();
+        m_person.reset();
+        SidebarListsTest::TearDown();
+    }
+    // The contents of a collection's detail view, grouped by date as the view shows them.
+    TQAllItemsController* contentsOf(const QString& title)
+    {
+        m_details = std::make_unique<TQFileViewController>();
+        m_details->setItem(record(title));
+        QWidget* view = m_details->view();
+        view->resize(700, 700);
+        EXPECT_TRUE(test::showAndExpose(view));
+        m_details->viewDidInstall();
+        auto* folder = qobject_cast<TQFolderFilteringViewController*>(m_details->tabController(0));
+        return folder ? qobject_cast<TQAllItemsController*>(folder->controller()) : nullptr;
+    }
+    // The documents shared with a person, grouped by date.
+    TQAllItemsController* pageOf(const QString& address)
+    {
+        m_person = std::make_unique<TQContactSharedFilesController3>();
+        m_person->setEmail(Mail::mailEntityWithAddress(address, moc()));
+        m_person->setSortDescriptor(SortDescriptor(QStringLiteral("updatedDate"), false));
+        QWidget* view = m_person->view();
+        view->resize(700, 700);
+        EXPECT_TRUE(test::showAndExpose(view));
+        m_person->viewDidInstall();
+        return m_person.get();
+    }
+    // A sidebar place's list, grouped by date.
+    TQAllItemsController* grouped(TQAllItemsController* list)
+    {
+        m_view->setSortDescriptor(SortDescriptor(QStringLiteral("updatedDate"), false));
+        return list;
+    }
+
+    std::unique_ptr<TQFileViewController> m_details;
+    std::unique_ptr<TQContactSharedFilesController3> m_person;
+};
+
+TEST_F(DraggedRowsTest, EveryDocumentListDragsItsRecordRowsByPressAndMoveAndNeverItsHeaders)
+{
+    enum class List { AllItems, Starred, Contents, Trash, Person };
+    struct Row
+    {
+        List list;
+        const char* titles; // its record rows, in row order
+        bool trashed;       // the drag says the records come from the trash
+    };
+    const Row rows[] = {
+        {List::AllItems, "Alpha Beta Box Epsilon Gamma Inner Linked Theta", false},
+        {List::Starred, "Alpha Epsilon Inner Theta", false},
+        {List::Contents, "Epsilon Inner", false},
+        {List::Trash, "Delta Gone Zeta", true},
+        {List::Person, "Beta", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(int(row.list));
+        TQAllItemsController* list = nullptr;
+        switch (row.list) {
+        case List::AllItems:
+            list = grouped(place(makeList(Place::AllItems)));
+            break;
+        case List::Starred:
+            list = grouped(place(makeList(Place::Starred)));
+            break;
+        case List::Contents:
+            list = contentsOf(QStringLiteral("Box"));
+            break;
+        case List::Trash:
+            list = grouped(install(new TQTrashFilteringViewController));
+            break;
+        case List::Person:
+            list = pageOf(QStringLiteral("ann@example.org"));
+            break;
+        }
+        ASSERT_TRUE(list);
+        // Sorted by name within each date group: all of them were changed now, under one header.
+        const QString expected = QString::fromLatin1(row.titles);
+        ASSERT_TRUE(test::waitUntil([&] {
+            QStringList shown = titles(list);
+            shown.sort();
+            return list->isGroupRow(0) && shown.join(u' ') == expected;
+        })) << titles(list).join(u' ').toStdString();
+
+        QAbstractItemModel* model = list->tableView()->model();
+        for (int at = 0; at < model->rowCount(); ++at) {
+            SCOPED_TRACE(at);
+            EXPECT_EQ(bool(model->flags(model->index(at, 0)) & Qt::ItemIsDragEnabled), !list->isGroupRow(at));
+        }
+        // Other programs get copies only: a file manager that moved a file would take the downloaded copy.
+        EXPECT_EQ(model->supportedDragActions(), Qt::DropActions(Qt::CopyAction));
+
+        // By the mouse: pressed on a record's picture and moved down, it goes; on the header, nothing does.
+        test::StartedDrags started;
+        QWidget* viewport = list->tableView()->viewport();
+        const QRect header = list->tableView()->rectOfRow(0);
+        const QRect first = list->tableView()->rectOfRow(1);
+        test::pressMoveRelease(viewport, header.center(), header.center() + QPoint(0, 60), 6,
+                               started.since(0));
+        EXPECT_TRUE(started.drags.isEmpty());
+        const QPoint picture(first.left() + 60, first.center().y());
+        test::pressMoveRelease(viewport, picture, picture + QPoint(0, 60), 6, started.since(0));
+        ASSERT_EQ(started.drags.size(), 1);
+        const QStringList items = DragBus::fileItems(started.drags.first().data.get());
+        ASSERT_EQ(items.size(), 1);
+        EXPECT_EQ(FileEntryAbstract::fileEntryAbstractWithIdentifier(items.first(), moc()),
+                  list->recordAtRow(1));
+        EXPECT_EQ(DragBus::hasTrashedItems(started.drags.first().data.get()), row.trashed);
+        EXPECT_EQ(list->selectedRows(), QList<int>{1});
+    }
 }
 
 // --- Trash ---

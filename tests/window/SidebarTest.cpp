@@ -19,6 +19,7 @@
 #include "window/TQSidebarController.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
 #include <QMessageBox>
@@ -102,6 +103,29 @@ TEST_F(SidebarTest, DropMatrix)
     }
     for (int mode = 1; mode <= 5; ++mode)
         EXPECT_EQ(sidebar->shouldAutoactivateButton(button(mode), nullptr), mode != 1 && mode != 5) << mode;
+}
+
+TEST_F(SidebarTest, ADragEnteringBesideTheButtonsIsFollowedOntoThem)
+{
+    // A drag from a list comes in over the strip beside the buttons: a widget that refuses the enter
+    // gets none of the drag's moves, so the sidebar takes it there and refuses only the drop.
+    TQSidebar* bar = sidebar->sidebar();
+    const auto data = payload(Payload::Records);
+    const QPoint beside(TQSidebar::kWidth - 2, button(2)->geometry().center().y());
+    QDragEnterEvent enter(beside, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent stillBeside(beside, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &stillBeside);
+    EXPECT_FALSE(stillBeside.isAccepted());
+    QDragMoveEvent over(button(2)->geometry().center(), Qt::CopyAction, data.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(bar, &over);
+    EXPECT_TRUE(over.isAccepted());
+    EXPECT_TRUE(static_cast<CellButton*>(button(2))->cell()->isHighlighted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(bar, &leave);
+    EXPECT_FALSE(static_cast<CellButton*>(button(2))->cell()->isHighlighted());
 }
 
 TEST_F(SidebarTest, RestingOneSecondSwitchesAndACancelledDragRestores)

@@ -41,6 +41,19 @@ void moveMouse(QWidget* widget, const QPoint& position)
     sendMouse(widget, QEvent::MouseMove, position, Qt::NoButton, Qt::NoButton, ++QTest::lastMouseTimestamp);
 }
 
+void pressMoveRelease(QWidget* widget, const QPoint& from, const QPoint& to, int steps,
+                      const std::function<bool()>& dragging)
+{
+    int timestamp = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    sendMouse(widget, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton, timestamp += 10);
+    for (int step = 1; step <= steps && !(dragging && dragging()); ++step)
+        sendMouse(widget, QEvent::MouseMove, from + (to - from) * step / steps, Qt::NoButton, Qt::LeftButton,
+                  timestamp += 10);
+    if (!(dragging && dragging()))
+        sendMouse(widget, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton, timestamp += 10);
+    QTest::lastMouseTimestamp = timestamp + QTest::mouseDoubleClickInterval;
+}
+
 void enterWidget(QWidget* widget, const QPoint& position)
 {
     const QPointF local(position);

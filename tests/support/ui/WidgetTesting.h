@@ -2,6 +2,7 @@
 
 #include <QPoint>
 #include <Qt>
+#include <functional>
 
 class QWidget;
 
@@ -18,6 +19,12 @@ void multiClick(QWidget* widget, const QPoint& position, int count, Qt::MouseBut
 // A mouse move without buttons to a point, delivered as a user's would be (QTest only moves the
 // cursor, which reaches the widget only on some platforms).
 void moveMouse(QWidget* widget, const QPoint& position);
+// A press of the left button at one point, moves with it held towards another in a few steps, then its
+// release there, each delivered as a user's would be (what a drag by the mouse is made of). Once
+// dragging() answers true a drag has the pointer: the platform's drag takes the moves left and the
+// release, and the widget gets none of them (as on X11).
+void pressMoveRelease(QWidget* widget, const QPoint& from, const QPoint& to, int steps = 6,
+                      const std::function<bool()>& dragging = {});
 // The mouse entering and leaving a widget.
 void enterWidget(QWidget* widget, const QPoint& position);
 void leaveWidget(QWidget* widget);
