@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedLayout>
 #include <QStyle>
 #include <QTextBrowser>
@@ -369,6 +371,42 @@ void DocumentPreviewView::showFile(const QString& path, const QString& title, qi
     showPage(page);
     if (page == Page::Image)
         layoutImage();
+}
+
+QScrollBar* DocumentPreviewView::verticalScrollBar() const
+{
+    switch (m_page) {
+    case Page::Pdf:
+        return m_pdfArea->verticalScrollBar();
+    case Page::Text:
+    case Page::Html:
+        return m_text->verticalScrollBar();
+    default:
+        return nullptr;
+    }
+}
+
+bool DocumentPreviewView::scrollByKey(const QKeyEvent* event)
+{
+    QScrollBar* bar = verticalScrollBar();
+    if (!bar || !event || (event->modifiers() & ~(Qt::ControlModifier | Qt::KeypadModifier)))
+        return false;
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        return true;
+    case Qt::Key_PageUp:
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        return true;
+    case Qt::Key_End:
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        return true;
+    case Qt::Key_Home:
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        return true;
+    default:
+        return false;
+    }
 }
 
 int DocumentPreviewView::pdfPageWidth() const

@@ -8,9 +8,11 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QScrollBar;
 class QStackedLayout;
 class QTextBrowser;
 
@@ -63,12 +65,17 @@ public:
     // The card's Open button, and what it does.
     QPushButton* openButton() const { return m_openButton; }
     void setOpenHandler(std::function<void()> handler) { m_open = std::move(handler); }
+    // Moves a PDF's pages or a text by a key that pages or goes to an end (Page Up, Page Down, Home,
+    // End, with or without Ctrl); false for any other key or a page that does not scroll.
+    bool scrollByKey(const QKeyEvent* event);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showPage(Page page);
+    // The scroll bar of the page shown, nullptr where it does not scroll.
+    QScrollBar* verticalScrollBar() const;
     void renderPdf(const QString& path);
     void stopRendering();
     void addRenderedPage(quint64 generation, const QImage& image);

@@ -15,6 +15,7 @@
 #include "platform/ui/Animations.h"
 #include "platform/ui/CellHost.h"
 #include "platform/ui/CellItemDelegate.h"
+#include "platform/ui/CommandValidation.h"
 #include "platform/ui/CurrentEvent.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/Drawing.h"
@@ -497,6 +498,8 @@ QMenu* TQTableView::menuForRow(int row)
     }
     Cell* cell = preparedCell(row);
     QMenu* menu = cell ? cell->menu() : nullptr;
+    // Its items are enabled and titled by the responders from this table on, as each time it opens.
+    CommandValidation::attachToMenu(menu, this);
     if (m_delegate && m_delegate->respondsTo(TQTableViewDelegate::WillDisplayMenu)) {
         QList<int> rows;
         for (const QModelIndex& index : selectionModel()->selectedRows())

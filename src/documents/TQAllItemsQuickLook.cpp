@@ -14,6 +14,7 @@
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
@@ -238,6 +239,13 @@ void TQAllItemsQuickLook::previewPanelDidResize()
         panel->resize(wanted);
         panel->center();
     }
+}
+
+void TQAllItemsQuickLook::openPreviewItem()
+{
+    // The window shows the list's selection: the command goes up the chain from the list's table,
+    // where Return sends it.
+    ResponderChain::send(Commands::open, nullptr, nullptr, m_list->tableView());
 }
 
 void TQAllItemsQuickLook::endPreviewPanelControl()

@@ -42,6 +42,8 @@ public:
     std::shared_ptr<TQPreviewItemAdapter> previewItemAtIndex(int index) override;
     bool previewPanelHandleEvent(QKeyEvent* event) override;
     void previewPanelDidResize() override;
+    // Opens the record shown as Return in the list does.
+    void openPreviewItem() override;
     void endPreviewPanelControl() override;
 
 private:

@@ -13,6 +13,7 @@
 #include "model/TQUtility.h"
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Invocation.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/PdfPageTree.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
@@ -135,6 +136,9 @@ QString TQFilePreviewController::reasonForNoPicture(const QString& path)
 
 TQFilePreviewController::~TQFilePreviewController()
 {
+    // A tab that goes without being uninstalled gives the status bar back.
+    if (m_blocksStatusBar)
+        blockStatusBar(false);
     // The drawing reads nothing of the controller, but its end is queued to it: let it end first.
     if (m_drawing) {
         m_drawing->wait();
@@ -250,6 +254,9 @@ void TQFilePreviewController::viewDidInstall()
     m_previewHolder->setDoubleAction(QString(Commands::openFile));
     m_errorLabel->setStyleSheet(QStringLiteral("color: #d8d8d8;"));
     layoutPreview();
+    // The picture takes the bottom strip too: the status bar keeps out of sight while the tab shows.
+    if (content->window()->windowHandle())
+        blockStatusBar(true);
     TQItemDetailsController::viewDidInstall();
     // A tab installed while its view is made is not on screen yet: it draws once shown, at its size.
     if (content->isVisible())
@@ -260,6 +267,14 @@ void TQFilePreviewController::viewDidUninstall()
 {
     TQItemDetailsController::viewDidUninstall();
     m_refreshScheduled = false;
+    blockStatusBar(false);
+}
+
+void TQFilePreviewController::blockStatusBar(bool blocked)
+{
+    m_blocksStatusBar = blocked;
+    NotificationCenter::defaultCenter().post(blocked ? QString(Notifications::blockStatusbar)
+                                                     : QString(Notifications::unblockStatusbar));
 }
 
 // --- State ---

@@ -21,7 +21,8 @@ class TQHostView;
 // the tab, drawn on a thread of its own from the cached copy (downloaded first when there is none),
 // and opened by a double click. A collection has no picture; where there is none, the label says why
 // (no copy could be downloaded, a kind nothing here draws, a file too large or unreadable). The picture
-// is drawn again only when the tab's size changes. Main thread only, but for the drawing.
+// is drawn again only when the tab's size changes. While installed in a window it hides the main
+// window's status bar. Main thread only, but for the drawing.
 class TQFilePreviewController : public TQItemDetailsController
 {
     Q_OBJECT
@@ -78,6 +79,8 @@ protected:
 
 private:
     void layoutPreview();
+    // Hides the main window's status bar, or shows it again.
+    void blockStatusBar(bool blocked);
     void showReason(const QString& key);
     void scheduleRefresh();
     bool isCollection() const;
@@ -88,6 +91,7 @@ private:
     QPointer<SpinningIndicator> m_progress;
     bool m_processed = false;
     bool m_refreshScheduled = false;
+    bool m_blocksStatusBar = false;
     mutable QMutex m_lock;
     QImage m_preview;
     // Why the last drawing gave no picture (a string key); empty when it gave one.

@@ -21,6 +21,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/OpeningAnimation.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -38,6 +39,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace tavrel {
 
@@ -130,6 +132,12 @@ void TQFileViewController::openRecord(const QUrl& chosen)
     }
     QUrl application = chosen;
     TQLog("Opening Document: %@", m_item->title());
+    // The zoom starts from the record's picture where the header shows it.
+    if (m_imageHolder && m_imageHolder->isVisible())
+        OpeningAnimation::sharedInstance()->openFile(
+            QString(),
+            m_imageHolder->icon().pixmap(m_imageHolder->iconSize(), m_imageHolder->devicePixelRatioF()),
+            QPointF(), m_imageHolder);
     const QString resourceId = m_item->resourceId();
     const bool native = !ResourceIds::isStoredFile(resourceId);
     if (native && application.isEmpty())

@@ -39,7 +39,15 @@ TQPreviewPanel::TQPreviewPanel() : QWidget(nullptr, Qt::Window)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new DocumentPreviewView(this);
+    // The keys are the window's (Space closes it, the arrows walk the list): no part of the page,
+    // its text, its pages or its Open button, takes the focus from it.
     m_view->setFocusPolicy(Qt::NoFocus);
+    for (QWidget* part : m_view->findChildren<QWidget*>())
+        part->setFocusPolicy(Qt::NoFocus);
+    m_view->setOpenHandler([this] {
+        if (m_controller)
+            m_controller->openPreviewItem();
+    });
     layout->addWidget(m_view);
     setFocusPolicy(Qt::StrongFocus);
     resize(720, 560);
@@ -85,9 +93,33 @@ void TQPreviewPanel::reloadData()
 
 void TQPreviewPanel::makeKeyAndOrderFront()
 {
+    keepOnScreen();
     show();
     raise();
     activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void TQPreviewPanel::keepOnScreen()
+{
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry();
+    // The window manager's frame comes on top of the inside; before the window was first shown its size
+    // is not known, and a tenth of the screen is left for it.
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize inside = size().boundedTo(frame.isEmpty() ? room.size() * 9 / 10 : room.size() - frame);
+    if (inside != size())
+        resize(inside);
+    // A window never shown nor placed is placed by the window manager, within the screen.
+    if (!windowHandle() && !testAttribute(Qt::WA_Moved))
+        return;
+    QRect placed = frameGeometry();
+    placed.moveLeft(qBound(room.left(), placed.left(), qMax(room.left(), room.right() - placed.width() + 1)));
+    placed.moveTop(qBound(room.top(), placed.top(), qMax(room.top(), room.bottom() - placed.height() + 1)));
+    if (placed.topLeft() != frameGeometry().topLeft())
+        move(placed.topLeft());
 }
 
 void TQPreviewPanel::center()
@@ -112,6 +144,8 @@ void TQPreviewPanel::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (m_controller && m_controller->previewPanelHandleEvent(event))
+        return;
+    if (m_view->scrollByKey(event))
         return;
     QWidget::keyPressEvent(event);
 }

@@ -20,13 +20,17 @@ public:
     // A key press in the window; true when it was handled.
     virtual bool previewPanelHandleEvent(QKeyEvent* event) = 0;
     virtual void previewPanelDidResize() {}
+    // The Open button of an item nothing here draws: the item opens as the controller opens it.
+    virtual void openPreviewItem() = 0;
     // The window closed: the controller lets go of it.
     virtual void endPreviewPanelControl() = 0;
 };
 
 // The process's one preview window: shows the item its controller answers, reloads when asked, keeps
-// the arrow keys for its controller (they walk the list's rows) and closes on Space or Escape. Items
-// are local files, or the loading and error pages named by their own addresses.
+// the arrow keys for its controller (they walk the list's rows), pages a PDF or a text with Page Up,
+// Page Down, Home and End, and closes on Space or Escape, whatever part was clicked: it keeps the
+// keyboard itself. It stays on its screen. Items are local files, or the loading and error pages named
+// by their own addresses.
 class TQPreviewPanel : public QWidget
 {
     Q_OBJECT
@@ -49,6 +53,7 @@ public:
     // The item shown, as the controller answered it.
     QUrl currentURL() const { return m_url; }
     QString currentTitle() const { return m_title; }
+    // Shows the window in front, within its screen.
     void makeKeyAndOrderFront();
     // Centres the window on the screen it is on.
     void center();
@@ -61,6 +66,8 @@ protected:
 
 private:
     TQPreviewPanel();
+    // Shrinks the window to its screen's free area where it is larger, and moves it inside.
+    void keepOnScreen();
 
     DocumentPreviewView* m_view = nullptr;
     TQPreviewPanelController* m_controller = nullptr;

@@ -8,10 +8,15 @@
 #include "app/TQMainStatusItemController.h"
 #include "chrome/IUIAction.h"
 #include "chrome/TQActionProcessor.h"
+#include "chrome/TQFilterbarController.h"
 #include "chrome/TQFilteringViewController.h"
+#include "chrome/TQStatusBarController.h"
+#include "controls/TQRadioButtonbar.h"
+#include "controls/TQTableView.h"
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
+#include "documents/TQFileViewController.h"
 #include "model/ContextFetch.h"
 #include "model/File.h"
 #include "model/TQACLEntry.h"
@@ -23,6 +28,7 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Predicate.h"
 #include "platform/system/Paths.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -31,8 +37,10 @@
 #include "window/ActionError.h"
 #include "window/ActionRequests.h"
 #include "window/TQMainWindowController.h"
+#include "window/TQNavigationController.h"
 #include "window/TQNotificationController.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QDir>
 #include <QDropEvent>
@@ -203,6 +211,47 @@ void RealMainWindowControllerTest::launchWithTheList()
     ASSERT_NE(m_list, nullptr);
     m_documents = storedDocuments();
     ASSERT_FALSE(m_documents.isEmpty());
+}
+
+// The preview tab of a document's detail view takes the window's bottom strip: the status bar keeps out
+// of sight while the tab shows, and comes back when another tab, or the list, is shown.
+TEST_F(RealMainWindowControllerTest, ThePreviewTabHidesTheStatusBarWhileItShows)
+{
+    launchWithTheList();
+    if (HasFatalFailure())
+        return;
+    auto* window = qobject_cast<TQMainWindowController*>(controller()->controllerObject());
+    ASSERT_TRUE(window);
+    TQStatusBarController* bar = TQStatusBarController::sharedStatusBarController();
+    bar->showStatus(QStringLiteral("Working"), QStringLiteral("busy"));
+    ASSERT_TRUE(waitUntil([&] { return bar->view()->isVisible(); }));
+
+    std::shared_ptr<File> document;
+    for (const auto& each : m_documents)
+        if (!each->isTrashed() && m_list->rowOfRecord(each) >= 0)
+            document = each;
+    ASSERT_TRUE(document);
+    m_list->selectRow(m_list->rowOfRecord(document));
+    ResponderChain::send(Commands::showPreview, nullptr, nullptr, m_list->tableView());
+    TQFileViewController* details = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        details = qobject_cast<TQFileViewController*>(window->navigationController()->topController());
+        return details && details->view()->isVisible();
+    }));
+    EXPECT_TRUE(waitUntil([&] { return !bar->view()->isVisible(); }));
+
+    // The people with access, then the preview again, by the tab bar's buttons.
+    const QList<QAbstractButton*> tabs = details->filterController()->filterbar()->buttons();
+    ASSERT_GE(tabs.size(), 2);
+    QTest::mouseClick(tabs.at(1), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return bar->view()->isVisible(); }));
+    QTest::mouseClick(tabs.at(0), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !bar->view()->isVisible(); }));
+
+    // Back to the list.
+    window->navigationController()->popController();
+    EXPECT_TRUE(waitUntil([&] { return bar->view()->isVisible(); }));
+    bar->removeStatusWithIdentifier(QStringLiteral("busy"));
 }
 
 TEST_F(RealMainWindowControllerTest, EveryChangeThatCannotReachTheServiceSaysWhatFailedAtOnceAndOffersARetry)

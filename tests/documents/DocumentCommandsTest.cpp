@@ -9,6 +9,7 @@
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
 #include "documents/TQAllItemsRowMenus.h"
+#include "documents/TQFileViewController.h"
 #include "lists/ListModel.h"
 #include "model/File.h"
 #include "model/FileCachedFile.h"
@@ -53,6 +54,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -802,33 +804,52 @@ TEST_F(DocumentCommandsTest, OpeningANativeDocumentOnlineGoesToTheBrowserOrSaysW
     qputenv("PATH", path);
 }
 
-// Opening a document zooms from the photo of its row, where the row draws it, without waiting for the
-// zoom: the open is asked for at once, and the zoom's window goes once it has ended. A row scrolled out
-// of sight opens without it.
+// Opening a document zooms from its picture where it is drawn, without waiting for the zoom: the open is
+// asked for at once, and the zoom's window goes once it has ended. From a list it is the photo of the
+// row, and a row scrolled out of sight opens without it; from the detail view, the picture of its header
+// (its Open button).
 TEST_F(DocumentCommandsTest, OpeningZoomsFromTheRowsPhotoAndAsksForTheOpenAtOnce)
 {
-    const Animations::FactorOverride normalSpeed(1.0);
+    // Slow enough to be seen however busy the machine is.
+    const Animations::FactorOverride slowly(10.0);
     TQTableView* table = list->tableView();
     struct
     {
         const char* name;
         int viewHeight;
         bool zooms;
-    } rows[] = {{"in sight", 500, true}, {"scrolled out of sight", 60, false}};
+        bool detailView;
+    } rows[] = {{"in sight", 500, true, false},
+                {"scrolled out of sight", 60, false, false},
+                {"the detail view's Open", 500, true, true}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        list->view()->resize(600, row.viewHeight);
-        ASSERT_TRUE(test::waitUntil([&] { return table->viewport()->height() < row.viewHeight; }));
-        select({QStringLiteral("pdf:report")});
-        if (!row.zooms)
-            table->scrollToTop();
-        const QRect rowRect = table->rectOfRow(list->rowOfRecord(record(QStringLiteral("pdf:report"))));
-        ASSERT_EQ(rowRect.intersects(table->viewport()->rect()), row.zooms);
         requests->requests.clear();
-
-        list->editEntity(static_cast<QObject*>(nullptr));
-        ASSERT_EQ(requests->requests.size(), 1);
-        EXPECT_EQ(requests->requests.constFirst().action, QStringLiteral("OpenDocument"));
+        QRect onScreen;
+        std::unique_ptr<TQFileViewController> details;
+        if (row.detailView) {
+            details = std::make_unique<TQFileViewController>();
+            details->setItem(record(QStringLiteral("pdf:report")));
+            details->view()->resize(600, row.viewHeight);
+            ASSERT_TRUE(test::showAndExpose(details->view()));
+            details->viewDidInstall();
+            auto* picture = details->view()->findChild<QToolButton*>(QStringLiteral("imageHolder"));
+            ASSERT_TRUE(picture && picture->isVisible());
+            onScreen = QRect(picture->mapToGlobal(QPoint(0, 0)), picture->iconSize());
+            QTest::mouseClick(details->openButton(), Qt::LeftButton);
+        } else {
+            list->view()->resize(600, row.viewHeight);
+            ASSERT_TRUE(test::waitUntil([&] { return table->viewport()->height() < row.viewHeight; }));
+            select({QStringLiteral("pdf:report")});
+            if (!row.zooms)
+                table->scrollToTop();
+            const QRect rowRect = table->rectOfRow(list->rowOfRecord(record(QStringLiteral("pdf:report"))));
+            ASSERT_EQ(rowRect.intersects(table->viewport()->rect()), row.zooms);
+            onScreen = QRect(table->viewport()->mapToGlobal(rowRect.topLeft()), rowRect.size());
+            list->editEntity(static_cast<QObject*>(nullptr));
+        }
+        // (The detail view's preview tab asks for the copy besides.)
+        ASSERT_EQ(requests->requestsOf(QStringLiteral("OpenDocument")).size(), 1);
         const QList<QWidget*> windows = OpeningAnimation::sharedInstance()->windows();
         if (!row.zooms) {
             EXPECT_TRUE(windows.isEmpty());
@@ -836,11 +857,10 @@ TEST_F(DocumentCommandsTest, OpeningZoomsFromTheRowsPhotoAndAsksForTheOpenAtOnce
         }
         ASSERT_EQ(windows.size(), 1);
         QPointer<QWidget> window = windows.constFirst();
-        const QRect onScreen(table->viewport()->mapToGlobal(rowRect.topLeft()), rowRect.size());
         EXPECT_TRUE(onScreen.contains(window->geometry()))
             << window->geometry().x() << "," << window->geometry().y();
         EXPECT_FALSE(window->geometry().isEmpty());
-        EXPECT_TRUE(test::waitUntil([&] { return window.isNull(); }, 5000));
+        EXPECT_TRUE(test::waitUntil([&] { return window.isNull(); }, 20000));
         EXPECT_TRUE(OpeningAnimation::sharedInstance()->windows().isEmpty());
     }
 }

@@ -1,10 +1,22 @@
 #include "DocumentViewsFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
 #include "controls/DocumentPreviewView.h"
 #include "documents/TQAllItemsQuickLook.h"
 #include "documents/TQPreviewPanel.h"
 #include "lists/TQTimeGroupedFilesController.h"
+#include "support/TestPictures.h"
+#include "window/ActionRequests.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 
 namespace tavrel {
 namespace {
@@ -144,6 +156,57 @@ TEST_F(QuickLookTest, SpaceTogglesTheWindowAndItsArrowKeysWalkTheRows)
     EXPECT_FALSE(panel()->isVisible());
 }
 
+// A document of a kind nothing here draws shows its card: its Open button opens it as Return in the list
+// does.
+TEST_F(QuickLookTest, OpenOnTheCardOfAKindNothingDrawsOpensTheDocument)
+{
+    select({QStringLiteral("document:alpha")});
+    QTest::keyClick(list->tableView(), Qt::Key_Space);
+    ASSERT_TRUE(panel() && panel()->isVisible());
+    ASSERT_TRUE(waitForPage(Page::Card));
+    QPushButton* open = panel()->previewView()->openButton();
+    ASSERT_TRUE(open->isVisible());
+
+    ActionRequests::Recorder requests;
+    QTest::mouseClick(open, Qt::LeftButton);
+    const auto sent = requests.requestsOf(DocumentActions::kOpenDocument);
+    ASSERT_EQ(sent.size(), 1);
+    const auto opened =
+        sent.constFirst().parameters.value(TransferKeys::kDocumentEntity).value<ManagedObjectPtr>();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->objectID(), entry(QStringLiteral("document:alpha"))->objectID());
+}
+
+// However large the window was left (a scale of 2 on a small screen makes it taller than the screen), or
+// wherever it was moved, Space shows it within its screen.
+TEST_F(QuickLookTest, SpaceShowsTheWindowWithinItsScreen)
+{
+    TQPreviewPanel* made = TQPreviewPanel::sharedPreviewPanel();
+    ASSERT_TRUE(made->screen());
+    const QRect room = made->screen()->availableGeometry();
+    struct
+    {
+        const char* name;
+        QSize size;
+        bool moved;
+    } rows[] = {{"larger than the screen", room.size() * 2, false},
+                {"moved past the screen's corner", QSize(400, 300), true}};
+    select({QStringLiteral("file:notes")});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        made->resize(row.size);
+        if (row.moved)
+            made->move(room.bottomRight() - QPoint(100, 100));
+        QTest::keyClick(list->tableView(), Qt::Key_Space);
+        ASSERT_TRUE(made->isVisible());
+        EXPECT_TRUE(room.contains(made->frameGeometry()))
+            << made->frameGeometry().width() << "x" << made->frameGeometry().height() << " at "
+            << made->frameGeometry().x() << "," << made->frameGeometry().y();
+        QTest::keyClick(list->tableView(), Qt::Key_Space);
+        ASSERT_FALSE(made->isVisible());
+    }
+}
+
 TEST_F(QuickLookTest, TheArrowKeysStepOverGroupHeaders)
 {
     // The grouped provider puts a header above the rows.
@@ -174,6 +237,84 @@ TEST_F(QuickLookTest, TheArrowKeysStepOverGroupHeaders)
     }
     TQPreviewPanel::existingPreviewPanel()->closePanel();
     test::waitUntil([&] { return !grouped->quickLook()->hasDownloadsInFlight(); }, 20000);
+}
+
+// A text of 400 lines and a PDF of four pages.
+class QuickLookKeysTest : public test::DocumentViewsFixture
+{
+protected:
+    void SetUp() override
+    {
+        DocumentViewsFixture::SetUp();
+        QStringList lines;
+        for (int line = 1; line <= 400; ++line)
+            lines << QStringLiteral("line %1 of a long note").arg(line);
+        const QByteArray pdf = test::minimalPdf({{595, 842}, {595, 842}, {595, 842}, {595, 842}});
+        const QJsonArray documents{QJsonObject{{QStringLiteral("resourceId"), QStringLiteral("file:long")},
+                                               {QStringLiteral("kind"), QStringLiteral("file")},
+                                               {QStringLiteral("title"), QStringLiteral("Long.txt")},
+                                               {QStringLiteral("content"), lines.join(QLatin1Char('\n'))}},
+                                   QJsonObject{{QStringLiteral("resourceId"), QStringLiteral("pdf:pages")},
+                                               {QStringLiteral("kind"), QStringLiteral("pdf")},
+                                               {QStringLiteral("title"), QStringLiteral("Pages.pdf")},
+                                               {QStringLiteral("content"), QString::fromLatin1(pdf)}}};
+        const QJsonObject seed{{QStringLiteral("owner"),
+                                QJsonObject{{QStringLiteral("email"), QStringLiteral("demo@tavrel.test")},
+                                            {QStringLiteral("name"), QStringLiteral("Demo User")}}},
+                               {QStringLiteral("documents"), documents}};
+        m_seed = QJsonDocument(seed).toJson();
+        startWithSeed(m_seed.constData(), 2);
+    }
+    void TearDown() override
+    {
+        if (TQPreviewPanel* panel = TQPreviewPanel::existingPreviewPanel())
+            panel->closePanel();
+        DocumentViewsFixture::TearDown();
+    }
+    QByteArray m_seed;
+};
+
+// The window keeps the keys, whatever part of it was clicked: Page Down, End, Home and Ctrl+End move
+// through a long text or a PDF, and Space closes it as it closes a picture.
+TEST_F(QuickLookKeysTest, TheWindowsKeysPageThroughATextOrAPdfAndSpaceClosesIt)
+{
+    struct
+    {
+        const char* resourceId;
+        Page page;
+    } rows[] = {{"file:long", Page::Text}, {"pdf:pages", Page::Pdf}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.resourceId);
+        select({QString::fromLatin1(row.resourceId)});
+        QTest::keyClick(list->tableView(), Qt::Key_Space);
+        TQPreviewPanel* panel = TQPreviewPanel::existingPreviewPanel();
+        ASSERT_TRUE(panel && panel->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+        DocumentPreviewView* view = panel->previewView();
+        ASSERT_TRUE(test::waitUntil([&] { return view->page() == row.page && !view->isRendering(); }, 20000));
+        // The page's own scroll bar: the text's, or the PDF pages' area's.
+        auto* scrolled = row.page == Page::Text
+                             ? static_cast<QAbstractScrollArea*>(view->findChild<QTextBrowser*>())
+                             : view->findChild<QScrollArea*>(QStringLiteral("pdfPages"));
+        ASSERT_TRUE(scrolled);
+        QScrollBar* bar = scrolled->verticalScrollBar();
+        ASSERT_TRUE(test::waitUntil([&] { return bar->maximum() > bar->pageStep(); }));
+
+        // As a reader does: a click into the page first.
+        QTest::mouseClick(panel->windowHandle(), Qt::LeftButton, {}, panel->rect().center());
+        QTest::keyClick(panel->windowHandle(), Qt::Key_PageDown);
+        EXPECT_GT(bar->value(), 0);
+        EXPECT_LT(bar->value(), bar->maximum());
+        QTest::keyClick(panel->windowHandle(), Qt::Key_End);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Home);
+        EXPECT_EQ(bar->value(), 0);
+        QTest::keyClick(panel->windowHandle(), Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(bar->value(), bar->maximum());
+
+        QTest::keyClick(panel->windowHandle(), Qt::Key_Space);
+        EXPECT_FALSE(panel->isVisible());
+    }
 }
 
 } // namespace
