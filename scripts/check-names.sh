@@ -44,7 +44,9 @@ action_faults=$(ACTION_NAMES_DECLARED="${ACTION_NAMES_DECLARED[*]}" perl -0ne '
   my $text = $_;
   # Comments may name actions freely.
   $text =~ s{//[^\n]*}{ " " x length($&) }ge;
-  my $literal = qr{(?:(?:QStringLiteral|QLatin1String|QString::fromLatin1|QString::fromUtf8)\s*\(\s*"[^"]*"\s*\)|"[^"]*")};
+  # Adjacent literals ("Delete" "Documents") are one literal to the compiler.
+  my $quoted = qr{"[^"]*"(?:\s*"[^"]*")*};
+  my $literal = qr{(?:(?:QStringLiteral|QLatin1String|QString::fromLatin1|QString::fromUtf8)\s*\(\s*$quoted\s*\)|$quoted)};
   while ($text =~ /\b(execute\w*Action|execute|executeRequest)\s*(\((?:[^()]++|(?-1))*\))/g) {
     my ($name, $call, $at) = ($1, $2, $-[0]);
     my $inner = substr($call, 1, -1);
@@ -73,7 +75,7 @@ if [ -n "$action_faults" ]; then
 fi
 # --- end of the actions' block ---
 
-FOLDERS='platform/ui controls window chrome lists common sharing documents contacts app'
+FOLDERS='platform/ui controls window chrome lists common sharing documents contacts app session'
 HEADER='src/platform/ui/MessageNames.h'
 
 dirs=()
@@ -98,13 +100,14 @@ while IFS= read -r hit; do
   esac
   echo "$place: setProperty(\"$name\") sets a property by a literal name: use a typed setter or an interface"
   property_faults=$((property_faults + 1))
-done < <(perl -ne '
-  my $code = $_;
-  $code =~ s{//.*$}{};
-  while ($code =~ /\bsetProperty\s*\(\s*"([^"]*)"/g) {
-    print "$ARGV:$.:$1\n";
+done < <(perl -0ne '
+  # The whole file at once, so that a call split over lines is read too; comments may name anything.
+  my $text = $_;
+  $text =~ s{//[^\n]*}{ " " x length($&) }ge;
+  while ($text =~ /\bsetProperty\s*\(\s*"([^"]*)"/g) {
+    my $line = (substr($text, 0, $-[0]) =~ tr/\n//) + 1;
+    print "$ARGV:$line:$1\n";
   }
-  close ARGV if eof;
 ' "${sources[@]}" "$HEADER")
 if [ "$property_faults" -gt 0 ]; then
   echo "check-names: $property_faults propert(y/ies) set by a literal name"

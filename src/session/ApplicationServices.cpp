@@ -19,7 +19,7 @@ ApplicationServices* ApplicationServices::instance()
         // Stands for the application's delegate until the shell exists: key paths from the application
         // object ("delegate.connectionStatus.online") reach the connection status through it.
         if (QCoreApplication* application = QCoreApplication::instance())
-            application->setProperty("delegate", QVariant::fromValue<QObject*>(shared));
+            application->setProperty(kDelegateProperty, QVariant::fromValue<QObject*>(shared));
     }
     return shared;
 }

@@ -19,6 +19,10 @@ class ApplicationServices : public QObject
         tavrel::ConnectionStatus* connectionStatus READ connectionStatus NOTIFY connectionStatusChanged)
 
 public:
+    // The application object's property that holds this object, the first step of key paths such as
+    // "delegate.connectionStatus.online".
+    static constexpr const char* kDelegateProperty = "delegate";
+
     static ApplicationServices* instance();
 
     // The one connection status of the process; nullptr until the main window was first shown.

@@ -194,7 +194,7 @@ void TQSession::createMasterContext()
     // The operation answers (result, error) or (error): the error is whichever argument holds one.
     QPointer<TQSession> guard(this);
     operation->setCallback(Invocation::invocationWithFunction(
-        kFullUpdateCallbackSelector, [guard](Invocation& invocation) -> QVariant {
+        kFullUpdateCallbackName, [guard](Invocation& invocation) -> QVariant {
             if (!guard)
                 return {};
             Error error = errorFromValue(invocation.argument(3));
@@ -332,16 +332,15 @@ void TQSession::scheduleUpdateOperation(const QString& className, bool shouldSen
     // Its end tells whether the account is up to date: a failure is never reported as an update.
     if (!operation->callback()) {
         QPointer<TQSession> guard(this);
-        operation->setCallback(
-            Invocation::invocationWithFunction(QStringLiteral("updateOperationDidFinishWithError:"),
-                                               [guard](Invocation& invocation) -> QVariant {
-                                                   Error error = errorFromValue(invocation.argument(3));
-                                                   if (error.isNull())
-                                                       error = errorFromValue(invocation.argument(2));
-                                                   if (guard)
-                                                       guard->synchronisationDidFinish(error);
-                                                   return {};
-                                               }));
+        operation->setCallback(Invocation::invocationWithFunction(
+            QStringLiteral("updateOperationDidFinish"), [guard](Invocation& invocation) -> QVariant {
+                Error error = errorFromValue(invocation.argument(3));
+                if (error.isNull())
+                    error = errorFromValue(invocation.argument(2));
+                if (guard)
+                    guard->synchronisationDidFinish(error);
+                return {};
+            }));
     }
     m_queueManager->scheduleOperation(operation);
 }

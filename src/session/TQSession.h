@@ -50,8 +50,8 @@ public:
     static inline const QString kTrackCategory = QStringLiteral("Action");
     static inline const QString kTrackName = QStringLiteral("Session");
     static inline const QString kTrackValue = QStringLiteral("Start");
-    static inline const QString kFullUpdateCallbackSelector =
-        QStringLiteral("fullCoreDataUpdateOperationDidFinishWithError:");
+    static inline const QString kFullUpdateCallbackName =
+        QStringLiteral("fullCoreDataUpdateOperationDidFinish");
     // The most favourites chosen automatically.
     static constexpr int kAutomaticFavoritesCount = 5;
 
