@@ -1,5 +1,4 @@
 #include "GDataServiceFixture.h"
-#include "platform/gdata/BodyReadOnce.h"
 #include "platform/gdata/GDataConstants.h"
 #include "platform/gdata/GDataEndpoints.h"
 #include "platform/gdata/GDataEntryContact.h"
@@ -169,8 +168,8 @@ TEST_F(GTMHTTPFetcherTest, ARefusedConnectionFailsAtOnceWithoutWaitingForRetries
 }
 
 // A peer that reads the first bytes of a body and then resets the connection, answering nothing: Qt,
-// still writing, sends the whole request again by itself unless its body refuses to rewind.
-TEST_F(GTMHTTPFetcherTest, ABodyReadOnceIsNotSentAgainByQtAfterTheConnectionDrops)
+// still writing, would send the whole request again by itself.
+TEST_F(GTMHTTPFetcherTest, ABodySentOnceIsNotSentAgainAfterTheConnectionDrops)
 {
     QTcpServer peer;
     ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
@@ -189,9 +188,9 @@ TEST_F(GTMHTTPFetcherTest, ABodyReadOnceIsNotSentAgainByQtAfterTheConnectionDrop
         }
     });
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/upload").arg(peer.serverPort())));
-    request.setAttribute(BodyReadOnce::kRequestAttribute, true);
     auto fetcher = GTMHTTPFetcher::fetcherWithRequest(request);
     fetcher->setHTTPMethod("PUT");
+    fetcher->setSendsBodyOnce(true);
     fetcher->setPostData(QByteArray(16 * 1024 * 1024, 'x'));
     fetcher->setRetryEnabled(false);
     Download sent;
