@@ -320,6 +320,10 @@ void GTMHTTPFetcher::onReadyRead()
                                                   : defaultMaximumMemoryBodyLength();
     const qint64 received = m_receivedBytes + chunk.size();
     if (limit >= 0 && received > limit) {
+        // What was read is the answer's first bytes up to the limit, whatever pieces it came in: a
+        // cut feed page goes on from the entries that arrived whole.
+        if (!toFile)
+            m_data += chunk.left(limit - m_receivedBytes);
         fail(Error(kGTMHTTPFetcherErrorDomain, kGTMHTTPFetcherErrorBodyTooLarge,
                    {{Error::kLocalizedDescriptionKey,
                      QStringLiteral("The answer is larger than the %1 bytes it may have.").arg(limit)},

@@ -432,6 +432,27 @@ TEST_F(GTMHTTPFetcherTest, AnswersThatAreNotWhatWasExpectedFailAndNeverReplaceTh
     EXPECT_EQ(readFile(target), content);
 }
 
+// An answer past its limit fails and hands over exactly its first bytes up to the limit, however the
+// network cut it into pieces: the piece that crossed the limit is kept up to it, not dropped.
+TEST_F(GTMHTTPFetcherTest, AnAnswerPastItsLimitHandsOverItsFirstBytesUpToTheLimit)
+{
+    QByteArray content;
+    for (int i = 0; content.size() < 512 * 1024; ++i)
+        content += QByteArray::number(i) + ' ';
+    const QUrl source = contentURL(fileDocumentWithContent(content));
+    ASSERT_TRUE(source.isValid());
+    for (const qint64 limit : {qint64(1), qint64(1000), qint64(100001), qint64(content.size() - 1)}) {
+        auto fetcher = m_docs.fetcherWithRequest(m_docs.requestForURL(source));
+        fetcher->setMaximumBodyLength(limit);
+        Download download;
+        start(fetcher, download);
+        EXPECT_EQ(download.error.domain(), kGTMHTTPFetcherErrorDomain) << limit;
+        EXPECT_EQ(download.error.code(), kGTMHTTPFetcherErrorBodyTooLarge) << limit;
+        EXPECT_EQ(download.data.size(), limit);
+        EXPECT_TRUE(download.data == content.left(limit)) << limit;
+    }
+}
+
 TEST_F(GTMHTTPFetcherTest, AnEndlessAnswerKeptInMemoryStopsAtItsLimit)
 {
     Fault endless;
