@@ -28,6 +28,7 @@
 #include <QUrlQuery>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 
 using namespace tavrel;
 
@@ -97,6 +98,16 @@ bool writePattern(const QString& path, qint64 bytes)
         written += n;
     }
     return true;
+}
+
+// Processor time of this process, every thread, in seconds: unlike the wall clock, it leaves out the
+// service's time and the other programs on the machine.
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // One request through the plain network access manager; answers the reply once finished.
@@ -176,6 +187,7 @@ int main(int argc, char** argv)
     // Upload through the action.
     Requester upload;
     QElapsedTimer clock;
+    double cpu = cpuSeconds();
     clock.start();
     documents->executeAction(QStringLiteral("UploadFiles"), upload.callback(),
                              {{QStringLiteral("fileURLs"), QVariantList{QUrl::fromLocalFile(path)}}});
@@ -184,6 +196,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const double uploadSeconds = clock.nsecsElapsed() / 1e9;
+    const double uploadCpuSeconds = cpuSeconds() - cpu;
     const auto record = std::dynamic_pointer_cast<FileEntryAbstract>(
         upload.m_result.toList().value(0).value<ManagedObjectPtr>());
     if (!record) {
@@ -220,6 +233,7 @@ int main(int argc, char** argv)
     create.setRawHeader("X-Upload-Content-Length", QByteArray::number(bytes));
     create.setRawHeader("Slug", "raw.bin");
     create.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/atom+xml"));
+    cpu = cpuSeconds();
     clock.restart();
     QNetworkReply* created = finished(network.post(create, QByteArray()));
     QNetworkRequest put(QUrl(QString::fromUtf8(created->rawHeader("Location"))));
@@ -231,6 +245,7 @@ int main(int argc, char** argv)
     body.open(QIODevice::ReadOnly);
     QNetworkReply* stored = finished(network.put(put, &body));
     const double rawUploadSeconds = clock.nsecsElapsed() / 1e9;
+    const double rawUploadCpuSeconds = cpuSeconds() - cpu;
     if (stored->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 201) {
         std::fprintf(stderr, "raw upload answered %d\n",
                      stored->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
@@ -279,6 +294,9 @@ int main(int argc, char** argv)
     std::printf("raw_download_mb_s: %.1f\n", mb / rawDownloadSeconds);
     std::printf("ratio_upload_to_raw: %.2f\n", uploadSeconds / rawUploadSeconds);
     std::printf("ratio_download_to_raw: %.2f\n", downloadSeconds / rawDownloadSeconds);
+    std::printf("upload_cpu_s: %.2f\n", uploadCpuSeconds);
+    std::printf("raw_upload_cpu_s: %.2f\n", rawUploadCpuSeconds);
+    std::printf("cpu_ratio_upload_to_raw: %.2f\n", uploadCpuSeconds / rawUploadCpuSeconds);
     std::printf("peak_rss_mb: %.0f\n", peakKb / 1024.0);
     std::printf("folder_upload_files_per_s: %.0f\n", fileCount / folderSeconds);
     std::fflush(stdout);

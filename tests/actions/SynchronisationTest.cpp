@@ -184,8 +184,10 @@ TEST_F(FullSynchronisationTest, AgainAfterDeletionsOnTheServiceRemovesExactlyTho
 }
 
 // One document shared with so many people that a page of the list is larger than an answer may be:
-// that page is asked for again smaller, down to the document alone, which then comes without its access
-// list. Everything arrives, and only that document's list is not available.
+// the entries read whole before it are asked for as a page of their own, and the page that begins with
+// the document, read to the limit once, leaves the document to come alone without its access list.
+// Everything arrives, only that document's list is not available, and no page is asked for again and
+// again at half its size.
 TEST_F(FullSynchronisationTest, ADocumentSharedWithSoManyPeopleThatNoPageHoldsItKeepsTheOthersArriving)
 {
     // The real limit takes the same path; a small one spares the machine a hundred thousand people.
@@ -230,6 +232,8 @@ TEST_F(FullSynchronisationTest, ADocumentSharedWithSoManyPeopleThatNoPageHoldsIt
     ASSERT_FALSE(pages.isEmpty());
     EXPECT_EQ(pages.last().query.value(QStringLiteral("max-results")),
               pages.first().query.value(QStringLiteral("max-results")));
+    // The page cut in the document, the entries before it, the page beginning with it, the rest.
+    EXPECT_LE(pages.size(), 4);
 }
 
 TEST_F(FullSynchronisationTest, ContactWalkPassesOverAnEntryThatIsNotAContact)

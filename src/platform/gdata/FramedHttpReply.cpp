@@ -7,6 +7,7 @@
 #endif
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <zlib.h>
 
 namespace tavrel {
@@ -70,11 +71,24 @@ struct FramedHttpReply::Inflater
     bool ended = false;
 };
 
-FramedHttpReply::FramedHttpReply(const QNetworkRequest& request, QObject* parent) : QNetworkReply(parent)
+FramedHttpReply::FramedHttpReply(const QNetworkRequest& request, QObject* parent)
+    : FramedHttpReply(request, "GET", {}, parent)
+{}
+
+FramedHttpReply::FramedHttpReply(const QNetworkRequest& request, const QByteArray& method,
+                                 const QByteArray& body, QObject* parent)
+    : QNetworkReply(parent), m_method(method), m_body(body), m_bodySize(body.size())
 {
     setRequest(request);
     setUrl(request.url());
-    setOperation(QNetworkAccessManager::GetOperation);
+    if (method == "GET")
+        setOperation(QNetworkAccessManager::GetOperation);
+    else if (method == "PUT")
+        setOperation(QNetworkAccessManager::PutOperation);
+    else if (method == "POST")
+        setOperation(QNetworkAccessManager::PostOperation);
+    else
+        setOperation(QNetworkAccessManager::CustomOperation);
     open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 
     m_timeout = new QTimer(this);
@@ -97,6 +111,7 @@ FramedHttpReply::FramedHttpReply(const QNetworkRequest& request, QObject* parent
             connect(m_socket, &QTcpSocket::connected, this, &FramedHttpReply::sendRequest);
     }
     connect(m_socket, &QTcpSocket::readyRead, this, &FramedHttpReply::readSocket);
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &FramedHttpReply::bodyWritten);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         m_peerClosed = true;
         readSocket();
@@ -180,7 +195,7 @@ void FramedHttpReply::sendRequest()
     QByteArray target = address.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     if (target.isEmpty())
         target = "/";
-    QByteArray head = "GET " + target + " HTTP/1.1\r\nHost: " + address.host().toUtf8();
+    QByteArray head = m_method + ' ' + target + " HTTP/1.1\r\nHost: " + address.host().toUtf8();
     const bool secure = address.scheme() == QLatin1String("https");
     if (address.port() != -1 && address.port() != (secure ? 443 : 80))
         head += ':' + QByteArray::number(address.port());
@@ -193,9 +208,27 @@ void FramedHttpReply::sendRequest()
             continue;
         head += name + ": " + value + "\r\n";
     }
+    if (m_method != "GET" || !m_body.isEmpty())
+        head += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
     head += "Accept-Encoding: gzip, deflate\r\nConnection: close\r\n\r\n";
+    m_headBytes = head.size();
     m_socket->write(head);
+    // The socket sends it as the connection takes it; the body is not kept for a second time.
+    if (!m_body.isEmpty())
+        m_socket->write(std::exchange(m_body, {}));
     restartTimeout();
+}
+
+void FramedHttpReply::bodyWritten(qint64 bytes)
+{
+    if (m_finished || m_headBytes < 0)
+        return;
+    restartTimeout();
+    const qint64 before = std::max<qint64>(0, m_bytesWritten - m_headBytes);
+    m_bytesWritten += bytes;
+    const qint64 sent = std::max<qint64>(0, m_bytesWritten - m_headBytes);
+    if (sent > before)
+        emit uploadProgress(sent, m_bodySize);
 }
 
 void FramedHttpReply::readSocket()

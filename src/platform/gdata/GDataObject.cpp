@@ -80,10 +80,44 @@ GDataObjectPtr GDataObject::instantiate(std::shared_ptr<GDataXMLDocument> docume
     return std::make_shared<GDataObject>(std::move(document), element);
 }
 
+namespace {
+
+// The form the service writes, "2024-05-01T12:34:56.789Z", read without Qt's general parser, which
+// costs more than the rest of a document's dates and names together; anything else is left to it.
+QDateTime serviceDate(const QString& text)
+{
+    if (text.size() != 24 || text.at(4) != u'-' || text.at(7) != u'-' || text.at(10) != u'T' ||
+        text.at(13) != u':' || text.at(16) != u':' || text.at(19) != u'.' || text.at(23) != u'Z')
+        return {};
+    const auto number = [&text](qsizetype from, qsizetype length) {
+        int value = 0;
+        for (qsizetype i = from; i < from + length; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const int year = number(0, 4), month = number(5, 2), day = number(8, 2);
+    const int hour = number(11, 2), minute = number(14, 2), second = number(17, 2), ms = number(20, 3);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || ms < 0)
+        return {};
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    return QDateTime(date, time, Qt::UTC);
+}
+
+} // namespace
+
 QDateTime GDataObject::dateFromString(const QString& text)
 {
     if (text.isEmpty())
         return {};
+    if (QDateTime date = serviceDate(text); date.isValid())
+        return date;
     QDateTime date = QDateTime::fromString(text.trimmed(), Qt::ISODateWithMs);
     if (!date.isValid())
         date = QDateTime::fromString(text.trimmed(), Qt::ISODate);

@@ -1,6 +1,5 @@
 #include "platform/gdata/GDataResumableUpload.h"
 
-#include "platform/gdata/BodyReadOnce.h"
 #include "platform/gdata/GDataConstants.h"
 
 #include <QRandomGenerator>
@@ -196,7 +195,7 @@ void GDataResumableUpload::sendChunk(qint64 offset)
     // A failed chunk is not sent again blindly, by the fetcher or by Qt beneath it: the status query
     // tells what the service kept.
     fetcher->setRetryEnabled(false);
-    request.setAttribute(BodyReadOnce::kRequestAttribute, true);
+    fetcher->setSendsBodyOnce(true);
     std::weak_ptr<GDataResumableUpload> weak = weak_from_this();
     fetcher->setSentDataHandler([weak, offset](const GTMHTTPFetcherPtr&, qint64 sent, qint64) {
         if (auto self = weak.lock())

@@ -1,5 +1,6 @@
 #include "platform/gdata/GDataServiceBase.h"
 
+#include "platform/gdata/CutFeedPage.h"
 #include "platform/gdata/GDataBatchElements.h"
 #include "platform/gdata/GDataConstants.h"
 #include "platform/gdata/GDataFeedACL.h"
@@ -28,21 +29,28 @@ void setQueryItem(QUrlQuery& query, const QString& key, const QString& value)
         query.addQueryItem(key, value);
 }
 
-// A page larger than an answer may be (one document shared with a great many people makes its page so)
-// is asked for again with half the entries, and the pages after it keep that size; a page of one entry
-// that is still too large comes from the plain projection, without its access list inline (`plain`), so
-// that the feed goes on without it. Empty when neither is left.
-QUrl smallerPageURL(const QUrl& url, bool* plain)
+// A page larger than an answer may be (one document shared with a great many people makes its page
+// so) is read only up to that size. The entries that arrived whole before the cut are asked for again as
+// a page of their own, which is small, and whose next link leads to the entry that was cut; the pages
+// after it are asked for like the first. When the cut entry is the page's first, it alone is too large:
+// it comes from the plain projection, without its access list inline, so that the feed goes on without
+// it. Empty when neither is left, or when the answer holds more entries than were asked for
+// (an endless answer, never a page).
+QUrl pageBeforeCut(const QUrl& url, const QByteArray& cut)
 {
-    *plain = false;
     QUrlQuery query(url);
     bool ok = false;
     int size = query.queryItemValue(kMaxResults).toInt(&ok);
     if (!ok || size <= 0)
         size = kServiceDefaultPageSize;
+    const std::optional<int> begun = CutFeedPage::entriesBegun(cut);
+    if (!begun || *begun > size)
+        return {};
+    // The last entry that began may be cut; those before it are whole.
+    const int whole = std::max(0, *begun - 1);
     QUrl smaller = url;
-    if (size > 1) {
-        setQueryItem(query, kMaxResults, QString::number(size / 2));
+    if (whole > 0) {
+        setQueryItem(query, kMaxResults, QString::number(whole));
         smaller.setQuery(query);
         return smaller;
     }
@@ -53,13 +61,13 @@ QUrl smallerPageURL(const QUrl& url, bool* plain)
     if (projection >= 0)
         segments[projection] = QStringLiteral("full");
     smaller.setPath(segments.join(QLatin1Char('/')));
+    setQueryItem(query, kMaxResults, QStringLiteral("1"));
     setQueryItem(query, kExpandAcl, QString());
     smaller.setQuery(query);
-    *plain = true;
     return smaller;
 }
 
-// The page after one from the plain projection, asked for as the first page was.
+// The page after one asked for smaller or from the plain projection, asked for as the first page was.
 QUrl nextLikeFirst(const QUrl& next, const QUrl& first)
 {
     const QUrlQuery original(first);
@@ -473,12 +481,11 @@ void GDataServiceBase::handleAnswer(const GDataServiceTicketPtr& ticket, Kind ki
         ticket->m_firstPageURL = url;
     if (error && kind == Kind::FetchFeed && error.domain() == kGTMHTTPFetcherErrorDomain &&
         error.code() == kGTMHTTPFetcherErrorBodyTooLarge) {
-        bool plain = false;
-        const QUrl smaller = smallerPageURL(url, &plain);
+        const QUrl smaller = pageBeforeCut(url, data);
         if (smaller.isValid()) {
             TQLog("E: GDataService: a page of %@ is larger than an answer may be: asking for %@",
                   url.toString(), smaller.toString());
-            ticket->m_pagePlain = plain;
+            ticket->m_pageNarrowed = true;
             if (sendRequest(ticket, kind, smaller, "GET", {}, {}, s))
                 return;
         }
@@ -525,9 +532,9 @@ void GDataServiceBase::handleAnswer(const GDataServiceTicketPtr& ticket, Kind ki
         const GDataLink next = page->nextLink();
         // A next link back to a page already fetched would loop for ever.
         QUrl nextURL = next.isNull() ? QUrl() : url.resolved(next.URL());
-        if (ticket->m_pagePlain && nextURL.isValid())
+        if (ticket->m_pageNarrowed && nextURL.isValid())
             nextURL = nextLikeFirst(nextURL, ticket->m_firstPageURL);
-        ticket->m_pagePlain = false;
+        ticket->m_pageNarrowed = false;
         if (!ticket->m_followNextLinks || !nextURL.isValid() || nextURL.host().isEmpty() ||
             ticket->m_pagesFetched.contains(nextURL))
             nextURL = QUrl();

@@ -72,8 +72,8 @@ private:
     int m_statusCode = 0;
     int m_pageCount = 0;
     QSet<QUrl> m_pagesFetched;
-    QUrl m_firstPageURL;      // what the page after one from the plain projection is asked for like
-    bool m_pagePlain = false; // the last page was asked for from the plain projection
+    QUrl m_firstPageURL;         // what the page after a narrowed one is asked for like
+    bool m_pageNarrowed = false; // the last page was asked for smaller or plain, its entries cut off
     quint64 m_uploadReported = 0;
     UploadProgressHandler m_uploadProgress;
     UploadProgressHandler m_serviceUploadProgress;

@@ -79,16 +79,24 @@ template <class Enter, class Leave> void walkElements(pugi::xml_node start, Ente
 
 // A name the writer can write back as it was read: a local name, or one prefix and a local name, each
 // starting with a character a name may start with. The parser lets "a:b:c", ":a" or "a:.x" through.
-bool isQualifiedName(const char* name)
+// Sets `colon` to the name's colon, or null; one pass over the name.
+bool isQualifiedName(const char* name, const char*& colon)
 {
     const auto startsName = [](const char* part) {
         const char c = *part;
         return c != '\0' && c != ':' && c != '.' && c != '-' && !(c >= '0' && c <= '9');
     };
-    const char* colon = std::strchr(name, ':');
-    if (!colon)
-        return startsName(name);
-    return colon != name && startsName(name) && startsName(colon + 1) && !std::strchr(colon + 1, ':');
+    if (!startsName(name))
+        return false;
+    colon = nullptr;
+    for (const char* c = name + 1; *c; ++c) {
+        if (*c != ':')
+            continue;
+        if (colon)
+            return false;
+        colon = c;
+    }
+    return !colon || startsName(colon + 1);
 }
 
 // Remembers the prefix of a qualified name once; documents use few distinct prefixes.
@@ -256,34 +264,40 @@ bool GDataXMLDocument::resolve(QString* error)
         return renamed.c_str();
     };
 
+    // The prefixed attributes of the element at hand, resolved once its own declarations are known.
+    std::vector<std::pair<pugi::xml_attribute, const char*>> prefixed;
     walkElements(
         root(),
         [&](pugi::xml_node element) {
             marks.push_back(scope.size());
             if (!failure.isEmpty())
                 return;
+            prefixed.clear();
             for (pugi::xml_attribute attr = element.first_attribute(); attr;) {
                 pugi::xml_attribute next = attr.next_attribute();
                 const char* name = attr.name();
-                if (!isQualifiedName(name)) {
+                const char* colon = nullptr;
+                if (!isQualifiedName(name, colon)) {
                     failure = QStringLiteral("malformed attribute name \"%1\"").arg(QString::fromUtf8(name));
                     return;
                 }
-                if (std::strcmp(name, "xmlns") == 0) {
-                    scope.emplace_back(std::string(), QString::fromUtf8(attr.value()));
+                const bool declares = name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 &&
+                                      (colon ? colon == name + 5 : name[5] == '\0');
+                if (declares) {
+                    scope.emplace_back(colon ? std::string(colon + 1) : std::string(),
+                                       QString::fromUtf8(attr.value()));
                     element.remove_attribute(attr);
-                } else if (std::strncmp(name, "xmlns:", 6) == 0) {
-                    scope.emplace_back(std::string(name + 6), QString::fromUtf8(attr.value()));
-                    element.remove_attribute(attr);
+                } else if (colon) {
+                    prefixed.emplace_back(attr, colon); // unprefixed attributes are in no namespace
                 }
                 attr = next;
             }
             const char* name = element.name();
-            if (!isQualifiedName(name)) {
+            const char* colon = nullptr;
+            if (!isQualifiedName(name, colon)) {
                 failure = QStringLiteral("malformed element name \"%1\"").arg(QString::fromUtf8(name));
                 return;
             }
-            const char* colon = std::strchr(name, ':');
             const std::string_view prefix =
                 colon ? std::string_view(name, size_t(colon - name)) : std::string_view();
             const char* local = colon ? colon + 1 : name;
@@ -296,12 +310,8 @@ bool GDataXMLDocument::resolve(QString* error)
             const std::string& elementPrefix = canonical(decl);
             if (elementPrefix != prefix)
                 element.set_name(rename(elementPrefix, local));
-            for (pugi::xml_attribute attr = element.first_attribute(); attr; attr = attr.next_attribute()) {
-                const char* attrName = attr.name();
-                const char* attrColon = std::strchr(attrName, ':');
-                if (!attrColon)
-                    continue; // unprefixed attributes are in no namespace
-                const std::string_view attrPrefix(attrName, size_t(attrColon - attrName));
+            for (auto& [attr, attrColon] : prefixed) {
+                const std::string_view attrPrefix(attr.name(), size_t(attrColon - attr.name()));
                 Declaration* attrDecl = lookup(attrPrefix);
                 if (!attrDecl || attrDecl->uri.isEmpty()) {
                     failure = QStringLiteral("undeclared namespace prefix \"%1\"")

@@ -1,6 +1,5 @@
 #include "platform/gdata/GTMHTTPFetcher.h"
 
-#include "platform/gdata/BodyReadOnce.h"
 #include "platform/gdata/FramedHttpReply.h"
 #include "platform/gdata/GDataConstants.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -263,19 +262,17 @@ void GTMHTTPFetcher::send()
     QNetworkReply* reply = nullptr;
     const QString scheme = m_currentURL.scheme();
     // An answer kept as a file is read by the fetcher's own reply, which tells a cut body from a whole
-    // one where Qt's does not.
-    if (m_currentMethod == "GET" && m_saveFile &&
-        (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+    // one where Qt's does not; so is a body that goes out once.
+    const bool ownReply = scheme == QLatin1String("http") || scheme == QLatin1String("https");
+    if (m_currentMethod == "GET" && m_saveFile && ownReply)
         reply = new FramedHttpReply(m_sending, manager);
+    else if (m_sendsBodyOnce && ownReply)
+        reply = new FramedHttpReply(m_sending, m_currentMethod, m_postData, manager);
     else if (m_currentMethod == "GET")
         reply = manager->get(m_sending);
     else if (m_currentMethod == "DELETE" && m_postData.isEmpty())
         reply = manager->deleteResource(m_sending);
-    else if (!m_postData.isEmpty() && m_sending.attribute(BodyReadOnce::kRequestAttribute).toBool()) {
-        auto* body = new BodyReadOnce(m_postData);
-        reply = manager->sendCustomRequest(m_sending, m_currentMethod, body);
-        body->setParent(reply); // Qt reads it until the reply finishes
-    } else if (m_currentMethod == "POST")
+    else if (m_currentMethod == "POST")
         reply = manager->post(m_sending, m_postData);
     else if (m_currentMethod == "PUT")
         reply = manager->put(m_sending, m_postData);
@@ -323,6 +320,10 @@ void GTMHTTPFetcher::onReadyRead()
                                                   : defaultMaximumMemoryBodyLength();
     const qint64 received = m_receivedBytes + chunk.size();
     if (limit >= 0 && received > limit) {
+        // What was read is the answer's first bytes up to the limit, whatever pieces it came in: a
+        // cut feed page goes on from the entries that arrived whole.
+        if (!toFile)
+            m_data += chunk.left(limit - m_receivedBytes);
         fail(Error(kGTMHTTPFetcherErrorDomain, kGTMHTTPFetcherErrorBodyTooLarge,
                    {{Error::kLocalizedDescriptionKey,
                      QStringLiteral("The answer is larger than the %1 bytes it may have.").arg(limit)},
@@ -391,11 +392,7 @@ void GTMHTTPFetcher::onFinished()
     if (m_stopped || !m_fetching)
         return;
 
-    QNetworkReply::NetworkError networkError = reply->error();
-    // Qt would have sent the body again after its connection closed, and the body refused to rewind.
-    if (networkError == QNetworkReply::ContentReSendError &&
-        m_sending.attribute(BodyReadOnce::kRequestAttribute).toBool())
-        networkError = QNetworkReply::RemoteHostClosedError;
+    const QNetworkReply::NetworkError networkError = reply->error();
     m_statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     m_responseHeaders = reply->rawHeaderPairs();
     const bool canRetry = m_retryEnabled && m_retryCount < m_maxRetryCount;

@@ -54,6 +54,11 @@ public:
     void setHTTPMethod(const QByteArray& method) { m_method = method; }
     const QByteArray& httpMethod() const { return m_method; }
     void setPostData(const QByteArray& data) { m_postData = data; }
+    // The body goes out once and whole from this thread (an upload's chunk): Qt would send it again from
+    // its first byte after a connection that closed midway, and hands a body it may not rewind through
+    // its network thread a few kilobytes at a time. A cut is then a closed connection, which the caller
+    // follows up by asking what arrived.
+    void setSendsBodyOnce(bool once) { m_sendsBodyOnce = once; }
 
     void setAuthorizer(std::shared_ptr<GDataAuthorizer> authorizer) { m_authorizer = std::move(authorizer); }
     const std::shared_ptr<GDataAuthorizer>& authorizer() const { return m_authorizer; }
@@ -129,6 +134,7 @@ private:
     QNetworkRequest m_sending;
     QByteArray m_method = "GET";
     QByteArray m_postData;
+    bool m_sendsBodyOnce = false;
     QUrl m_currentURL; // where the request goes after redirects
     QByteArray m_currentMethod;
     int m_redirectCount = 0;

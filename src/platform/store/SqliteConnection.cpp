@@ -83,7 +83,9 @@ void SqliteConnection::raise(sqlite3* db, int code, const QString& context)
 
 SqliteConnection::SqliteConnection(const QString& path, bool create)
 {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    // One thread at a time uses a connection (a context holds its lock around every use): SQLite's own
+    // lock around each call would only cost time, a million calls in a large synchronisation.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db, flags, nullptr);

@@ -243,7 +243,6 @@ void StoreSaveWriter::writeJoinDeltas(ManagedObject* o)
             continue;
         const QList<ManagedObjectID> before = o->m_savedRelations.value(r);
         const QList<ManagedObjectID>& now = o->m_relations.list(r);
-        const QString table = StoreSchema::quote(storage.joinTable);
         // Sets only for long lists: short ones are scanned faster than hashed.
         const bool large = before.size() > 16 && now.size() > 16;
         const QSet<ManagedObjectID> beforeSet =
@@ -253,9 +252,7 @@ void StoreSaveWriter::writeJoinDeltas(ManagedObject* o)
         for (const ManagedObjectID& id : now) {
             if (large ? beforeSet.contains(id) : before.contains(id))
                 continue;
-            SqliteStatement& s = db.prepare(
-                QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %2_ENT, %3, %3_ENT) VALUES (?, ?, ?, ?)")
-                    .arg(table, storage.selfColumn, storage.otherColumn));
+            SqliteStatement& s = db.prepare(storage.insertPairSql);
             s.bindInt64(1, o->m_id.primaryKey());
             s.bindInt64(2, schema.entityNumber(o->m_entity));
             s.bindInt64(3, id.primaryKey());
@@ -265,8 +262,7 @@ void StoreSaveWriter::writeJoinDeltas(ManagedObject* o)
         for (const ManagedObjectID& id : before) {
             if (large ? nowSet.contains(id) : now.contains(id))
                 continue;
-            SqliteStatement& s = db.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ?")
-                                                .arg(table, storage.selfColumn, storage.otherColumn));
+            SqliteStatement& s = db.prepare(storage.deletePairSql);
             s.bindInt64(1, o->m_id.primaryKey());
             s.bindInt64(2, id.primaryKey());
             s.run();

@@ -143,6 +143,12 @@ StoreSchema::StoreSchema(const ManagedObjectModel& model, const QHash<QString, i
                     known = known || j.name == rel.joinTable;
                 if (!known)
                     m_joinTables.append(JoinTable{rel.joinTable});
+                const QString table = quote(rel.joinTable);
+                rel.insertPairSql =
+                    QStringLiteral("INSERT OR IGNORE INTO %1 (%2, %2_ENT, %3, %3_ENT) VALUES (?, ?, ?, ?)")
+                        .arg(table, rel.selfColumn, rel.otherColumn);
+                rel.deletePairSql = QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ?")
+                                        .arg(table, rel.selfColumn, rel.otherColumn);
             }
             m_relations.insert(r, rel);
         }

@@ -48,6 +48,8 @@ public:
         QString column;    // ForeignKey: key column on the owner's table; entity column is column + "_ent"
         QString joinTable; // JoinTable
         QString selfColumn, otherColumn; // "Z_A"/"Z_B" in the join table
+        // JoinTable: a save's statements adding and removing one pair, seen from this side.
+        QString insertPairSql, deletePairSql;
     };
     struct Layout
     {

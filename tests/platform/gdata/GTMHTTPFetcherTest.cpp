@@ -1,5 +1,4 @@
 #include "GDataServiceFixture.h"
-#include "platform/gdata/BodyReadOnce.h"
 #include "platform/gdata/GDataConstants.h"
 #include "platform/gdata/GDataEndpoints.h"
 #include "platform/gdata/GDataEntryContact.h"
@@ -169,8 +168,8 @@ TEST_F(GTMHTTPFetcherTest, ARefusedConnectionFailsAtOnceWithoutWaitingForRetries
 }
 
 // A peer that reads the first bytes of a body and then resets the connection, answering nothing: Qt,
-// still writing, sends the whole request again by itself unless its body refuses to rewind.
-TEST_F(GTMHTTPFetcherTest, ABodyReadOnceIsNotSentAgainByQtAfterTheConnectionDrops)
+// still writing, would send the whole request again by itself.
+TEST_F(GTMHTTPFetcherTest, ABodySentOnceIsNotSentAgainAfterTheConnectionDrops)
 {
     QTcpServer peer;
     ASSERT_TRUE(peer.listen(QHostAddress::LocalHost));
@@ -189,9 +188,9 @@ TEST_F(GTMHTTPFetcherTest, ABodyReadOnceIsNotSentAgainByQtAfterTheConnectionDrop
         }
     });
     QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/upload").arg(peer.serverPort())));
-    request.setAttribute(BodyReadOnce::kRequestAttribute, true);
     auto fetcher = GTMHTTPFetcher::fetcherWithRequest(request);
     fetcher->setHTTPMethod("PUT");
+    fetcher->setSendsBodyOnce(true);
     fetcher->setPostData(QByteArray(16 * 1024 * 1024, 'x'));
     fetcher->setRetryEnabled(false);
     Download sent;
@@ -431,6 +430,27 @@ TEST_F(GTMHTTPFetcherTest, AnswersThatAreNotWhatWasExpectedFailAndNeverReplaceTh
     start(fetcher, good);
     EXPECT_TRUE(good.error.isNull()) << good.error.description().toStdString();
     EXPECT_EQ(readFile(target), content);
+}
+
+// An answer past its limit fails and hands over exactly its first bytes up to the limit, however the
+// network cut it into pieces: the piece that crossed the limit is kept up to it, not dropped.
+TEST_F(GTMHTTPFetcherTest, AnAnswerPastItsLimitHandsOverItsFirstBytesUpToTheLimit)
+{
+    QByteArray content;
+    for (int i = 0; content.size() < 512 * 1024; ++i)
+        content += QByteArray::number(i) + ' ';
+    const QUrl source = contentURL(fileDocumentWithContent(content));
+    ASSERT_TRUE(source.isValid());
+    for (const qint64 limit : {qint64(1), qint64(1000), qint64(100001), qint64(content.size() - 1)}) {
+        auto fetcher = m_docs.fetcherWithRequest(m_docs.requestForURL(source));
+        fetcher->setMaximumBodyLength(limit);
+        Download download;
+        start(fetcher, download);
+        EXPECT_EQ(download.error.domain(), kGTMHTTPFetcherErrorDomain) << limit;
+        EXPECT_EQ(download.error.code(), kGTMHTTPFetcherErrorBodyTooLarge) << limit;
+        EXPECT_EQ(download.data.size(), limit);
+        EXPECT_TRUE(download.data == content.left(limit)) << limit;
+    }
 }
 
 TEST_F(GTMHTTPFetcherTest, AnEndlessAnswerKeptInMemoryStopsAtItsLimit)
