@@ -3,14 +3,20 @@
 #include "chrome/TQFilteringViewController.h"
 #include "controls/TQTableView.h"
 #include "documents/TQAllItemsController.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "support/WaitUntil.h"
 #include "window/TQMainWindowController.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace tavrel::test {
 namespace {
@@ -72,6 +78,40 @@ TEST_F(RealWindowListTest, AfterCtrlFTabGoesFromTheSearchFieldToTheList)
     QTest::keyClick(field, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), m_table)
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
+// A new collection asked for from the window's + menu while the list is scrolled down is named in its
+// row below the "Today" header floating at the top, not half under it.
+TEST_F(RealWindowListTest, ANewCollectionIsNamedBelowTheFloatingHeader)
+{
+    QWidget* viewport = m_table->viewport();
+    const QPoint middle = viewport->rect().center();
+    for (int notch = 0; notch < 5; ++notch) {
+        QWheelEvent wheel(middle, viewport->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+    }
+    ASSERT_GT(m_table->verticalScrollBar()->value(), 0) << "the list scrolled down";
+
+    auto* add = m_window->window()->findChild<QWidget*>(QStringLiteral("titlebar_add"));
+    ASSERT_TRUE(add);
+    QTest::mouseClick(add, Qt::LeftButton);
+    QMenu* menu = m_window->newItemMenu();
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QAction* collection = nullptr;
+    for (QAction* item : menu->actions())
+        if (UserInterfaceItem::command(item) == Commands::newCollection)
+            collection = item;
+    ASSERT_TRUE(collection && collection->isEnabled());
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(collection).center());
+
+    ASSERT_TRUE(waitUntil([&] { return m_table->isEditing(); }, 20000));
+    const int row = m_table->currentIndex().row();
+    ASSERT_TRUE(m_table->isGroupRow(row - 1)) << "the new collection opens its section";
+    EXPECT_EQ(m_table->editor()->text(), StringTable::text(QStringLiteral("UntitledCollection")));
+    EXPECT_GE(m_table->rectOfRow(row).top(), TQTableView::kGroupHeaderHeight);
+    EXPECT_GE(m_table->editor()->geometry().top(), TQTableView::kGroupHeaderHeight);
+    m_table->endEditing(true);
 }
 
 } // namespace
