@@ -256,6 +256,7 @@ void TQInitializeViewController::presentSyncing()
     if (TQSession* session = this->session())
         session->setInitProgressConsumer(this);
     setSyncStatus(QString(""));
+    m_totalKnown = true;
     present(m_syncingView);
     setSyncing(true);
 }
@@ -286,6 +287,8 @@ void TQInitializeViewController::progressStatus(int status, float elProcessed, q
     bool processing = false;
     // The processed count is whole: the fraction is cut off.
     const auto processed = quint64(elProcessed);
+    // A list still coming page by page without a total: the count alone, never "N of N".
+    const bool totalKnown = elTotal != kUnknownTotal;
     switch (status) {
     case FetchingContacts:
     case FetchingFiles:
@@ -295,25 +298,29 @@ void TQInitializeViewController::progressStatus(int status, float elProcessed, q
         break;
     case ProcessingContacts:
         message = StringTable::text(QStringLiteral("ProcessingContactsInfo"));
-        syncStatus = StringTable::format(QStringLiteral("ContactsXY"), processed, elTotal);
+        syncStatus = totalKnown ? StringTable::format(QStringLiteral("ContactsXY"), processed, elTotal)
+                                : StringTable::format(QStringLiteral("ContactsSoFar"), processed);
         processing = true;
         break;
     case ProcessingFiles:
         message = StringTable::text(QStringLiteral("ProcessingFilesInfo"));
-        syncStatus = StringTable::format(QStringLiteral("FilesXY"), processed, elTotal);
+        syncStatus = totalKnown ? StringTable::format(QStringLiteral("FilesXY"), processed, elTotal)
+                                : StringTable::format(QStringLiteral("FilesSoFar"), processed);
         processing = true;
         break;
     default:
         return;
     }
     // The views follow the properties on the main thread; a screen gone meanwhile drops the report.
-    auto apply = [this, message, syncStatus, processing, percentage] {
+    auto apply = [this, message, syncStatus, processing, totalKnown, percentage] {
         setSyncMessage(message);
         setSyncStatus(syncStatus);
         if (processing) {
             if (m_syncing)
                 setSyncing(false);
+            m_totalKnown = totalKnown;
             setSyncProgress(percentage);
+            updateProgressControl();
         }
     };
     if (QThread::currentThread() == thread())
@@ -358,8 +365,8 @@ void TQInitializeViewController::updateProgressControl()
 {
     if (!m_progressControl)
         return;
-    // Indeterminate while fetching, the percentage once processing has begun.
-    if (m_syncing) {
+    // Indeterminate while fetching and while the total is not known, the percentage once it is.
+    if (m_syncing || !m_totalKnown) {
         m_progressControl->setRange(0, 0);
     } else {
         m_progressControl->setRange(0, 100);
