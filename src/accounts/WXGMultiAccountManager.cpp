@@ -99,6 +99,12 @@ void WXGMultiAccountManager::cancelSignIn()
         signIn->cancelSignIn();
 }
 
+void WXGMultiAccountManager::openSignInPageAgain()
+{
+    for (OAuth2SignIn* signIn : instance()->findChildren<OAuth2SignIn*>(Qt::FindDirectChildrenOnly))
+        signIn->openPageAgain();
+}
+
 WXAccountList WXGMultiAccountManager::accounts()
 {
     return instance()->currentAccounts();

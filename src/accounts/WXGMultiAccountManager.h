@@ -50,6 +50,8 @@ public:
     static void addAccount();
     // The user gave up waiting for the browser: every sign-in under way ends as closed.
     static void cancelSignIn();
+    // Opens the running sign-in's page once more (OAuth2SignIn::openPageAgain).
+    static void openSignInPageAgain();
     static WXAccountList accounts();
     static void accountsWithCompletionBlock(const AccountsCompletionBlock& block);
     static std::shared_ptr<WXAccount> defaultAccount();

@@ -77,6 +77,23 @@ bool isCollection(const GDataEntryPtr& entry)
     return entry->kindCategory().term() == kGDataCategoryFolderDoc;
 }
 
+// The feed's size as far as a page tells it: the total it announces, else, once its last page is in,
+// every entry seen. A feed that announces nothing has no total before its last page: the entries seen
+// so far would read as all of them.
+quint64 totalAfterPage(const GDataFeedBase& page, quint64 seen)
+{
+    if (const std::optional<qint64> announced = page.totalResults(); announced && *announced >= 0)
+        return std::max<quint64>(seen, quint64(*announced));
+    return page.nextLink().isNull() ? seen : IProgressStatusConsumer::kUnknownTotal;
+}
+
+float percentOf(float part, quint64 total)
+{
+    if (total == 0 || total == IProgressStatusConsumer::kUnknownTotal)
+        return 0.f;
+    return part / float(total) * 100.f;
+}
+
 } // namespace
 
 std::shared_ptr<FullCoreDataUpdateOperation>
@@ -269,7 +286,7 @@ Error FullCoreDataUpdateOperation::applyContactPage(const GDataFeedPtr& page)
         return m_rebuildError;
     const QList<GDataEntryPtr> entries = page->entries();
     m_seenContacts += quint64(entries.size());
-    m_progressTotalContacts = std::max<quint64>(m_seenContacts, quint64(page->totalResults().value_or(0)));
+    m_progressTotalContacts = totalAfterPage(*page, m_seenContacts);
     applyContacts(entries, false);
     return m_rebuildError;
 }
@@ -288,7 +305,7 @@ Error FullCoreDataUpdateOperation::applyDocumentPage(const GDataFeedPtr& page)
         return m_rebuildError;
     const QList<GDataEntryPtr> entries = page->entries();
     m_seenFiles += quint64(entries.size());
-    m_progressTotalFiles = std::max<quint64>(m_seenFiles, quint64(page->totalResults().value_or(0)));
+    m_progressTotalFiles = totalAfterPage(*page, m_seenFiles);
     applyDocuments(entries, false);
     return m_rebuildError;
 }
@@ -602,6 +619,11 @@ Error FullCoreDataUpdateOperation::finishRebuild(const GDataFeedPtr& contactFeed
         m_fileList->fillWithGDataEntry(fileFeed);
     if (m_rebuildError.isNull())
         saveIfDue(true);
+    // Every page is in: what was seen is the whole feed, announced or not.
+    if (m_progressTotalFiles == IProgressStatusConsumer::kUnknownTotal)
+        m_progressTotalFiles = m_seenFiles;
+    if (m_progressTotalContacts == IProgressStatusConsumer::kUnknownTotal)
+        m_progressTotalContacts = m_seenContacts;
     sendProgress(kProcessingFiles, m_progressPartFile, m_progressTotalFiles, 100);
     return m_rebuildError;
 }
@@ -621,15 +643,14 @@ void FullCoreDataUpdateOperation::countContact()
 {
     m_progressPartContact += 1;
     sendProgress(kProcessingContacts, m_progressPartContact, m_progressTotalContacts,
-                 m_progressTotalContacts ? m_progressPartContact / float(m_progressTotalContacts) * 100.f
-                                         : 0.f);
+                 percentOf(m_progressPartContact, m_progressTotalContacts));
 }
 
 void FullCoreDataUpdateOperation::countDocuments(float amount)
 {
     m_progressPartFile += amount;
     sendProgress(kProcessingFiles, m_progressPartFile, m_progressTotalFiles,
-                 m_progressTotalFiles ? m_progressPartFile / float(m_progressTotalFiles) * 100.f : 0.f);
+                 percentOf(m_progressPartFile, m_progressTotalFiles));
 }
 
 void FullCoreDataUpdateOperation::sendProgress(int status, float processed, quint64 total, float percentage)

@@ -41,7 +41,8 @@ class TQSessionProtocol;
 // The requester's callback receives the error (nil after success) as its first argument (a method
 // `xxx(const QVariant& error)`; a `(result, error)` method gets the error in both). Progress goes to
 // the progress consumer when it is an IProgressStatusConsumer, queued to the consumer's thread; while pages
-// still come, a total is what the service announced or else the entries seen so far.
+// still come, a total is what the service announced, or else unknown (kUnknownTotal) until the last
+// page is in.
 class FullCoreDataUpdateOperation : public TQAggregateOperation
 {
     Q_OBJECT

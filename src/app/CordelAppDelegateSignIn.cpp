@@ -87,8 +87,14 @@ void CordelAppDelegate::startServiceProbe(const QUrl& url)
     stopServiceProbe();
     m_serviceProbe = new ServiceAnswerProbe(url, this);
     connect(m_serviceProbe, &ServiceAnswerProbe::probed, this, [this](bool answers) {
-        if (m_signInWindow && m_signInWindow->isWaiting())
-            m_signInWindow->setServiceAnswers(answers);
+        if (!m_signInWindow || !m_signInWindow->isWaiting())
+            return;
+        const bool cameBack = answers && !m_signInWindow->serviceAnswers();
+        m_signInWindow->setServiceAnswers(answers);
+        // The page asked for while the service was silent never came: ask for it again, as the
+        // window promised ("keeps trying"), or the sign-in waits for a page nobody sees.
+        if (cameBack)
+            TQAccountManager::openSignInPageAgain();
     });
     m_serviceProbe->start();
 }

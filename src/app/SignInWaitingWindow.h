@@ -23,6 +23,7 @@ public:
     // Whether the sign-in page was opened in the browser; whether the service answers at all.
     void setBrowserPageOpened(bool opened);
     void setServiceAnswers(bool answers);
+    bool serviceAnswers() const { return m_serviceAnswers; }
     void showFailure(const Error& error, const QString& host);
     bool isWaiting() const { return m_waiting; }
 

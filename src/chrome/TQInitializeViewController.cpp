@@ -5,6 +5,7 @@
 #include "session/TQSessionManager.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -35,19 +36,34 @@ QLabel* makeLabel(QWidget* parent, int pointSizeDelta, bool bold, const QColor& 
     return label;
 }
 
-// A column of fixed width centred in the presentation.
+// A column of fixed width centred in the presentation. It stands in a row between two stretches
+// rather than by alignment: an aligned item is given the height its wrapped texts take at the
+// presentation's width, which cuts them at the column's.
 QVBoxLayout* centredColumn(QWidget* presentation)
 {
     auto* outer = new QVBoxLayout(presentation);
     auto* column = new QWidget(presentation);
+    column->setObjectName(QStringLiteral("column"));
     column->setFixedWidth(kColumnWidth);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(column);
+    row->addStretch(1);
     outer->addStretch(2);
-    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addLayout(row);
     outer->addStretch(3);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     return layout;
+}
+
+// What the column takes at its width, its wrapped texts on as many lines as they need.
+int columnHeight(QWidget* column)
+{
+    QLayout* layout = column->layout();
+    return layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(kColumnWidth)
+                                                 : column->sizeHint().height();
 }
 
 const QColor kInk(0x3F, 0x3F, 0x3F);
@@ -229,7 +245,8 @@ void TQInitializeViewController::placeColumns()
     }
     for (QWidget* presentation : {m_syncingView, m_errorView, m_offlineView}) {
         auto* outer = presentation->layout();
-        QWidget* column = outer->itemAt(1) ? outer->itemAt(1)->widget() : nullptr;
+        auto* column =
+            presentation->findChild<QWidget*>(QStringLiteral("column"), Qt::FindDirectChildrenOnly);
         QRect covered;
         for (const QRect& sheet : std::as_const(sheets))
             covered |= QRect(presentation->mapFromGlobal(sheet.topLeft()), sheet.size());
@@ -239,7 +256,7 @@ void TQInitializeViewController::placeColumns()
             // The column goes below the sheet when it fits there, else where there is more room.
             const int above = covered.top() - area.top();
             const int below = area.bottom() - covered.bottom();
-            const int needed = column->sizeHint().height() + m_columnMargins.top() + m_columnMargins.bottom();
+            const int needed = columnHeight(column) + m_columnMargins.top() + m_columnMargins.bottom();
             if (below > 0 && (below >= needed || below >= above))
                 margins.setTop(margins.top() + covered.bottom() + 1 - area.top());
             else if (above > 0)
@@ -256,6 +273,7 @@ void TQInitializeViewController::presentSyncing()
     if (TQSession* session = this->session())
         session->setInitProgressConsumer(this);
     setSyncStatus(QString(""));
+    m_totalKnown = true;
     present(m_syncingView);
     setSyncing(true);
 }
@@ -286,6 +304,8 @@ void TQInitializeViewController::progressStatus(int status, float elProcessed, q
     bool processing = false;
     // The processed count is whole: the fraction is cut off.
     const auto processed = quint64(elProcessed);
+    // A list still coming page by page without a total: the count alone, never "N of N".
+    const bool totalKnown = elTotal != kUnknownTotal;
     switch (status) {
     case FetchingContacts:
     case FetchingFiles:
@@ -295,25 +315,29 @@ void TQInitializeViewController::progressStatus(int status, float elProcessed, q
         break;
     case ProcessingContacts:
         message = StringTable::text(QStringLiteral("ProcessingContactsInfo"));
-        syncStatus = StringTable::format(QStringLiteral("ContactsXY"), processed, elTotal);
+        syncStatus = totalKnown ? StringTable::format(QStringLiteral("ContactsXY"), processed, elTotal)
+                                : StringTable::format(QStringLiteral("ContactsSoFar"), processed);
         processing = true;
         break;
     case ProcessingFiles:
         message = StringTable::text(QStringLiteral("ProcessingFilesInfo"));
-        syncStatus = StringTable::format(QStringLiteral("FilesXY"), processed, elTotal);
+        syncStatus = totalKnown ? StringTable::format(QStringLiteral("FilesXY"), processed, elTotal)
+                                : StringTable::format(QStringLiteral("FilesSoFar"), processed);
         processing = true;
         break;
     default:
         return;
     }
     // The views follow the properties on the main thread; a screen gone meanwhile drops the report.
-    auto apply = [this, message, syncStatus, processing, percentage] {
+    auto apply = [this, message, syncStatus, processing, totalKnown, percentage] {
         setSyncMessage(message);
         setSyncStatus(syncStatus);
         if (processing) {
             if (m_syncing)
                 setSyncing(false);
+            m_totalKnown = totalKnown;
             setSyncProgress(percentage);
+            updateProgressControl();
         }
     };
     if (QThread::currentThread() == thread())
@@ -358,8 +382,8 @@ void TQInitializeViewController::updateProgressControl()
 {
     if (!m_progressControl)
         return;
-    // Indeterminate while fetching, the percentage once processing has begun.
-    if (m_syncing) {
+    // Indeterminate while fetching and while the total is not known, the percentage once it is.
+    if (m_syncing || !m_totalKnown) {
         m_progressControl->setRange(0, 0);
     } else {
         m_progressControl->setRange(0, 100);

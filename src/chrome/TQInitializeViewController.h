@@ -110,6 +110,8 @@ private:
     QMargins m_columnMargins;
     QTimer m_placement;
     bool m_syncing = false;
+    // Whether the last processing report knew the list's total.
+    bool m_totalKnown = true;
     QString m_syncStatus;
     double m_syncProgress = 0;
     QString m_syncMessage;

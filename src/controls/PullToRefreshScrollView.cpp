@@ -67,13 +67,16 @@ void PullToRefreshScrollView::setDocumentView(QWidget* document)
         old->viewport()->removeEventFilter(this);
     m_clipView->setDocumentView(document);
     if (auto* scrolling = qobject_cast<QAbstractScrollArea*>(document)) {
-        // A list scrolls itself; this view only pulls it down at its top.
+        // A list scrolls itself; this view only pulls it down at its top. The list takes the keys
+        // too: a Tab stop of this view's own would show nothing and do nothing.
         scrolling->viewport()->installEventFilter(this);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::NoFocus);
     } else {
         setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFocusPolicy(Qt::StrongFocus);
     }
     sizeDocument();
     createHeaderView();

@@ -415,6 +415,18 @@ void TQTableView::selectRowIndexes(const QList<int>& rows, bool extend)
     viewport()->update();
 }
 
+void TQTableView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QTableView::scrollTo(index, hint);
+    if (!index.isValid() || !isSectioned(*this) || isGroupRow(index.row()))
+        return;
+    // The header of the section floats over the top strip: a row there would be half hidden, and a
+    // row being renamed would have its field under it.
+    const int top = rowViewportPosition(index.row());
+    if (top < kGroupHeaderHeight)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + top - kGroupHeaderHeight);
+}
+
 void TQTableView::reloadData()
 {
     uninstallOverlay();

@@ -93,6 +93,8 @@ public:
     // The drag the table would start, or nothing (a group row in it).
     bool canDragRows(const QList<int>& rows) const;
 
+    // A row scrolled into view in a sectioned list stands below the floating header, not under it.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     // Typing does not select rows by their text.
     void keyboardSearch(const QString&) override {}
     // A new model or a reset takes the overlay away.

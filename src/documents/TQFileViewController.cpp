@@ -42,6 +42,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -64,6 +65,21 @@ TQMainWindowController* mainWindowControllerOf(QWidget* view)
         if (auto* controller = qobject_cast<TQMainWindowController*>(responder))
             return controller;
     return nullptr;
+}
+
+// Widens a pull-down for its title: the style centres the title left of the arrow in just the room
+// the title needs, so without more its end touches the arrow.
+void fitPullDownToTitle(QPushButton* button)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.features |= QStyleOptionButton::HasMenu;
+    const QFontMetrics metrics = button->fontMetrics();
+    const int arrow = button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button);
+    // The arrow's own room, and as much again between it and the title.
+    const QSize contents(metrics.horizontalAdvance(button->text()) + 2 * arrow, metrics.height());
+    button->setMinimumWidth(
+        button->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, button).width());
 }
 
 // The tab of another part of the program, when the program has it.
@@ -488,6 +504,7 @@ void TQFileViewController::invalidate()
         if (entry->isChecked())
             m_privacyButton->setText(entry->text());
     }
+    fitPullDownToTitle(m_privacyButton);
     m_privacyButton->update();
     if (m_filterController)
         if (auto* preview = qobject_cast<TQDetailPreviewController*>(m_filterController->currentController()))

@@ -346,6 +346,9 @@ void TQNavigationController::animationDidEnd()
     const QList<Entry> entries = std::exchange(m_entries, {});
     m_currentAnimation = nullptr;
     finishEntries(entries, nullptr);
+    // The area may have been resized while the views slid (the window taking its first size): the
+    // slide ended where the area was when it began, and the top view now fills the area as it is.
+    layoutTopView();
     if (TQViewController* top = topController()) {
         top->viewDidInstall();
         emit topControllerDidChange(top);

@@ -138,6 +138,47 @@ TEST_F(FullSynchronisationTest, BuildsEveryRecordOfTheAccountAndStoresTheChanges
     EXPECT_EQ(reports.last().total, 130u);
 }
 
+// The document list comes in pages of 500 and, as the real service's, does not say how long it is:
+// until its last page is in, the reports give the count so far without a total, never "1000 of
+// 1000" while more come; the contacts, whose feed says its total, have it from the start.
+TEST_F(FullSynchronisationTest, AListThatDoesNotSayItsLengthHasNoTotalBeforeItsLastPage)
+{
+    startService(account(1100, 4, 6));
+    SyncRecorder requester;
+    ASSERT_TRUE(m_account.runFull(requester, nullptr, 120000));
+    ASSERT_TRUE(requester.error.isNull()) << requester.error.localizedDescription().toStdString();
+    ASSERT_GE(
+        m_account.requests(QStringLiteral("GET"), QStringLiteral("/feeds/default/private/expandAcl")).size(),
+        3);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !requester.reports.isEmpty() && requester.reports.last().percentage == 100; }, 5000));
+    const quint64 entries = 1104;
+    qsizetype unknown = 0;
+    float countedBeforeTotal = 0;
+    QStringList wrong;
+    for (const auto& report : requester.reports) {
+        if (report.status == 888 && report.total != 6u)
+            wrong << QStringLiteral("%1 of %2 contacts").arg(report.processed).arg(report.total);
+        if (report.status != 999)
+            continue;
+        if (report.total == IProgressStatusConsumer::kUnknownTotal) {
+            ++unknown;
+            countedBeforeTotal = report.processed;
+            if (report.percentage != 0)
+                wrong << QStringLiteral("%1 documents at %2 %").arg(report.processed).arg(report.percentage);
+        } else if (report.total != entries) {
+            wrong << QStringLiteral("%1 of %2 documents").arg(report.processed).arg(report.total);
+        }
+    }
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " reports, the first: " << wrong.value(0).toStdString();
+    // Two whole pages went by without a total; the last page's reports count to the end.
+    EXPECT_GE(unknown, 1000);
+    EXPECT_GE(countedBeforeTotal, 999);
+    EXPECT_EQ(requester.reports.last().status, 999);
+    EXPECT_EQ(requester.reports.last().processed, float(entries));
+    EXPECT_EQ(requester.reports.last().total, entries);
+}
+
 TEST_F(FullSynchronisationTest, AgainAfterDeletionsOnTheServiceRemovesExactlyThose)
 {
     startService(account(30, 4, 6));

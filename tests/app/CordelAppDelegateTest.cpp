@@ -34,6 +34,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 #include <future>
 #include <memory>
@@ -198,6 +199,37 @@ TEST_F(CordelAppDelegateTest, TheSignInWindowSaysWhetherTheServiceAnswersAndWhet
     NotificationCenter::defaultCenter().post(OAuth2SignIn::kBrowserPageOpenedNotification, QVariant(),
                                              {{OAuth2SignIn::kOpenedKey, true}});
     EXPECT_TRUE(says(StringTable::format(QStringLiteral("SignInWaitingInBrowser"), host))());
+}
+
+// After a refused sign-in page the service goes away: Try Again asks for a page that never comes and
+// the window says the service does not answer. Once it answers again, the page is asked for again
+// and the sign-in goes on to the account's window.
+TEST_F(CordelAppDelegateTest, AWaitingSignInAsksForItsPageAgainWhenTheServiceComesBack)
+{
+    Timing::Override answerLimit(QStringLiteral("serviceAnswerTimeLimit"), 300);
+    Timing::Override interval(QStringLiteral("serviceProbeInterval"), 100);
+    const QString host = QUrl(m_account.service.baseUrl()).host();
+    const auto says = [](const QString& text) {
+        return [text] { return shownSignInWindow() && shownSignInWindow()->messageLabel()->text() == text; };
+    };
+    m_account.service.setAuthorizationDenied(true);
+    launch();
+    ASSERT_TRUE(waitUntil(says(StringTable::text(QStringLiteral("SignInCancelled"))), 20000));
+
+    m_account.service.setAuthorizationDenied(false);
+    const quint16 port = m_account.service.port();
+    m_account.service.stop();
+    QTest::mouseClick(shownSignInWindow()->mainButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        waitUntil(says(StringTable::format(QStringLiteral("SignInServiceNotAnswering"), host)), 10000));
+    ASSERT_TRUE(shownSignInWindow()->isWaiting());
+    const qsizetype asked = m_signInPages.size();
+
+    ASSERT_TRUE(m_account.service.start(port));
+    EXPECT_TRUE(waitUntil([&] { return window() && window()->window()->isVisible(); }, 20000))
+        << shownSignInWindow()->messageLabel()->text().toStdString();
+    EXPECT_EQ(shownSignInWindow(), nullptr);
+    EXPECT_EQ(m_signInPages.size(), asked + 1);
 }
 
 TEST_F(CordelAppDelegateTest, ASignedInSessionShowsTheWindowAndOneTrayItemAndLogOutAsksAgain)

@@ -177,52 +177,90 @@ TEST_F(ShellWindowsTest, TheTourStepsThroughFourScreensAndClearsTheFirstLaunchMa
     EXPECT_EQ(events.size(), 1);
 }
 
-TEST_F(ShellWindowsTest, TheFirstSynchronisationProgressStaysInSightBesideTheTour)
+// Each presentation of the first synchronisation, shown as the session reaches it (the syncing one
+// first, the error or offline one once the synchronisation failed or the connection went), stands in
+// the middle, whole: its texts on every line they wrap to (the error's message was cut after its
+// first line, its column off the middle). While the first-run tour stands over the window, the
+// presentation shows beside it; once the tour ends, it is back in the middle.
+TEST_F(ShellWindowsTest, TheFirstSynchronisationScreenStaysWholeAndInSightBesideTheTour)
 {
-    TQInitializeViewController first;
-    QWidget main;
-    auto* layout = new QVBoxLayout(&main);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(first.view());
-    first.presentSyncing();
-    first.progressStatus(TQInitializeViewController::ProcessingFiles, 4000, 20000, 20);
-    main.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(20, 20, -20, -20));
-    main.show();
-    ASSERT_TRUE(waitUntil([&] { return first.progressControl()->isVisible(); }));
-    const QList<QWidget*> parts = {first.view()->findChild<QLabel*>(QStringLiteral("syncMessage")),
-                                   first.progressControl(),
-                                   first.view()->findChild<QLabel*>(QStringLiteral("syncStatus"))};
+    struct Row
+    {
+        const char* name;
+        void (TQInitializeViewController::*present)();
+    };
+    const Row rows[] = {{"syncing", &TQInitializeViewController::presentSyncing},
+                        {"error", &TQInitializeViewController::presentError},
+                        {"offline", &TQInitializeViewController::presentOffline}};
     const auto globalRect = [](QWidget* widget) {
         return QRect(widget->mapToGlobal(QPoint()), widget->size());
     };
-    const QRect centred = globalRect(first.progressControl());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQInitializeViewController first;
+        QWidget main;
+        auto* layout = new QVBoxLayout(&main);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(first.view());
+        first.presentSyncing();
+        first.progressStatus(TQInitializeViewController::ProcessingFiles, 4000, 20000, 20);
+        main.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(20, 20, -20, -20));
+        main.show();
+        ASSERT_TRUE(waitUntil([&] { return first.progressControl()->isVisible(); }));
+        (first.*row.present)();
+        QWidget* shown = first.presentedView();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
+        QList<QWidget*> parts;
+        for (QWidget* part : shown->findChildren<QWidget*>())
+            if (qobject_cast<QLabel*>(part) || qobject_cast<QProgressBar*>(part) ||
+                qobject_cast<QPushButton*>(part))
+                parts << part;
+        ASSERT_GE(parts.size(), 3);
+        const auto whole = [](QWidget* part) {
+            auto* label = qobject_cast<QLabel*>(part);
+            return part->isVisible() && !(label && label->height() < label->heightForWidth(label->width()));
+        };
+        for (QWidget* part : std::as_const(parts))
+            EXPECT_TRUE(whole(part)) << part->objectName().toStdString();
+        const int middle = globalRect(first.view()).center().x();
+        for (QWidget* part : std::as_const(parts))
+            EXPECT_LE(qAbs(globalRect(part).center().x() - middle), 1) << part->objectName().toStdString();
+        QList<QRect> centred;
+        for (QWidget* part : std::as_const(parts))
+            centred << globalRect(part);
 
-    auto* tour = new TQSplashWindowController();
-    QPointer<TQSplashWindowController> alive = tour;
-    tour->showWindowModalToWindow(&main);
-    const QWidget* sheet = tour->window();
-    ASSERT_TRUE(sheet->isVisible());
-    ASSERT_TRUE(sheet->frameGeometry().intersects(centred)) << "the tour stands where the progress was";
-    // While the tour is up, the message, the bar and its count show in the window beside it.
-    const auto inSight = [&] {
-        for (QWidget* part : parts) {
-            const QRect rect = globalRect(part);
-            if (!part->isVisible() || rect.intersects(sheet->frameGeometry()) ||
-                !main.geometry().contains(rect))
-                return false;
-        }
-        return true;
-    };
-    EXPECT_TRUE(waitUntil(inSight));
-    for (QWidget* part : parts)
-        EXPECT_FALSE(globalRect(part).intersects(sheet->frameGeometry())) << part->objectName().toStdString();
+        auto* tour = new TQSplashWindowController();
+        QPointer<TQSplashWindowController> alive = tour;
+        tour->showWindowModalToWindow(&main);
+        const QWidget* sheet = tour->window();
+        ASSERT_TRUE(sheet->isVisible());
+        ASSERT_TRUE(sheet->frameGeometry().intersects(centred.constFirst()))
+            << "the tour stands where the presentation was";
+        const auto inSight = [&] {
+            for (QWidget* part : std::as_const(parts)) {
+                const QRect rect = globalRect(part);
+                if (!whole(part) || rect.intersects(sheet->frameGeometry()) ||
+                    !main.geometry().contains(rect))
+                    return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(waitUntil(inSight));
+        for (QWidget* part : std::as_const(parts))
+            EXPECT_TRUE(whole(part) && !globalRect(part).intersects(sheet->frameGeometry()))
+                << part->objectName().toStdString();
 
-    // Once the tour ends, the progress is back in the middle.
-    tour->skipButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
-    EXPECT_TRUE(waitUntil([&] { return globalRect(first.progressControl()) == centred; }))
-        << "the progress stays at " << globalRect(first.progressControl()).y() << " rather than "
-        << centred.y();
+        tour->skipButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+        const auto backInTheMiddle = [&] {
+            for (qsizetype i = 0; i < parts.size(); ++i)
+                if (globalRect(parts.at(i)) != centred.at(i))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE(waitUntil(backInTheMiddle));
+    }
 }
 
 TEST_F(ShellWindowsTest, ErrorDetailsReuseTheirWindowAndTheCloseBoxEndsTheModalRun)

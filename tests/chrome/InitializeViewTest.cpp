@@ -48,17 +48,24 @@ TEST_F(InitializeViewTest, ReportsFromAWorkerThreadSetTheTextsOnTheMainThread)
         QString status;
         bool syncing;
         double progress;
+        bool busy; // the bar: indeterminate
     };
+    const quint64 unknown = IProgressStatusConsumer::kUnknownTotal;
     const QList<Row> rows = {
         {666, 0, 0, 2, QStringLiteral("Fetching your contacts"),
-         QStringLiteral("This can take a while for a large account."), true, 0},
+         QStringLiteral("This can take a while for a large account."), true, 0, true},
         {777, 0, 0, 7, QStringLiteral("Fetching your documents"),
-         QStringLiteral("This can take a while for a large account."), true, 0},
+         QStringLiteral("This can take a while for a large account."), true, 0, true},
         // The processed count is cut to a whole number.
         {888, 12.9f, 40, 31.5f, QStringLiteral("Processing your contacts"),
-         QStringLiteral("12 of 40 contacts"), false, 31.5},
+         QStringLiteral("12 of 40 contacts"), false, 31.5, false},
         {999, 3, 1500, 55, QStringLiteral("Processing your documents"), QStringLiteral("3 of 1500 documents"),
-         false, 55},
+         false, 55, false},
+        // A list still coming without a total: the count so far, and the bar stays busy.
+        {999, 7000, unknown, 0, QStringLiteral("Processing your documents"),
+         QStringLiteral("7000 documents so far"), false, 0, true},
+        {888, 250, unknown, 0, QStringLiteral("Processing your contacts"),
+         QStringLiteral("250 contacts so far"), false, 0, true},
     };
     WarningCapture capture;
     WarningCapture::warnings.clear();
@@ -71,12 +78,14 @@ TEST_F(InitializeViewTest, ReportsFromAWorkerThreadSetTheTextsOnTheMainThread)
             consumer->progressStatus(row.code, row.processed, row.total, row.percentage);
         });
         worker.join();
-        ASSERT_TRUE(test::waitUntil([&] { return m_screen.syncMessage() == row.message; })) << row.code;
-        EXPECT_EQ(m_screen.syncStatus(), row.status) << row.code;
+        ASSERT_TRUE(test::waitUntil([&] {
+            return m_screen.syncMessage() == row.message && m_screen.syncStatus() == row.status;
+        })) << row.code
+            << ": " << m_screen.syncStatus().toStdString();
         EXPECT_EQ(m_screen.isSynching(), row.syncing) << row.code;
         EXPECT_DOUBLE_EQ(m_screen.syncProgress(), row.progress) << row.code;
-        // The bar follows: indeterminate while fetching.
-        EXPECT_EQ(m_screen.progressControl()->maximum(), row.syncing ? 0 : 100) << row.code;
+        // The bar follows: indeterminate while fetching and until the total is known.
+        EXPECT_EQ(m_screen.progressControl()->maximum(), row.busy ? 0 : 100) << row.code;
     }
     EXPECT_TRUE(WarningCapture::warnings.isEmpty()) << qPrintable(WarningCapture::warnings.join('\n'));
 }

@@ -48,7 +48,8 @@
 namespace tavrel {
 namespace {
 
-// Box holds Alpha, Inner and the trashed Gone; Beta lies outside, and Ann views it. Shared, Edited
+// Box holds Alpha, Inner and the trashed Gone; Beta lies outside, and Ann views it; anyone with the
+// link views Linked. Shared, Edited
 // and Look-alike belong to bob: the user views Shared, edits Edited, and only views Look-alike, which
 // an address beginning like the user's edits.
 const char* const kSeed = R"({
@@ -60,6 +61,8 @@ const char* const kSeed = R"({
     {"resourceId": "document:gone", "kind": "document", "title": "Gone", "parents": ["folder:box"], "labels": ["trashed"]},
     {"resourceId": "document:beta", "kind": "document", "title": "Beta",
      "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:linked", "kind": "document", "title": "Linked",
+     "acl": [{"scope": "default", "role": "reader", "key": "k1"}]},
     {"resourceId": "document:shared", "kind": "document", "title": "Shared", "owner": "bob@example.org",
      "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "reader"}]},
     {"resourceId": "document:edited", "kind": "document", "title": "Edited", "owner": "bob@example.org",
@@ -101,7 +104,7 @@ protected:
     void SetUp() override
     {
         DocumentViewsFixture::SetUp();
-        startWithSeed(kSeed, 8);
+        startWithSeed(kSeed, 9);
         window.resize(800, 600);
         stack.view()->setParent(&window);
         stack.view()->setGeometry(window.rect());
@@ -216,6 +219,40 @@ TEST_F(FileViewTest, TheHeaderFollowsTheRecordAndThePrivacyEntriesFollowTheOwner
     Settings::setValue(QStringLiteral("publicMailDomain"), QStringLiteral("tavrel.test"));
     TQFileViewController* publicDomain = show(QStringLiteral("document:beta"));
     EXPECT_EQ(publicDomain->privacyEntryCount(), 4);
+}
+
+// The privacy pull-down keeps its arrow clear of its title: its longest entry, "Anyone with the link",
+// ran into the arrow. In the band of the button's middle rows, the ink of the title and the ink of the
+// arrow are columns apart.
+TEST_F(FileViewTest, ThePrivacyPullDownKeepsItsTitleClearOfItsArrow)
+{
+    TQFileViewController* view = show(QStringLiteral("document:linked"));
+    QPushButton* button = view->privacyButton();
+    ASSERT_EQ(view->privacyEntry(), TQFileViewController::PrivacyLink);
+    ASSERT_EQ(button->text(), StringTable::text(QStringLiteral("AnyoneWithLink")));
+    ASSERT_TRUE(test::waitUntil([&] { return button->isVisible(); }));
+    const QImage picture = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal scale = picture.devicePixelRatio();
+    const int width = picture.width();
+    const auto inked = [&](int x) {
+        for (int y = int(picture.height() * 0.3); y < int(picture.height() * 0.7); ++y)
+            if (qGray(picture.pixel(x, y)) < 130)
+                return true;
+        return false;
+    };
+    // Runs of inked columns inside the border: the title's letters, then the arrow.
+    QList<QPair<int, int>> runs;
+    for (int x = int(3 * scale); x < width - int(3 * scale); ++x) {
+        if (!inked(x))
+            continue;
+        if (!runs.isEmpty() && runs.last().second == x - 1)
+            runs.last().second = x;
+        else
+            runs.append({x, x});
+    }
+    ASSERT_GE(runs.size(), 2);
+    const int gap = runs.last().first - runs.at(runs.size() - 2).second - 1;
+    EXPECT_GE(gap, int(6 * scale)) << "the title ends " << gap << " pixels before the arrow";
 }
 
 TEST_F(FileViewTest, CommandsSendTheirRequestsForTheOneRecord)

@@ -156,6 +156,21 @@ TEST_F(NavigationTest, SlideFramesByKind)
     }
 }
 
+// The window takes its size while a view slides in (the first synchronisation's screen at a first
+// start): once the slide ends, the view fills the area as it now is, not as it was when the slide began.
+TEST_F(NavigationTest, AViewSlidingInWhileTheAreaResizesEndsFillingIt)
+{
+    Animations::FactorOverride slow(1.0);
+    HookedController* root = make(QStringLiteral("root"));
+    HookedController* incoming = make(QStringLiteral("incoming"));
+    stack.installControllerFromBottom(root);
+    stack.installControllerFromBottom(incoming);
+    ASSERT_TRUE(stack.isSliding());
+    stack.view()->resize(700, 500);
+    ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }, 5000));
+    EXPECT_EQ(incoming->view()->geometry(), QRect(0, 0, 700, 500));
+}
+
 TEST_F(NavigationTest, InterruptedSlideIsCleanedUp)
 {
     Animations::FactorOverride slow(1.0);

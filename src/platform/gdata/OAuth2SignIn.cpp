@@ -79,6 +79,7 @@ void OAuth2SignIn::signIn(CompletionHandler completionHandler)
     m_flow->setScope(m_configuration.scope());
 
     connect(m_flow, &QAbstractOAuth::authorizeWithBrowser, this, [this](const QUrl& url) {
+        m_authorizationPage = url;
         if (m_browserOpener)
             m_browserOpener(url);
     });
@@ -113,6 +114,14 @@ void OAuth2SignIn::cancelSignIn()
         return;
     finish(nullptr,
            signInError(OAuth2Authentication::kErrorWindowClosed, QStringLiteral("The sign-in was closed.")));
+}
+
+void OAuth2SignIn::openPageAgain()
+{
+    if (!isSigningIn() || !m_authorizationPage.isValid() || !m_browserOpener)
+        return;
+    TQLog("OAuth2SignIn: asking for the sign-in page at %@ again", m_authorizationPage.host());
+    m_browserOpener(m_authorizationPage);
 }
 
 void OAuth2SignIn::onAuthorizationError(const QString& error, const QString& description)
@@ -197,6 +206,7 @@ void OAuth2SignIn::tearDown()
     m_replyHandler = nullptr;
     m_flow = nullptr;
     m_network = nullptr;
+    m_authorizationPage = QUrl();
 }
 
 } // namespace tavrel

@@ -57,6 +57,9 @@ public:
     void signIn(CompletionHandler completionHandler);
     // The user gave up (closed the waiting dialog): ends the flow as closed.
     void cancelSignIn();
+    // Opens the authorization page of the running sign-in once more: asked while the service did
+    // not answer, the first one never came, and nothing else would ask again.
+    void openPageAgain();
     bool isSigningIn() const { return static_cast<bool>(m_completionHandler); }
 
 private:
@@ -68,6 +71,7 @@ private:
     OAuth2Configuration m_configuration;
     BrowserOpener m_browserOpener;
     CompletionHandler m_completionHandler;
+    QUrl m_authorizationPage;
     QNetworkAccessManager* m_network = nullptr;
     QOAuth2AuthorizationCodeFlow* m_flow = nullptr;
     OAuth2LoopbackReplyHandler* m_replyHandler = nullptr;
