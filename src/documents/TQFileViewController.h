@@ -16,6 +16,7 @@ namespace tavrel {
 
 class CellButton;
 class FileEntryAbstract;
+class Notification;
 class TQFilterbarController;
 class TQHostView;
 class TQTextFilterbar;
@@ -25,9 +26,11 @@ class TQTextFilterbar;
 // Open button (not for a collection), over a filter bar of three tabs: the preview (a collection's
 // contents), the people with access and the record's collections. A tab whose view is not part of the
 // program keeps no button, and its command is hidden. It carries the document commands for this one
-// record; a trash or a removal routes its error, then leaves the navigation stack. Open, share and
-// delete sent from elsewhere (the window's menu, the keys) go to the current tab, which acts on its own
-// selection: the record itself is deleted only from the view's own menu. Main thread only.
+// record; a trash or a removal routes its error, then leaves the navigation stack. Open and share sent
+// from elsewhere (the window's menu, the keys) go to the current tab when it takes them. Delete, from
+// any tab or menu, always acts on the record: the tabs ask for it by the delete request they post
+// with the record. The view leaves the stack whenever its record leaves the store or the trash takes
+// it, however that came about. Main thread only.
 class TQFileViewController : public TQViewController, public TQFilterbarControllerDelegate, public IItemView
 {
     Q_OBJECT
@@ -122,6 +125,8 @@ public:
     void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
     void documentsDidTrashWithResult(const QVariant& result, const QVariant& error);
     void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
+    // A tab asked for the shown record to be deleted (its Delete key, its menu).
+    void onItemRequestedDelete(const Notification& notification);
 
 protected:
     QWidget* loadView() override;
@@ -133,7 +138,8 @@ private:
     // The current tab when it answers the command and the item may send it now; none otherwise.
     TQViewController* tabTaking(const QString& command, QObject* item) const;
     void openRecord(const QUrl& application);
-    void deleteRecord();
+    // The record left the store or went to the trash: the view has nothing left to show.
+    void recordDidLeave();
     void fillCommandMenu();
     void updateHeader();
     void activateTab(int index, const char* usageValue);
@@ -144,6 +150,8 @@ private:
     // The view as the progress consumer of a request that answers it; counted until it answers.
     QObject* requestConsumer();
     void requestDidAnswer();
+    // Deletes the view once none of its actions runs (its tabs' included).
+    void goWhenIdle();
     bool maySharing() const;
     bool isMine() const;
     QString username() const;
@@ -170,6 +178,9 @@ private:
     TQTextFilterbar* m_filterbar = nullptr;
     QWidget* m_body = nullptr;
     QMetaObject::Connection m_recordObservation;
+    quint64 m_deleteRequestObserver = 0;
+    // The record is gone: the view leaves the stack as soon as it is on top.
+    bool m_recordGone = false;
 };
 
 } // namespace tavrel
