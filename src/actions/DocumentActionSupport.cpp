@@ -119,7 +119,7 @@ QVariantMap DocumentActionSupport::answerWithStoredEntry(const VUvodozuHandler& 
     ManagedObjectPtr stored;
     if (entry && master && updater) {
         if (created)
-            updater->documentCreated(GDataEntryPtr(entry));
+            updater->documentCreated(GDataEntryPtr(entry), userName(handler.session()));
         else
             updater->documentsUpdated(QList<GDataEntryPtr>{entry});
         stored = masterRecordForEntry(master, entry);

@@ -25,6 +25,15 @@ void TQdmhRemovePermissionOperation::removePermissionHandlerDidFinishWithResult(
     stepDidAnswer(error);
 }
 
+void TQdmhRemovePermissionOperation::willStartOperation(const TQOperationPtr& operation)
+{
+    TQAccessListStepsOperation::willStartOperation(operation);
+    const QString removed = mailAddress();
+    if (operation->name() == QLatin1String("FetchDocument") && !removed.isEmpty() &&
+        dmhRemovePermissionHandler::leavesDocument(session(), removed))
+        operation->cancel();
+}
+
 QVariant TQdmhRemovePermissionOperation::resultForCaller() const
 {
     const ManagedObjectPtr record = fetchedDocument();

@@ -7,7 +7,9 @@ namespace tavrel {
 // "RemovePermission": takes "mailAddress" off the access list of "documentEntity", as the list stands
 // on the service now, then re-reads the document. The requester receives {"documentEntity": the
 // refreshed record, "mailAddress": the address} (empty without the record); an address that is not on
-// the list is an error of its own.
+// the list is an error of its own. The user's own address leaves the document: there is nothing to
+// re-read (the service no longer shows it to the user), the record has left the store, and the
+// requester receives an empty answer without an error.
 class TQdmhRemovePermissionOperation : public TQAccessListStepsOperation
 {
     Q_OBJECT
@@ -16,6 +18,7 @@ public:
     QString mailAddress() const;
 
     void removePermissionHandlerDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void willStartOperation(const TQOperationPtr& operation) override;
 
 protected:
     QString changeAction() const override { return QStringLiteral("RemovePermissionHandler"); }

@@ -2,7 +2,10 @@
 
 #include "actions/DocumentActionSupport.h"
 #include "actions/TransferKeys.h"
+#include "model/SharingRoles.h"
 #include "model/TQLocalizedStrings.h"
+#include "model/TQMOCMaster.h"
+#include "model/TQMOCMasterUpdater.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
 
@@ -30,11 +33,25 @@ void dmhRemovePermissionHandler::executeActionAndCall(const InvocationPtr& invoc
     forwardAction(QStringLiteral("RemovePermission"), invocation, parameters);
 }
 
+bool dmhRemovePermissionHandler::leavesDocument(TQSessionProtocol* session, const QString& address)
+{
+    return SharingRoles::sameAddress(address, DocumentActionSupport::userName(session));
+}
+
 QVariantMap dmhRemovePermissionHandler::defaultCallbackForParams(const QVariantMap& result)
 {
     if (DocumentActionSupport::isError(result.value(kErrorKey)))
         return result;
-    return DocumentActionSupport::answer(result.value(kMailAddressKey), Error());
+    const QVariant address = result.value(kMailAddressKey);
+    // The document is no longer the user's to see: it goes from the store, as it does when the user
+    // deletes somebody else's document, instead of staying listed until the next poll.
+    if (leavesDocument(session(), address.toString()))
+        if (const auto record =
+                DocumentActionSupport::documentFrom(result.value(TransferKeys::kDocumentEntity)))
+            if (TQMOCMasterUpdater* updater = masterMOCUpdater())
+                if (const GDataEntryDocPtr entry = record->gdataEntry())
+                    updater->documentsDeleted(QList<GDataEntryPtr>{entry});
+    return DocumentActionSupport::answer(address, Error());
 }
 
 QStringList dmhRemovePermissionHandler::parameterKeys() const

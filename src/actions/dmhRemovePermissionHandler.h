@@ -6,7 +6,8 @@ namespace tavrel {
 
 // "RemovePermissionHandler", store side: "documentEntity" (a document record) and "mailAddress" (a
 // string) go on as "RemovePermission", with "feedACL" when the caller read the current list. The
-// requester receives the removed address; nothing is stored (the caller re-reads the document).
+// requester receives the removed address; nothing is stored (the caller re-reads the document), but
+// for the user's own address: the user left the document, whose record leaves the store.
 class dmhRemovePermissionHandler : public DocumentManagerHandler
 {
     Q_OBJECT
@@ -19,6 +20,8 @@ public:
 
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+    // Whether the address is the signed-in user's own: removing it leaves the document.
+    static bool leavesDocument(TQSessionProtocol* session, const QString& address);
 };
 
 } // namespace tavrel

@@ -1,5 +1,6 @@
 #include "actions/dmhUploadFileHandler.h"
 
+#include "actions/DocumentActionSupport.h"
 #include "actions/GDataResultValues.h"
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
@@ -36,7 +37,8 @@ QVariantMap dmhUploadFileHandler::defaultCallbackForParams(const QVariantMap& re
     TQMOCMasterUpdater* updater = masterMOCUpdater();
     std::shared_ptr<FileEntryAbstract> record;
     if (entry && updater) {
-        updater->documentCreated(GDataEntryPtr(entry));
+        // Whoever uploads a file owns it, wherever it went.
+        updater->documentCreated(GDataEntryPtr(entry), DocumentActionSupport::userName(session()));
         record = TransferSupport::recordForEntry(session(), *entry);
     }
     QVariantMap answer;

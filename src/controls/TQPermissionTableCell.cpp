@@ -55,7 +55,10 @@ void TQPermissionTableCell::makeLeaveSharingButton(TQContactTableCell& row, bool
             action.setEnabled(row.isOnline());
         }
     } else {
+        // No button at all: a row copied from a removable one must not show its images on hover.
         action.setRegularImage(QPixmap());
+        action.setHoverImage(QPixmap());
+        action.setAlternateImage(QPixmap());
     }
     action.setRepresentedObject(deletable ? QVariant(QStringLiteral("1")) : QVariant());
     row.setHoverActionButtonInFrameOnly(deletable);

@@ -99,6 +99,12 @@ bool DocumentCommandSupport::isMine(const ManagedObjectPtr& record)
     return entry && SharingRoles::isOwner(*entry, username());
 }
 
+bool DocumentCommandSupport::isOthers(const ManagedObjectPtr& record)
+{
+    const auto entry = entryOf(record);
+    return entry && SharingRoles::isOwnedByAnother(*entry, username());
+}
+
 QString DocumentCommandSupport::titleOf(const ManagedObjectPtr& record)
 {
     const auto entry = entryOf(record);
@@ -263,7 +269,7 @@ void DocumentCommandSupport::trashOrRemove(TQViewController* list, const Removal
     QList<ManagedObjectPtr> toTrash;
     QList<ManagedObjectPtr> toDelete;
     for (const ManagedObjectPtr& record : records)
-        (isMine(record) ? toTrash : toDelete).append(record);
+        (isOthers(record) ? toDelete : toTrash).append(record);
     if (toDelete.isEmpty() || Alert::isSuppressed(kSuppressAlertsKey)) {
         sendTrashAndRemove(list, answers, toTrash, toDelete);
         return;

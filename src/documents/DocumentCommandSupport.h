@@ -39,6 +39,9 @@ public:
     static bool isCollection(const ManagedObjectPtr& record);
     // The user owns it (whole address, any letter case).
     static bool isMine(const ManagedObjectPtr& record);
+    // Someone known, not the user, owns it: Delete removes it from the user's list instead of
+    // trashing it. A record whose owner is not known yet goes to the trash like the user's own.
+    static bool isOthers(const ManagedObjectPtr& record);
     static QString titleOf(const ManagedObjectPtr& record);
     static QVariantList recordValues(const QList<ManagedObjectPtr>& records);
     // Hands a view made by design name its records: one record as itself where the view shows one

@@ -36,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMutexLocker>
 #include <QPainter>
@@ -173,6 +174,10 @@ QWidget* TQFilePreviewController::loadView()
         rows->hide();
     m_previewHolder = new TQHostView(view);
     m_previewHolder->setObjectName(QStringLiteral("previewHolder"));
+    // The picture stands where the rows would: a click gives it the keyboard, and its Delete key is
+    // the list's.
+    m_previewHolder->setFocusPolicy(Qt::ClickFocus);
+    m_previewHolder->installEventFilter(this);
     m_progress = new SpinningIndicator(view);
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setColor(QColor(0xe8, 0xe8, 0xe8));
@@ -180,6 +185,9 @@ QWidget* TQFilePreviewController::loadView()
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
     m_errorLabel->setAlignment(Qt::AlignCenter);
     m_errorLabel->setWordWrap(true);
+    // Over the picture: a click reaches the picture beneath, which takes the keyboard.
+    m_errorLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_progress->setAttribute(Qt::WA_TransparentForMouseEvents);
     view->installEventFilter(this);
     return view;
 }
@@ -215,6 +223,14 @@ void TQFilePreviewController::layoutPreview()
 
 bool TQFilePreviewController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_previewHolder && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) &&
+            key->modifiers() == Qt::NoModifier) {
+            deleteEntity(m_previewHolder);
+            return true;
+        }
+    }
     const bool shownOrResized = isViewLoaded() && watched == view() &&
                                 (event->type() == QEvent::Resize || event->type() == QEvent::Show);
     const bool result = TQItemDetailsController::eventFilter(watched, event);

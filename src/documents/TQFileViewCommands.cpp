@@ -14,6 +14,7 @@
 #include "model/GeneralACLPermissionAdapter.h"
 #include "model/Mail.h"
 #include "model/ResourceIds.h"
+#include "model/SharingRoles.h"
 #include "model/TQUtility.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/system/DMTracker.h"
@@ -366,21 +367,12 @@ void TQFileViewController::share(QObject* sender)
 
 void TQFileViewController::deleteEntity(QObject* sender)
 {
-    // The record goes only by the view's own item; Delete elsewhere is the current tab's, for what it
-    // shows selected, and nothing when the tab has nothing to delete.
-    if (isOwnItem(sender)) {
-        deleteRecord();
-        return;
-    }
-    if (TQViewController* tab = tabTaking(Commands::deleteEntity, sender))
-        ResponderChain::send(Commands::deleteEntity, sender, tab);
-}
-
-void TQFileViewController::deleteRecord()
-{
+    trackMenuEvent(sender, Commands::deleteEntity);
     if (!m_item)
         return;
-    const bool mine = isMine();
+    // Somebody else's record leaves the user's list; the user's own, and one whose owner is not
+    // known yet, goes to the trash.
+    const bool mine = !SharingRoles::isOwnedByAnother(*m_item, username());
     const QPointer<TQFileViewController> self(this);
     auto run = [self, mine] {
         if (!self)
@@ -411,6 +403,11 @@ void TQFileViewController::deleteRecord()
         if (response == Alert::DefaultResponse)
             run();
     });
+}
+
+void TQFileViewController::onItemRequestedDelete(const Notification&)
+{
+    deleteEntity(nullptr);
 }
 
 void TQFileViewController::applyStarState(QObject*)
@@ -474,10 +471,7 @@ const CommandTable& TQFileViewController::commands()
                       return byTab(view, item) ||
                              offered(item, ViewClasses::hasClass(TQMainWindowController::kShareWithClass));
                   })
-            .also(Commands::deleteEntity,
-                  [byTab = byTab(Commands::deleteEntity)](F& view, QObject* item) {
-                      return view.isOwnItem(item) ? offered(item, true) : byTab(view, item);
-                  })
+            .also(Commands::deleteEntity, shown)
             .also(Commands::newFakeAction,
                   [](F& view, QObject* item) { return offered(item, true) && view.isCollection(); })
             .also(Commands::editEntity,
@@ -605,7 +599,26 @@ void TQFileViewController::requestDidAnswer()
     m_inFlight = qMax(0, m_inFlight - 1);
     // The actions hold the view as their progress consumer: it goes only once none runs.
     if (m_popped && m_inFlight == 0 && !isOnStack())
-        deleteLater();
+        goWhenIdle();
+}
+
+void TQFileViewController::goWhenIdle()
+{
+    // A cancelled drag may have put it back meanwhile; a drag still running holds it.
+    if (isOnStack() || m_inFlight > 0)
+        return;
+    // The tabs are the progress consumers of what they asked for (a person removed, a role changed):
+    // gone before their actions end, those would never be reported finished. The view, off the stack
+    // for good, waits for them.
+    QList<TQViewController*> consumers = findChildren<TQViewController*>();
+    consumers.append(this);
+    for (TQViewController* consumer : std::as_const(consumers))
+        if (consumer->runningActions() > 0) {
+            connect(consumer, &TQViewController::runningActionsDidEnd, this,
+                    &TQFileViewController::goWhenIdle, Qt::UniqueConnection);
+            return;
+        }
+    deleteLater();
 }
 
 } // namespace tavrel

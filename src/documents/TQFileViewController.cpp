@@ -116,6 +116,7 @@ TQFileViewController::~TQFileViewController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     QObject::disconnect(m_recordObservation);
+    NotificationCenter::defaultCenter().removeObserver(m_deleteRequestObserver);
 }
 
 bool TQFileViewController::isCollection() const
@@ -146,19 +147,36 @@ void TQFileViewController::setItem(const ManagedObjectPtr& record)
     if (entry == m_item)
         return;
     QObject::disconnect(m_recordObservation);
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.removeObserver(m_deleteRequestObserver);
+    m_deleteRequestObserver = 0;
     m_item = entry;
     if (!m_item)
         return;
-    // The record's access and state changes come as the context's changes of it.
+    // The tabs ask for the record's deletion; only the view showing that record answers.
+    m_deleteRequestObserver = center.addObserver(
+        this, Notifications::deleteItemRequest, QVariant::fromValue(ManagedObjectPtr(m_item)),
+        [this](const Notification& notification) { onItemRequestedDelete(notification); });
+    // The record's access and state changes come as the context's changes of it; so does its leaving
+    // the store, whatever took it (the user's own removal, a poll that no longer lists it).
     if (ManagedObjectContext* context = managedObjectContext()) {
-        m_recordObservation = connect(context, &ManagedObjectContext::objectsDidChange, this,
-                                      [this](const ObjectsDidChangeNotification& change) {
-                                          const ManagedObjectPtr shown = m_item;
-                                          if (change.invalidatedAll || change.updated.contains(shown)) {
-                                              updateHeader();
-                                              invalidate();
-                                          }
-                                      });
+        m_recordObservation = connect(
+            context, &ManagedObjectContext::objectsDidChange, this,
+            [this, trashed = m_item->isTrashed()](const ObjectsDidChangeNotification& change) mutable {
+                const std::shared_ptr<FileEntryAbstract> shown = m_item;
+                if (!shown)
+                    return;
+                if (shown->isDeleted() || change.deleted.contains(ManagedObjectPtr(shown)) ||
+                    (!trashed && shown->isTrashed())) {
+                    recordDidLeave();
+                    return;
+                }
+                trashed = shown->isTrashed();
+                if (change.invalidatedAll || change.updated.contains(ManagedObjectPtr(shown))) {
+                    updateHeader();
+                    invalidate();
+                }
+            });
     }
     setTitle(m_item->title());
     for (const auto& tab : std::as_const(m_tabs))
@@ -523,6 +541,9 @@ void TQFileViewController::setNavigationController(TQNavigationController* contr
 void TQFileViewController::viewDidInstall()
 {
     TQViewController::viewDidInstall();
+    // Back on top after its record went (under a person's page): it goes now.
+    if (m_recordGone)
+        QMetaObject::invokeMethod(this, &TQFileViewController::popFromStack, Qt::QueuedConnection);
     if (isCollection())
         if (TQMainWindowController* window = mainWindowControllerOf(view()))
             window->setInsideCategory(std::dynamic_pointer_cast<Category>(m_item));
@@ -551,8 +572,12 @@ void TQFileViewController::viewDidUninstall()
     // Nobody else owns a detail view: once off the stack it goes.
     if (m_pushed && !isOnStack()) {
         m_popped = true;
+        // Off the stack, it answers no more requests for its record while it waits to go.
+        NotificationCenter::defaultCenter().removeObserver(m_deleteRequestObserver);
+        m_deleteRequestObserver = 0;
+        QObject::disconnect(m_recordObservation);
         if (m_inFlight == 0)
-            deleteLater();
+            goWhenIdle();
     }
 }
 
@@ -590,6 +615,15 @@ void TQFileViewController::popFromStack()
     TQNavigationController* navigation = navigationController();
     if (navigation && navigation->topController() == this)
         navigation->popController();
+}
+
+void TQFileViewController::recordDidLeave()
+{
+    if (m_recordGone)
+        return;
+    m_recordGone = true;
+    QObject::disconnect(m_recordObservation);
+    popFromStack();
 }
 
 } // namespace tavrel

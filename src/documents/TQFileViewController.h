@@ -15,10 +15,9 @@ class QToolButton;
 
 namespace tavrel {
 
-class Notification;
-
 class CellButton;
 class FileEntryAbstract;
+class Notification;
 class TQFilterbarController;
 class TQHostView;
 class TQTextFilterbar;
@@ -28,9 +27,11 @@ class TQTextFilterbar;
 // Open button (not for a collection), over a filter bar of three tabs: the preview (a collection's
 // contents), the people with access and the record's collections. A tab whose view is not part of the
 // program keeps no button, and its command is hidden. It carries the document commands for this one
-// record; a trash or a removal routes its error, then leaves the navigation stack. Open, share and
-// delete sent from elsewhere (the window's menu, the keys) go to the current tab, which acts on its own
-// selection: the record itself is deleted only from the view's own menu. Main thread only.
+// record; a trash or a removal routes its error, then leaves the navigation stack. Open and share sent
+// from elsewhere (the window's menu, the keys) go to the current tab when it takes them. Delete, from
+// any tab or menu, always acts on the record: the tabs ask for it by the delete request they post
+// with the record. The view leaves the stack whenever its record leaves the store or the trash takes
+// it, however that came about. Main thread only.
 class TQFileViewController : public TQViewController, public TQFilterbarControllerDelegate, public IItemView
 {
     Q_OBJECT
@@ -125,6 +126,8 @@ public:
     void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
     void documentsDidTrashWithResult(const QVariant& result, const QVariant& error);
     void documentsDidDeleteWithResult(const QVariant& result, const QVariant& error);
+    // A tab asked for the shown record to be deleted (its Delete key, its menu).
+    void onItemRequestedDelete(const Notification& notification);
 
 protected:
     QWidget* loadView() override;
@@ -136,7 +139,8 @@ private:
     // The current tab when it answers the command and the item may send it now; none otherwise.
     TQViewController* tabTaking(const QString& command, QObject* item) const;
     void openRecord(const QUrl& application);
-    void deleteRecord();
+    // The record left the store or went to the trash: the view has nothing left to show.
+    void recordDidLeave();
     void fillCommandMenu();
     void updateHeader();
     void activateTab(int index, const char* usageValue);
@@ -154,6 +158,8 @@ private:
     void dragDidEnd(const Notification& notification);
     // Whether the view is on a navigation stack (again: a cancelled drag puts it back).
     bool isOnStack();
+    // Deletes the view once none of its actions runs (its tabs' included).
+    void goWhenIdle();
     bool maySharing() const;
     bool isMine() const;
     QString username() const;
@@ -181,6 +187,9 @@ private:
     TQTextFilterbar* m_filterbar = nullptr;
     QWidget* m_body = nullptr;
     QMetaObject::Connection m_recordObservation;
+    quint64 m_deleteRequestObserver = 0;
+    // The record is gone: the view leaves the stack as soon as it is on top.
+    bool m_recordGone = false;
 };
 
 } // namespace tavrel

@@ -1,16 +1,22 @@
 #include "lists/TQItemDetailsController.h"
 
-#include "platform/ui/MessageNames.h"
+#include "platform/runtime/NotificationCenter.h"
 
 namespace tavrel {
 
+void TQItemDetailsController::deleteEntity(QObject*)
+{
+    if (m_item)
+        NotificationCenter::defaultCenter().post(kDeleteItemRequestNotification, QVariant::fromValue(m_item));
+}
+
 const CommandTable& TQItemDetailsController::commands()
 {
-    // Answered, so that the Delete key stops at the list instead of travelling on to the view of the
-    // record, and disabled: nothing of a list's own is deleted here.
+    // Delete acts on the record, not on rows: it needs no row, nor the table's keyboard.
+    using C = TQItemDetailsController;
     static const CommandTable table =
-        CommandTableOf<TQItemDetailsController>(TQTableViewController::commands())
-            .also(Commands::deleteEntity, [](TQItemDetailsController&, QObject*) { return false; });
+        CommandTableOf<C>(TQTableViewController::commands())
+            .also(Commands::deleteEntity, [](C& list, QObject*) { return list.item() != nullptr; });
     return table;
 }
 

@@ -248,6 +248,17 @@ void FileEntryAbstract::fillRelationshipFromGdataEntry(const GDataEntryPtr& gdat
         setGeneralACLWithGDataEntryACL(general, context);
         setUserPermissionWithGDataEntryACLArray(users, context);
     }
+    // An answer without the list (an upload into a collection, a new item there) still names its
+    // owner as the author: until then the record would count as somebody else's.
+    if (!owner() && context)
+        for (const GDataPerson& author : entry->authors())
+            if (!author.email().isEmpty()) {
+                if (auto mail = Mail::mailEntityWithAddress(author.email(), true, context)) {
+                    mail->setVisible(true);
+                    setOwner(mail);
+                }
+                break;
+            }
 
     if (const auto modifier = entry->lastModifiedBy(); modifier && !modifier->email().isEmpty()) {
         if (auto mail = Mail::mailEntityWithAddress(modifier->email(), true, context)) {

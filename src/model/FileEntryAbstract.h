@@ -91,8 +91,8 @@ public:
     // never clears one the record holds; the four label flags are always overwritten.
     virtual void fillAttributeFromGDataEntry(const GDataEntryPtr& entry);
     // General access, people and last modifier, from the entry's inline access list (which makes the
-    // list available again). Without an inline list the general access is removed and the people lists
-    // emptied, unless the list is marked unavailable; owner and last modifier stay.
+    // list available again). Without an inline list the stored access stands; a record that has no
+    // owner yet takes the entry's author, who owns the document.
     virtual void fillRelationshipFromGdataEntry(const GDataEntryPtr& entry, ManagedObjectContext* context);
     // A new GeneralACLPermission filled from the entry becomes the general access (the previous one is
     // deleted); nothing removes it.

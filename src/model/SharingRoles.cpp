@@ -31,6 +31,12 @@ bool SharingRoles::isOwner(const FileEntryAbstract& file, const QString& address
     return owner && sameAddress(owner->address(), address);
 }
 
+bool SharingRoles::isOwnedByAnother(const FileEntryAbstract& file, const QString& address)
+{
+    const auto owner = file.owner();
+    return owner && !owner->address().isEmpty() && !sameAddress(owner->address(), address);
+}
+
 bool SharingRoles::isEditor(const FileEntryAbstract& file, const QString& address)
 {
     return listHolds(file.editors(), address);

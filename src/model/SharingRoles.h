@@ -17,6 +17,9 @@ public:
     static bool sameAddress(const QString& first, const QString& second);
 
     static bool isOwner(const FileEntryAbstract& file, const QString& address);
+    // Whether someone known, other than the address, owns the document. A document whose owner is not
+    // known yet is nobody else's: removing it from one's list may not delete it for good.
+    static bool isOwnedByAnother(const FileEntryAbstract& file, const QString& address);
     static bool isEditor(const FileEntryAbstract& file, const QString& address);
     static bool isViewer(const FileEntryAbstract& file, const QString& address);
     static bool isCommenter(const FileEntryAbstract& file, const QString& address);

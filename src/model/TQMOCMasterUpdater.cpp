@@ -123,7 +123,7 @@ void TQMOCMasterUpdater::perform(const std::function<void(TQMOCMaster*)>& change
         true);
 }
 
-void TQMOCMasterUpdater::documentCreated(const GDataEntryPtr& gdataEntry)
+void TQMOCMasterUpdater::documentCreated(const GDataEntryPtr& gdataEntry, const QString& creator)
 {
     const auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(gdataEntry);
     if (!entry)
@@ -137,8 +137,14 @@ void TQMOCMasterUpdater::documentCreated(const GDataEntryPtr& gdataEntry)
             record = std::dynamic_pointer_cast<FileEntryAbstract>(
                 master->insertNewObject(collection ? QStringLiteral("Category") : QStringLiteral("File")));
         }
-        if (record)
-            fill(*record, entry, master);
+        if (!record)
+            return;
+        fill(*record, entry, master);
+        if (!record->owner() && !creator.isEmpty())
+            if (auto mail = Mail::mailEntityWithAddress(creator, true, master)) {
+                mail->setVisible(true);
+                record->setOwner(mail);
+            }
     });
 }
 

@@ -32,8 +32,9 @@ public:
     TQMOCMaster* masterMOC() const { return m_masterMOC; }
 
     // A document or collection entry: the record of its resource identifier is filled in place, or a
-    // new File (Category for a collection) is inserted and filled.
-    void documentCreated(const GDataEntryPtr& entry);
+    // new File (Category for a collection) is inserted and filled. When neither the record nor the
+    // entry names an owner, `creator` (the account that made it) owns it.
+    void documentCreated(const GDataEntryPtr& entry, const QString& creator = QString());
     void documentCreated(const QVariant& entry);
     // Fills the records of the entries' resource identifiers; entries without a record are skipped.
     void documentsUpdated(const QList<GDataEntryPtr>& entries);

@@ -49,10 +49,15 @@ void PermissionRowDelegate::configureRow(TQContactTableCell& cell, const QModelI
         if (row.isValid())
             emit titleClicked(row.row());
     });
-    cell.setButtonAction([this, row](Cell&) {
-        if (row.isValid())
-            emit removeClicked(row.row());
-    });
+    // Only a row that may be removed answers a click where its remove button would be (never the
+    // owner's).
+    if (index.data(PermissionRowsModel::RemovableRole).toBool())
+        cell.setButtonAction([this, row](Cell&) {
+            if (row.isValid())
+                emit removeClicked(row.row());
+        });
+    else
+        cell.setButtonAction({});
 }
 
 Cell* PermissionRowDelegate::cellForRow(const QModelIndex& index) const

@@ -25,6 +25,7 @@
 #include "platform/runtime/Invocation.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/CellButton.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ImageRegistry.h"
@@ -195,27 +196,36 @@ void TQSharingContactsController::deleteRow(int row)
         changePrivacySettings(m_privacySettings);
         return;
     }
+    // The owner stays: the service refuses to leave a document without one.
+    if (isOwnerRow(row))
+        return;
     const std::shared_ptr<Mail> person = m_container.at(row).person;
-    TQLog("Deleting permission for contact: %@ [%@]", person->address(), entry->title());
-    ActionRequests::execute(
-        DocumentActions::removePermission(
-            {SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), person.get()), this},
-            entry, person->address()),
-        Invocation::invocationForMethod(this, &TQSharingContactsController::contactDidUnshareWithResult));
-}
-
-void TQSharingContactsController::deleteEntity(QObject*)
-{
-    deleteRow(selectedPersonRow());
-}
-
-int TQSharingContactsController::selectedPersonRow() const
-{
-    const QList<int> rows = selectedRows();
-    if (rows.size() != 1)
-        return -1;
-    const int row = rows.constFirst();
-    return personAtRow(row) && !isOwnerRow(row) ? row : -1;
+    const auto remove = [self = QPointer<TQSharingContactsController>(this), entry, person] {
+        if (!self)
+            return;
+        TQLog("Deleting permission for contact: %@ [%@]", person->address(), entry->title());
+        ActionRequests::execute(
+            DocumentActions::removePermission(
+                {SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), person.get()),
+                 self.data()},
+                entry, person->address()),
+            Invocation::invocationForMethod(self.data(),
+                                            &TQSharingContactsController::contactDidUnshareWithResult));
+    };
+    // Leaving someone else's document cannot be undone from here: the user is asked first.
+    if (!SharingRoles::sameAddress(person->address(), SharingPermissions::username())) {
+        remove();
+        return;
+    }
+    auto* alert = new Alert;
+    alert->setMessageText(StringTable::format(QStringLiteral("LeaveItemTitle"), entry->title()));
+    alert->setInformativeText(StringTable::text(QStringLiteral("LeaveItemMessage")));
+    alert->setDefaultButtonTitle(StringTable::text(QStringLiteral("LeaveItemAction")));
+    alert->setAlternateButtonTitle(StringTable::text(QStringLiteral("Cancel")));
+    alert->beginSheet(isViewLoaded() ? view()->window() : nullptr, [remove](int response, bool) {
+        if (response == Alert::DefaultResponse)
+            remove();
+    });
 }
 
 QList<int> TQSharingContactsController::chosenRows() const
@@ -411,11 +421,10 @@ const CommandTable& TQSharingContactsController::commands()
             .on(Commands::changePrivacySettings, &Self::changePrivacySettings)
             .on(Commands::togglePermission, &Self::togglePermission)
             .on(Commands::deleteContact, &Self::deleteContact,
-                [](Self& list, QObject*) { return list.clickedRow() >= 0; })
-            .on(
-                Commands::deleteEntity, [](Self& list, QObject* sender) { list.deleteEntity(sender); },
-                [](Self& list, QObject* item) {
-                    return list.tableHasFocus(item) && list.selectedPersonRow() >= 0;
+                [](Self& list, QObject*) {
+                    // The owner's row offers no removal.
+                    const int row = list.clickedRow();
+                    return row >= 0 && !list.isOwnerRow(row);
                 })
             .on(Commands::toggleFavoriteState, &Self::toggleFavoriteState, &Self::validateFavoriteState)
             .on(Commands::showContact, &Self::showContact, &Self::hasChosenPerson)

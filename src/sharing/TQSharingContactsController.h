@@ -29,8 +29,9 @@ class PermissionRowDelegate;
 // Every change is an action whose answer (errors included, which reach the banner) rebuilds the rows from the
 // store; the rows and the privacy pop-up also follow every change of the store to the item, its access or
 // its people, drawing again only the rows that changed. The rows are drawn by the list's row delegate
-// from a rows model (PermissionRowsModel). Main thread only: the rows are read from the store here,
-// never on another thread.
+// from a rows model (PermissionRowsModel). People and the link go by their row's remove button (never the
+// owner, who has none; the user's own access only once the user agrees); Delete asks for the item itself
+// (the base's). Main thread only: the rows are read from the store here, never on another thread.
 class TQSharingContactsController : public TQItemDetailsController, public TQTableViewDelegate
 {
     Q_OBJECT
@@ -91,12 +92,6 @@ public:
     virtual void setRoleOfRow(int row, int code);
     virtual void deleteContact(QObject* sender);
     virtual void deleteRow(int row);
-    // The Delete key: removes the access of the selected person (selectedPersonRow()).
-    using TQTableViewDelegate::deleteEntity;
-    void deleteEntity(QObject* sender) override;
-    // The row of the one selected person whose access can be removed, never the owner's nor the
-    // link's; -1 when there is none.
-    virtual int selectedPersonRow() const;
     void toggleFavoriteState(QObject* sender);
     void showContact(QObject* sender);
     void editContact(QObject* sender);

@@ -311,14 +311,6 @@ void TQSharingDetailsController::setRoleOfRow(int row, int code)
         Invocation::invocationForMethod(this, &TQSharingDetailsController::operationDidFinishWithResult));
 }
 
-int TQSharingDetailsController::selectedPersonRow() const
-{
-    const int row = TQSharingContactsController::selectedPersonRow();
-    const std::shared_ptr<Mail> person = personAtRow(row);
-    const int owning = person ? owningTypeOfContact(person->address()) : SharingPermissions::kOwnsNone;
-    return owning == SharingPermissions::kSoleOwner || owning == SharingPermissions::kOneOfOwners ? -1 : row;
-}
-
 void TQSharingDetailsController::deleteRow(int row)
 {
     if (row < 0 || row >= rowCount() || m_items.isEmpty())

@@ -44,8 +44,6 @@ public:
     void togglePermission(QObject* sender) override;
     void setRoleOfRow(int row, int code) override;
     void deleteRow(int row) override;
-    // Never one who owns any of the documents.
-    int selectedPersonRow() const override;
     void openInBrowser(QObject* sender) override;
     void share(QObject* sender) override;
 

@@ -7,6 +7,7 @@
 #include "model/File.h"
 #include "model/FileCachedFile.h"
 #include "model/Mail.h"
+#include "model/SharingRoles.h"
 #include "model/TQMOCMaster.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -315,10 +316,9 @@ void TQSidebarController::trashItems(const QList<std::shared_ptr<FileEntryAbstra
     TQSession* session = m_sessionManager->currentSession();
     const QString user = session ? session->username() : QString();
     QList<std::shared_ptr<FileEntryAbstract>> toTrash, toDelete;
-    for (const auto& record : records) {
-        const auto owner = record->owner();
-        (owner && owner->address() == user ? toTrash : toDelete).append(record);
-    }
+    // A record whose owner is not known yet is trashed like the user's own, never deleted for good.
+    for (const auto& record : records)
+        (record && SharingRoles::isOwnedByAnother(*record, user) ? toDelete : toTrash).append(record);
     if (toDelete.isEmpty() || Settings::boolValue(kSuppressAlertsKey)) {
         trashItemsAlertDidEnd(Alert::DefaultResponse, false, false, toTrash, toDelete);
         return;

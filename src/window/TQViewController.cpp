@@ -143,12 +143,17 @@ void TQViewController::viewDidUninstall()
 
 void TQViewController::actionWillStart(const QString& action, const QVariantMap& arguments)
 {
+    ++m_runningActions;
     TQProgressManager::progressManager()->actionWillStart(action, arguments);
 }
 
 void TQViewController::actionDidFinish(const QString& action, const QVariantMap& arguments)
 {
     TQProgressManager::progressManager()->actionDidFinish(action, arguments);
+    if (--m_runningActions <= 0) {
+        m_runningActions = 0;
+        emit runningActionsDidEnd();
+    }
 }
 
 void TQViewController::actionDidProgress(const QString& action, const QVariantMap& arguments, quint64 part,

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <atomic>
 #include <optional>
 
 class QMenu;
@@ -103,11 +104,14 @@ public:
     virtual void validateButtons() {}
 
     // The progress hooks of the actions the view requests with itself as "progressConsumer": passed
-    // on to the progress model unchanged.
+    // on to the progress model unchanged. They may come on any thread.
     void actionWillStart(const QString& action, const QVariantMap& arguments) override;
     void actionDidFinish(const QString& action, const QVariantMap& arguments) override;
     void actionDidProgress(const QString& action, const QVariantMap& arguments, quint64 part,
                            quint64 total) override;
+    // How many of those have started and not finished: a view that goes before they end would leave
+    // them running in the progress model for good.
+    int runningActions() const { return m_runningActions.load(); }
 
     // The default callback of the view's actions: an error goes up the responder chain as
     // "processActionError:"; the result is not used.
@@ -142,6 +146,8 @@ public:
 signals:
     void searchStringChanged(const QString& searchString);
     void isInstalledChanged(bool installed);
+    // The last of runningActions() finished (on the thread that reported it).
+    void runningActionsDidEnd();
 
 protected:
     // Builds the view; the base makes an empty one.
@@ -157,6 +163,7 @@ private:
     std::optional<SortDescriptor> m_sortDescriptor;
     bool m_refreshingContent = false;
     bool m_isInstalled = false;
+    std::atomic<int> m_runningActions{0};
 };
 
 } // namespace tavrel

@@ -53,6 +53,40 @@ TEST_F(RemovePermissionsTest, RemovesByTheCurrentListInAnyLetterCase)
     }
 }
 
+// The user taking their own access away leaves the document: the service no longer shows it to them, so
+// there is nothing to read back. That is the removal succeeding: the record leaves the store and the
+// requester hears no error, in one removal as in several.
+TEST_F(RemovePermissionsTest, RemovingTheUsersOwnAccessLeavesTheDocumentWithoutAnError)
+{
+    const QString me = m_account.service.ownerEmail();
+    const struct
+    {
+        const char* name;
+        QString document;
+        bool several;
+    } rows[] = {
+        {"one, as a writer", QStringLiteral("document:shared"), false},
+        {"several, as a reader", QStringLiteral("document:readonly"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_account.service.clearJournal();
+        ActionRequester requester;
+        ASSERT_TRUE(runAction(
+            row.several ? DocumentActions::removePermissions({}, recordValues({row.document}), {me.toUpper()})
+                        : DocumentActions::removePermission({}, record(row.document), me),
+            requester));
+        EXPECT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
+        EXPECT_FALSE(record(row.document));
+        const QStringList lines = requestLines();
+        ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(lines.at(1), QStringLiteral("DELETE /feeds/default/private/full/") + row.document +
+                                   QStringLiteral("/acl/user:") + me);
+        for (const QString& rule : serviceAccessList(row.document))
+            EXPECT_FALSE(rule.startsWith(me)) << rule.toStdString();
+    }
+}
+
 TEST_F(RemovePermissionsTest, AnAddressOnNoListIsItsOwnErrorAndNothingIsDeleted)
 {
     const QStringList before = serviceAccessList(QStringLiteral("document:beta"));

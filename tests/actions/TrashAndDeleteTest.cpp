@@ -3,6 +3,7 @@
 #include "model/TQACLEntry.h"
 #include "model/TQLocalizedStrings.h"
 #include "pipeline/VUvodozuManager.h"
+#include "support/SyncRecorder.h"
 
 #include <pugixml.hpp>
 
@@ -140,6 +141,64 @@ TEST_F(TrashAndDeleteTest, DeletingOnlyTakesTheUsersOwnAccessFromDocumentsOfOthe
     }
 }
 
+// Deleting for good what the user does not own takes it off the user's list only: the user's own access
+// goes, the owner keeps the document and everyone it is shared with keeps their access. The user's own
+// document is deleted for good.
+TEST_F(TrashAndDeleteTest, DeletingAnotherOwnersDocumentRemovesItFromTheUsersListAndTheOwnerKeepsIt)
+{
+    const QString bob = QStringLiteral("bob@example.org");
+    const auto answer = [this](const QString& path, const QString& account) {
+        const QByteArray message = "GET " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                                   "GData-Version: 3.0\r\nAuthorization: Bearer " +
+                                   m_account.service.issueAccessToken(account).toUtf8() + "\r\n\r\n";
+        return m_account.service.handleMessage(message);
+    };
+    const QString list = QStringLiteral("/feeds/default/private/full?max-results=500");
+    const struct
+    {
+        const char* name;
+        QString document;
+        bool ownerKeepsIt; // false: deleted for good
+        QStringList accessAfter;
+    } rows[] = {
+        {"mine", QStringLiteral("document:beta"), false, {}},
+        {"Bob's, the user writes", QStringLiteral("document:shared"), true, {bob + QStringLiteral("=owner")}},
+        {"Bob's, the user reads",
+         QStringLiteral("document:readonly"),
+         true,
+         {bob + QStringLiteral("=owner"), QStringLiteral("ann@example.org=writer")}},
+    };
+    QStringList documents;
+    for (const auto& row : rows)
+        documents << row.document;
+    ActionRequester requester;
+    ASSERT_TRUE(runAction(DocumentActions::deleteDocuments({}, recordValues(documents)), requester));
+    ASSERT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
+    EXPECT_EQ(requester.result().toList().size(), 3);
+    ASSERT_EQ(requestLines(),
+              QStringList{QStringLiteral("POST /feeds/default/private/expandAcl/batch?delete=true")});
+
+    const QByteArray usersList = answer(list, m_account.service.ownerEmail()).body;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(record(row.document)) << "the record leaves the store";
+        const QString path = QStringLiteral("/feeds/default/private/full/") + row.document;
+        EXPECT_EQ(answer(path, m_account.service.ownerEmail()).status, 404) << "the user no longer sees it";
+        EXPECT_FALSE(usersList.contains(row.document.toUtf8()));
+        EXPECT_EQ(m_account.service.documentTitle(row.document).isEmpty(), !row.ownerKeepsIt);
+        if (!row.ownerKeepsIt)
+            continue;
+        EXPECT_EQ(answer(path, bob).status, 200) << "the owner still has it";
+        EXPECT_EQ(serviceAccessList(row.document), row.accessAfter);
+    }
+    // The next poll does not bring them back.
+    SyncRecorder recorder;
+    ASSERT_TRUE(m_account.runFast(recorder));
+    ASSERT_TRUE(recorder.error.isNull());
+    for (const auto& row : rows)
+        EXPECT_FALSE(record(row.document)) << row.name;
+}
+
 TEST_F(TrashAndDeleteTest, RestoringAndStarringRunOnTheRestoredRecords)
 {
     ASSERT_TRUE(m_account.service.trashDocument(QStringLiteral("document:beta")));
@@ -209,12 +268,6 @@ TEST_F(TrashAndDeleteTest, RefusalsOfTheServiceLeaveTheStoreAsItWas)
          403,
          VUvodozuManager::kUnexpectedErrorCode,
          QStringLiteral("ChangeDeniedError")},
-        {"DeleteDocuments",
-         {{QStringLiteral("documentEntities"), recordValues({QStringLiteral("document:shared")})}},
-         QStringLiteral("document:shared"),
-         200,
-         VUvodozuManager::kSomeFetchErrorCode,
-         QStringLiteral("SomeFetchError")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.action);

@@ -416,7 +416,9 @@ TEST_F(OnlineRowCellsTest, DeletablePermissionRows)
     EXPECT_TRUE(action.isEnabled());
     cell.setDeletable(false);
     EXPECT_TRUE(action.regularImage().isNull());
-    EXPECT_EQ(ImageRegistry::nameOf(action.hoverImage()), QStringLiteral("leave-sharing-hover"));
+    // No button left to show on hover either (the owner's row).
+    EXPECT_TRUE(action.hoverImage().isNull());
+    EXPECT_TRUE(action.alternateImage().isNull());
     EXPECT_FALSE(cell.hoverActionButtonInFrameOnly());
     EXPECT_FALSE(action.representedObject().isValid());
     // The button keeps following the flag.

@@ -5,6 +5,7 @@
 #include "chrome/TQFolderFilteringViewController.h"
 #include "common/ApplicationChooser.h"
 #include "controls/DocumentPreviewView.h"
+#include "controls/TQHoverdButtonCell.h"
 #include "controls/TQOutlineView.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQCollectionsViewController.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "sharing/TQPermissionTableCell2.h"
 #include "sharing/TQSharingContactsController3.h"
 #include "window/ActionError.h"
 #include "window/ActionRequests.h"
@@ -40,6 +42,7 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -490,10 +493,11 @@ TEST_F(FileViewTest, ATrashRoutesItsErrorThenLeavesTheStack)
     ASSERT_TRUE(test::waitUntil([&] { return view.isNull(); }, 5000));
 }
 
-// Delete with the focus in a tab, or from the window's menu, acts on what the tab has selected, never
-// on the shown document: the people-with-access list removes the selected person's access (never the
-// owner's), the other tabs have nothing to delete. Only the view's own item trashes the document.
-TEST_F(FileViewTest, DeleteInATabActsOnTheTabsSelectionNeverOnTheDocument)
+// Delete in any tab of the detail view, by its key or by the window's menu, acts on the shown record:
+// the tabs' lists only ask for it. The user's own record goes to the trash at once; somebody else's is
+// removed from the user's list once the user agrees. Either way the view leaves the stack when the
+// action ends.
+TEST_F(FileViewTest, DeleteInEveryTabActsOnTheShownRecord)
 {
     ViewClasses::registerClass<TQFilePreviewController>(TQFileViewController::kPreviewTabClass);
     ViewClasses::registerClass<TQSharingContactsController3>(TQFileViewController::kSharingTabClass);
@@ -508,76 +512,289 @@ TEST_F(FileViewTest, DeleteInATabActsOnTheTabsSelectionNeverOnTheDocument)
     stack.view()->setGeometry(main.rect());
     ASSERT_TRUE(test::showAndExpose(&main));
     QApplication::setActiveWindow(&main);
+    const auto sheet = [&main]() -> QMessageBox* {
+        for (QMessageBox* box : main.findChildren<QMessageBox*>())
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    };
 
-    const QString ann = QStringLiteral("ann@tavrel.test");
+    for (const bool byMenu : {false, true})
+        for (const int tab : {0, 1, 2})
+            for (const char* shown : {"document:beta", "document:shared"}) {
+                const bool mine = QLatin1String(shown) == QLatin1String("document:beta");
+                SCOPED_TRACE(
+                    QStringLiteral("tab %1, %2, %3")
+                        .arg(tab)
+                        .arg(QLatin1String(shown), byMenu ? QStringLiteral("menu") : QStringLiteral("key"))
+                        .toStdString());
+                auto* root = new TQViewController;
+                root->setParent(&main);
+                stack.installControllerFromBottom(root);
+                QPointer<TQFileViewController> view = new TQFileViewController;
+                view->setInitialFilter(tab);
+                view->setItem(entry(QLatin1String(shown)));
+                stack.pushController(view);
+                ASSERT_EQ(view->currentTab(), tab);
+                // Where the user clicks in the tab: the preview's picture, the list below its rows, or in
+                // the people tab the row of a person who is not the owner.
+                QWidget* target = nullptr;
+                QPoint point(40, 20);
+                bool belowRows = false;
+                TQViewController* current = view->tabController(tab);
+                if (auto* folder = qobject_cast<TQFolderFilteringViewController*>(current))
+                    current = folder->controller();
+                if (auto* preview = qobject_cast<TQFilePreviewController*>(current)) {
+                    target = preview->previewHolder();
+                } else {
+                    auto* list = qobject_cast<TQTableViewController*>(current);
+                    ASSERT_NE(list, nullptr);
+                    target = list->table()->viewport();
+                    belowRows = true;
+                    if (auto* people = qobject_cast<TQSharingContactsController*>(list)) {
+                        ASSERT_TRUE(test::waitUntil([&] { return people->rowCount() == 2; }));
+                        point = people->dynamicTable()->rectOfRow(1).center() - QPoint(60, 0);
+                        belowRows = false;
+                    }
+                }
+                ASSERT_TRUE(test::waitUntil([&] { return target->isVisible(); }));
+                if (belowRows)
+                    point = QPoint(40, target->height() - 4);
+                // The click goes to whatever the window shows at that point, as the hand's would.
+                const QPoint inWindow = target->mapTo(&main, point);
+                QWidget* under = main.childAt(inWindow);
+                ASSERT_NE(under, nullptr);
+                QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&main, inWindow));
+                QWidget* focused = QApplication::focusWidget();
+                ASSERT_TRUE(focused && (focused == target || focused == target->parentWidget()));
+
+                ActionRequests::Recorder requests;
+                if (byMenu) {
+                    QAction menuItem;
+                    UserInterfaceItem::setCommand(&menuItem, Commands::deleteEntity);
+                    EXPECT_TRUE(
+                        ResponderChain::validate(Commands::deleteEntity, &menuItem, nullptr, focused));
+                    ResponderChain::send(Commands::deleteEntity, &menuItem, nullptr, focused);
+                } else {
+                    QTest::keyClick(focused, Qt::Key_Delete);
+                }
+                if (!mine) {
+                    EXPECT_TRUE(requests.requests.isEmpty()) << "nothing before the user agrees";
+                    ASSERT_TRUE(test::waitUntil([&] { return sheet() != nullptr; }));
+                    EXPECT_EQ(sheet()->text(), StringTable::text(QStringLiteral("TrashItemTitle")));
+                    EXPECT_EQ(
+                        sheet()->informativeText(),
+                        StringTable::format(QStringLiteral("TrashItemMessage"), QStringLiteral("Shared")));
+                    QTest::mouseClick(sheet()->defaultButton(), Qt::LeftButton);
+                } else {
+                    EXPECT_EQ(sheet(), nullptr);
+                }
+                ASSERT_EQ(requests.requests.size(), 1);
+                EXPECT_EQ(requests.requests[0].action,
+                          mine ? DocumentActions::kTrashDocuments : DocumentActions::kDeleteDocuments);
+                EXPECT_EQ(requests.requests[0].parameters.value(QStringLiteral("documentEntities")).toList(),
+                          QVariantList{QVariant::fromValue(ManagedObjectPtr(entry(QLatin1String(shown))))});
+                EXPECT_EQ(stack.topController(), view.data());
+                requests.answerLast(QVariant());
+                EXPECT_NE(stack.topController(), view.data()) << "the view leaves once the action ends";
+                stack.popToRootController();
+            }
+    stack.view()->setParent(&window);
+}
+
+// A list asks only the view of its own record: with two detail views open, each acts on its own; a list
+// without a record asks nothing.
+TEST_F(FileViewTest, ADeleteRequestReachesOnlyTheViewOfItsRecord)
+{
+    TQFileViewController beta;
+    beta.setItem(entry(QStringLiteral("document:beta")));
+    TQFileViewController alpha;
+    alpha.setItem(entry(QStringLiteral("document:alpha")));
+    ActionRequests::Recorder requests;
+    TQCollectionsViewController list;
+    list.deleteEntity(nullptr);
+    EXPECT_TRUE(requests.requests.isEmpty());
+    for (TQFileViewController* view : {&beta, &alpha}) {
+        requests.requests.clear();
+        list.setItem(ManagedObjectPtr(view->item()));
+        list.deleteEntity(nullptr);
+        ASSERT_EQ(requests.requests.size(), 1);
+        EXPECT_EQ(requests.requests[0].parameters.value(QStringLiteral("documentEntities")).toList(),
+                  QVariantList{QVariant::fromValue(ManagedObjectPtr(view->item()))});
+    }
+}
+
+// The remove button of each row of the detail view's people tab, as the user hovers and clicks it. The
+// owner's row has none: nothing red shows on hover and a click sends nothing. The user's own row on
+// somebody else's document asks first, and leaving is said as done: no error reaches the banner, the
+// document leaves the store and its detail view the stack. Another person and the link go at once.
+TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
+{
+    ViewClasses::registerClass<TQSharingContactsController3>(TQFileViewController::kSharingTabClass);
+    // Removing is offered while online only.
+    ConnectionStatus* connection = ApplicationServices::instance()->connectionStatus();
+    connection->setOnline(true);
+    const auto offline = qScopeGuard([connection] { connection->setOnline(false); });
+    TQMainWindow main;
+    main.resize(900, 640);
+    stack.view()->setParent(&main);
+    stack.view()->setGeometry(main.rect());
+    ASSERT_TRUE(test::showAndExpose(&main));
+    QApplication::setActiveWindow(&main);
+    const auto sheet = [&main]() -> QMessageBox* {
+        for (QMessageBox* box : main.findChildren<QMessageBox*>())
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    };
+    const auto sent = [this](const QString& method, const QString& pathEnd) {
+        for (const auto& request : m_account.service.journal())
+            if (request.method == method && request.path.endsWith(pathEnd))
+                return true;
+        return false;
+    };
+    enum Removal { Nothing, Person, Link, Leave };
     const struct
     {
         const char* name;
-        int tab;
-        const char* selected; // the person selected in the people tab, none when null
-        bool removesAnn;
+        const char* document;
+        const char* row; // the person's address, "link" for the link row
+        Removal removal;
     } rows[] = {
-        {"preview", 0, nullptr, false},
-        {"people, nobody selected", 1, nullptr, false},
-        {"people, the owner selected", 1, "demo@tavrel.test", false},
-        {"people, Ann selected", 1, "ann@tavrel.test", true},
-        {"collections", 2, nullptr, false},
+        {"the owner", "document:shared", "bob@example.org", Nothing},
+        {"another person", "document:beta", "ann@tavrel.test", Person},
+        {"the link", "document:linked", "link", Link},
+        {"the user, a viewer of Bob's document", "document:shared", "demo@tavrel.test", Leave},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto* root = new TQViewController;
         root->setParent(&main);
         stack.installControllerFromBottom(root);
-        auto* view = new TQFileViewController;
-        view->setInitialFilter(row.tab);
-        view->setItem(entry(QStringLiteral("document:beta")));
+        QPointer<TQFileViewController> view = new TQFileViewController;
+        view->setInitialFilter(1);
+        view->setItem(entry(QLatin1String(row.document)));
         stack.pushController(view);
-        ASSERT_EQ(view->currentTab(), row.tab);
-        TQViewController* tab = view->tabController(row.tab);
-        if (auto* folder = qobject_cast<TQFolderFilteringViewController*>(tab))
-            tab = folder->controller();
-        auto* list = qobject_cast<TQTableViewController*>(tab);
-        ASSERT_NE(list, nullptr);
-        if (auto* people = qobject_cast<TQSharingContactsController*>(list)) {
-            ASSERT_TRUE(test::waitUntil([&] { return people->rowCount() == 2; }));
-            for (int person = 0; person < people->rowCount(); ++person)
-                if (row.selected && people->personAtRow(person)->address() == QLatin1String(row.selected))
-                    people->selectRow(person);
-        }
-        ActionRequests::Recorder requests;
-        // The key, where the tab shows a list to focus (the preview shows its document instead).
-        QAbstractItemView* table = list->table();
-        ASSERT_NE(table, nullptr);
-        if (table->isVisible()) {
-            table->setFocus(Qt::OtherFocusReason);
-            ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == table; }));
-            QTest::keyClick(table, Qt::Key_Delete);
-        }
-        // The window's own Delete reaches the view on top, which passes it to the tab.
-        QAction menuItem;
-        UserInterfaceItem::setCommand(&menuItem, Commands::deleteEntity);
-        EXPECT_EQ(ResponderChain::validate(Commands::deleteEntity, &menuItem, view), row.removesAnn);
-        view->deleteEntity(&menuItem);
+        auto* people = qobject_cast<TQSharingContactsController*>(view->tabController(1));
+        ASSERT_NE(people, nullptr);
+        const QPointer<TQSharingContactsController> tab(people);
+        int index = -1;
+        ASSERT_TRUE(test::waitUntil([&] {
+            for (int each = 0; each < people->rowCount(); ++each) {
+                const auto person = people->personAtRow(each);
+                if (person ? person->address() == QLatin1String(row.row) : QLatin1String(row.row) == "link")
+                    index = each;
+            }
+            return index >= 0;
+        }));
+        QWidget* viewport = people->dynamicTable()->viewport();
+        ASSERT_TRUE(test::waitUntil([&] { return viewport->isVisible(); }));
+        const auto buttonOfRow = [&](int each) {
+            return TQPermissionTableCell2(QString())
+                .frameForActionCellInBounds(people->dynamicTable()->rectOfRow(each))
+                .toRect();
+        };
+        const QRect button = buttonOfRow(index);
+        // The mouse comes over the other rows' buttons first, as it goes down the list and back.
+        for (int each = 0; each < people->rowCount(); ++each)
+            test::moveMouse(viewport, buttonOfRow(each).center());
+        test::moveMouse(viewport, button.center());
+        const QImage drawn = viewport->grab(button).toImage();
+        int red = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor color = drawn.pixelColor(x, y);
+                red += color.red() > 150 && color.green() < 110 && color.blue() < 110 ? 1 : 0;
+            }
+        EXPECT_EQ(red > 0, row.removal != Nothing) << "the red remove button on hover";
+        // Nor when its row is drawn right after a row with the button (the rows share one cell).
+        people->dynamicTable()->preparedCell(index == 0 ? 1 : 0);
+        auto* cell = dynamic_cast<TQPermissionTableCell2*>(people->dynamicTable()->preparedCell(index));
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->actionCell().hoverImage().isNull(), row.removal == Nothing);
 
-        EXPECT_TRUE(requests.requestsOf(QStringLiteral("TrashDocuments")).isEmpty());
-        EXPECT_TRUE(requests.requestsOf(QStringLiteral("DeleteDocuments")).isEmpty());
-        const auto removals = requests.requestsOf(QStringLiteral("RemovePermission"));
-        ASSERT_EQ(removals.size(), row.removesAnn ? 2 : 0);
-        for (const auto& removal : removals) {
-            EXPECT_EQ(removal.parameters.value(QStringLiteral("mailAddress")).toString(), ann);
-            EXPECT_EQ(removal.parameters.value(QStringLiteral("documentEntity")).value<ManagedObjectPtr>(),
-                      ManagedObjectPtr(entry(QStringLiteral("document:beta"))));
+        m_account.service.clearJournal();
+        if (row.removal == Nothing || row.removal == Leave) {
+            ActionRequests::Recorder requests;
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, button.center());
+            if (row.removal == Leave) {
+                ASSERT_TRUE(test::waitUntil([&] { return sheet() != nullptr; }));
+                EXPECT_EQ(sheet()->text(),
+                          StringTable::format(QStringLiteral("LeaveItemTitle"), QStringLiteral("Shared")));
+                // Cancelled: nothing goes.
+                sheet()->reject();
+            }
+            EXPECT_EQ(sheet(), nullptr);
+            EXPECT_TRUE(requests.requests.isEmpty());
         }
-
-        // The view's own item still trashes the document.
-        requests.requests.clear();
-        QAction* trash = ownItem(view, Commands::deleteEntity);
-        ASSERT_NE(trash, nullptr);
-        trash->trigger();
-        EXPECT_EQ(requests.requestsOf(QStringLiteral("TrashDocuments")).size(), 1);
+        if (row.removal != Nothing) {
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, button.center());
+            if (row.removal == Leave) {
+                ASSERT_TRUE(test::waitUntil([&] { return sheet() != nullptr; }));
+                QTest::mouseClick(sheet()->defaultButton(), Qt::LeftButton);
+            } else {
+                EXPECT_EQ(sheet(), nullptr) << "nothing to ask";
+            }
+        }
+        switch (row.removal) {
+        case Nothing:
+            break;
+        case Person:
+            EXPECT_TRUE(test::waitUntil(
+                [&] { return sent(QStringLiteral("DELETE"), QStringLiteral("/acl/user:ann@tavrel.test")); },
+                10000));
+            // Read back into the store.
+            EXPECT_TRUE(test::waitUntil(
+                [&] { return entry(QLatin1String(row.document))->viewers().isEmpty(); }, 10000));
+            break;
+        case Link:
+            EXPECT_TRUE(
+                test::waitUntil([&] { return !entry(QLatin1String(row.document))->generalACL(); }, 10000));
+            break;
+        case Leave:
+            EXPECT_TRUE(test::waitUntil([&] { return !entry(QLatin1String(row.document)); }, 10000));
+            EXPECT_TRUE(test::waitUntil([&] { return stack.topController() != view.data(); }, 10000))
+                << "the detail view of a document the user left";
+            EXPECT_EQ(m_account.service.documentTitle(QLatin1String(row.document)), QStringLiteral("Shared"))
+                << "its owner keeps it";
+            break;
+        }
+        // Once the store has the change, the list's action is running; when it no longer runs, its
+        // answer came back: a refusal, or a failure said as one, would have reached the banner.
+        ASSERT_TRUE(test::waitUntil([&] { return !tab || tab->runningActions() == 0; }, 10000));
+        ASSERT_TRUE(test::waitUntil([&] { return !view || view->runningActions() == 0; }, 10000));
+        EXPECT_TRUE(catcher.errors.isEmpty()) << catcher.errors.value(0).localizedDescription().toStdString();
+        if (row.removal != Leave)
+            EXPECT_EQ(stack.topController(), view.data());
         stack.popToRootController();
     }
     stack.view()->setParent(&window);
+}
+
+// However its record leaves the store, or goes to the trash, the detail view leaves the stack: here a
+// poll of the changes brings what others did on the service.
+TEST_F(FileViewTest, TheViewLeavesTheStackWhenAPollTakesItsRecord)
+{
+    const struct
+    {
+        const char* name;
+        const char* document;
+        bool (localservice::LocalService::*change)(const QString&);
+    } rows[] = {
+        {"deleted on the service", "document:alpha", &localservice::LocalService::deleteDocument},
+        {"trashed on the service", "document:beta", &localservice::LocalService::trashDocument},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QPointer<TQFileViewController> view = show(QLatin1String(row.document));
+        ASSERT_EQ(stack.topController(), view.data());
+        ASSERT_TRUE((m_account.service.*row.change)(QLatin1String(row.document)));
+        // As the program's scheduler runs it: its saves reach the window's records.
+        test::SyncRecorder recorder;
+        ASSERT_TRUE(m_account.runFast(recorder, m_account.master()));
+        ASSERT_TRUE(recorder.error.isNull());
+        EXPECT_TRUE(test::waitUntil([&] { return stack.topController() != view.data(); }, 10000));
+    }
 }
 
 TEST_F(FileViewTest, DownloadAndLinkErrorsReachTheBanner)

@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
 # Delete in each tab of a document's detail view, as a person presses it, on an X display (Xvfb, 24
 # bits) with a window manager: the detail view of the first row is opened from its row menu on its
-# preview, its collections and its people with access; a row of the tab is clicked and Delete pressed.
-# The document must never reach the trash, nor the collection clicked; on the people tab Delete removes
-# the access of the person clicked, as the service must then say.
+# preview, its people with access or its collections; the tab is clicked and Delete pressed. Delete
+# acts on the shown document from every tab: the user's own goes to the trash at once; one of Bob's
+# asks first, and once agreed leaves the user's list while Bob keeps it. Either way the detail view
+# leaves, and the list is back.
 # Usage: xvfb-detail-delete.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
 export E2E_SEED='{"owner": {"email": "demo@tavrel.test", "name": "Demo User"},
  "contacts": [{"id": "c1", "name": "Ann Lee", "emails": [{"address": "ann@tavrel.test"}]}],
  "documents": [
   {"resourceId": "folder:box", "kind": "folder", "title": "Box", "updated": "2025-01-01T09:00:00.000Z"},
-  {"resourceId": "document:alpha", "kind": "document", "title": "Alpha plan", "updated": "2026-06-02T09:00:00.000Z",
-   "parents": ["folder:box"], "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]}
+  {"resourceId": "document:mine1", "kind": "document", "title": "Mine one", "updated": "2026-06-06T09:00:00.000Z",
+   "parents": ["folder:box"], "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
+  {"resourceId": "document:bobs1", "kind": "document", "title": "Bobs one", "updated": "2026-06-05T09:00:00.000Z",
+   "owner": "bob@example.org", "parents": ["folder:box"],
+   "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "writer"}]},
+  {"resourceId": "document:mine2", "kind": "document", "title": "Mine two", "updated": "2026-06-04T09:00:00.000Z",
+   "parents": ["folder:box"], "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
+  {"resourceId": "document:bobs2", "kind": "document", "title": "Bobs two", "updated": "2026-06-03T09:00:00.000Z",
+   "owner": "bob@example.org", "parents": ["folder:box"],
+   "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "writer"}]},
+  {"resourceId": "document:mine3", "kind": "document", "title": "Mine three", "updated": "2026-06-02T09:00:00.000Z",
+   "parents": ["folder:box"], "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
+  {"resourceId": "document:bobs3", "kind": "document", "title": "Bobs three", "updated": "2026-06-01T09:00:00.000Z",
+   "owner": "bob@example.org", "parents": ["folder:box"],
+   "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "writer"}]}
  ]}'
 # shellcheck source=tests/e2e/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -25,11 +39,8 @@ MAIN=$(titled Tavrel)
 xdotool windowactivate --sync "$MAIN" || true
 until_true 300 more_logged "PM: Activity finished" 0 || fail "the first update never ended"
 
-# The first row of the list (its middle, in the window): Alpha plan, the newest.
+# The first row of the list (its middle, in the window): the newest document left.
 ROW1=135
-role_of_ann() { console "acl document:alpha" | awk '$3 == "ann@tavrel.test" {print $1}'; }
-ann_gone() { [ -z "$(role_of_ann)" ]; }
-[ "$(role_of_ann)" = reader ] || fail "Ann does not view Alpha plan at the start"
 opened() {
   local before id
   before=$(windows)
@@ -38,6 +49,17 @@ opened() {
   echo "$id"
 }
 gone() { ! windows | grep -qx "$1"; }
+# Whether the user's list on the service holds the document $1.
+listed() {
+  curl -sf "$URL/feeds/default/private/full?access_token=$(console token)&max-results=1000" \
+    >"$WORK/list.xml" || fail "the service did not answer its documents feed"
+  grep -q "<gd:resourceId>$1<" "$WORK/list.xml"
+}
+trashed() { trashed_ids | grep -qx "$1"; }
+# The user's own entry on the access list of $1, as the service keeps it (for Bob's token too).
+demo_on() { console "acl $1" | grep -q " demo@tavrel.test$"; }
+bob_owns() { console "acl $1" | head -1 | grep -qx "owner bob@example.org"; }
+not_listed() { ! listed "$1"; }
 
 # The detail view of the first row on the tab of the row menu's entry that $1 Down keys reach (after
 # Open and Open With: Preview, Sharing Details, Collections), named $2 in the pictures.
@@ -53,35 +75,51 @@ detail_on() {
   until_true 150 differs_from "list-$2" || fail "no detail view opened on $2"
   settle "$2"
 }
-# Clicks ($1, $2) of the main window, presses Delete there and waits for the display to settle.
-delete_at() {
-  xdotool mousemove --window "$MAIN" "$1" "$2" click 1
-  settle "$3-clicked"
-  xdotool key Delete
-  settle "$3-deleted"
-}
-back_to_list() {
+# The list is back: a right-click on the first row opens its row menu again.
+back_on_list() {
+  local menu
+  settle "$1-after"
+  menu=$(opened mousemove --window "$MAIN" 500 $ROW1 click 3) || fail "$1: the detail view stayed"
   xdotool key Escape
-  until_true 150 differs_from "$1-deleted" || fail "Escape did not leave the detail view"
+  until_true 150 gone "$menu" || fail "the row menu stayed"
 }
 
-# The preview: a click in its body, then Delete.
-detail_on 3 preview
-delete_at 500 400 preview
-back_to_list preview
+# One round: the document $1 on the tab that $2 Down keys reach, named $3, clicked at ($4, $5), then
+# Delete. The user's documents are named mine*, Bob's bobs*.
+round() {
+  local rid=$1 name=$3 alert
+  detail_on "$2" "$name"
+  xdotool mousemove --window "$MAIN" "$4" "$5" click 1
+  settle "$name-clicked"
+  case $rid in
+  document:mine*)
+    xdotool key Delete
+    until_true 200 trashed "$rid" || fail "$name: Delete did not trash $rid"
+    ;;
+  *)
+    alert=$(opened key Delete) || fail "$name: Delete on Bob's document asked nothing"
+    window_painted "$alert" "$name-alert" 4
+    xdotool key Return
+    until_true 150 gone "$alert" || fail "$name: the question stayed"
+    until_true 200 not_listed "$rid" || fail "$name: $rid is still on the user's list"
+    demo_on "$rid" && fail "$name: the user still has access to $rid"
+    bob_owns "$rid" || fail "$name: Bob no longer owns $rid"
+    trashed "$rid" && fail "$name: $rid went to the trash"
+    ;;
+  esac
+  back_on_list "$name"
+}
 
-# The collections: the first collection row ("Box"), then Delete.
-detail_on 5 collections
-delete_at 400 247 collections
-back_to_list collections
+# The preview: a click in its body. The people with access: the second person's row (Ann on the
+# user's own documents, the user on Bob's). The collections: the row of Box.
+round document:mine1 3 preview-mine 500 400
+round document:bobs1 3 preview-bobs 500 400
+round document:mine2 4 people-mine 400 316
+round document:bobs2 4 people-bobs 400 316
+round document:mine3 5 collections-mine 400 247
+round document:bobs3 5 collections-bobs 400 247
 
-# The people with access: Ann's row (the owner comes first), then Delete.
-detail_on 4 people
-delete_at 400 316 people
-until_true 200 ann_gone || fail "Delete on Ann in the people tab did not remove her access"
-grep -aq "Deleting permission for contact: ann@tavrel.test" "$LOG" || fail "no removal of Ann in the log"
-
-[ -z "$(trashed_ids)" ] || fail "Delete in a detail tab trashed $(trashed_ids | tr '\n' ' ')"
-[ "$(logged "Trashing: ")" -eq 0 ] || fail "Delete in a detail tab asked to trash"
+[ "$(logged "Deleting permission for contact")" -eq 0 ] || fail "Delete in a detail tab removed a person"
+[ "$(console "acl document:mine2" | grep -c " ann@tavrel.test$")" -eq 1 ] || fail "Ann lost her access"
 quit_program
-echo "PASS: Delete in the preview, collections and people tabs of a detail view trashed nothing, and removed the person clicked"
+echo "PASS: Delete in the preview, people and collections tabs trashed the user's documents and removed Bob's after asking"

@@ -174,11 +174,11 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{"reader", kDescribe, 403}, RoleCase{"commenter", kDescribe, 403},
         RoleCase{"private", kDescribe, 403}, RoleCase{"writer", kDescribe, 200},
         RoleCase{"reader", kRename, 403}, RoleCase{"reader", kStar, 200}, RoleCase{"reader", kTrash, 403},
-        RoleCase{"reader", kDelete, 403}, RoleCase{"reader", kShare, 403},
+        RoleCase{"reader", kDelete, 200}, RoleCase{"private", kDelete, 403}, RoleCase{"reader", kShare, 403},
         RoleCase{"reader", kRemoveAnn, 403}, RoleCase{"reader", kLeave, 200},
         RoleCase{"commenter", kRename, 403}, RoleCase{"commenter", kShare, 403},
         RoleCase{"commenter", kStar, 200}, RoleCase{"writer", kRename, 200}, RoleCase{"writer", kTrash, 200},
-        RoleCase{"writer", kDelete, 403}, RoleCase{"writer", kShare, 201},
+        RoleCase{"writer", kDelete, 200}, RoleCase{"writer", kShare, 201},
         RoleCase{"writer", kRemoveAnn, 200}, RoleCase{"writer", kDomain, 403},
         RoleCase{"writer", kHandOver, 403}, RoleCase{"writer", kWritersInvite, 403},
         RoleCase{"closed", kRename, 200}, RoleCase{"closed", kShare, 403},
@@ -251,9 +251,11 @@ TEST_F(AccessRolesTest, RefusalsInsideAnAcceptedBatchAreEntryStatuses)
     for (pugi::xml_node e = doc.child("feed").child("entry"); e; e = e.next_sibling("entry"))
         statuses[e.child_value("batch:id")] = e.child("batch:status").attribute("code").as_int();
     EXPECT_EQ(statuses["a"], 200);
-    EXPECT_EQ(statuses["b"], 403);
+    EXPECT_EQ(statuses["b"], 200) << "the writer leaves Bob's document";
     EXPECT_TRUE(m_service.documentTitle(QStringLiteral("document:mine")).isEmpty());
-    EXPECT_EQ(m_service.documentTitle(QStringLiteral("document:writer")), QStringLiteral("Shared"));
+    EXPECT_EQ(m_service.documentTitle(QStringLiteral("document:writer")), QStringLiteral("Shared"))
+        << "its owner keeps it";
+    EXPECT_EQ(get(path(QStringLiteral("document:writer")))->status, 404) << "out of the user's reach";
 }
 
 TEST_F(AccessRolesTest, HandingOverMakesTheOwnerBeforeAWriter)

@@ -14,6 +14,7 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -133,6 +134,41 @@ TEST_F(MasterUpdater, DocumentCreatedInsertsOnceAndFillsAnExistingRecordInPlace)
     // The collection was stored first, so the document is linked to it.
     ASSERT_EQ(doc1->categories().size(), 1);
     EXPECT_EQ(doc1->categories().first()->identifier(), "fold1");
+}
+
+// An answer that carries no access list (an upload into a collection, a new item there) still says
+// who owns the new record: its author, or the account that made it when the answer names nobody.
+TEST_F(MasterUpdater, ANewRecordKnowsItsOwnerWithoutAnAccessList)
+{
+    const QString creator = QStringLiteral("uploader@example.com");
+    QString text = entryOf(m_documents, "document:doc1")->XMLString();
+    text.remove(
+        QRegularExpression(QStringLiteral("<gd:feedLink[^>]*#accessControlList[^>]*>.*?</gd:feedLink>"),
+                           QRegularExpression::DotMatchesEverythingOption));
+    ASSERT_FALSE(text.contains(QStringLiteral("accessControlList")));
+    QString anonymous = text;
+    anonymous.remove(QRegularExpression(QStringLiteral("<author>.*?</author>"),
+                                        QRegularExpression::DotMatchesEverythingOption));
+    ASSERT_FALSE(anonymous.contains(QStringLiteral("<author")));
+    const struct
+    {
+        const char* name;
+        QString entry;
+        QString owner;
+    } rows[] = {
+        {"the answer's author", text, QStringLiteral("me@example.com")},
+        {"nobody named: the account that made it", anonymous, creator},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        onWorker([&] { updater()->documentCreated(entryFromText(row.entry), creator); });
+        const auto doc1 = File::fileWithIdentifier("doc1", moc());
+        ASSERT_TRUE(doc1);
+        ASSERT_TRUE(doc1->owner());
+        EXPECT_EQ(doc1->owner()->address(), row.owner);
+        moc()->deleteObject(doc1);
+        save();
+    }
 }
 
 TEST_F(MasterUpdater, DocumentsDeletedMatchesTheServiceIdentifier)

@@ -11,6 +11,7 @@
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
 #include "model/TQMOCMaster.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageNames.h"
@@ -35,6 +36,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -444,6 +446,8 @@ TEST_F(SharingListsTest, TheRowCommandsAnswerFromTheTableAndFollowTheClickedRow)
         {2, Commands::editContact, true},
         {2, Commands::exportTovCard, true},
         {1, Commands::deleteContact, true},
+        {2, Commands::deleteContact, true},
+        {0, Commands::deleteContact, false},
         {-1, Commands::deleteContact, false},
         {2, Commands::toggleFavoriteState, true},
         {0, Commands::toggleFavoriteState, false},
@@ -469,28 +473,32 @@ TEST_F(SharingListsTest, RemovingAPersonReachesTheService)
     EXPECT_TRUE(test::waitUntil([&] { return rowOf(beta, QStringLiteral("ann@tavrel.test")) < 0; }, 10000));
 }
 
-// Delete removes the selected person's access: never an owner's, never the link's, and nothing
-// without exactly one person selected; in the several-documents view, from all of them.
-TEST_F(SharingListsTest, DeleteRemovesTheSelectedPersonsAccessButNoOwners)
+// Delete in a list of people asks for the item itself to be deleted, whoever is selected: no person's
+// access goes (people go by their row's remove button). The view of several documents has no one item
+// to ask for.
+TEST_F(SharingListsTest, DeleteInAPeopleListAsksForTheItemNotForAPerson)
 {
     TQSharingContactsController* linked = peopleOf(QStringLiteral("document:linked"));
     TQSharingDetailsController* both =
         detailsOf({QStringLiteral("document:alpha"), QStringLiteral("document:bobs")});
+    QVariantList asked;
+    QObject context;
+    NotificationCenter::defaultCenter().addObserver(
+        &context, Notifications::deleteItemRequest, QVariant(),
+        [&asked](const Notification& notification) { asked << notification.object(); });
     const QString ann = QStringLiteral("ann@tavrel.test");
     const struct
     {
         const char* name;
         TQSharingContactsController* list;
         QStringList selected; // addresses, "link" for the link row
-        const char* action;   // the request sent, none when null
+        bool asks;
     } rows[] = {
-        {"nobody", linked, {}, nullptr},
-        {"the owner", linked, {QStringLiteral("demo@tavrel.test")}, nullptr},
-        {"the link", linked, {QStringLiteral("link")}, nullptr},
-        {"two people", linked, {QStringLiteral("demo@tavrel.test"), ann}, nullptr},
-        {"Ann", linked, {ann}, "RemovePermission"},
-        {"an owner of one of several", both, {QStringLiteral("bob@example.org")}, nullptr},
-        {"Ann, of several", both, {ann}, "RemovePermissions"},
+        {"nobody", linked, {}, true},
+        {"the owner", linked, {QStringLiteral("demo@tavrel.test")}, true},
+        {"the link", linked, {QStringLiteral("link")}, true},
+        {"Ann", linked, {ann}, true},
+        {"Ann, of several documents", both, {ann}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -505,19 +513,17 @@ TEST_F(SharingListsTest, DeleteRemovesTheSelectedPersonsAccessButNoOwners)
             row.list->table()->selectionModel()->select(row.list->table()->model()->index(each, 0),
                                                         QItemSelectionModel::Select |
                                                             QItemSelectionModel::Rows);
-        row.list->table()->setFocus(Qt::OtherFocusReason);
         ActionRequests::Recorder requests;
+        asked.clear();
         QAction item;
         UserInterfaceItem::setCommand(&item, Commands::deleteEntity);
-        EXPECT_EQ(ResponderChain::validate(Commands::deleteEntity, &item, row.list), row.action != nullptr);
+        EXPECT_EQ(ResponderChain::validate(Commands::deleteEntity, &item, row.list), row.asks);
         ResponderChain::send(Commands::deleteEntity, &item, row.list);
-        ASSERT_EQ(requests.requests.size(), row.action ? 1 : 0);
-        if (!row.action)
-            continue;
-        EXPECT_EQ(requests.requests[0].action, QLatin1String(row.action));
-        const QVariantMap& parameters = requests.requests[0].parameters;
-        EXPECT_TRUE(parameters.value(QStringLiteral("mailAddress")).toString() == ann ||
-                    parameters.value(QStringLiteral("mailAddresses")).toStringList() == QStringList{ann});
+        EXPECT_TRUE(requests.requests.isEmpty());
+        if (row.asks)
+            EXPECT_EQ(asked, (QVariantList{QVariant::fromValue(row.list->item())}));
+        else
+            EXPECT_TRUE(asked.isEmpty());
     }
 }
 

@@ -222,7 +222,7 @@ Response AccessListResource::deleteRule(const Request& r, const QString& rid, co
         d->ownerEmail.compare(m_state.ownerEmail, Qt::CaseInsensitive) != 0 &&
         aclId.compare(QStringLiteral("user:") + m_state.ownerEmail, Qt::CaseInsensitive) == 0;
     if (lostAccess)
-        m_state.removeDoc(rid);
+        m_state.leaveDoc(*d, m_state.ownerEmail);
     else
         m_state.touch(*d, false);
     return Response::html(200, {});
@@ -385,7 +385,7 @@ Response AccessListResource::batch(const Request& r, const QString& rid)
     }
     out += "</feed>";
     if (removed)
-        m_state.removeDoc(rid);
+        m_state.leaveDoc(*d, m_state.ownerEmail);
     else if (changed)
         m_state.touch(*d, false);
     return Response::xml(200, Response::kAtomFeed, out);

@@ -41,6 +41,8 @@ Response DocumentFeedResource::list(const Request& r, const QString& projection,
     const QString title = r.param("title");
     const bool titleExact = r.flag("title-exact");
     auto matches = [&](const State::Doc& d) {
+        if (m_state.hiddenFrom(d, r.account))
+            return false;
         const bool isFolder = d.kind == QLatin1String("folder");
         if (isFolder && !showFolders)
             return false;

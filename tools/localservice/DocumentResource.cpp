@@ -100,12 +100,18 @@ QByteArray changeRefusal(const State::Doc& d, const DocInput& in, const QString&
     return {};
 }
 
-// Trashing is the writers', deleting for good the owner's.
+// Trashing is the writers'. Deleting for good is the owner's; anyone else with access who asks for
+// it leaves the document instead (leaves()), which stays for everyone else.
 QByteArray removalRefusal(const State::Doc& d, bool permanent, const QString& account)
 {
-    if (permanent ? !AccessRoles::isOwner(d, account) : !AccessRoles::canEdit(d, account))
+    if (permanent ? AccessRoles::rankOf(d, account) == AccessRoles::None : !AccessRoles::canEdit(d, account))
         return AccessRoles::kNotPermitted;
     return {};
+}
+
+bool leaves(const State::Doc& d, bool permanent, const QString& account)
+{
+    return permanent && !AccessRoles::isOwner(d, account);
 }
 } // namespace
 
@@ -158,7 +164,9 @@ Response DocumentResource::remove(const Request& r, const QString& rid)
     const QString sent = r.header("if-match");
     if (auto refused = Precondition::refused(sent, m_state.docEtag(*d), d->version, true))
         return *refused;
-    if (r.flag("delete"))
+    if (leaves(*d, r.flag("delete"), r.account))
+        m_state.leaveDoc(*d, r.account);
+    else if (r.flag("delete"))
         m_state.removeDoc(rid);
     else {
         // As the real service: trashing dates only the entry's edit, not the document.
@@ -286,7 +294,7 @@ Response DocumentResource::batch(const Request& r, bool expand)
             continue;
         }
         State::Doc* d = m_state.doc(in.id);
-        if (!d) {
+        if (!d || m_state.hiddenFrom(*d, r.account)) {
             fail(404, BatchFeed::reasonFor(404));
             continue;
         }
@@ -328,7 +336,9 @@ Response DocumentResource::batch(const Request& r, bool expand)
         } else {
             const QString title = d->title;
             const QByteArray idUrl = m_state.docIdUrl(d->rid);
-            if (permanent) {
+            if (leaves(*d, permanent, r.account)) {
+                m_state.leaveDoc(*d, r.account);
+            } else if (permanent) {
                 m_state.removeDoc(d->rid);
             } else {
                 trash(*d, true);

@@ -41,6 +41,15 @@ void LocalService::Impl::addRoutes()
             return handler(r);
         };
     };
+    // A document the account left is out of its reach, as if it were gone; its owner still reaches it.
+    auto reachable = [this](const char* arg, Handler handler) -> Handler {
+        return [this, arg, handler](const Request& r) {
+            const LocalServiceState::Doc* d = state.doc(r.arg(arg));
+            if (d && state.hiddenFrom(*d, r.account))
+                return Response::text(404, "Not Found");
+            return handler(r);
+        };
+    };
     // The contact list of anyone but the account's user is out of reach.
     auto ownContacts = [this](Handler handler) -> Handler {
         return [this, handler](const Request& r) {
@@ -109,10 +118,11 @@ void LocalService::Impl::addRoutes()
 
     // One document.
     t.add("GET", kDoc + kEnd,
-          [this](const Request& r) { return documents.get(r, r.arg("rid"), expands(r)); });
+          reachable("rid", [this](const Request& r) { return documents.get(r, r.arg("rid"), expands(r)); }));
     t.add("PUT", kDoc + kEnd,
-          [this](const Request& r) { return documents.put(r, r.arg("rid"), expands(r)); });
-    t.add("DELETE", kDoc + kEnd, [this](const Request& r) { return documents.remove(r, r.arg("rid")); });
+          reachable("rid", [this](const Request& r) { return documents.put(r, r.arg("rid"), expands(r)); }));
+    t.add("DELETE", kDoc + kEnd,
+          reachable("rid", [this](const Request& r) { return documents.remove(r, r.arg("rid")); }));
     t.add("*", kDoc + kEnd, notAllowed);
 
     // A collection's content.
@@ -126,25 +136,32 @@ void LocalService::Impl::addRoutes()
     t.add("DELETE", child, inFolder([this](const Request& r) {
               return documents.removeFromFolder(r, r.arg("folder"), r.arg("child"));
           }));
-    t.add("GET", child,
-          inFolder([this](const Request& r) { return documents.get(r, r.arg("child"), expands(r)); }));
-    t.add("PUT", child,
-          inFolder([this](const Request& r) { return documents.put(r, r.arg("child"), expands(r)); }));
+    t.add("GET", child, inFolder(reachable("child", [this](const Request& r) {
+              return documents.get(r, r.arg("child"), expands(r));
+          })));
+    t.add("PUT", child, inFolder(reachable("child", [this](const Request& r) {
+              return documents.put(r, r.arg("child"), expands(r));
+          })));
     t.add("*", child, inFolder(notAllowed));
 
     // A document's access list.
-    t.add("GET", kAcl + kEnd, [this](const Request& r) { return accessLists.feed(r.arg("rid")); });
-    t.add("POST", kAcl + kEnd, [this](const Request& r) { return accessLists.create(r, r.arg("rid")); });
+    t.add("GET", kAcl + kEnd,
+          reachable("rid", [this](const Request& r) { return accessLists.feed(r.arg("rid")); }));
+    t.add("POST", kAcl + kEnd,
+          reachable("rid", [this](const Request& r) { return accessLists.create(r, r.arg("rid")); }));
     t.add("*", kAcl + kEnd, notAllowed);
     t.add("POST", kAcl + QStringLiteral("/+batch") + kMore,
-          [this](const Request& r) { return accessLists.batch(r, r.arg("rid")); });
+          reachable("rid", [this](const Request& r) { return accessLists.batch(r, r.arg("rid")); }));
     const QString rule = kAcl + QStringLiteral("/+(?<rule>[^/]+)") + kMore;
-    t.add("GET", rule,
-          [this](const Request& r) { return accessLists.getRule(r, r.arg("rid"), r.arg("rule")); });
-    t.add("PUT", rule,
-          [this](const Request& r) { return accessLists.putRule(r, r.arg("rid"), r.arg("rule")); });
-    t.add("DELETE", rule,
-          [this](const Request& r) { return accessLists.deleteRule(r, r.arg("rid"), r.arg("rule")); });
+    t.add("GET", rule, reachable("rid", [this](const Request& r) {
+              return accessLists.getRule(r, r.arg("rid"), r.arg("rule"));
+          }));
+    t.add("PUT", rule, reachable("rid", [this](const Request& r) {
+              return accessLists.putRule(r, r.arg("rid"), r.arg("rule"));
+          }));
+    t.add("DELETE", rule, reachable("rid", [this](const Request& r) {
+              return accessLists.deleteRule(r, r.arg("rid"), r.arg("rule"));
+          }));
     t.add("*", rule,
           [this](const Request& r) { return accessLists.ruleOtherMethod(r, r.arg("rid"), r.arg("rule")); });
 

@@ -186,9 +186,27 @@ void LocalServiceState::touch(Doc& d, bool modified)
     if (modified)
         d.updated = t;
     d.edited = t;
+    // Shared with the account again, a document it left is back in its lists.
+    if (d.left)
+        for (const Acl& a : d.acl)
+            if (a.scopeType == QLatin1String("user") &&
+                a.scopeValue.compare(ownerEmail, Qt::CaseInsensitive) == 0)
+                d.left = false;
     changes.erase(d.changestamp);
     d.changestamp = ++changestamp;
-    changes[d.changestamp] = ChangeRecord{d.rid, d.kind, d.title, false, t};
+    // A document the account left stays removed from its changes, whatever its owner does with it.
+    changes[d.changestamp] = ChangeRecord{d.rid, d.kind, d.title, d.left, t};
+}
+
+void LocalServiceState::leaveDoc(Doc& d, const QString& account)
+{
+    d.acl.removeIf([&account](const Acl& a) {
+        return a.scopeType == QLatin1String("user") && a.role != QLatin1String("owner") &&
+               a.scopeValue.compare(account, Qt::CaseInsensitive) == 0;
+    });
+    if (account.compare(ownerEmail, Qt::CaseInsensitive) == 0)
+        d.left = true;
+    touch(d, false);
 }
 
 void LocalServiceState::removeDoc(const QString& rid)

@@ -70,6 +70,9 @@ public:
         quint64 version = 1;
         int revisions = 1;
         qint64 changestamp = 0;
+        // The account left it (removed it from its list without owning it): gone from the account's
+        // lists and changes, kept for its owner and everyone it is shared with.
+        bool left = false;
     };
 
     struct ChangeRecord
@@ -140,6 +143,14 @@ public:
     // Records a change of the document: new ETag, times, changestamp.
     void touch(Doc& doc, bool modified = true);
     void removeDoc(const QString& rid); // permanent: leaves a removed change
+    // `account` removes a document it does not own from its list: its own rules go; for the
+    // account the service holds, the document leaves its lists as a removed change.
+    void leaveDoc(Doc& doc, const QString& account);
+    // A document the account left, which the account's requests no longer reach.
+    bool hiddenFrom(const Doc& doc, const QString& account) const
+    {
+        return doc.left && account.compare(ownerEmail, Qt::CaseInsensitive) == 0;
+    }
     Contact* contact(const QString& id);
     Contact& insertContact(Contact contact);
     void touch(Contact& contact);

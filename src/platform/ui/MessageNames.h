@@ -114,6 +114,7 @@ inline constexpr QLatin1String uploadFilesOrFolder{"uploadFilesOrFolder:"};
 namespace tavrel::Notifications {
 
 inline constexpr QLatin1String blockStatusbar{"TQBlockStatusbarNotification"};
+inline constexpr QLatin1String deleteItemRequest{"kTQDeleteItemRequestNotification"};
 inline constexpr QLatin1String dragAreaClean{"TQDragAreaCleanNotification"};
 inline constexpr QLatin1String dragAreaHighlight{"TQDragAreaHighlightNotification"};
 inline constexpr QLatin1String dragDidBegin{"TQDragDidBeginNotification"};
