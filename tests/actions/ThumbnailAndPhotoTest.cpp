@@ -1,4 +1,5 @@
 #include "TransferFixture.h"
+#include "actions/ContactActions.h"
 #include "actions/TQdmhGenerateThumbnailOperation.h"
 #include "model/Contact.h"
 #include "model/ContactCachedAvatar.h"
@@ -159,12 +160,9 @@ protected:
 
     bool getAvatar(ActionRequester& requester, const std::shared_ptr<Contact>& contact)
     {
-        const int before = requester.calls();
-        m_account.session->contactManager()->executeAction(
-            QStringLiteral("GetAvatar"), requester.callback(),
-            {{QStringLiteral("contactEntity"), QVariant::fromValue(ManagedObjectPtr(contact))},
-             {QStringLiteral("queuePriority"), -4}});
-        return waitUntil([&] { return requester.calls() > before; }, 10000);
+        ActionRequest request =
+            ContactActions::getAvatar({QStringLiteral("photo"), nullptr}, ManagedObjectPtr(contact));
+        return runAction(request.withQueuePriority(-4), requester, 10000);
     }
     QList<localservice::JournalEntry> photoRequests() const
     {

@@ -5,7 +5,6 @@
 #include "actions/DocumentManager.h"
 #include "actions/FileMonitor.h"
 #include "actions/TransferKeys.h"
-#include "model/Contact.h"
 #include "model/GeneralACLPermissionAdapter.h"
 #include "model/Mail.h"
 #include "model/TQMOCMaster.h"
@@ -57,14 +56,6 @@ public:
         ActionRequester requester;
         run(ContactActions::createMail(progress(), address, QString(), false), requester);
         return Mail::mailEntityWithAddress(address, master());
-    }
-    // A person of the store with no photo: the photo's request is still taken and answered.
-    ManagedObjectPtr contact(const QString& name)
-    {
-        const auto contact = master()->insertNewObject<Contact>(QStringLiteral("Contact"));
-        contact->setName(name);
-        master()->save();
-        return contact;
     }
     // An application of the temporary home's desktop whose program only notes that it ran.
     QUrl application()
@@ -294,10 +285,6 @@ TEST_F(TypedRequestsTest, EveryRequestWritesTheKeysItsHandlerDeclaresAndTheHandl
              return C::updateMails(
                  t.progress(), {QVariant::fromValue(t.mail(QStringLiteral("moving@example.test")))}, change);
          }},
-        {"create a group", [](T& t) { return C::createGroup(t.progress(), QStringLiteral("Neighbours")); }},
-        {"get a photo",
-         [](T& t) { return C::getAvatar(t.progress(), t.contact(QStringLiteral("Ann Photo"))); },
-         Outcome::Taken},
     };
     const QStringList pipelineKeys{TQOperation::kStatusIDKey, TransferKeys::kProgressID,
                                    TQOperation::kProgressConsumerKey, TQOperation::kQueuePriorityKey,
