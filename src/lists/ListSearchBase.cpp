@@ -18,11 +18,16 @@ namespace tavrel {
 
 namespace {
 // A fetch of what a search filters: the rows in the list's order with their values, read through the
-// order's index, then the searched texts, read by one pass over the table (a lookup per row in the
-// list's order took several times as long) and folded on the thread that reads them.
+// order's index, then the searched texts, in the order of the records' keys, folded on the thread that
+// reads them. The texts of a long list are read by one pass over the table (a lookup per row in the
+// list's order took several times as long); those of a short one through the list's own conditions,
+// as a collection's contents among a million documents are looked up rather than found by reading
+// every document.
 class SearchFetch : public ListFetch
 {
 public:
+    static constexpr qsizetype kLookedUpRows = 20000;
+
     // With the rows of a fetch of the same request and columns, they are taken instead of read again.
     SearchFetch(std::shared_ptr<PersistentStoreCoordinator> coordinator, FetchRequest request,
                 QList<FetchColumn> columns, QString key, int options, ListFetchPtr rows)
@@ -42,7 +47,7 @@ public:
         ManagedObjectContext context(coordinator());
         FetchRequest scan = request();
         scan.setSortDescriptors({});
-        scan.setReadsWholeTable(true);
+        scan.setReadsWholeTable(ids().size() > kLookedUpRows);
         const ManagedObjectContext::FetchedValues read =
             context.executeFetchRequestForValues(scan, {FetchColumn::keyPath(m_key)});
         m_textsValid = !cancelled() && read.values.rowCount() == read.ids.size() && alignTexts(read);
@@ -52,6 +57,15 @@ public:
     const SearchTexts& texts() const { return m_texts; }
     // Its result is not wanted any more: it stops at the next chance.
     void cancel() { m_cancelled = true; }
+    // The entities whose records it reads (any: a change of any record may change what it reads), so
+    // that a change of other records while it runs leaves it running.
+    void setEntitiesRead(bool any, QSet<QString> entities)
+    {
+        m_readsAny = any;
+        m_entities = std::move(entities);
+    }
+    bool readsAny() const { return m_readsAny; }
+    const QSet<QString>& entitiesRead() const { return m_entities; }
 
 private:
     bool cancelled() const { return m_cancelled; }
@@ -95,6 +109,8 @@ private:
     SearchTexts m_texts;
     bool m_textsValid = false;
     std::atomic<bool> m_cancelled = false;
+    bool m_readsAny = true;
+    QSet<QString> m_entities;
 };
 } // namespace
 
@@ -150,8 +166,18 @@ void ListSearchBase::forget()
 
 void ListSearchBase::forgetOnChange(const ObjectsDidChangeNotification& notification)
 {
-    if (notification.invalidatedAll || m_base.anyChange ||
-        ListModel::changeOfEntities(notification, m_base.entities))
+    // What is kept is judged by the records it read, a read under way by those it reads: the
+    // bookkeeping of the cached files of the rows being drawn meanwhile leaves it running.
+    bool anyChange = m_base.anyChange;
+    const QSet<QString>* entities = &m_base.entities;
+    if (!m_base.valid) {
+        const auto* reading = dynamic_cast<const SearchFetch*>(m_fetch.get());
+        if (!reading)
+            return;
+        anyChange = reading->readsAny();
+        entities = &reading->entitiesRead();
+    }
+    if (notification.invalidatedAll || anyChange || ListModel::changeOfEntities(notification, *entities))
         forget();
 }
 
@@ -203,6 +229,7 @@ ListFetchPtr ListSearchBase::makeFetch(const ListFetchPtr& rows)
     auto fetch = std::make_shared<SearchFetch>(m_list.m_context->coordinator(), request, base.columns,
                                                base.key, base.options, current ? rows : nullptr);
     fetch->setOrigin(current ? rows->origin() : fetches.currentOrigin());
+    fetch->setEntitiesRead(base.anyChange, std::move(base.entities));
     return fetch;
 }
 
