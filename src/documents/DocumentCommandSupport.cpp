@@ -370,9 +370,12 @@ void DocumentCommandSupport::showDetails(TQViewController* list, const ManagedOb
     if (details) {
         details->setInitialFilter(filter);
         details->setItem(record);
-        if (TQNavigationController* navigation = list ? list->navigationController() : nullptr)
-            navigation->pushController(details);
-        else if (!ViewClasses::isShared(TQMainWindowController::kFileViewClass))
+        if (TQNavigationController* navigation = list ? list->navigationController() : nullptr) {
+            if (ViewClasses::isShared(TQMainWindowController::kFileViewClass))
+                navigation->pushController(details);
+            else
+                navigation->pushOwnedController(details);
+        } else if (!ViewClasses::isShared(TQMainWindowController::kFileViewClass))
             delete details;
     } else {
         TQLog("E: No detail view to show %@", titleOf(record));

@@ -183,9 +183,12 @@ void TQCollectionsViewController::showCollectionRecord(const ManagedObjectPtr& c
         return;
     }
     details->setItem(collection);
-    if (TQNavigationController* stack = navigationController())
-        stack->pushController(details);
-    else if (!ViewClasses::isShared(TQMainWindowController::kFileViewClass))
+    if (TQNavigationController* stack = navigationController()) {
+        if (ViewClasses::isShared(TQMainWindowController::kFileViewClass))
+            stack->pushController(details);
+        else
+            stack->pushOwnedController(details);
+    } else if (!ViewClasses::isShared(TQMainWindowController::kFileViewClass))
         delete details;
 }
 
