@@ -254,6 +254,46 @@ int runEmbeddedListsBench(const QString& me)
         }
     }
 
+    // Rounds of use: each view opened as the program opens it (the stack owns it), searched, and closed.
+    const auto round = [&] {
+        auto* shown = new TQFileViewController;
+        shown->setItem(collection);
+        stack->pushOwnedController(shown);
+        auto* tab = qobject_cast<TQFolderFilteringViewController*>(shown->tabController(0));
+        auto* list = tab ? qobject_cast<TQAllItemsController*>(tab->controller()) : nullptr;
+        if (list && spinUntil([&] { return list->isViewLoaded() && !list->isFetching(); }))
+            typeInto(tab->searchField(), typed, list->table(), [list] { return list->isFetching(); });
+        stack->popController();
+        if (person) {
+            auto* page = new TQContactViewController;
+            page->setEmail(person);
+            stack->pushOwnedController(page);
+            auto* listed = qobject_cast<TQAllItemsController*>(page->sharedFilesController());
+            if (listed && spinUntil([&] { return listed->isViewLoaded() && !listed->isFetching(); }))
+                typeInto(page->filterController()->searchField(), typed, listed->table(),
+                         [listed] { return listed->isFetching(); });
+            stack->popController();
+        }
+        if (document) {
+            auto* documentView = new TQFileViewController;
+            documentView->setInitialFilter(2);
+            documentView->setItem(document);
+            stack->pushOwnedController(documentView);
+            QCoreApplication::processEvents();
+            stack->popController();
+        }
+        spinUntil([&] { return !stack->isSliding(); });
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const int rounds = qEnvironmentVariableIntValue("BENCH_ROUNDS");
+    double afterFirstRound = 0;
+    for (int n = 0; n < rounds; ++n) {
+        round();
+        if (n == 0)
+            afterFirstRound = rssKb() / 1024.0;
+    }
+    const double afterRounds = rssKb() / 1024.0;
+
     std::printf("collection_rows: %d\n", inside);
     std::printf("collection_open_ms: %.1f\n", openCollection);
     std::printf("collection_keystroke_ms: %.1f\n", inCollection.keystroke);
@@ -266,6 +306,10 @@ int runEmbeddedListsBench(const QString& me)
     std::printf("collections_tab_keystroke_ms: %.1f\n", inTab.keystroke);
     std::printf("collections_tab_keystroke_cpu_ms: %.1f\n", inTab.cpu);
     std::printf("embedded_lists_peak_rss_mb: %.1f\n", peakRssMb());
+    if (rounds > 0) {
+        std::printf("memory_after_first_round_mb: %.1f\n", afterFirstRound);
+        std::printf("memory_after_%d_rounds_mb: %.1f\n", rounds, afterRounds);
+    }
     std::fflush(stdout);
 
     // The views go before the session whose store they read.
