@@ -114,6 +114,14 @@ private:
 };
 } // namespace
 
+namespace {
+// The entities whose saves count for what reads them; none: every save counts.
+const QSet<QString>* readEntities(bool any, const QSet<QString>& entities)
+{
+    return any ? nullptr : &entities;
+}
+} // namespace
+
 ListSearchBase::ListSearchBase(ListModel& list) : m_list(list) {}
 
 ListSearchBase::~ListSearchBase()
@@ -224,8 +232,10 @@ ListFetchPtr ListSearchBase::makeFetch(const ListFetchPtr& rows)
     ListFetches& fetches = *m_list.m_fetches;
     // Rows fetched for the same request without a search, that nothing can have changed since: taken
     // rows are as old as their fetch.
-    const bool current = rows && rows->hasRun() && rows->error().isNull() && !rows->origin().searched &&
-                         fetches.baseUnchangedSince(rows->origin()) && rows->columns() == base.columns;
+    const bool current =
+        rows && rows->hasRun() && rows->error().isNull() && !rows->origin().searched &&
+        fetches.baseUnchangedSince(rows->origin(), readEntities(base.anyChange, base.entities)) &&
+        rows->columns() == base.columns;
     auto fetch = std::make_shared<SearchFetch>(m_list.m_context->coordinator(), request, base.columns,
                                                base.key, base.options, current ? rows : nullptr);
     fetch->setOrigin(current ? rows->origin() : fetches.currentOrigin());
@@ -272,9 +282,11 @@ bool ListSearchBase::adopt(const ListFetch& fetch)
         return false;
     Base base;
     FetchRequest request;
-    // The filter, order, columns, store and read records must be as they were when it was made.
-    if (!m_list.m_fetches->baseUnchangedSince(fetch.origin()) || !prepare(&base, &request) ||
-        base.columns != fetch.columns())
+    // The filter, order, columns, store and read records must be as they were when it was made; saves
+    // of other records (the cached files of the rows drawn meanwhile) leave it as the store answers it.
+    if (!m_list.m_fetches->baseUnchangedSince(fetch.origin(),
+                                              readEntities(search->readsAny(), search->entitiesRead())) ||
+        !prepare(&base, &request) || base.columns != fetch.columns())
         return false;
     base.saves = fetch.origin().saves;
     base.storeGeneration = fetch.origin().storeGeneration;
@@ -294,7 +306,8 @@ ListSearchBase::Filtering ListSearchBase::filter(QList<ManagedObjectID>* rows)
     QString key;
     int options = 0;
     if (!base.valid || m_list.hasUnsavedChangesRead(base.anyChange, base.entities) ||
-        !m_list.m_fetches->storeUnchangedSince(base.saves, base.storeGeneration) ||
+        !m_list.m_fetches->storeUnchangedSince(base.saves, base.storeGeneration,
+                                               readEntities(base.anyChange, base.entities)) ||
         !searchInMemory(&key, &options) || key != base.key || options != base.options ||
         base.columns != m_list.fetchColumns())
         return Filtering::NotFiltered;
