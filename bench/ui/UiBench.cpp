@@ -1,12 +1,16 @@
 // The all-items list over a large account, offscreen. Usage: bench_ui [documents] (default 100,000).
-// A store of that many documents in BENCH_COLLECTIONS collections (500) with their access lists is
+// A store of that many documents in BENCH_COLLECTIONS collections (200) with their access lists is
 // written first, by a child process, so that the time and the peak memory are the list's alone. Then:
 // the time from opening the store to the first rows painted, and on to every row read; the paint after
 // each page of scrolling (median of 200 pages); each character after the first of a 10-character search
 // in the first order (median; the first, on stderr, may wait for the titles still being read);
 // switching the grouping from date to owner; the peak memory, and the memory the list holds per row
-// once shown and searched. Figures on stdout, details on stderr. BENCH_KEEP keeps the home folder,
-// BENCH_HOME reuses a kept one (to profile the list alone).
+// once shown and searched. Then, in a process of its own, the lists embedded in other views (a
+// collection's contents, a person's page, a document's collections tab; see EmbeddedListsBench.h),
+// unless BENCH_EMBEDDED is 0. Figures on stdout, details on stderr. BENCH_KEEP keeps the home folder,
+// BENCH_HOME reuses a kept one (to profile the list alone); `bench_ui --embedded-lists` with BENCH_HOME
+// runs the embedded lists alone.
+#include "EmbeddedListsBench.h"
 #include "UiBenchStore.h"
 #include "accounts/TQAccount.h"
 #include "controls/BasicPopUpButton.h"
@@ -103,6 +107,21 @@ bool writeStoreInChild(const QString& storePath, const QString& me, int document
     return true;
 }
 
+// Runs the embedded lists over the store in a process of its own (this program, asked to), its figures
+// after this one's.
+bool runEmbeddedListsInChild()
+{
+    std::fflush(stdout);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--embedded-lists")});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        std::fprintf(stderr, "the embedded lists were not measured\n");
+        return false;
+    }
+    return true;
+}
+
 // Paints the rows now, as the window would after the change (offscreen, into the widget's backing).
 int g_painted = 0;
 void paint(TQAllItemsController* list)
@@ -127,6 +146,17 @@ int main(int argc, char** argv)
     }
     // BENCH_HOME reuses the home (and store) a run kept with BENCH_KEEP, to profile the list alone.
     const QString kept = qEnvironmentVariable("BENCH_HOME");
+    const QString me = QStringLiteral("me@example.com");
+    if (argc == 2 && qstrcmp(argv[1], "--embedded-lists") == 0) {
+        // The parent's home, or a kept one.
+        if (!kept.isEmpty())
+            bench::useHome(kept);
+        // The lists in their first order, whatever the parent chose.
+        QFile::remove(Paths::settingsFile());
+        QApplication app(argc, argv);
+        UiPlatform::initialize();
+        return bench::runEmbeddedListsBench(me);
+    }
     const QString home = kept.isEmpty() ? bench::makeHome(QStringLiteral("ui")) : bench::useHome(kept);
     if (home.isEmpty()) {
         std::fprintf(stderr, "no temporary home\n");
@@ -138,8 +168,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     UiPlatform::initialize();
     const int documents = argc > 1 ? std::max(0, std::atoi(argv[1])) : envInt("BENCH_FILES", 100000);
-    const int collections = envInt("BENCH_COLLECTIONS", 500);
-    const QString me = QStringLiteral("me@example.com");
+    const int collections = envInt("BENCH_COLLECTIONS", 200);
 
     const QString storePath = TQPlaces::tavrelPeristentStoreCoordinatorForUsername(me);
     QDir().mkpath(QFileInfo(storePath).path());
@@ -256,7 +285,9 @@ int main(int argc, char** argv)
     view.reset();
     TQSessionManager::sharedManager()->setCurrentSession(nullptr);
     session.reset();
+    const bool embedded =
+        qEnvironmentVariable("BENCH_EMBEDDED") == QLatin1String("0") || runEmbeddedListsInChild();
     if (kept.isEmpty() && qEnvironmentVariableIsEmpty("BENCH_KEEP"))
         QDir(home).removeRecursively();
-    return 0;
+    return embedded ? 0 : 1;
 }

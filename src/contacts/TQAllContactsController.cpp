@@ -354,7 +354,7 @@ void TQAllContactsController::showProfile(QObject*)
         return;
     page->setEmail(mail);
     if (stack)
-        stack->pushController(page);
+        stack->pushOwnedController(page);
     else
         delete page;
 }

@@ -252,13 +252,21 @@ void TQContactViewController::logListedDocuments(ListModel* rows) const
 {
     if (!m_email || !isInstalled())
         return;
+    // The titles of the first documents only: reading every title would load every record the page
+    // lists, with each key typed into its search.
+    constexpr int kLoggedTitles = 50;
     QStringList titles;
+    int documents = 0;
     for (int row = 0; row < rows->count(); ++row) {
         const QModelIndex index = rows->index(row);
-        if (!index.data(ListModel::GroupRowRole).toBool())
+        if (index.data(ListModel::GroupRowRole).toBool())
+            continue;
+        if (++documents <= kLoggedTitles)
             titles.append(index.data(ListModel::TitleRole).toString());
     }
-    TQLog("Contact page: %@ lists %@ documents: %@", m_email->address(), QString::number(titles.size()),
+    if (documents > kLoggedTitles)
+        titles.append(QStringLiteral("…"));
+    TQLog("Contact page: %@ lists %@ documents: %@", m_email->address(), QString::number(documents),
           titles.join(QStringLiteral(" | ")));
 }
 

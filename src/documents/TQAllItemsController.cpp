@@ -523,7 +523,7 @@ void TQAllItemsController::onShowEmailProfileRequested(const Notification& notif
         return;
     }
     person->setEmail(std::dynamic_pointer_cast<Mail>(notification.object().value<ManagedObjectPtr>()));
-    stack->pushController(contact);
+    stack->pushOwnedController(contact);
 }
 
 void TQAllItemsController::onNewDocumentCreated(const Notification& notification)

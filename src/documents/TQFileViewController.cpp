@@ -366,27 +366,16 @@ void TQFileViewController::makeTabs()
     if (isCollection()) {
         auto* contents = new TQAllItemsController;
         contents->setOwner(this);
-        const std::shared_ptr<Category> shown = std::dynamic_pointer_cast<Category>(m_item);
-        const QString shownIdentifier = shown ? shown->identifier() : QString();
-        contents->setFilter([contents, shownIdentifier] {
-            return Predicate::withBlock([contents, shownIdentifier](const QVariant& object) {
-                const ManagedObjectPtr candidate = object.value<ManagedObjectPtr>();
-                const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(candidate);
-                if (!entry || entry->isTrashed())
-                    return false;
-                // The fetch may read its own copies of the records: they are told apart by identifier.
-                bool inside = false;
-                if (const auto collection = std::dynamic_pointer_cast<Category>(candidate)) {
-                    const auto parent = collection->parent();
-                    inside = parent && parent->identifier() == shownIdentifier;
-                } else if (const auto file = std::dynamic_pointer_cast<File>(candidate)) {
-                    for (const auto& category : file->categories())
-                        inside = inside || (category && category->identifier() == shownIdentifier);
-                }
-                const QString search = contents->searchString();
-                return inside && (search.isEmpty() || entry->title().contains(search, Qt::CaseInsensitive));
-            });
+        const ManagedObjectPtr shown = m_item;
+        // Asked of the store, which looks up the collection's documents and sub-collections by its key
+        // (a document has no parent, a collection no collections of its own). "Not trashed" is said
+        // as "!= YES" so that the lookup by collection, not a walk over every document in date order,
+        // drives the query. The search narrows the rows in memory.
+        contents->setFilter([shown] {
+            return Predicate::format(
+                QStringLiteral("isTrashed != YES AND (parent == %@ OR ANY categories == %@)"), shown, shown);
         });
+        contents->setProviderSearchFormat(QStringLiteral("title CONTAINS[c] %@"));
         auto* folder = new TQFolderFilteringViewController;
         folder->setController(contents);
         folder->setSortDescriptor(SortDescriptor(QStringLiteral("updatedDate"), false));

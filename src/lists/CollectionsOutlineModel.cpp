@@ -3,7 +3,6 @@
 #include "lists/ListModel.h"
 #include "model/Category.h"
 #include "model/File.h"
-#include "model/SharingRoles.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ObjectsDidChangeNotification.h"
@@ -19,12 +18,15 @@ namespace tavrel {
 
 namespace {
 
-// Text without letter case or accents, for the search.
-QString folded(const QString& text)
+// The collections that hold the record itself: a document's collections, a collection's parent.
+QList<std::shared_ptr<Category>> holdersOf(const ManagedObjectPtr& item)
 {
-    QString decomposed = text.normalized(QString::NormalizationForm_D);
-    decomposed.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
-    return decomposed.toCaseFolded();
+    if (const auto file = std::dynamic_pointer_cast<File>(item))
+        return file->categories();
+    if (const auto collection = std::dynamic_pointer_cast<Category>(item))
+        if (auto parent = collection->parent())
+            return {parent};
+    return {};
 }
 
 bool isEntity(const ManagedObjectPtr& record, const char* name)
@@ -92,31 +94,40 @@ bool CollectionsOutlineModel::shown(const Category& collection) const
     return true;
 }
 
+QList<std::shared_ptr<Category>> CollectionsOutlineModel::fetchGroup(const Predicate& role) const
+{
+    // The store picks the group's collections: neither trashed nor among the items, with the search
+    // in their titles. "Not trashed" is said as "!= YES" so that SQLite reads the collections alone
+    // rather than walk every document in date order.
+    QList<Predicate> parts{role, Predicate::format(QStringLiteral("isTrashed != YES"))};
+    if (!m_items.isEmpty())
+        parts << Predicate::format(QStringLiteral("NOT (SELF IN %@)"), m_items);
+    if (!m_searchString.isEmpty())
+        parts << Predicate::format(QStringLiteral("title CONTAINS[cd] %@"), m_searchString);
+    FetchRequest request(QStringLiteral("Category"));
+    request.setPredicate(Predicate::andPredicate(parts));
+    request.setSortDescriptors({SortDescriptor(QStringLiteral("updatedDate"), false)});
+    Error error;
+    const QList<std::shared_ptr<Category>> group = m_context->executeFetchRequest<Category>(request, &error);
+    if (!error.isNull())
+        TQLog("E: Cannot fetch category: error %@", error.localizedDescription());
+    return group;
+}
+
 QList<CollectionsOutlineModel::Node> CollectionsOutlineModel::buildNodes() const
 {
     QList<Node> nodes;
-    if (!m_context)
-        return nodes;
-    FetchRequest request(QStringLiteral("Category"));
-    request.setSortDescriptors({SortDescriptor(QStringLiteral("updatedDate"), false)});
-    Error error;
-    const QList<std::shared_ptr<Category>> all = m_context->executeFetchRequest<Category>(request, &error);
-    if (!error.isNull())
-        TQLog("E: Cannot fetch category: error %@", error.localizedDescription());
     const QString me = username();
-    const QString search = folded(m_searchString);
-    QList<std::shared_ptr<Category>> mine;
-    QList<std::shared_ptr<Category>> shared;
-    for (const auto& collection : all) {
-        if (!search.isEmpty() && !folded(collection->title()).contains(search))
-            continue;
-        if (SharingRoles::isOwner(*collection, me))
-            mine.append(collection);
-        else if (SharingRoles::isEditor(*collection, me) || SharingRoles::isViewer(*collection, me))
-            shared.append(collection);
-    }
-    addGroup(&nodes, StringTable::text(QStringLiteral("GroupMyCollections")), mine);
-    addGroup(&nodes, StringTable::text(QStringLiteral("GroupCollectionsShared")), shared);
+    if (!m_context || me.isEmpty())
+        return nodes;
+    // Whole addresses in any letter case, as SharingRoles compares them.
+    const Predicate mine = Predicate::format(QStringLiteral("owner.address ==[c] %@"), me);
+    const Predicate shared = Predicate::andPredicate(
+        {Predicate::notPredicate(mine),
+         Predicate::format(QStringLiteral("ANY editors.address ==[c] %@ OR ANY viewers.address ==[c] %@"), me,
+                           me)});
+    addGroup(&nodes, StringTable::text(QStringLiteral("GroupMyCollections")), fetchGroup(mine));
+    addGroup(&nodes, StringTable::text(QStringLiteral("GroupCollectionsShared")), fetchGroup(shared));
     return nodes;
 }
 
@@ -224,33 +235,30 @@ void CollectionsOutlineModel::contextObjectsDidChange(const ObjectsDidChangeNoti
 
 int CollectionsOutlineModel::stateOf(const Category& collection) const
 {
-    const QList<std::shared_ptr<File>> files = collection.files();
-    const QList<std::shared_ptr<Category>> sons = collection.sons();
-    const auto holds = [](const Category& holder, const ManagedObjectPtr& item) {
-        for (const auto& file : holder.files())
-            if (file == item)
-                return true;
-        for (const auto& son : holder.sons())
-            if (son == item)
-                return true;
-        return false;
+    // Read from the items' side: an item names its few collections, where a collection may hold
+    // thousands of documents.
+    const auto heldBy = [&collection](const QList<std::shared_ptr<Category>>& holders) {
+        return std::any_of(holders.begin(), holders.end(),
+                           [&collection](const auto& holder) { return holder.get() == &collection; });
     };
     if (m_rule == StateRule::Holds) {
         if (m_items.size() != 1)
             return 0;
-        const ManagedObjectPtr item = m_items.constFirst();
-        if (holds(collection, item))
+        const QList<std::shared_ptr<Category>> holders = holdersOf(m_items.constFirst());
+        if (heldBy(holders))
             return 1;
-        for (const auto& son : sons)
-            if (son && holds(*son, item))
-                return -1;
-        return 0;
+        // A sub-collection of this one holds it.
+        return std::any_of(holders.begin(), holders.end(),
+                           [&collection](const auto& holder) {
+                               return holder && holder->parent().get() == &collection;
+                           })
+                   ? -1
+                   : 0;
     }
-    qsizetype inside = 0;
-    for (const ManagedObjectPtr& item : m_items)
-        if (holds(collection, item))
-            ++inside;
-    if (inside == 0 || m_items.isEmpty())
+    const qsizetype inside =
+        std::count_if(m_items.begin(), m_items.end(),
+                      [&heldBy](const ManagedObjectPtr& item) { return heldBy(holdersOf(item)); });
+    if (inside == 0)
         return 0;
     return inside == m_items.size() ? 1 : -1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/ManagedObject.h"
+#include "platform/store/Predicate.h"
 
 #include <QAbstractItemModel>
 #include <QPointer>
@@ -79,6 +80,8 @@ private:
     };
 
     QList<Node> buildNodes() const;
+    // The collections of one group (those the role takes in), newest first.
+    QList<std::shared_ptr<Category>> fetchGroup(const Predicate& role) const;
     void addGroup(QList<Node>* nodes, const QString& title,
                   const QList<std::shared_ptr<Category>>& group) const;
     void addChildren(QList<Node>* nodes, int parent, QSet<const ManagedObject*>* path) const;

@@ -2,8 +2,10 @@
 
 #include "lists/ListModel.h"
 #include "lists/ListSearchBase.h"
+#include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/SaveNotification.h"
 
 #include <QSet>
 
@@ -30,7 +32,24 @@ void ListFetches::countSaves()
     if (!m_savesConnection && coordinator)
         m_savesConnection = QObject::connect(
             coordinator, &PersistentStoreCoordinator::contextDidSave, &m_list,
-            [saves = m_saves](const SaveNotification&) { ++*saves; }, Qt::DirectConnection);
+            [saves = m_saves, entitySaves = m_entitySaves](const SaveNotification& notification) {
+                QSet<const EntityDescription*> entities;
+                for (const QList<ManagedObjectID>* ids :
+                     {&notification.inserted, &notification.updated, &notification.deleted})
+                    for (const ManagedObjectID& id : *ids)
+                        entities.insert(id.entity());
+                // Counted and told apart at once, so that a reader never sees the one without the other.
+                QMutexLocker locker(&entitySaves->mutex);
+                const quint64 save = ++*saves;
+                for (const EntityDescription* entity : std::as_const(entities)) {
+                    // A record of no known entity may be of any.
+                    if (!entity)
+                        entitySaves->last.insert(QString(), save);
+                    for (; entity; entity = entity->parent())
+                        entitySaves->last.insert(entity->name(), save);
+                }
+            },
+            Qt::DirectConnection);
 }
 
 ListFetchPtr ListFetches::makeFetch()
@@ -60,17 +79,28 @@ ListFetch::Origin ListFetches::currentOrigin()
     return origin;
 }
 
-bool ListFetches::storeUnchangedSince(quint64 saves, quint64 storeGeneration) const
+bool ListFetches::storeUnchangedSince(quint64 saves, quint64 storeGeneration,
+                                      const QSet<QString>* entities) const
 {
     const PersistentStoreCoordinator* coordinator =
         m_list.m_context ? m_list.m_context->persistentStoreCoordinator() : nullptr;
-    return coordinator && saves == m_saves->load() && storeGeneration == coordinator->storeGeneration();
+    if (!coordinator || storeGeneration != coordinator->storeGeneration())
+        return false;
+    if (!entities)
+        return saves == m_saves->load();
+    QMutexLocker locker(&m_entitySaves->mutex);
+    if (m_entitySaves->last.value(QString()) > saves)
+        return false;
+    for (const QString& entity : *entities)
+        if (m_entitySaves->last.value(entity) > saves)
+            return false;
+    return true;
 }
 
-bool ListFetches::baseUnchangedSince(const ListFetch::Origin& origin) const
+bool ListFetches::baseUnchangedSince(const ListFetch::Origin& origin, const QSet<QString>* entities) const
 {
     return origin.known && origin.baseChanges == m_baseChanges &&
-           storeUnchangedSince(origin.saves, origin.storeGeneration);
+           storeUnchangedSince(origin.saves, origin.storeGeneration, entities);
 }
 
 ListFetchPtr ListFetches::makeFirstRowsFetch(int limit)

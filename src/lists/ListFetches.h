@@ -2,7 +2,11 @@
 
 #include "lists/ListFetch.h"
 
+#include <QHash>
 #include <QMetaObject>
+#include <QMutex>
+#include <QSet>
+#include <QString>
 #include <atomic>
 #include <memory>
 
@@ -30,10 +34,13 @@ public:
 
     // What the list and the store are now, for a fetch made now.
     ListFetch::Origin currentOrigin();
-    // Whether the filter, order, search format and store are as they were for a fetch of that origin.
-    bool baseUnchangedSince(const ListFetch::Origin& origin) const;
-    // Whether no context saved and the store stayed the same since those were read.
-    bool storeUnchangedSince(quint64 saves, quint64 storeGeneration) const;
+    // Whether the filter, order, search format and store are as they were for a fetch of that origin;
+    // with entities, only saves of their records count.
+    bool baseUnchangedSince(const ListFetch::Origin& origin, const QSet<QString>* entities = nullptr) const;
+    // Whether no context saved (with entities: saved records of those entities, or of entities derived
+    // from them) and the store stayed the same since those were read.
+    bool storeUnchangedSince(quint64 saves, quint64 storeGeneration,
+                             const QSet<QString>* entities = nullptr) const;
 
 private:
     // Counts the saves of the store's contexts from now on.
@@ -42,6 +49,15 @@ private:
     ListModel& m_list;
     // Saves of any context of the store, counted on the saving thread.
     std::shared_ptr<std::atomic<quint64>> m_saves = std::make_shared<std::atomic<quint64>>(0);
+    // The number of the last save that held records of each entity (and of each entity it derives
+    // from): the bookkeeping of cached files saved while rows are drawn leaves what reads documents
+    // alone current.
+    struct EntitySaves
+    {
+        QMutex mutex;
+        QHash<QString, quint64> last;
+    };
+    std::shared_ptr<EntitySaves> m_entitySaves = std::make_shared<EntitySaves>();
     QMetaObject::Connection m_savesConnection;
     // Changes of the request (filter, search, order), counted; and those of what a fetch without the
     // search reads (all but the search text).

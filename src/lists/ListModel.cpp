@@ -179,12 +179,13 @@ bool addKeyPathEntities(const EntityDescription* entity, const QString& keyPath,
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const QString& part = parts.at(i);
         const bool last = i + 1 == parts.size();
-        if (entity->attribute(part))
+        // Also a key of an entity below (a collection's parent among documents and collections).
+        if (entity->attributeHereOrBelow(part))
             return last;
         // The number of records a to-many holds: its destination is already counted.
         if (last && i > 0 && part == QLatin1String("@count"))
             return true;
-        const RelationshipDescription* relationship = entity->relationship(part);
+        const RelationshipDescription* relationship = entity->relationshipHereOrBelow(part);
         if (!relationship || !relationship->destination)
             return false;
         entity = relationship->destination;

@@ -18,11 +18,16 @@ namespace tavrel {
 
 namespace {
 // A fetch of what a search filters: the rows in the list's order with their values, read through the
-// order's index, then the searched texts, read by one pass over the table (a lookup per row in the
-// list's order took several times as long) and folded on the thread that reads them.
+// order's index, then the searched texts, in the order of the records' keys, folded on the thread that
+// reads them. The texts of a long list are read by one pass over the table (a lookup per row in the
+// list's order took several times as long); those of a short one through the list's own conditions,
+// as a collection's contents among a million documents are looked up rather than found by reading
+// every document.
 class SearchFetch : public ListFetch
 {
 public:
+    static constexpr qsizetype kLookedUpRows = 20000;
+
     // With the rows of a fetch of the same request and columns, they are taken instead of read again.
     SearchFetch(std::shared_ptr<PersistentStoreCoordinator> coordinator, FetchRequest request,
                 QList<FetchColumn> columns, QString key, int options, ListFetchPtr rows)
@@ -42,7 +47,7 @@ public:
         ManagedObjectContext context(coordinator());
         FetchRequest scan = request();
         scan.setSortDescriptors({});
-        scan.setReadsWholeTable(true);
+        scan.setReadsWholeTable(ids().size() > kLookedUpRows);
         const ManagedObjectContext::FetchedValues read =
             context.executeFetchRequestForValues(scan, {FetchColumn::keyPath(m_key)});
         m_textsValid = !cancelled() && read.values.rowCount() == read.ids.size() && alignTexts(read);
@@ -52,6 +57,15 @@ public:
     const SearchTexts& texts() const { return m_texts; }
     // Its result is not wanted any more: it stops at the next chance.
     void cancel() { m_cancelled = true; }
+    // The entities whose records it reads (any: a change of any record may change what it reads), so
+    // that a change of other records while it runs leaves it running.
+    void setEntitiesRead(bool any, QSet<QString> entities)
+    {
+        m_readsAny = any;
+        m_entities = std::move(entities);
+    }
+    bool readsAny() const { return m_readsAny; }
+    const QSet<QString>& entitiesRead() const { return m_entities; }
 
 private:
     bool cancelled() const { return m_cancelled; }
@@ -95,7 +109,17 @@ private:
     SearchTexts m_texts;
     bool m_textsValid = false;
     std::atomic<bool> m_cancelled = false;
+    bool m_readsAny = true;
+    QSet<QString> m_entities;
 };
+} // namespace
+
+namespace {
+// The entities whose saves count for what reads them; none: every save counts.
+const QSet<QString>* readEntities(bool any, const QSet<QString>& entities)
+{
+    return any ? nullptr : &entities;
+}
 } // namespace
 
 ListSearchBase::ListSearchBase(ListModel& list) : m_list(list) {}
@@ -150,8 +174,18 @@ void ListSearchBase::forget()
 
 void ListSearchBase::forgetOnChange(const ObjectsDidChangeNotification& notification)
 {
-    if (notification.invalidatedAll || m_base.anyChange ||
-        ListModel::changeOfEntities(notification, m_base.entities))
+    // What is kept is judged by the records it read, a read under way by those it reads: the
+    // bookkeeping of the cached files of the rows being drawn meanwhile leaves it running.
+    bool anyChange = m_base.anyChange;
+    const QSet<QString>* entities = &m_base.entities;
+    if (!m_base.valid) {
+        const auto* reading = dynamic_cast<const SearchFetch*>(m_fetch.get());
+        if (!reading)
+            return;
+        anyChange = reading->readsAny();
+        entities = &reading->entitiesRead();
+    }
+    if (notification.invalidatedAll || anyChange || ListModel::changeOfEntities(notification, *entities))
         forget();
 }
 
@@ -198,11 +232,14 @@ ListFetchPtr ListSearchBase::makeFetch(const ListFetchPtr& rows)
     ListFetches& fetches = *m_list.m_fetches;
     // Rows fetched for the same request without a search, that nothing can have changed since: taken
     // rows are as old as their fetch.
-    const bool current = rows && rows->hasRun() && rows->error().isNull() && !rows->origin().searched &&
-                         fetches.baseUnchangedSince(rows->origin()) && rows->columns() == base.columns;
+    const bool current =
+        rows && rows->hasRun() && rows->error().isNull() && !rows->origin().searched &&
+        fetches.baseUnchangedSince(rows->origin(), readEntities(base.anyChange, base.entities)) &&
+        rows->columns() == base.columns;
     auto fetch = std::make_shared<SearchFetch>(m_list.m_context->coordinator(), request, base.columns,
                                                base.key, base.options, current ? rows : nullptr);
     fetch->setOrigin(current ? rows->origin() : fetches.currentOrigin());
+    fetch->setEntitiesRead(base.anyChange, std::move(base.entities));
     return fetch;
 }
 
@@ -245,9 +282,11 @@ bool ListSearchBase::adopt(const ListFetch& fetch)
         return false;
     Base base;
     FetchRequest request;
-    // The filter, order, columns, store and read records must be as they were when it was made.
-    if (!m_list.m_fetches->baseUnchangedSince(fetch.origin()) || !prepare(&base, &request) ||
-        base.columns != fetch.columns())
+    // The filter, order, columns, store and read records must be as they were when it was made; saves
+    // of other records (the cached files of the rows drawn meanwhile) leave it as the store answers it.
+    if (!m_list.m_fetches->baseUnchangedSince(fetch.origin(),
+                                              readEntities(search->readsAny(), search->entitiesRead())) ||
+        !prepare(&base, &request) || base.columns != fetch.columns())
         return false;
     base.saves = fetch.origin().saves;
     base.storeGeneration = fetch.origin().storeGeneration;
@@ -267,7 +306,8 @@ ListSearchBase::Filtering ListSearchBase::filter(QList<ManagedObjectID>* rows)
     QString key;
     int options = 0;
     if (!base.valid || m_list.hasUnsavedChangesRead(base.anyChange, base.entities) ||
-        !m_list.m_fetches->storeUnchangedSince(base.saves, base.storeGeneration) ||
+        !m_list.m_fetches->storeUnchangedSince(base.saves, base.storeGeneration,
+                                               readEntities(base.anyChange, base.entities)) ||
         !searchInMemory(&key, &options) || key != base.key || options != base.options ||
         base.columns != m_list.fetchColumns())
         return Filtering::NotFiltered;

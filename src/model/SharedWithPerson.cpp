@@ -28,7 +28,9 @@ Predicate SharedWithPerson::predicate(const std::shared_ptr<Mail>& person, const
     const Predicate names = Predicate::format(
         QStringLiteral("owner == %@ OR ANY editors == %@ OR ANY viewers == %@ OR ANY commenters == %@"),
         record, record, record, record);
-    const Predicate kept = Predicate::format(QStringLiteral("isTrashed == %@"), false);
+    // "Not trashed" said as "!= YES": SQLite then looks the person's items up by the links that name
+    // them rather than walk every item of the account in date order.
+    const Predicate kept = Predicate::format(QStringLiteral("isTrashed != YES"));
     const Predicate mine = Predicate::format(QStringLiteral("owner.address == %@"), me);
     const QString address = person->address();
     Predicate reachable;

@@ -273,7 +273,7 @@ void TQSharingContactsController::showContact(QObject*)
         DMTracker::defaultTracker()->trackEventInCategory(
             QStringLiteral("Navigation"), QStringLiteral("PersonalProfile"), QStringLiteral("Sharing"));
     if (TQNavigationController* stack = navigationController())
-        stack->pushController(page);
+        stack->pushOwnedController(page);
     else
         delete page;
 }

@@ -13,6 +13,7 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QWidget>
+#include <algorithm>
 
 namespace tavrel {
 
@@ -93,9 +94,14 @@ void TQNavigationController::setCurrentController(TQViewController* controller)
 
 void TQNavigationController::resetNavigationHistory()
 {
-    m_navigationHistory.clear();
+    const QList<QPointer<TQViewController>> dropped = std::exchange(m_navigationHistory, {});
     if (m_toolbar)
         m_toolbar->dropNavigationButtons();
+    // The one sliding out goes when its slide ends.
+    for (const QPointer<TQViewController>& controller : dropped)
+        if (std::none_of(m_entries.cbegin(), m_entries.cend(),
+                         [&controller](const Entry& entry) { return entry.removeController == controller; }))
+            releaseIfLeft(controller);
 }
 
 QStringList TQNavigationController::regularBackgroundImageNames()
@@ -163,6 +169,22 @@ void TQNavigationController::pushController(TQViewController* controller)
         m_toolbar->pushNavigationButton(button);
     else
         delete button;
+}
+
+void TQNavigationController::pushOwnedController(TQViewController* controller)
+{
+    if (!controller)
+        return;
+    controller->setParent(this);
+    pushController(controller);
+}
+
+void TQNavigationController::releaseIfLeft(TQViewController* controller)
+{
+    if (!controller || controller->parent() != this || controller == m_currentController ||
+        m_navigationHistory.contains(controller) || m_storage.contains(controller))
+        return;
+    controller->deleteLater();
 }
 
 TQViewController* TQNavigationController::popController()
@@ -338,6 +360,7 @@ void TQNavigationController::finishEntries(const QList<Entry>& entries, TQViewCo
         controller->viewDidUninstall();
         if (entry.cleanSearch)
             controller->setSearchString(QString());
+        releaseIfLeft(controller);
     }
 }
 

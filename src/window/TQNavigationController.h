@@ -53,6 +53,9 @@ public:
     void installControllerFromBottom(TQViewController* controller);
     void installControllerFromTop(TQViewController* controller);
     void pushController(TQViewController* controller);
+    // Pushes a controller made for this visit (a detail view, a person's page): the stack owns it and
+    // deletes it once it has left the stack and its stored copy, so closed pages hold no rows or records.
+    void pushOwnedController(TQViewController* controller);
     // The removed controller; nullptr when nothing is above the root.
     TQViewController* popController();
     void popToRootController();
@@ -87,6 +90,7 @@ private:
     void animationDidEnd();
     void clearFirstResponder();
     void layoutTopView();
+    void releaseIfLeft(TQViewController* controller);
     QPointer<QWidget> m_view;
     QPointer<TQViewController> m_currentController;
     QList<QPointer<TQViewController>> m_navigationHistory;

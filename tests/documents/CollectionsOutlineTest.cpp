@@ -126,6 +126,11 @@ TEST_F(CollectionsOutlineTest, OwnAndSharedCollectionsWithSubCollectionsByTitleA
     EXPECT_EQ(outlineText(model), (QStringList{shared, QStringLiteral("[ ] Bob's")}));
     model.setSearchString(QStringLiteral("nothing"));
     EXPECT_EQ(model.rowCount(), 0);
+    // Matched as the store matches "title CONTAINS[cd]": letters joined in a ligature are those letters.
+    owned(QStringLiteral("O\uFB03ce plans"), 10, me);
+    save();
+    model.setSearchString(QStringLiteral("office"));
+    EXPECT_EQ(outlineText(model), (QStringList{mine, QStringLiteral("[ ] O\uFB03ce plans")}));
 }
 
 TEST_F(CollectionsOutlineTest, BoxesAssignAndUnassignTheItemsAndFollowTheStore)

@@ -12,10 +12,13 @@
 #include "documents/TQDetailPreviewController.h"
 #include "documents/TQFilePreviewController.h"
 #include "documents/TQFileViewController.h"
+#include "lists/ListModel.h"
 #include "model/Category.h"
 #include "model/GeneralACLPermissionAdapter.h"
 #include "model/Mail.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/store/FetchPlan.h"
+#include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/CommandTable.h"
@@ -39,7 +42,9 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -207,8 +212,15 @@ TEST_F(FileViewTest, ACollectionListsWhatLiesDirectlyInsideItAndNarrowsByTitle)
     };
     ASSERT_TRUE(test::waitUntil([&] { return titles().size() == 2; }, 10000));
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("Alpha"), QStringLiteral("Inner")}));
-    folder->setSearchString(QStringLiteral("INN"));
-    ASSERT_TRUE(test::waitUntil([&] { return titles() == QStringList{QStringLiteral("Inner")}; }, 10000));
+    // The store answers which records lie inside, without reading every record of the account.
+    ListModel* rows = contents->dataProvider();
+    const PersistentStoreCoordinator* store = rows->managedObjectContext()->persistentStoreCoordinator();
+    EXPECT_FALSE(FetchPlan(rows->fetchRequest(), store->schema(), store->managedObjectModel()).hasResidual());
+    // Typed into the field, the search narrows those rows as the document list's does.
+    ASSERT_TRUE(test::waitUntil([&] { return rows->hasSearchBase(); }, 10000));
+    QTest::keyClicks(folder->searchField(), QStringLiteral("INN"));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("Inner")});
+    EXPECT_TRUE(rows->hasSearchBase());
 }
 
 TEST_F(FileViewTest, TheHeaderFollowsTheRecordAndThePrivacyEntriesFollowTheOwnersDomain)

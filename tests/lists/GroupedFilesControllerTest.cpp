@@ -1005,6 +1005,92 @@ TEST_F(GroupedFilesTest, ASearchPreparedInTheBackgroundShowsWhatAFreshFetchShows
     EXPECT_EQ(rows(*controller).size(), 2);
 }
 
+// The rows being drawn record their cached files while what the search filters is still read: that
+// read goes on and is taken, so the first character typed finds it; a change of the records it reads
+// drops it.
+TEST_F(GroupedFilesTest, AReadOfWhatTheSearchFiltersOutlivesChangesOfOtherRecords)
+{
+    for (int i = 0; i < 30; ++i)
+        doc(QStringLiteral("Report %1").arg(i), qint64(i) * kHour);
+    save();
+    const QString key = QStringLiteral("updatedDate");
+    for (const bool ofItsRecords : {false, true}) {
+        SCOPED_TRACE(ofItsRecords ? "a document changed" : "a cached file recorded");
+        auto controller = makeController();
+        controller->setSortDescriptors({SortDescriptor(key, false)});
+        const ListFetchPtr rowsFetch = controller->makeFetch();
+        rowsFetch->run();
+        controller->adoptFetch(*rowsFetch);
+        controller->setAutomaticallyPreparesContent(true);
+        controller->prepareSearchInBackground(rowsFetch);
+        // Told before the read can be taken, which needs the event loop.
+        if (ofItsRecords)
+            doc(QStringLiteral("Report unsaved"), kMinute);
+        else
+            m_context->insertNewObject(QStringLiteral("FileCachedFile"));
+        m_context->processPendingChanges();
+        if (!ofItsRecords)
+            EXPECT_TRUE(test::waitUntil([&] { return controller->hasSearchBase(); }));
+        for (const QString& search : {QStringLiteral("report 2"), QStringLiteral("unsaved")}) {
+            controller->setSearchString(search);
+            EXPECT_EQ(rows(*controller), searchedAfresh(key, search)) << qPrintable(search);
+        }
+        save();
+    }
+}
+
+// Another context saves while what the search filters is read (the cached files of the rows being
+// drawn, or a synchronisation's documents), which the list hears of only once the save is merged:
+// the read is kept unless the save held records it reads, and a later save of those makes the next
+// search read the store again.
+TEST_F(GroupedFilesTest, SavesOfOtherRecordsLeaveWhatTheSearchFiltersCurrent)
+{
+    for (int i = 0; i < 30; ++i)
+        doc(QStringLiteral("Report %1").arg(i), qint64(i) * kHour);
+    save();
+    const QString key = QStringLiteral("updatedDate");
+    ManagedObjectContext elsewhere(m_coordinator);
+    int saved = 0;
+    const auto saveElsewhere = [&](const QString& entity) {
+        ManagedObjectPtr record = elsewhere.insertNewObject(entity);
+        if (entity == QLatin1String("File")) {
+            record->setValueForKey(QStringLiteral("title"),
+                                   QStringLiteral("Report elsewhere %1").arg(++saved));
+            record->setValueForKey(QStringLiteral("updatedDate"), kNow);
+        }
+        Error error;
+        ASSERT_TRUE(elsewhere.save(&error)) << error.localizedDescription().toStdString();
+    };
+    struct Case
+    {
+        const char* entity;
+        bool kept;
+    };
+    for (const Case& c : {Case{"FileCachedFile", true}, Case{"File", false}}) {
+        SCOPED_TRACE(c.entity);
+        auto controller = makeController();
+        controller->setSortDescriptors({SortDescriptor(key, false)});
+        const ListFetchPtr rowsFetch = controller->makeFetch();
+        rowsFetch->run();
+        controller->adoptFetch(*rowsFetch);
+        controller->setAutomaticallyPreparesContent(true);
+        const ListFetchPtr searchFetch = controller->makeSearchFetch(rowsFetch);
+        ASSERT_TRUE(searchFetch);
+        searchFetch->run();
+        saveElsewhere(QLatin1String(c.entity));
+        EXPECT_EQ(controller->adoptSearchFetch(*searchFetch), c.kept);
+        EXPECT_EQ(controller->hasSearchBase(), c.kept);
+        if (!c.kept)
+            continue;
+        saveElsewhere(QStringLiteral("FileCachedFile"));
+        saveElsewhere(QStringLiteral("File"));
+        for (const QString& search : {QStringLiteral("report 2"), QStringLiteral("elsewhere")}) {
+            controller->setSearchString(search);
+            EXPECT_EQ(rows(*controller), searchedAfresh(key, search)) << qPrintable(search);
+        }
+    }
+}
+
 // Each character typed that adds to the last text is matched among the last one's rows, and one that
 // keeps the rows as they are changes nothing in the view.
 TEST_F(GroupedFilesTest, TypingOnNarrowsTheLastMatchesAndKeepsUnchangedRowsAsTheyAre)

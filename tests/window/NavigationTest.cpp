@@ -12,7 +12,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -226,6 +228,60 @@ TEST_F(NavigationTest, PopToRootRunsOneSlide)
     EXPECT_EQ(takeJournal(), (QStringList{QStringLiteral("c:willUninstall"), QStringLiteral("c:didUninstall"),
                                           QStringLiteral("root:install")}));
     EXPECT_TRUE(titlebar.navigationHistory().isEmpty());
+}
+
+// A page made for one visit goes once it has left the stack (popped, or dropped by a new root) and the
+// stored copy: a closed page holds no rows or records. Controllers the caller owns stay.
+TEST_F(NavigationTest, OwnedControllersGoOnceTheyLeaveTheStack)
+{
+    const auto owned = [this](const char* name) {
+        return QPointer<TQViewController>(new HookedController(QString::fromLatin1(name), &journal));
+    };
+    const auto flushDeletes = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    HookedController* root = make(QStringLiteral("root"));
+    HookedController* callers = make(QStringLiteral("callers"));
+    stack.installControllerFromBottom(root);
+
+    // Popped: the owned page goes, the caller's stays.
+    const QPointer<TQViewController> page = owned("page");
+    stack.pushController(callers);
+    stack.pushOwnedController(page);
+    EXPECT_EQ(page->parent(), &stack);
+    EXPECT_EQ(stack.popController(), page.data());
+    EXPECT_TRUE(test::waitUntil([&] { return page.isNull(); }));
+    stack.popController();
+    flushDeletes();
+    EXPECT_EQ(stack.topController(), root);
+    EXPECT_FALSE(callers->isInstalled());
+
+    // Kept by the stored copy across another root, and gone once popped after the restore.
+    const QPointer<TQViewController> a = owned("a");
+    const QPointer<TQViewController> b = owned("b");
+    stack.pushOwnedController(a);
+    stack.pushOwnedController(b);
+    stack.storeNavigationHistory();
+    HookedController* other = make(QStringLiteral("other"));
+    stack.installControllerFromBottom(other);
+    ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+    flushDeletes();
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    stack.restoreNavigationHistory();
+    ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+    flushDeletes();
+    ASSERT_EQ(stack.topController(), b.data());
+    stack.popToRootController();
+    EXPECT_TRUE(test::waitUntil([&] { return a.isNull() && b.isNull(); }));
+    EXPECT_EQ(stack.currentController(), root);
+
+    // Dropped by a new root with nothing stored: the one sliding out and the one below it both go.
+    const QPointer<TQViewController> c = owned("c");
+    const QPointer<TQViewController> d = owned("d");
+    stack.pushOwnedController(c);
+    stack.pushOwnedController(d);
+    stack.installControllerFromTop(other);
+    EXPECT_TRUE(test::waitUntil([&] { return c.isNull() && d.isNull(); }));
+    EXPECT_EQ(stack.topController(), other);
 }
 
 TEST_F(NavigationTest, StoreAndRestoreBringBackTheStackAndItsButtons)

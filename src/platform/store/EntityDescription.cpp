@@ -3,6 +3,8 @@
 #include "platform/runtime/Exception.h"
 #include "platform/store/ManagedObject.h"
 
+#include <algorithm>
+
 namespace tavrel {
 
 EntityDescription& EntityDescription::setAbstract(bool abstract)
@@ -116,6 +118,47 @@ int EntityDescription::attributeIndex(const QString& name) const
 const RelationshipDescription* EntityDescription::relationship(const QString& name) const
 {
     return m_relationshipByName.value(name, nullptr);
+}
+
+namespace {
+// The one property the lookup finds on the entity or below it; none when entities below have different
+// ones of the name.
+template <typename Property, typename Lookup>
+const Property* hereOrBelow(const EntityDescription* entity, const Lookup& lookup)
+{
+    if (const Property* own = lookup(entity))
+        return own;
+    const Property* found = nullptr;
+    for (const EntityDescription* below : entity->selfAndDescendants()) {
+        const Property* property = lookup(below);
+        if (!property || property == found)
+            continue;
+        if (found)
+            return nullptr;
+        found = property;
+    }
+    return found;
+}
+} // namespace
+
+const AttributeDescription* EntityDescription::attributeHereOrBelow(const QString& name) const
+{
+    return hereOrBelow<AttributeDescription>(
+        this, [&name](const EntityDescription* e) { return e->attribute(name); });
+}
+
+const RelationshipDescription* EntityDescription::relationshipHereOrBelow(const QString& name) const
+{
+    return hereOrBelow<RelationshipDescription>(
+        this, [&name](const EntityDescription* e) { return e->relationship(name); });
+}
+
+bool EntityDescription::tableHasProperty(const QString& name) const
+{
+    const QList<const EntityDescription*> table = rootEntity()->selfAndDescendants();
+    return std::any_of(table.begin(), table.end(), [&name](const EntityDescription* e) {
+        return e->attribute(name) || e->relationship(name);
+    });
 }
 
 const EntityDescription::RecordFactory& EntityDescription::recordFactory() const

@@ -66,6 +66,14 @@ public:
     const AttributeDescription* attribute(const QString& name) const;
     int attributeIndex(const QString& name) const; // -1 when none
     const RelationshipDescription* relationship(const QString& name) const;
+    // The attribute or relationship of that name of this entity, or else of the one entity below it that
+    // has it (none when several below have one of that name): the records of the others share their
+    // table without it, its column empty and no link of it theirs.
+    const AttributeDescription* attributeHereOrBelow(const QString& name) const;
+    const RelationshipDescription* relationshipHereOrBelow(const QString& name) const;
+    // Whether an entity of this one's table (its root's and every entity below) has a property of that
+    // name.
+    bool tableHasProperty(const QString& name) const;
     const QList<QStringList>& indexes() const { return m_indexes; }
     const QStringList& caseInsensitiveIndexes() const { return m_caseInsensitiveIndexes; }
     // The columns of each sort index, in order.

@@ -1,5 +1,7 @@
 #include "platform/store/Predicate.h"
 
+#include "platform/runtime/Exception.h"
+#include "platform/store/EntityDescription.h"
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/PredicateNode.h"
 #include "platform/store/PredicateParser.h"
@@ -101,6 +103,38 @@ QString Predicate::predicateFormat() const
     return m_node ? m_node->format() : QStringLiteral("TRUEPREDICATE");
 }
 
+namespace {
+// The value of a key of an object. A record whose entity lacks a key that another entity of its table
+// has holds nothing there (nil, or no records for a to-many), as its empty column and links answer in
+// SQL: "parent == %@" over documents and collections holds for no document.
+QVariant keyValue(const QVariant& object, const QString& key)
+{
+    if (KeyValueCoding::isList(object)) {
+        QVariantList result;
+        for (const QVariant& element : object.toList()) {
+            const QVariant value = keyValue(element, key);
+            if (KeyValueCoding::isList(value))
+                result.append(value.toList());
+            else
+                result.append(value);
+        }
+        return result;
+    }
+    try {
+        return KeyValueCoding::valueForKey(object, key);
+    } catch (const Exception&) {
+        const ManagedObject* record = KeyValueCoding::record(object);
+        const EntityDescription* entity = record ? record->entity() : nullptr;
+        if (!entity || !entity->tableHasProperty(key))
+            throw;
+        for (const EntityDescription* other : entity->rootEntity()->selfAndDescendants())
+            if (const RelationshipDescription* relationship = other->relationship(key))
+                return relationship->toMany ? QVariant(QVariantList()) : QVariant();
+        return {};
+    }
+}
+} // namespace
+
 QVariant PredicateNode::valueOf(const Expression& expression, const QVariant& object)
 {
     switch (expression.kind) {
@@ -108,8 +142,15 @@ QVariant PredicateNode::valueOf(const Expression& expression, const QVariant& ob
         return expression.constant;
     case Expression::Kind::Self:
         return object;
-    case Expression::Kind::KeyPath:
-        return KeyValueCoding::valueForKeyPath(object, expression.keyPath);
+    case Expression::Kind::KeyPath: {
+        QVariant current = object;
+        for (const QString& key : expression.keyPath.split(QLatin1Char('.'))) {
+            if (KeyValueCoding::isNil(current))
+                return {};
+            current = keyValue(current, key);
+        }
+        return current;
+    }
     }
     return {};
 }

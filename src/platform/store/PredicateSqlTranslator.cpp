@@ -191,21 +191,27 @@ bool PredicateSqlTranslator::translate(const PredicateNode& n, const EntityDescr
 bool PredicateSqlTranslator::path(const PredicateNode& n, const EntityDescription* e, const QString& alias,
                                   const QStringList& comps, QString& out, QVariantList& binds)
 {
+    // A key of an entity below this one reads its column and links, which the others' records leave
+    // empty, as their nil does in memory.
     const QString& first = comps.first();
+    const AttributeDescription* attribute = e->attributeHereOrBelow(first);
+    const RelationshipDescription* r = e->relationshipHereOrBelow(first);
+    // Entities below naming an attribute and a relationship alike: memory tells them apart.
+    if (attribute && r)
+        return false;
     if (comps.size() == 1) {
-        const RelationshipDescription* r = e->relationship(first);
         if (r && r->toMany && n.modifier != Predicate::Modifier::Direct)
             return toManyKeyAtom(n, r, alias, out, binds);
         if (n.modifier != Predicate::Modifier::Direct)
             return false;
-        if (const AttributeDescription* a = e->attribute(first))
-            return attributeAtom(n, a, alias + QLatin1Char('.') + StoreSchema::quote(first), out, binds);
+        if (attribute)
+            return attributeAtom(n, attribute, alias + QLatin1Char('.') + StoreSchema::quote(first), out,
+                                 binds);
         if (r && !r->toMany)
             return keyAtom(n, r->destination, alias + QLatin1Char('.') + StoreSchema::quote(first), out,
                            binds);
         return false;
     }
-    const RelationshipDescription* r = e->relationship(first);
     const Nesting nesting(m_nesting, 10);
     if (!r || nesting.tooDeep())
         return false;
@@ -385,11 +391,20 @@ bool PredicateSqlTranslator::toManyKeyAtom(const PredicateNode& n, const Relatio
     if (rel.storage != Storage::JoinTable)
         return false;
     const QString sub = QStringLiteral("t%1").arg(++m_aliases);
-    const QString from = QStringLiteral("FROM %1 %2 WHERE %2.%3 = %4.Z_PK")
-                             .arg(StoreSchema::quote(rel.joinTable), sub, rel.selfColumn, alias);
     QString inner;
     if (!keyAtom(n, r->destination, sub + QLatin1Char('.') + rel.otherColumn, inner, binds))
         return false;
+    // Any or none of them: the records whose links those records' own hold, which the join table's
+    // index on that side lists, so that SQLite can look them up (a collection's contents among a
+    // million documents) rather than test every record of the table.
+    if (n.modifier == Predicate::Modifier::Any || n.modifier == Predicate::Modifier::None) {
+        out = QStringLiteral("%1%2.Z_PK IN (SELECT %3.%4 FROM %5 %3 WHERE %6)")
+                  .arg(n.modifier == Predicate::Modifier::None ? QStringLiteral("NOT ") : QString(), alias,
+                       sub, rel.selfColumn, StoreSchema::quote(rel.joinTable), inner);
+        return true;
+    }
+    const QString from = QStringLiteral("FROM %1 %2 WHERE %2.%3 = %4.Z_PK")
+                             .arg(StoreSchema::quote(rel.joinTable), sub, rel.selfColumn, alias);
     return quantified(n.modifier, from, inner, out);
 }
 

@@ -251,6 +251,74 @@ TEST_F(PredicateTest, SqlAndMemoryAgreeOnTextsThatFoldOrDecodeOddly)
     }
 }
 
+// A fetch of a parent entity may name a key of one entity below it (a collection's parent among
+// documents and collections): the records of the others hold nothing there, in SQL as in memory, and
+// the fetch does not fail on them.
+TEST_F(PredicateTest, AKeyOfOneEntityBelowHoldsNothingForTheOthers)
+{
+    auto box = insert("Folder", {{"identifier", "f1"}, {"title", "Box"}});
+    auto bin = insert("Folder", {{"identifier", "f2"}, {"title", "Bin"}});
+    m_records[0]->setToOne("folder", box);
+    m_records[2]->setToOne("folder", box);
+    m_records[1]->setToOne("folder", bin);
+    ASSERT_TRUE(context().save());
+    const auto red = fetch("Tag", Predicate::format("name == 'red'")).value(0);
+    const auto blue = fetch("Tag", Predicate::format("name == 'blue'")).value(0);
+    const QList<ManagedObjectPtr> items = fetch("Item");
+    ASSERT_EQ(items.size(), 12);
+    const auto sorted = [](QStringList names) {
+        names.sort();
+        return names;
+    };
+    const auto identifiers = [&sorted](const QList<ManagedObjectPtr>& records) {
+        QStringList names;
+        for (const auto& record : records)
+            names.append(record->stringValue("identifier"));
+        return sorted(names);
+    };
+    const QStringList notesWithoutTags{"r3", "r4", "r6", "r7", "r8", "r9", "r10"};
+    struct Row
+    {
+        QString format;
+        QVariantList args;
+        QStringList expected;
+    };
+    const QList<Row> rows{
+        {"folder == %@", {QVariant::fromValue(box)}, {"r1", "r3"}},
+        {"folder == nil", {}, {"r4", "r5", "r6", "r7", "r8", "r9", "r10", "f1", "f2"}},
+        {"folder != %@",
+         {QVariant::fromValue(box)},
+         {"r2", "r4", "r5", "r6", "r7", "r8", "r9", "r10", "f1", "f2"}},
+        {"ANY tags == %@", {QVariant::fromValue(red)}, {"r1", "r2"}},
+        {"NONE tags == %@", {QVariant::fromValue(red)}, notesWithoutTags + QStringList{"r5", "f1", "f2"}},
+        {"ALL tags == %@", {QVariant::fromValue(blue)}, notesWithoutTags + QStringList{"r5", "f1", "f2"}},
+        {"folder == %@ OR ANY tags == %@",
+         {QVariant::fromValue(bin), QVariant::fromValue(blue)},
+         {"r2", "r5"}},
+        {"author.name == 'alice'", {}, {"r1"}},
+        {"ANY notes.title == 'plain'", {}, {"f1"}},
+        {"info == nil", {}, {"r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10"}},
+        {"body == nil AND title BEGINSWITH 'B'", {}, {"f1", "f2"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.format.toStdString());
+        const Predicate predicate = Predicate::fromFormat(row.format, row.args);
+        FetchRequest request("Item");
+        request.setPredicate(predicate);
+        EXPECT_EQ(identifiers(fetch("Item", predicate)), sorted(row.expected));
+        EXPECT_EQ(context().countForFetchRequest(request), row.expected.size());
+        QList<ManagedObjectPtr> inMemory;
+        for (const auto& item : items)
+            if (predicate.evaluate(item))
+                inMemory.append(item);
+        EXPECT_EQ(identifiers(inMemory), sorted(row.expected));
+    }
+    // Unsaved changes are judged in memory by the same rule.
+    m_records[3]->setToOne("folder", box);
+    box->setValueForKey("title", "Box renamed");
+    EXPECT_EQ(identifiers(fetch("Item", Predicate::format("folder == %@", box))), sorted({"r1", "r3", "r4"}));
+}
+
 TEST_F(PredicateTest, NestingBeyondTheLimitRaisesRatherThanOverflowingTheStack)
 {
     const int limit = PredicateParser::kMaximumNesting;

@@ -84,10 +84,13 @@ TEST_F(StoreTest, FetchOfAnAbstractParentFindsEverySubEntity)
     FetchRequest onlyItem("Item");
     onlyItem.setIncludesSubentities(false);
     EXPECT_EQ(context().countForFetchRequest(onlyItem), 0);
-    // A key that only some records have, or a bad pattern, is a fetch error, not a crash.
+    // A key that only some records have holds nothing for the others; a key that none has, or a bad
+    // pattern, is a fetch error, not a crash.
+    EXPECT_EQ(titles(fetch("Item", Predicate::format("body == nil"), {SortDescriptor("title")})),
+              QStringList({"f1", "n1", "n2"}));
     Error error;
     FetchRequest bad("Item");
-    bad.setPredicate(Predicate::format("body == %@", "x"));
+    bad.setPredicate(Predicate::format("nothing == %@", "x"));
     EXPECT_TRUE(context().executeFetchRequest(bad, &error).isEmpty());
     EXPECT_EQ(error.code(), ManagedObjectContext::FetchError);
     bad.setPredicate(Predicate::format("title MATCHES %@", "(unclosed"));
