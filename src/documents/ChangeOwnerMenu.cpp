@@ -72,6 +72,9 @@ void ChangeOwnerMenu::setup(QObject* item, const QList<ManagedObjectPtr>& docume
     if (!action)
         return;
     auto* submenu = new QMenu(QString(), qobject_cast<QWidget*>(action->parent()));
+    // An action outside any menu is the submenu's only holder: the submenu goes with it.
+    if (!submenu->parent())
+        QObject::connect(action, &QObject::destroyed, submenu, [submenu] { delete submenu; });
     for (const auto& candidate : std::as_const(candidates)) {
         QAction* entry = UserInterfaceItem::makeAction(candidate->address(), Commands::changeOwnership,
                                                        submenu, 0, target);
