@@ -33,11 +33,18 @@ void ListFetches::countSaves()
         m_savesConnection = QObject::connect(
             coordinator, &PersistentStoreCoordinator::contextDidSave, &m_list,
             [saves = m_saves, entitySaves = m_entitySaves](const SaveNotification& notification) {
+                // A save's records come in runs of one entity: each run is looked up once.
                 QSet<const EntityDescription*> entities;
+                const EntityDescription* previous = nullptr;
+                bool any = false;
                 for (const QList<ManagedObjectID>* ids :
                      {&notification.inserted, &notification.updated, &notification.deleted})
                     for (const ManagedObjectID& id : *ids)
-                        entities.insert(id.entity());
+                        if (!any || id.entity() != previous) {
+                            previous = id.entity();
+                            any = true;
+                            entities.insert(previous);
+                        }
                 // Counted and told apart at once, so that a reader never sees the one without the other.
                 QMutexLocker locker(&entitySaves->mutex);
                 const quint64 save = ++*saves;

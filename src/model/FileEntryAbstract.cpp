@@ -98,6 +98,16 @@ void FileEntryAbstract::setOwner(const std::shared_ptr<Mail>& mail)
     setToOne(QStringLiteral("owner"), mail);
 }
 
+void FileEntryAbstract::setOwnerIfUnknown(const QString& address, ManagedObjectContext* context)
+{
+    if (owner() || address.isEmpty() || !context)
+        return;
+    if (auto mail = Mail::mailEntityWithAddress(address, true, context)) {
+        mail->setVisible(true);
+        setOwner(mail);
+    }
+}
+
 std::shared_ptr<Mail> FileEntryAbstract::lastModifiedBy() const
 {
     return toOne<Mail>(QStringLiteral("lastModifiedBy"));
@@ -250,15 +260,11 @@ void FileEntryAbstract::fillRelationshipFromGdataEntry(const GDataEntryPtr& gdat
     }
     // An answer without the list (an upload into a collection, a new item there) still names its
     // owner as the author: until then the record would count as somebody else's.
-    if (!owner() && context)
-        for (const GDataPerson& author : entry->authors())
-            if (!author.email().isEmpty()) {
-                if (auto mail = Mail::mailEntityWithAddress(author.email(), true, context)) {
-                    mail->setVisible(true);
-                    setOwner(mail);
-                }
-                break;
-            }
+    for (const GDataPerson& author : entry->authors())
+        if (!author.email().isEmpty()) {
+            setOwnerIfUnknown(author.email(), context);
+            break;
+        }
 
     if (const auto modifier = entry->lastModifiedBy(); modifier && !modifier->email().isEmpty()) {
         if (auto mail = Mail::mailEntityWithAddress(modifier->email(), true, context)) {

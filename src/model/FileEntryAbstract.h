@@ -68,6 +68,8 @@ public:
 
     std::shared_ptr<Mail> owner() const;
     void setOwner(const std::shared_ptr<Mail>& mail);
+    // The person of that address becomes the owner when the record names none yet.
+    void setOwnerIfUnknown(const QString& address, ManagedObjectContext* context);
     std::shared_ptr<Mail> lastModifiedBy() const;
     void setLastModifiedBy(const std::shared_ptr<Mail>& mail);
     QList<std::shared_ptr<Mail>> editors() const;

@@ -140,11 +140,7 @@ void TQMOCMasterUpdater::documentCreated(const GDataEntryPtr& gdataEntry, const 
         if (!record)
             return;
         fill(*record, entry, master);
-        if (!record->owner() && !creator.isEmpty())
-            if (auto mail = Mail::mailEntityWithAddress(creator, true, master)) {
-                mail->setVisible(true);
-                record->setOwner(mail);
-            }
+        record->setOwnerIfUnknown(creator, master);
     });
 }
 

@@ -53,7 +53,7 @@ public:
     void installControllerFromBottom(TQViewController* controller);
     void installControllerFromTop(TQViewController* controller);
     void pushController(TQViewController* controller);
-    // Pushes a controller made for this visit (a detail view, a person's page): the stack owns it and
+    // Pushes a controller made for this visit (a person's page): the stack owns it and
     // deletes it once it has left the stack and its stored copy, so closed pages hold no rows or records.
     void pushOwnedController(TQViewController* controller);
     // The removed controller; nullptr when nothing is above the root.
