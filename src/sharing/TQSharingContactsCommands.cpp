@@ -196,8 +196,9 @@ void TQSharingContactsController::deleteRow(int row)
         changePrivacySettings(m_privacySettings);
         return;
     }
-    // The owner stays: the service refuses to leave a document without one.
-    if (isOwnerRow(row))
+    // The owner stays: the service refuses to leave a document without one; nor does the service
+    // let someone who may not share take another's access.
+    if (!mayRemoveRow(row))
         return;
     const std::shared_ptr<Mail> person = m_container.at(row).person;
     const auto remove = [self = QPointer<TQSharingContactsController>(this), entry, person] {
@@ -422,9 +423,8 @@ const CommandTable& TQSharingContactsController::commands()
             .on(Commands::togglePermission, &Self::togglePermission)
             .on(Commands::deleteContact, &Self::deleteContact,
                 [](Self& list, QObject*) {
-                    // The owner's row offers no removal.
-                    const int row = list.clickedRow();
-                    return row >= 0 && !list.isOwnerRow(row);
+                    // The owner's row offers no removal, nor another's where the user may not share.
+                    return list.mayRemoveRow(list.clickedRow());
                 })
             .on(Commands::toggleFavoriteState, &Self::toggleFavoriteState, &Self::validateFavoriteState)
             .on(Commands::showContact, &Self::showContact, &Self::hasChosenPerson)
