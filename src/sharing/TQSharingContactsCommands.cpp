@@ -382,7 +382,7 @@ void TQSharingContactsController::openInBrowser(QObject*)
 void TQSharingContactsController::share(QObject*)
 {
     const auto entry = this->entry();
-    if (!entry)
+    if (!entry || !mayShareItems())
         return;
     auto* dialog = ViewClasses::make<TQShareWithController>(TQMainWindowController::kShareWithClass);
     if (!dialog)
@@ -419,6 +419,7 @@ const CommandTable& TQSharingContactsController::commands()
     static const CommandTable table =
         CommandTableOf<Self>(TQItemDetailsController::commands())
             .also(Commands::newFakeAction, [](Self&, QObject*) { return false; })
+            .also(Commands::share, [](Self& list, QObject*) { return list.mayShareItems(); })
             .on(Commands::changePrivacySettings, &Self::changePrivacySettings)
             .on(Commands::togglePermission, &Self::togglePermission)
             .on(Commands::deleteContact, &Self::deleteContact,

@@ -433,6 +433,14 @@ void TQSharingContactsController::reloadRows()
     m_rows->setRows(rows);
     if (m_rowDelegate)
         m_rowDelegate->showRolesOfRows();
+    if (m_shareButton)
+        m_shareButton->setEnabled(mayShareItems());
+}
+
+bool TQSharingContactsController::mayShareItems() const
+{
+    const auto entry = this->entry();
+    return entry && SharingRoles::mayShare(*entry, SharingPermissions::username());
 }
 
 bool TQSharingContactsController::respondsTo(Method method) const

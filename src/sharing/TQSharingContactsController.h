@@ -60,6 +60,8 @@ public:
     // Whether the user's role lets the row's remove button act: the link by who may change the
     // visibility, a person by SharingRoles::mayRemove.
     virtual bool mayRemoveRow(int row) const;
+    // Whether Share… may open: the user may share the item (some of the items).
+    virtual bool mayShareItems() const;
     // A person with a role this program does not know.
     bool isOtherAccessRow(int row) const;
     std::shared_ptr<Mail> personAtRow(int row) const;

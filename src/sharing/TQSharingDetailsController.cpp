@@ -256,6 +256,11 @@ bool TQSharingDetailsController::mayRemoveRow(int row) const
     return true;
 }
 
+bool TQSharingDetailsController::mayShareItems() const
+{
+    return !SharingPermissions::shareableItems(m_items, SharingPermissions::username()).isEmpty();
+}
+
 void TQSharingDetailsController::closeWindow()
 {
     // The window takes the view with it: its actions, whose progress it reports, end first.

@@ -45,6 +45,7 @@ public:
     void setRoleOfRow(int row, int code) override;
     void deleteRow(int row) override;
     bool mayRemoveRow(int row) const override;
+    bool mayShareItems() const override;
     void openInBrowser(QObject* sender) override;
     void share(QObject* sender) override;
 

@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 
 namespace tavrel {
@@ -200,6 +201,8 @@ TEST_F(RoleCommandsTest, EachPlaceOffersOnlyWhatTheUsersRoleAllows)
         auto* people = qobject_cast<TQSharingContactsController*>(view->tabController(1));
         ASSERT_NE(people, nullptr);
         ASSERT_TRUE(test::waitUntil([&] { return rowOfPerson(people, kAnn) >= 0; }, 5000));
+        ASSERT_NE(people->shareButton(), nullptr);
+        EXPECT_EQ(people->shareButton()->isEnabled(), each.share) << "people: Share…";
         EXPECT_EQ(removal(people, rowOfPerson(people, kAnn)),
                   std::make_pair(each.removeOther, each.removeOther))
             << "people: remove Ann";
