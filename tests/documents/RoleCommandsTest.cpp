@@ -2,6 +2,7 @@
 #include "actions/DocumentActions.h"
 #include "common/SharingViewNames.h"
 #include "documents/TQAllItemsCommands.h"
+#include "documents/TQContactSharedFilesController3.h"
 #include "documents/TQFileViewController.h"
 #include "documents/TQRenameFileController.h"
 #include "model/Mail.h"
@@ -177,9 +178,41 @@ TEST_F(RoleCommandsTest, EachPlaceOffersOnlyWhatTheUsersRoleAllows)
         {"commenter", "document:commenting", false, false, false, false},
         {"reader", "document:reading", false, false, false, false},
     };
+    // Ann's page: the documents shared with her, each row's remove taking her access away.
+    const auto ann = Mail::mailEntityWithAddress(kAnn, m_account.master());
+    ASSERT_TRUE(ann);
+    TQContactSharedFilesController3 page;
+    page.setEmail(ann);
+    page.view()->resize(700, 600);
+    ASSERT_TRUE(test::showAndExpose(page.view()));
+    page.viewDidInstall();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return page.rowOfRecord(entry(QStringLiteral("document:reading"))) >= 0; }, 10000))
+        << page.dataProvider()->count();
+
     for (const auto& each : cases) {
         SCOPED_TRACE(each.role);
         const QString document = QLatin1String(each.document);
+
+        // Ann's page, on the document's row: it lists the user's own, and those of another owner
+        // whose writers may invite that the user reads or edits.
+        const int pageRow = page.rowOfRecord(entry(document));
+        EXPECT_EQ(pageRow >= 0, document != QLatin1String("document:writing") &&
+                                    document != QLatin1String("document:commenting"));
+        if (pageRow >= 0) {
+            page.tableView()->selectionModel()->clearSelection();
+            page.tableView()->selectRowIndexes({pageRow}, false);
+            page.table()->selectionModel()->setCurrentIndex(page.dataProvider()->index(pageRow),
+                                                            QItemSelectionModel::NoUpdate);
+        }
+        for (QLatin1String command : {Commands::unshare, Commands::deleteEntity}) {
+            if (pageRow < 0)
+                break;
+            QAction item;
+            UserInterfaceItem::setCommand(&item, command);
+            EXPECT_EQ(validate(&item, page.documentCommands()), each.removeOther)
+                << "Ann's page: " << command.data();
+        }
 
         // The list's row menu (the share command asks for the list to have the keyboard).
         list->tableView()->setFocus();
