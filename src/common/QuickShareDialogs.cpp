@@ -51,11 +51,17 @@ QPoint QuickShareDialogs::pointBesideWindow(QWidget* from, const QPoint& point, 
 
 void QuickShareDialogs::askBeforeClosing(QWidget* window, std::function<void()> close)
 {
+    askBeforeClosing(window, std::move(close), ClosingQuestion());
+}
+
+void QuickShareDialogs::askBeforeClosing(QWidget* window, std::function<void()> close,
+                                         const ClosingQuestion& question)
+{
     auto* alert = new Alert;
-    alert->setMessageText(StringTable::text(QStringLiteral("UnsavedAlertTitle")));
-    alert->setDefaultButtonTitle(StringTable::text(QStringLiteral("OK")));
-    alert->setAlternateButtonTitle(StringTable::text(QStringLiteral("Cancel")));
-    alert->setInformativeText(StringTable::text(QStringLiteral("UnsavedAlertMessage")));
+    alert->setMessageText(StringTable::text(QLatin1String(question.title)));
+    alert->setDefaultButtonTitle(StringTable::text(QLatin1String(question.closeButton)));
+    alert->setAlternateButtonTitle(StringTable::text(QLatin1String(question.stayButton)));
+    alert->setInformativeText(StringTable::text(QLatin1String(question.message)));
     alert->beginSheet(window, [close = std::move(close)](int response, bool) {
         if (response == Alert::DefaultResponse)
             close();

@@ -32,8 +32,19 @@ public:
     // window instead of putting it off the screen.
     static QPoint pointBesideWindow(QWidget* from, const QPoint& point, const QSize& dialogSize);
 
-    // The sheet of a dialog closed with people entered: "OK" runs the close, "Cancel" keeps it.
+    // The texts of the question asked before a dialog with unfinished input closes (string keys).
+    struct ClosingQuestion
+    {
+        const char* title = "UnsavedAlertTitle";
+        const char* message = "UnsavedAlertMessage";
+        const char* closeButton = "OK";
+        const char* stayButton = "Cancel";
+    };
+    // The sheet of a dialog closed with people entered: its close button runs the close, the other
+    // keeps the dialog.
     static void askBeforeClosing(QWidget* window, std::function<void()> close);
+    static void askBeforeClosing(QWidget* window, std::function<void()> close,
+                                 const ClosingQuestion& question);
 
     // Shows a dialog in a floating window without an arrow, centred over the window of the widget,
     // free of it; the controller goes with its window. Answers the window.

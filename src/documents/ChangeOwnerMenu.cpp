@@ -15,6 +15,22 @@
 
 namespace tavrel {
 
+namespace {
+
+// A candidate's entry: "Name <address>", as the people field writes a person, or the address alone
+// when no name is known; an ampersand stays one, not a mnemonic.
+QString personTitle(const Mail& person)
+{
+    const QString address = person.address();
+    const QString name = person.displayName().trimmed();
+    QString title = name.isEmpty() || name.compare(address, Qt::CaseInsensitive) == 0
+                        ? address
+                        : QStringLiteral("%1 <%2>").arg(name, address);
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
 void ChangeOwnerMenu::setup(QObject* item, const QList<ManagedObjectPtr>& documents,
                             ManagedObjectContext* context, QObject* target)
 {
@@ -76,7 +92,7 @@ void ChangeOwnerMenu::setup(QObject* item, const QList<ManagedObjectPtr>& docume
     if (!submenu->parent())
         QObject::connect(action, &QObject::destroyed, submenu, [submenu] { delete submenu; });
     for (const auto& candidate : std::as_const(candidates)) {
-        QAction* entry = UserInterfaceItem::makeAction(candidate->address(), Commands::changeOwnership,
+        QAction* entry = UserInterfaceItem::makeAction(personTitle(*candidate), Commands::changeOwnership,
                                                        submenu, 0, target);
         UserInterfaceItem::setRepresentedObject(entry, QVariant::fromValue(ManagedObjectPtr(candidate)));
         submenu->addAction(entry);

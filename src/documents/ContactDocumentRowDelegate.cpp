@@ -34,8 +34,13 @@ void ContactDocumentRowDelegate::configureSharingCells(TQBigDocumentTableCell& c
         cell.setDetails(QString());
     TQHoverdAdaptorButtonCell& stop = cell.staticActionCell();
     std::optional<int> role;
-    if (ContactFileAccess::isOwnedBy(record, m_email)) {
-        role = 2;
+    const bool owned = ContactFileAccess::isOwnedBy(record, m_email);
+    // The owner cannot lose access, nor can another where the user may not share.
+    if (owned || !ContactFileAccess::mayRemove(record, m_email)) {
+        if (owned)
+            role = 2;
+        else if (entry)
+            role = ContactFileAccess::badgeRole(*entry, m_email);
         stop.setRegularImage(QPixmap());
         stop.setHoverImage(QPixmap());
         stop.setAlternateImage(QPixmap());

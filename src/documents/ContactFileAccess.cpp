@@ -1,6 +1,7 @@
 #include "documents/ContactFileAccess.h"
 
 #include "actions/DocumentActions.h"
+#include "common/SharingPermissions.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "model/SharingRoles.h"
@@ -34,6 +35,13 @@ bool ContactFileAccess::isOwnedBy(const ManagedObjectPtr& record, const std::sha
 {
     const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
     return entry && isPerson(entry->owner(), person);
+}
+
+bool ContactFileAccess::mayRemove(const ManagedObjectPtr& record, const std::shared_ptr<Mail>& person)
+{
+    const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
+    return entry && person && !isOwnedBy(record, person) &&
+           SharingRoles::mayRemove(*entry, SharingPermissions::username(), person->address());
 }
 
 std::optional<int> ContactFileAccess::badgeRole(const FileEntryAbstract& entry,

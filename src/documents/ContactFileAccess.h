@@ -27,6 +27,8 @@ public:
 
     static bool isPerson(const std::shared_ptr<Mail>& mail, const std::shared_ptr<Mail>& person);
     static bool isOwnedBy(const ManagedObjectPtr& record, const std::shared_ptr<Mail>& person);
+    // Whether the user may take the person's access to the record away (SharingRoles::mayRemove).
+    static bool mayRemove(const ManagedObjectPtr& record, const std::shared_ptr<Mail>& person);
     // The badge of the person's role, as the role buttons know it: 0 editor, 1 viewer, -1 commenter
     // (tested in that order); none when the person has no role.
     static std::optional<int> badgeRole(const FileEntryAbstract& entry, const std::shared_ptr<Mail>& person);

@@ -1,5 +1,6 @@
 #include "documents/TQAllItemsValidation.h"
 
+#include "common/SharingPermissions.h"
 #include "common/SharingViewNames.h"
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsCommands.h"
@@ -10,6 +11,7 @@
 #include "lists/QuickSharePresenter.h"
 #include "model/Category.h"
 #include "model/File.h"
+#include "model/SharingRoles.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -88,9 +90,16 @@ bool TQAllItemsValidation::editEntity(TQAllItemsController& list, QObject*)
     return !(anyCollection && !anyDocument);
 }
 
+// Some item of the command's must be the user's to share: for none, the command could only refuse.
 bool TQAllItemsValidation::share(TQAllItemsController& list, QObject* item)
 {
-    return showsView(item, TQMainWindowController::kShareWithClass) && !items(list).isEmpty();
+    if (!showsView(item, TQMainWindowController::kShareWithClass))
+        return false;
+    const QString me = SharingPermissions::username();
+    for (const ManagedObjectPtr& record : items(list))
+        if (const auto entry = entryOf(record); entry && SharingRoles::mayShare(*entry, me))
+            return true;
+    return false;
 }
 
 bool TQAllItemsValidation::shareWith(TQAllItemsCommands& commands, QObject* item)
@@ -178,7 +187,9 @@ bool TQAllItemsValidation::organize(TQAllItemsCommands& commands, QObject* item)
 
 bool TQAllItemsValidation::rename(TQAllItemsCommands& commands, QObject*)
 {
-    return itemsOf(commands).size() == 1;
+    const QList<ManagedObjectPtr> items = itemsOf(commands);
+    const auto entry = items.size() == 1 ? entryOf(items.constFirst()) : nullptr;
+    return entry && SharingRoles::mayRename(*entry, SharingPermissions::username());
 }
 
 bool TQAllItemsValidation::changeOwnership(TQAllItemsCommands& commands, QObject* item)

@@ -73,10 +73,11 @@ const CommandTable& TQContactSharedFilesCommands::commands()
         CommandTableOf<C>(TQAllItemsCommands::commands())
             .on(Commands::unshare, &C::unshare,
                 [](C& commands, QObject*) {
-                    // Some of the documents are not the person's own.
+                    // Some of the documents are not the person's own, and the user may take the
+                    // person's access to them away.
                     for (const ManagedObjectPtr& record :
                          TQAllItemsValidation::items(*commands.m_contactList))
-                        if (!commands.m_contactList->isOwnedByContact(record))
+                        if (ContactFileAccess::mayRemove(record, commands.m_contactList->email()))
                             return true;
                     return false;
                 })
@@ -152,7 +153,7 @@ void TQContactSharedFilesCommands::unshare(QObject* sender)
         return;
     QList<ManagedObjectPtr> kept;
     for (const ManagedObjectPtr& record : selected)
-        if (!m_contactList->isOwnedByContact(record))
+        if (ContactFileAccess::mayRemove(record, person))
             kept.append(record);
     TQLog("Unshare for contact: %@ [%ld items]", person->address(), kept.size());
     if (kept.isEmpty())

@@ -115,7 +115,7 @@ void TQContactSharedFilesController3::adaptRowMenu()
 bool TQContactSharedFilesController3::maySelectedRowStopSharing() const
 {
     const ManagedObjectPtr record = recordAtRow(contactCommands()->selectedRow());
-    return record && !isOwnedByContact(record);
+    return record && ContactFileAccess::mayRemove(record, m_email);
 }
 
 const CommandTable& TQContactSharedFilesController3::commands()

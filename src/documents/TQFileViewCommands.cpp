@@ -469,7 +469,8 @@ const CommandTable& TQFileViewController::commands()
             .also(Commands::share,
                   [byTab = byTab(Commands::share)](F& view, QObject* item) {
                       return byTab(view, item) ||
-                             offered(item, ViewClasses::hasClass(TQMainWindowController::kShareWithClass));
+                             (offered(item, ViewClasses::hasClass(TQMainWindowController::kShareWithClass)) &&
+                              view.maySharing());
                   })
             .also(Commands::deleteEntity, shown)
             .also(Commands::newFakeAction,
@@ -493,7 +494,10 @@ const CommandTable& TQFileViewController::commands()
             .on(Commands::showItemContacts, &F::showItemContacts, withTab(1))
             .on(Commands::organize, &F::organize, withTab(2))
             .on(Commands::rename, &F::rename,
-                [](F&, QObject* item) { return offered(item, ViewClasses::hasClass(kRenameClass)); })
+                [](F& view, QObject* item) {
+                    return offered(item, ViewClasses::hasClass(kRenameClass)) && view.m_item &&
+                           SharingRoles::mayRename(*view.m_item, view.username());
+                })
             .on(Commands::changeOwnership, &F::changeOwnership,
                 [](F& view, QObject* item) {
                     offered(item, true);

@@ -6,8 +6,10 @@
 #include "documents/TQSharedFilesCommands.h"
 #include "documents/TQSharedFilesController.h"
 #include "lists/ListModel.h"
+#include "lists/QuickShareDecision.h"
 #include "lists/QuickSharePresenter.h"
 #include "model/File.h"
+#include "model/SharingRoles.h"
 #include "model/TQStringExtensions.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
@@ -129,7 +131,10 @@ bool TQSharedFilesMenus::canOrganize(QObject* item) const
 
 bool TQSharedFilesMenus::canRename(QObject*) const
 {
-    return validationItems().size() == 1;
+    const QList<ManagedObjectPtr> items = validationItems();
+    const auto entry =
+        items.size() == 1 ? std::dynamic_pointer_cast<FileEntryAbstract>(items.constFirst()) : nullptr;
+    return entry && SharingRoles::mayRename(*entry, DocumentCommandSupport::username());
 }
 
 bool TQSharedFilesMenus::canChangeOwnership(QObject* item) const
@@ -144,7 +149,12 @@ bool TQSharedFilesMenus::canShare(QObject* item) const
         UserInterfaceItem::command(item) != Commands::share || QuickSharePresenter::sharingViewsExist();
     if (auto* action = qobject_cast<QAction*>(item))
         action->setVisible(exists);
-    return exists && validationItems().size() == 1;
+    const QList<ManagedObjectPtr> items = validationItems();
+    // Sharing what the user may not share could only be refused; a link that exists is still copied.
+    const bool mayShare =
+        UserInterfaceItem::command(item) != Commands::share ||
+        QuickShareDecision::permittedOnly(items, DocumentCommandSupport::username()).size() == 1;
+    return exists && items.size() == 1 && mayShare;
 }
 
 void TQSharedFilesMenus::setupApplicationMenuForItem(const ManagedObjectPtr& item)

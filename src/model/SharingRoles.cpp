@@ -63,4 +63,11 @@ bool SharingRoles::mayShare(const FileEntryAbstract& file, const QString& addres
     return isOwner(file, address) || (isEditor(file, address) && file.writersCanInvite());
 }
 
+bool SharingRoles::mayRemove(const FileEntryAbstract& file, const QString& user, const QString& person)
+{
+    if (isOwner(file, person))
+        return false;
+    return sameAddress(user, person) || mayShare(file, user);
+}
+
 } // namespace tavrel

@@ -32,6 +32,14 @@ public:
     {
         return file && mayShare(*file, address);
     }
+    // Renaming goes with sharing: the lists rename only what the user may share.
+    static bool mayRename(const FileEntryAbstract& file, const QString& address)
+    {
+        return mayShare(file, address);
+    }
+    // Whether the user may take the person's access away: their own (they leave the document, which
+    // its owner cannot), or anyone's but the owner's where the user may share.
+    static bool mayRemove(const FileEntryAbstract& file, const QString& user, const QString& person);
 };
 
 } // namespace tavrel

@@ -181,12 +181,21 @@ bool TQChangeOwnerController::windowShouldClose(QObject*)
     if (m_closeConfirmed || !m_contactField || m_contactField->tokens().isEmpty())
         return true;
     const QPointer<TQChangeOwnerController> self(this);
-    QuickShareDialogs::askBeforeClosing(window(), [self] {
-        if (self && self->window()) {
-            self->m_closeConfirmed = true;
-            self->window()->close();
-        }
-    });
+    // The question is about the owner, not about sharing.
+    QuickShareDialogs::ClosingQuestion question;
+    question.title = "ChangeOwnerUnsavedTitle";
+    question.message = "ChangeOwnerUnsavedMessage";
+    question.closeButton = "ChangeOwnerUnsavedClose";
+    question.stayButton = "ChangeOwnerUnsavedStay";
+    QuickShareDialogs::askBeforeClosing(
+        window(),
+        [self] {
+            if (self && self->window()) {
+                self->m_closeConfirmed = true;
+                self->window()->close();
+            }
+        },
+        question);
     return false;
 }
 

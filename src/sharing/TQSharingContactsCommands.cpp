@@ -196,8 +196,9 @@ void TQSharingContactsController::deleteRow(int row)
         changePrivacySettings(m_privacySettings);
         return;
     }
-    // The owner stays: the service refuses to leave a document without one.
-    if (isOwnerRow(row))
+    // The owner stays: the service refuses to leave a document without one; nor does the service
+    // let someone who may not share take another's access.
+    if (!mayRemoveRow(row))
         return;
     const std::shared_ptr<Mail> person = m_container.at(row).person;
     const auto remove = [self = QPointer<TQSharingContactsController>(this), entry, person] {
@@ -381,7 +382,7 @@ void TQSharingContactsController::openInBrowser(QObject*)
 void TQSharingContactsController::share(QObject*)
 {
     const auto entry = this->entry();
-    if (!entry)
+    if (!entry || !mayShareItems())
         return;
     auto* dialog = ViewClasses::make<TQShareWithController>(TQMainWindowController::kShareWithClass);
     if (!dialog)
@@ -418,13 +419,13 @@ const CommandTable& TQSharingContactsController::commands()
     static const CommandTable table =
         CommandTableOf<Self>(TQItemDetailsController::commands())
             .also(Commands::newFakeAction, [](Self&, QObject*) { return false; })
+            .also(Commands::share, [](Self& list, QObject*) { return list.mayShareItems(); })
             .on(Commands::changePrivacySettings, &Self::changePrivacySettings)
             .on(Commands::togglePermission, &Self::togglePermission)
             .on(Commands::deleteContact, &Self::deleteContact,
                 [](Self& list, QObject*) {
-                    // The owner's row offers no removal.
-                    const int row = list.clickedRow();
-                    return row >= 0 && !list.isOwnerRow(row);
+                    // The owner's row offers no removal, nor another's where the user may not share.
+                    return list.mayRemoveRow(list.clickedRow());
                 })
             .on(Commands::toggleFavoriteState, &Self::toggleFavoriteState, &Self::validateFavoriteState)
             .on(Commands::showContact, &Self::showContact, &Self::hasChosenPerson)

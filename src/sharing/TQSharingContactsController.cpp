@@ -114,6 +114,18 @@ void TQSharingContactsController::setItem(const ManagedObjectPtr& item)
         prepareContent();
 }
 
+bool TQSharingContactsController::mayRemoveRow(int row) const
+{
+    const auto entry = this->entry();
+    if (!entry || row < 0 || row >= rowCount())
+        return false;
+    const QString me = SharingPermissions::username();
+    if (isLinkRow(row))
+        return SharingPermissions::mayChangeVisibility(*entry, me);
+    const auto& person = m_container.at(row).person;
+    return person && !isOwnerRow(row) && SharingRoles::mayRemove(*entry, me, person->address());
+}
+
 bool TQSharingContactsController::isOwnerRow(int row) const
 {
     const auto entry = this->entry();
@@ -421,6 +433,14 @@ void TQSharingContactsController::reloadRows()
     m_rows->setRows(rows);
     if (m_rowDelegate)
         m_rowDelegate->showRolesOfRows();
+    if (m_shareButton)
+        m_shareButton->setEnabled(mayShareItems());
+}
+
+bool TQSharingContactsController::mayShareItems() const
+{
+    const auto entry = this->entry();
+    return entry && SharingRoles::mayShare(*entry, SharingPermissions::username());
 }
 
 bool TQSharingContactsController::respondsTo(Method method) const
@@ -462,7 +482,9 @@ PermissionRowsModel::Row TQSharingContactsController::valuesOfRow(int row) const
         values.role = general == QLatin1String("reader")      ? SharingPermissions::Reader
                       : general == QLatin1String("commenter") ? SharingPermissions::Commenter
                                                               : SharingPermissions::Writer;
-        values.removable = true;
+        // Removing the link makes the item private: only who may change its visibility.
+        values.removable =
+            entry && SharingPermissions::mayChangeVisibility(*entry, SharingPermissions::username());
         return values;
     }
     PermissionRowsModel::Row values = personValues(object.person);
@@ -471,7 +493,7 @@ PermissionRowsModel::Row TQSharingContactsController::valuesOfRow(int row) const
         values.badge = StringTable::text(QStringLiteral("OWNER"));
         return values;
     }
-    values.removable = true;
+    values.removable = mayRemoveRow(row);
     if (isOtherAccessRow(row)) {
         // A role this program cannot set: the person is shown with it, and can still be removed.
         values.role = SharingPermissions::OtherAccess;

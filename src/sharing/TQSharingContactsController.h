@@ -57,6 +57,11 @@ public:
     int rowCount() const { return int(m_container.size()); }
     bool isLinkRow(int row) const { return row >= 0 && row < rowCount() && m_container.at(row).isLink(); }
     bool isOwnerRow(int row) const;
+    // Whether the user's role lets the row's remove button act: the link by who may change the
+    // visibility, a person by SharingRoles::mayRemove.
+    virtual bool mayRemoveRow(int row) const;
+    // Whether Share… may open: the user may share the item (some of the items).
+    virtual bool mayShareItems() const;
     // A person with a role this program does not know.
     bool isOtherAccessRow(int row) const;
     std::shared_ptr<Mail> personAtRow(int row) const;

@@ -23,9 +23,8 @@ PermissionRowDelegate* TQSharingContactsController3::makeRowDelegate(TQDynamicTa
 PermissionRowsModel::Row TQSharingContactsController3::valuesOfRow(int row) const
 {
     PermissionRowsModel::Row values = TQSharingContactsController::valuesOfRow(row);
-    // The icon takes the place of the badges; the owner alone cannot be removed.
+    // The icon takes the place of the badges.
     values.badge.clear();
-    values.removable = !isOwnerRow(row);
     const auto entry = this->entry();
     if (values.isLink()) {
         const auto acl = entry ? entry->generalACL() : nullptr;

@@ -19,6 +19,7 @@
 #include "platform/runtime/Invocation.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/CellButton.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
@@ -34,6 +35,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QUrl>
@@ -137,6 +139,20 @@ void TQSharingDetailsController::refresh()
 
 void TQSharingDetailsController::invalidate()
 {
+    // Documents that left the store (the user left them, or their owners took them away) leave the
+    // view; once none is left, its window has nothing to show and closes.
+    SharingPermissions::Items kept;
+    for (const auto& item : std::as_const(m_items))
+        if (item && !item->isDeleted())
+            kept.append(item);
+    if (kept.size() != m_items.size()) {
+        const bool hadItems = !m_items.isEmpty();
+        m_items = kept;
+        if (m_items.isEmpty() && hadItems) {
+            closeWindow();
+            return;
+        }
+    }
     QList<Row> rows;
     for (const auto& person : peopleOfItems())
         rows.append({person, {}});
@@ -207,7 +223,7 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
         PermissionRowsModel::Row values;
         values.link = object.link;
         values.role = SharingPermissions::generalRoleOverItems(m_items);
-        values.removable = true;
+        values.removable = mayRemoveRow(row);
         return values;
     }
     PermissionRowsModel::Row values = personValues(object.person);
@@ -218,8 +234,44 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
         return values;
     }
     values.role = roleOfContact(object.person->address());
-    values.removable = true;
+    values.removable = mayRemoveRow(row);
     return values;
+}
+
+bool TQSharingDetailsController::mayRemoveRow(int row) const
+{
+    if (row < 0 || row >= rowCount() || m_items.isEmpty())
+        return false;
+    const QString me = SharingPermissions::username();
+    // The link goes private on the documents the user may share; the others are said to stay.
+    if (isLinkRow(row))
+        return !SharingPermissions::shareableItems(m_items, me).isEmpty();
+    // A person leaves every document at once: the user must be allowed on each.
+    const std::shared_ptr<Mail>& person = container().at(row).person;
+    if (!person)
+        return false;
+    for (const auto& item : m_items)
+        if (item && !SharingRoles::mayRemove(*item, me, person->address()))
+            return false;
+    return true;
+}
+
+bool TQSharingDetailsController::mayShareItems() const
+{
+    return !SharingPermissions::shareableItems(m_items, SharingPermissions::username()).isEmpty();
+}
+
+void TQSharingDetailsController::closeWindow()
+{
+    // The window takes the view with it: its actions, whose progress it reports, end first.
+    if (runningActions() > 0) {
+        connect(this, &TQViewController::runningActionsDidEnd, this, &TQSharingDetailsController::closeWindow,
+                Qt::UniqueConnection);
+        return;
+    }
+    QWidget* window = isViewLoaded() ? view()->window() : nullptr;
+    if (window && window != view())
+        window->close();
 }
 
 BasicPopUpButton* TQSharingDetailsController::roleControlOfRow(int row) const
@@ -320,13 +372,36 @@ void TQSharingDetailsController::deleteRow(int row)
         changePrivacySettings(privacySettings());
         return;
     }
+    if (!mayRemoveRow(row))
+        return;
     const std::shared_ptr<Mail> person = container().at(row).person;
-    TQLog("Deleting permission for contact: %@ [%lu]", person->address(), qulonglong(m_items.size()));
-    ActionRequests::execute(
-        DocumentActions::removePermissions(
-            {SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), person.get()), this},
-            SharingPermissions::recordValues(m_items), {person->address()}),
-        Invocation::invocationForMethod(this, &TQSharingDetailsController::contactDidUnshareWithResult));
+    const SharingPermissions::Items items = m_items;
+    const auto remove = [self = QPointer<TQSharingDetailsController>(this), person, items] {
+        if (!self)
+            return;
+        TQLog("Deleting permission for contact: %@ [%lu]", person->address(), qulonglong(items.size()));
+        ActionRequests::execute(
+            DocumentActions::removePermissions(
+                {SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), person.get()),
+                 self.data()},
+                SharingPermissions::recordValues(items), {person->address()}),
+            Invocation::invocationForMethod(self.data(),
+                                            &TQSharingDetailsController::contactDidUnshareWithResult));
+    };
+    // The user leaving every document at once cannot be undone from here: asked first, as for one.
+    if (!SharingRoles::sameAddress(person->address(), SharingPermissions::username())) {
+        remove();
+        return;
+    }
+    auto* alert = new Alert;
+    alert->setMessageText(StringTable::format(QStringLiteral("LeaveItemsTitle"), items.size()));
+    alert->setInformativeText(StringTable::text(QStringLiteral("LeaveItemsMessage")));
+    alert->setDefaultButtonTitle(StringTable::text(QStringLiteral("LeaveItemAction")));
+    alert->setAlternateButtonTitle(StringTable::text(QStringLiteral("Cancel")));
+    alert->beginSheet(isViewLoaded() ? view()->window() : nullptr, [remove](int response, bool) {
+        if (response == Alert::DefaultResponse)
+            remove();
+    });
 }
 
 void TQSharingDetailsController::openInBrowser(QObject*)

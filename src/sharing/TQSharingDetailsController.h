@@ -44,6 +44,8 @@ public:
     void togglePermission(QObject* sender) override;
     void setRoleOfRow(int row, int code) override;
     void deleteRow(int row) override;
+    bool mayRemoveRow(int row) const override;
+    bool mayShareItems() const override;
     void openInBrowser(QObject* sender) override;
     void share(QObject* sender) override;
 
@@ -58,6 +60,8 @@ protected:
 private:
     // The items' links, joined by ";", of those that have a general access.
     QString linkText() const;
+    // Closes the window the view stands in (a utility window), not a view shown on its own.
+    void closeWindow();
 
     SharingPermissions::Items m_items;
     bool m_privacyVaries = false;

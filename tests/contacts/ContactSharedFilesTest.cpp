@@ -717,7 +717,8 @@ TEST_F(ContactSharedFilesTest, ValidationFollowsTheItemsAndThePerson)
         {"deleteEntity:", 0, {true, false, true, true, true}},
         // Nothing is downloaded: nothing prints.
         {"printEntity:", 0, {false, false, false, false, false}},
-        {"rename:", 0, {true, true, false, true, false}},
+        // Ann's own, where the user edits but may not share: the rename would do nothing.
+        {"rename:", 0, {true, false, false, true, false}},
         {"showPreview:", 0, {true, true, false, true, false}},
         {"openWith:", TQAllItemsController::kOpenWithTag, {true, true, false, false, false}},
         {"openInBrowser:", TQAllItemsController::kOpenInBrowserTag, {false, false, false, false, false}},

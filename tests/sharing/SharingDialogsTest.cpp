@@ -294,6 +294,42 @@ TEST_F(SharingDialogsTest, ChangeOwnerNeedsOnePersonOrAddress)
                     .startsWith(QLatin1String("changeowner_")));
 }
 
+// Closing with a new owner entered asks about the owner, with buttons that say what each does.
+TEST_F(SharingDialogsTest, ClosingChangeOwnerWithAPersonEnteredAsksAboutTheOwner)
+{
+    auto* dialog = new TQChangeOwnerController;
+    dialog->setItem(entry(QStringLiteral("document:alpha")));
+    QPointer<QWidget> window = show(dialog);
+    auto* floating = qobject_cast<TQFloatingWindow*>(window.data());
+    ASSERT_NE(floating, nullptr);
+    type(dialog->contactField(), QStringLiteral("ann@tavrel.test"));
+    ActionRequests::Recorder requests;
+    floating->performClose(nullptr); // its close button
+    QMessageBox* box = sheet(window);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), StringTable::text(QStringLiteral("ChangeOwnerUnsavedTitle")));
+    EXPECT_EQ(box->informativeText(), StringTable::text(QStringLiteral("ChangeOwnerUnsavedMessage")));
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons())
+        buttons << button->text();
+    buttons.sort();
+    QStringList expected{StringTable::text(QStringLiteral("ChangeOwnerUnsavedClose")),
+                         StringTable::text(QStringLiteral("ChangeOwnerUnsavedStay"))};
+    expected.sort();
+    EXPECT_EQ(buttons, expected);
+    // Going back keeps the dialog and the person entered.
+    press(box, "ChangeOwnerUnsavedStay");
+    ASSERT_TRUE(window && window->isVisible());
+    EXPECT_FALSE(dialog->contactField()->tokens().isEmpty());
+    // Closing without changing changes nothing.
+    floating->performClose(nullptr); // its close button
+    box = sheet(window);
+    ASSERT_TRUE(box);
+    press(box, "ChangeOwnerUnsavedClose");
+    EXPECT_TRUE(test::waitUntil([&] { return !window || !window->isVisible(); }, 5000));
+    EXPECT_TRUE(requests.requests.isEmpty());
+}
+
 TEST_F(SharingDialogsTest, SharingSettingsWaitForAChoiceThenSendOneRequestPerItem)
 {
     auto alpha = entry(QStringLiteral("document:alpha"));
