@@ -310,20 +310,39 @@ void GTMHTTPFetcher::onReadyRead()
         if (length.isValid())
             m_expectedLength = length.toLongLong();
     }
-    const QByteArray chunk = m_reply->readAll();
-    if (chunk.isEmpty())
-        return;
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const bool toFile = m_saveFile && status >= 200 && status < 300;
     const qint64 limit = m_maximumBodyLength != 0 ? m_maximumBodyLength
                          : toFile                 ? -1
                                                   : defaultMaximumMemoryBodyLength();
-    const qint64 received = m_receivedBytes + chunk.size();
+    // A body kept in memory is read straight onto what came before, grown once to the announced length:
+    // a feed page of megabytes was copied twice a piece and grown again and again.
+    QByteArray chunk;
+    const qsizetype before = m_data.size();
+    if (toFile) {
+        chunk = m_reply->readAll();
+    } else {
+        if (m_expectedLength > before && (limit < 0 || m_expectedLength <= limit))
+            m_data.reserve(m_expectedLength);
+        for (;;) {
+            const qint64 want = std::max<qint64>(m_reply->bytesAvailable(), 16384);
+            const qsizetype at = m_data.size();
+            m_data.resize(at + want);
+            const qint64 got = m_reply->read(m_data.data() + at, want);
+            m_data.resize(at + std::max<qint64>(got, 0));
+            if (got < want)
+                break;
+        }
+    }
+    const QByteArrayView piece = toFile ? QByteArrayView(chunk) : QByteArrayView(m_data).sliced(before);
+    if (piece.isEmpty())
+        return;
+    const qint64 received = m_receivedBytes + piece.size();
     if (limit >= 0 && received > limit) {
         // What was read is the answer's first bytes up to the limit, whatever pieces it came in: a
         // cut feed page goes on from the entries that arrived whole.
         if (!toFile)
-            m_data += chunk.left(limit - m_receivedBytes);
+            m_data.truncate(before + (limit - m_receivedBytes));
         fail(Error(kGTMHTTPFetcherErrorDomain, kGTMHTTPFetcherErrorBodyTooLarge,
                    {{Error::kLocalizedDescriptionKey,
                      QStringLiteral("The answer is larger than the %1 bytes it may have.").arg(limit)},
@@ -331,6 +350,8 @@ void GTMHTTPFetcher::onReadyRead()
         return;
     }
     if (status >= 200 && status < 300 && m_expectedBodyLength >= 0 && received > m_expectedBodyLength) {
+        if (!toFile)
+            m_data.truncate(before);
         fail(Error(
             kGTMHTTPFetcherErrorDomain, kGTMHTTPFetcherErrorBodyMismatch,
             {{Error::kLocalizedDescriptionKey,
@@ -351,11 +372,9 @@ void GTMHTTPFetcher::onReadyRead()
                   QStringLiteral("Cannot write \"%1\": %2").arg(m_destination.toLocalFile(), reason)}}));
             return;
         }
-    } else {
-        m_data += chunk;
     }
     if (m_md5 && status >= 200 && status < 300)
-        m_md5->addData(chunk);
+        m_md5->addData(piece);
     m_receivedBytes = received;
     if (m_receivedHandler)
         m_receivedHandler(shared_from_this(), m_receivedBytes, m_expectedLength);
