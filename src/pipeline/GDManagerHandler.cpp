@@ -3,6 +3,8 @@
 #include "model/TQLocalizedStrings.h"
 #include "pipeline/GDManagerManager.h"
 #include "pipeline/IServiceTicket.h"
+#include "platform/gdata/GDataConstants.h"
+#include "platform/gdata/GDataResumableUpload.h"
 #include "platform/runtime/Exception.h"
 
 namespace tavrel {
@@ -113,8 +115,9 @@ bool GDManagerHandler::defaultHandlingError(Error* error, QVariant* feed) const
     *error = Error::errorWithError(*error, GDManagerManager::kErrorDomain,
                                    error->code() == 401 ? GDManagerManager::kNotAuthorizedErrorCode
                                                         : GDManagerManager::kServiceErrorCode);
-    // A refusal stays one on its way to the user, who is told they may not change the item.
-    if (serviceError.code() == 403)
+    // A refusal stays one on its way to the user, who is told they may not change the item; an upload
+    // that stopped keeps its reason, which the user is told in their words.
+    if (serviceError.code() == 403 || serviceError.userInfo().contains(GDataResumableUpload::kStopReasonKey))
         error->setUserInfoValue(Error::kUnderlyingErrorKey, QVariant::fromValue(serviceError));
     if (feed)
         *feed = QVariant();

@@ -9,6 +9,7 @@
 #include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/gdata/GDataConstants.h"
+#include "platform/gdata/GDataResumableUpload.h"
 #include "platform/runtime/Exception.h"
 #include "platform/system/TQLog.h"
 
@@ -22,6 +23,32 @@ bool isRefusal(const Error& error)
 {
     const Error service = error.userInfo().value(Error::kUnderlyingErrorKey).value<Error>();
     return service.domain() == kGDataServiceErrorDomain && service.code() == 403;
+}
+
+// What the user is told of an upload that stopped for its own reason, or nothing for any other error.
+QString uploadStopText(const Error& error)
+{
+    const Error service = error.userInfo().value(Error::kUnderlyingErrorKey).value<Error>();
+    if (service.domain() != kGDataServiceErrorDomain || service.code() != kGDataServiceErrorUpload)
+        return {};
+    const QString reason = service.userInfo().value(GDataResumableUpload::kStopReasonKey).toString();
+    const QString argument = service.userInfo().value(GDataResumableUpload::kStopArgumentKey).toString();
+    if (reason == GDataResumableUpload::kStopNoProgress)
+        return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadNoProgressError"))
+            .arg(argument);
+    if (reason == GDataResumableUpload::kStopFailedTries)
+        return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFailedTriesError"))
+            .arg(argument);
+    if (reason == GDataResumableUpload::kStopBadRange)
+        return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadBadRangeError"));
+    if (reason == GDataResumableUpload::kStopElsewhere)
+        return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadElsewhereError"))
+            .arg(argument);
+    if (reason == GDataResumableUpload::kStopNoSession)
+        return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadNoSessionError"));
+    if (reason == GDataResumableUpload::kStopEarlyEntry)
+        return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadEarlyEntryError"));
+    return {};
 }
 
 QVariant errorValue(const Error& error)
@@ -123,14 +150,18 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
     Error error = errorOf(value);
     if (error.domain() == GDManagerManager::kErrorDomain) {
         switch (error.code()) {
-        case GDManagerManager::kServiceErrorCode:
+        case GDManagerManager::kServiceErrorCode: {
+            QString text = uploadStopText(error);
+            if (text.isEmpty())
+                text = TQLocalizedStrings::localizedStringForKey(isRefusal(error)
+                                                                     ? QStringLiteral("ChangeDeniedError")
+                                                                     : QStringLiteral("UnexpectedError"));
             error = Error::errorWithError(Error::errorWithError(error, VUvodozuManager::kErrorDomain,
                                                                 VUvodozuManager::kUnexpectedErrorCode),
-                                          TQLocalizedStrings::localizedStringForKey(
-                                              isRefusal(error) ? QStringLiteral("ChangeDeniedError")
-                                                               : QStringLiteral("UnexpectedError")));
+                                          text);
             mapped.insert(kFeedKey, QVariant());
             break;
+        }
         case GDManagerManager::kBatchErrorCode:
             error = Error::errorWithError(
                 Error::errorWithError(error, VUvodozuManager::kErrorDomain,

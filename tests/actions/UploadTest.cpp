@@ -8,6 +8,8 @@
 #include "model/TQMOCMaster.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ThreadDispatch.h"
+#include "platform/system/Paths.h"
+#include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -32,6 +34,12 @@ QVariantList urls(const QStringList& paths)
     for (const QString& path : paths)
         list.append(QUrl::fromLocalFile(path));
     return list;
+}
+
+QByteArray logText()
+{
+    QFile log(Paths::logFile());
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
 std::shared_ptr<FileEntryAbstract> recordOf(const QVariant& value)
@@ -196,6 +204,89 @@ TEST_F(UploadTest, ACutChunkResumesFromTheServicesRangeAndTheStoredBytesMatch)
     const QString resumed = ranges.filter(QRegularExpression(QStringLiteral("^bytes \\d"))).value(0);
     EXPECT_TRUE(resumed.startsWith(QStringLiteral("bytes 300000-")))
         << ranges.join(QLatin1Char(' ')).toStdString();
+}
+
+// A link that drops every connection midway: each chunk is cut at another place, and each try leaves the
+// service holding more. The upload goes on to the end however many cuts there are in a row.
+TEST_F(UploadTest, ChunksCutInARowAtDifferentPlacesStillUploadTheWholeFile)
+{
+    const QByteArray content = patternBytes(3 * 1024 * 1024 + 99, 4);
+    const QString path = writeFile(QStringLiteral("long way.bin"), content);
+    const QList<qint64> cuts = {700000, 400000, 210000, 150000, 90000, 40000, 7000, 120000};
+    for (const qint64 cut : cuts)
+        m_account.service.addFault(
+            {localservice::Fault::CutChunk, QStringLiteral("PUT"), kCreateSession, 1, 0, 0, cut});
+    ActionRequester requester;
+    ASSERT_TRUE(runAction(kUploadFiles, requester, {{QStringLiteral("fileURLs"), urls({path})}}, 60000));
+
+    ASSERT_TRUE(requester.error().isNull()) << requester.error().description().toStdString();
+    const auto uploaded = recordOf(requester.result().toList().value(0));
+    ASSERT_TRUE(uploaded);
+    EXPECT_EQ(md5(m_account.service.document(uploaded->resourceId()).content), md5(content));
+
+    // Every cut happened, in a row, each chunk keeping what came of it: no byte went twice.
+    QList<qint64> kept;
+    qint64 sent = 0;
+    for (const auto& put : requests(QStringLiteral("PUT"), kCreateSession)) {
+        if (put.status == 0)
+            kept.append(put.bodySize);
+        sent += put.bodySize;
+    }
+    EXPECT_EQ(kept, cuts);
+    EXPECT_EQ(sent, content.size());
+}
+
+// An upload that gets nowhere stops, and says why, in the log and in the error its requester gets.
+TEST_F(UploadTest, AnUploadThatStopsSaysWhyInTheLogAndToItsRequester)
+{
+    localservice::LocalService elsewhere;
+    elsewhere.generate({});
+    ASSERT_TRUE(elsewhere.start());
+    struct Row
+    {
+        const char* name;
+        localservice::Fault fault;
+        QString said;   // to the requester
+        QString logged; // in the log
+    };
+    localservice::Fault cutAtOnce{localservice::Fault::CutChunk, QStringLiteral("PUT"), kCreateSession, 1000};
+    localservice::Fault keepsNothing{localservice::Fault::Answer, QStringLiteral("PUT"), kCreateSession, 1000,
+                                     308};
+    localservice::Fault otherHost{localservice::Fault::Answer, QStringLiteral("POST"), kCreateSession, 1,
+                                  200};
+    otherHost.headers = {
+        {"Location", (elsewhere.baseUrl() +
+                      QStringLiteral("/feeds/upload/create-session/default/private/full?upload_id=x"))
+                         .toUtf8()}};
+    const QList<Row> rows = {
+        {"every chunk cut before a byte came", cutAtOnce,
+         QStringLiteral(
+             "The connection to the service failed 6 times in a row without the service keeping more "
+             "of the upload."),
+         QStringLiteral("The service kept no more of the upload after 6 tries that failed.")},
+        {"every chunk answered 308 without a Range", keepsNothing,
+         QStringLiteral("The service kept no more of the upload after 3 tries."),
+         QStringLiteral("The service kept no more of the upload after 3 tries.")},
+        {"a session on another host that refuses it", otherHost,
+         QStringLiteral("The service sent the upload to another server, 127.0.0.1:%1, which did not take it.")
+             .arg(elsewhere.port()),
+         QStringLiteral("The upload session at 127.0.0.1:%1, another host, failed.").arg(elsewhere.port())},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_account.service.clearFaults();
+        m_account.service.addFault(row.fault);
+        const QString path = writeFile(QStringLiteral("stuck.bin"), patternBytes(1536 * 1024, 6));
+        ActionRequester requester;
+        ASSERT_TRUE(runAction(kUploadFiles, requester, {{QStringLiteral("fileURLs"), urls({path})}}, 60000));
+        EXPECT_EQ(requester.error().domain(), VUvodozuManager::kErrorDomain);
+        EXPECT_EQ(requester.error().localizedDescription(), row.said);
+        EXPECT_TRUE(requester.result().toList().isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return logText().contains(row.logged.toUtf8()); }, 5000))
+            << row.logged.toStdString();
+    }
+    m_account.service.clearFaults();
+    elsewhere.stop();
 }
 
 TEST_F(UploadTest, AFolderTreeArrivesAsNestedCollectionsWithoutHiddenEntries)

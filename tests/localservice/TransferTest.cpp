@@ -1,7 +1,12 @@
 #include "LocalServiceFixture.h"
+#include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
 #include <QUrl>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 namespace tavrel::test {
@@ -88,6 +93,55 @@ TEST_F(TransferTest, ResumableUploadResumesAfterADroppedConnection)
     for (const auto& j : journal)
         dropped += j.status == 0 ? 1 : 0;
     EXPECT_EQ(dropped, 1);
+}
+
+// A chunk whose connection drops midway, by its client going or by a link cutting it, keeps the bytes
+// that came; the next chunk goes on from there.
+TEST_F(TransferTest, AChunkWhoseConnectionDropsKeepsWhatCame)
+{
+    const std::string data = payload(100000);
+    const std::string session =
+        startSession("POST", "/feeds/upload/create-session/default/private/full?convert=false",
+                     "application/zip", data.size());
+    const auto held = [&] {
+        auto status = putChunk(session, {}, 0, data.size());
+        return status ? status->get_header_value("Range") : std::string("no answer");
+    };
+
+    // The client goes after 3000 of the chunk's 100000 bytes.
+    const std::string head = "PUT " + session + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                             m_token +
+                             "\r\nContent-Range: bytes 0-99999/100000\r\nContent-Length: 100000\r\n\r\n";
+    const qsizetype before = m_service.journal().size();
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_service.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const std::string sent = head + data.substr(0, 3000);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL), ssize_t(sent.size()));
+    ::shutdown(fd, SHUT_WR);
+    ASSERT_TRUE(waitUntil([&] { return m_service.journal().size() > before; }, 10000));
+    ::close(fd);
+    EXPECT_EQ(m_service.journal().last().status, 0);
+    EXPECT_EQ(held(), "bytes=0-2999");
+
+    // The link drops the next chunks at other places; a status query is never cut.
+    for (const qint64 cut : {5000, 1})
+        m_service.addFault({localservice::Fault::CutChunk, QStringLiteral("PUT"),
+                            QStringLiteral("^/feeds/upload/"), 1, 0, 0, cut});
+    EXPECT_FALSE(putChunk(session, data.substr(3000), 3000, data.size())) << "no answer at all";
+    EXPECT_EQ(held(), "bytes=0-7999");
+    EXPECT_FALSE(putChunk(session, data.substr(8000), 8000, data.size()));
+    EXPECT_EQ(held(), "bytes=0-8000");
+    auto done = putChunk(session, data.substr(8001), 8001, data.size());
+    ASSERT_TRUE(done);
+    ASSERT_EQ(done->status, 201) << done->body;
+    EXPECT_STREQ(parse(done->body).child("entry").child("docs:md5Checksum").child_value(),
+                 QCryptographicHash::hash(QByteArray::fromStdString(data), QCryptographicHash::Md5)
+                     .toHex()
+                     .constData());
 }
 
 TEST_F(TransferTest, MetadataOfTheSessionNamesAndLabelsTheUpload)

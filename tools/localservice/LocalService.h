@@ -52,6 +52,10 @@ struct Fault
                         // service stops)
         CutStream,      // as Stream, but once `bytes` went out the connection closes without the last,
                         // empty chunk that ends the body
+        CutChunk,       // an upload's chunk (a request with a Content-Range of bytes to a session): the
+                        // connection is shut down once `bytes` of its body came, with no answer at all,
+                        // as a link that drops; the service keeps those bytes as it keeps those of any
+                        // dropped chunk. Other requests pass untouched and do not use it up.
     };
     Kind kind = Status;
     QString method;

@@ -2,12 +2,18 @@
 
 #include "RequestMessage.h"
 
+#include <QRegularExpression>
 #include <algorithm>
+#include <arpa/inet.h>
+#include <cstdlib>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <httplib.h>
 #include <memory>
+#include <netinet/in.h>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
 
 // The library calls every 308 "Permanent Redirect"; the resumable-upload protocol's 308 is "Resume
 // Incomplete", and that is what its clients read. The server takes its reason phrases from this function of
@@ -30,6 +36,39 @@ namespace tavrel::localservice {
 namespace {
 // Answers this large are sent from their own bytes.
 constexpr qsizetype kProvidedBodyBytes = 1024 * 1024;
+
+int portOf(const sockaddr_storage& address)
+{
+    if (address.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+    return -1;
+}
+
+// Shuts down the server's end of the connection between these ports, as a link that drops would: the
+// client gets no answer at all. The handler is not handed its socket, so it is found among this
+// process's descriptors (the client of an in-process test is one too, with the ports the other way).
+void dropConnection(int servicePort, int clientPort)
+{
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return;
+    while (const dirent* item = readdir(folder)) {
+        char* end = nullptr;
+        const long fd = std::strtol(item->d_name, &end, 10);
+        if (end == item->d_name || *end != '\0' || fd == dirfd(folder))
+            continue;
+        sockaddr_storage local{}, peer{};
+        socklen_t localLength = sizeof local, peerLength = sizeof peer;
+        if (getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            continue;
+        if (portOf(local) == servicePort && portOf(peer) == clientPort)
+            shutdown(int(fd), SHUT_RDWR);
+    }
+    closedir(folder);
+}
 } // namespace
 
 LocalService::Impl::Impl()
@@ -66,9 +105,10 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
     QByteArray refusal = RequestMessage::refusedTarget(QByteArray::fromStdString(req.target));
     if (refusal.isEmpty() && r.headers.contains(QStringLiteral("content-length")))
         refusal = RequestMessage::refusedLength(r.header("content-length"), &declared);
-    const bool dropRequest = fault && fault->kind == Fault::DropAfterBytes && reader;
+    bool dropRequest = fault && fault->kind == Fault::DropAfterBytes && reader;
+    const bool cutChunk = fault && fault->kind == Fault::CutChunk && reader;
     if (reader && refusal.isEmpty()) {
-        const qint64 limit = dropRequest ? fault->bytes : -1;
+        const qint64 limit = dropRequest || cutChunk ? fault->bytes : -1;
         const bool complete = (*reader)([&](const char* data, size_t length) {
             if (limit >= 0) {
                 const qint64 room = limit - r.body.size();
@@ -82,15 +122,28 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
             r.body.append(data, qsizetype(length));
             return true;
         });
-        if (dropRequest)
+        if (dropRequest) {
             r.truncated = true;
-        else if (!complete || (declared >= 0 && r.body.size() != declared))
-            refusal = "The request body is shorter than its Content-Length";
+        } else if (!complete || (declared >= 0 && r.body.size() < declared)) {
+            // A chunk whose connection dropped keeps what came of it, as the service does; any other
+            // request is refused whole.
+            if (isUploadChunk(r)) {
+                r.truncated = true;
+                dropRequest = true;
+            } else {
+                refusal = "The request body is shorter than its Content-Length";
+            }
+        } else if (declared >= 0 && r.body.size() != declared) {
+            refusal = "The request body is longer than its Content-Length";
+        }
     } else if (!reader) {
         r.body = QByteArray::fromStdString(req.body);
     }
 
     Response out = respond(r, fault, generation, dropRequest, refusal);
+    // The link drops once the bytes that came are kept, so that whoever asks next hears of them.
+    if (cutChunk && r.truncated)
+        dropConnection(req.local_port, req.remote_port);
 
     res.status = out.status;
     for (const auto& [k, v] : out.headers)
@@ -160,6 +213,8 @@ std::optional<Fault> LocalService::Impl::takeFault(const Request& r, quint64* ge
             continue;
         if (!slot.fault.pathPattern.isEmpty() && !slot.pattern.match(r.path).hasMatch())
             continue;
+        if (slot.fault.kind == Fault::CutChunk && !isUploadChunk(r))
+            continue;
         const Fault fault = slot.fault;
         if (--slot.remaining <= 0)
             faults.removeAt(i);
@@ -207,6 +262,7 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
             handled = true;
             break;
         case Fault::DropAfterBytes:
+        case Fault::CutChunk: // a chunk shorter than its cut came whole
             break;
         case Fault::Answer:
         case Fault::Stream:
@@ -254,6 +310,14 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
     j.status = dropRequest ? 0 : out.status;
     journal.append(std::move(j), !refusal.isEmpty() || unauthorised);
     return out;
+}
+
+bool LocalService::Impl::isUploadChunk(const Request& r)
+{
+    static const QRegularExpression bytes(QStringLiteral("^bytes \\d+-\\d+/"));
+    return (r.method == QLatin1String("PUT") || r.method == QLatin1String("POST")) &&
+           r.path.startsWith(QLatin1String("/feeds/upload/create-session/")) &&
+           r.query.contains(QStringLiteral("upload_id")) && bytes.match(r.header("content-range")).hasMatch();
 }
 
 Response LocalService::Impl::dispatch(Request& r, bool* unauthorised)

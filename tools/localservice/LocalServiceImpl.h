@@ -77,6 +77,9 @@ struct LocalService::Impl
                      const QByteArray& refusal);
     // With the mutex held; `unauthorised` tells a request refused for its token.
     Response dispatch(Request& r, bool* unauthorised);
+    // A PUT or POST of some of an upload's bytes to its session: what came of it before its connection
+    // dropped is kept.
+    static bool isUploadChunk(const Request& r);
 
 private:
     void addRoutes(); // LocalServiceRoutes.cpp

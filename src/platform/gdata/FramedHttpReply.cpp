@@ -212,6 +212,9 @@ void FramedHttpReply::sendRequest()
         head += "Content-Length: " + QByteArray::number(m_body.size()) + "\r\n";
     head += "Accept-Encoding: gzip, deflate\r\nConnection: close\r\n\r\n";
     m_headBytes = head.size();
+    // The end of a body smaller than a segment would otherwise wait for the service to acknowledge what
+    // went before, which it may delay by tens of milliseconds: a wait at the end of every chunk.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_socket->write(head);
     // The socket sends it as the connection takes it; the body is not kept for a second time.
     if (!m_body.isEmpty())

@@ -1,12 +1,14 @@
 #include "platform/gdata/GDataResumableUpload.h"
 
 #include "platform/gdata/GDataConstants.h"
+#include "platform/system/TQLog.h"
 
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <utility>
 
 namespace tavrel {
 
@@ -37,6 +39,7 @@ bool GDataResumableUpload::start(Completion completion, Progress progress, Error
     }
     if (m_settings.chunkSize <= 0)
         m_settings.chunkSize = 1024 * 1024;
+    m_chunkSize = m_settings.chunkSize;
     m_completion = std::move(completion);
     m_progress = std::move(progress);
     m_running = true;
@@ -128,17 +131,17 @@ void GDataResumableUpload::startSession()
             else
                 self->finish(
                     f->statusCode(), {},
-                    Error(kGDataServiceErrorDomain, kGDataServiceErrorUpload,
-                          {{Error::kLocalizedDescriptionKey,
-                            QStringLiteral("The service made the document before it had the data.")}}));
+                    self->stopError(kStopEarlyEntry, {},
+                                    QStringLiteral("The service made the document before it had the data."),
+                                    QStringLiteral("Answer %1 to the session request").arg(f->statusCode())));
             return;
         }
         const QByteArray location = f->responseHeader("Location");
         if (location.isEmpty()) {
             self->finish(f->statusCode(), data,
-                         Error(kGDataServiceErrorDomain, kGDataServiceErrorUpload,
-                               {{Error::kLocalizedDescriptionKey,
-                                 QStringLiteral("The service did not open an upload session.")}}));
+                         self->stopError(kStopNoSession, {},
+                                         QStringLiteral("The service did not open an upload session."),
+                                         QStringLiteral("No Location in answer %1").arg(f->statusCode())));
             return;
         }
         self->m_location = f->request().url().resolved(QUrl::fromEncoded(location));
@@ -161,6 +164,22 @@ QByteArray GDataResumableUpload::readChunk(qint64 offset, qint64 length, Error* 
     return chunk;
 }
 
+void GDataResumableUpload::readAhead(qint64 offset)
+{
+    const qint64 length = std::min(m_settings.chunkSize, m_total - offset);
+    // Already taken by sendChunk, or a chunk elsewhere is wanted now.
+    if (m_cancelled || !m_running || m_aheadOffset != offset || length <= 0 || !m_ahead.isEmpty())
+        return;
+    Error error;
+    QByteArray chunk = readChunk(offset, length, &error);
+    if (error) {
+        // Read again when it is wanted, and fail then.
+        m_aheadOffset = -1;
+        return;
+    }
+    m_ahead = std::move(chunk);
+}
+
 void GDataResumableUpload::reportProgress(qint64 sent)
 {
     sent = std::min(sent, m_total);
@@ -175,9 +194,17 @@ void GDataResumableUpload::sendChunk(qint64 offset)
 {
     if (m_cancelled)
         return;
-    const qint64 length = std::min(m_settings.chunkSize, m_total - offset);
+    const qint64 length = std::min(m_chunkSize, m_total - offset);
     Error readError;
-    const QByteArray chunk = readChunk(offset, std::max<qint64>(0, length), &readError);
+    QByteArray chunk;
+    if (m_aheadOffset == offset && length >= 0 && m_ahead.size() >= length) {
+        chunk = std::exchange(m_ahead, {});
+        chunk.truncate(length);
+    } else {
+        chunk = readChunk(offset, std::max<qint64>(0, length), &readError);
+    }
+    m_ahead.clear();
+    m_aheadOffset = -1;
     if (readError) {
         finish(0, {}, readError);
         return;
@@ -197,38 +224,42 @@ void GDataResumableUpload::sendChunk(qint64 offset)
     fetcher->setRetryEnabled(false);
     fetcher->setSendsBodyOnce(true);
     std::weak_ptr<GDataResumableUpload> weak = weak_from_this();
-    fetcher->setSentDataHandler([weak, offset](const GTMHTTPFetcherPtr&, qint64 sent, qint64) {
-        if (auto self = weak.lock())
+    fetcher->setSentDataHandler(
+        [weak, offset, size = qint64(chunk.size())](const GTMHTTPFetcherPtr&, qint64 sent, qint64) {
+            auto self = weak.lock();
+            if (!self)
+                return;
             self->reportProgress(offset + sent);
-    });
-    fetcher->beginFetchWithCompletionHandler([weak, offset, size = qint64(chunk.size())](
-                                                 const GTMHTTPFetcherPtr& f, const QByteArray& data,
-                                                 const Error& error) {
-        auto self = weak.lock();
-        if (!self || self->m_cancelled)
-            return;
-        if (!error) {
-            self->reportProgress(self->m_total);
-            self->finish(f->statusCode(), data, Error());
-            return;
-        }
-        if (f->statusCode() == 308) {
-            self->m_failures = 0;
-            if (!self->handleIncomplete(f, true))
-                self->sendChunk(offset + size);
-            return;
-        }
-        const int status = f->statusCode();
-        const bool transient =
-            error.domain() == kGTMHTTPFetcherErrorDomain
-                ? GTMHTTPFetcher::isRetryableNetworkError(QNetworkReply::NetworkError(error.code()))
-                : status >= 500;
-        if (transient && self->m_settings.retryEnabled && self->m_failures < self->m_settings.maxRetryCount) {
-            self->retryLater();
-            return;
-        }
-        self->finish(status, data, error);
-    });
+            // The whole chunk is on its way: the next one is read while the service takes it and answers,
+            // rather than after.
+            if (sent >= size && self->m_aheadOffset != offset + size) {
+                self->m_aheadOffset = offset + size;
+                QTimer::singleShot(0, self->m_context.data(), [weak, next = offset + size] {
+                    if (auto ahead = weak.lock())
+                        ahead->readAhead(next);
+                });
+            }
+        });
+    fetcher->beginFetchWithCompletionHandler(
+        [weak, offset, size = qint64(chunk.size())](const GTMHTTPFetcherPtr& f, const QByteArray& data,
+                                                    const Error& error) {
+            auto self = weak.lock();
+            if (!self || self->m_cancelled)
+                return;
+            if (!error) {
+                self->reportProgress(self->m_total);
+                self->finish(f->statusCode(), data, Error());
+                return;
+            }
+            if (f->statusCode() == 308) {
+                self->m_failures = 0;
+                self->m_chunkSize = std::min(self->m_settings.chunkSize, self->m_chunkSize * 2);
+                if (!self->handleIncomplete(f, true))
+                    self->sendChunk(offset + size);
+                return;
+            }
+            self->tryFailed(f->statusCode(), data, error, true);
+        });
 }
 
 std::optional<qint64> GDataResumableUpload::bytesHeldFromRange(const QByteArray& range, qint64 total)
@@ -251,28 +282,26 @@ bool GDataResumableUpload::handleIncomplete(const GTMHTTPFetcherPtr& fetcher, bo
     const QByteArray range = fetcher->responseHeader("Range");
     const std::optional<qint64> held = bytesHeldFromRange(range, m_total);
     if (held && *held > m_mostHeld) {
+        // A try that moved the service forward, however it ended, starts the count of failed tries anew.
         m_mostHeld = *held;
         m_roundsWithoutProgress = 0;
+        m_failures = 0;
     } else if (held && answeredChunk && ++m_roundsWithoutProgress >= kMaximumRoundsWithoutProgress) {
         // A service that keeps taking chunks without keeping them would be sent the file forever.
         finish(fetcher->statusCode(), {},
-               Error(kGDataServiceErrorDomain, kGDataServiceErrorUpload,
-                     {{Error::kLocalizedDescriptionKey,
-                       QStringLiteral("The service kept no more of the upload after %1 tries.")
-                           .arg(kMaximumRoundsWithoutProgress)},
-                      {Error::kLocalizedFailureReasonKey, QStringLiteral("Range \"%1\" for %2 bytes")
-                                                              .arg(QString::fromLatin1(range))
-                                                              .arg(m_total)}}));
+               stopError(
+                   kStopNoProgress, kMaximumRoundsWithoutProgress,
+                   QStringLiteral("The service kept no more of the upload after %1 tries.")
+                       .arg(kMaximumRoundsWithoutProgress),
+                   QStringLiteral("Range \"%1\" for %2 bytes").arg(QString::fromLatin1(range)).arg(m_total)));
         return true;
     }
     if (!held) {
         finish(fetcher->statusCode(), {},
-               Error(kGDataServiceErrorDomain, kGDataServiceErrorUpload,
-                     {{Error::kLocalizedDescriptionKey,
-                       QStringLiteral("The service answered an upload with a range it cannot hold.")},
-                      {Error::kLocalizedFailureReasonKey, QStringLiteral("Range \"%1\" for %2 bytes")
-                                                              .arg(QString::fromLatin1(range))
-                                                              .arg(m_total)}}));
+               stopError(
+                   kStopBadRange, {},
+                   QStringLiteral("The service answered an upload with a range it cannot hold."),
+                   QStringLiteral("Range \"%1\" for %2 bytes").arg(QString::fromLatin1(range)).arg(m_total)));
         return true;
     }
     reportProgress(*held);
@@ -315,17 +344,69 @@ void GDataResumableUpload::queryStatus()
                 self->handleIncomplete(f, false);
                 return;
             }
-            const int status = f->statusCode();
-            const bool transient =
-                error.domain() == kGTMHTTPFetcherErrorDomain
-                    ? GTMHTTPFetcher::isRetryableNetworkError(QNetworkReply::NetworkError(error.code()))
-                    : status >= 500;
-            if (transient && self->m_failures < self->m_settings.maxRetryCount) {
-                self->retryLater();
-                return;
-            }
-            self->finish(status, data, error);
+            self->tryFailed(f->statusCode(), data, error, false);
         });
+}
+
+void GDataResumableUpload::tryFailed(int status, const QByteArray& data, const Error& error, bool chunkCut)
+{
+    const bool network = error.domain() == kGTMHTTPFetcherErrorDomain;
+    const bool transient =
+        network ? GTMHTTPFetcher::isRetryableNetworkError(QNetworkReply::NetworkError(error.code()))
+                : status >= 500;
+    if (transient && m_settings.retryEnabled) {
+        if (m_failures < m_settings.maxRetryCount) {
+            // A link that cuts long transfers gets shorter ones; what came of the cut one is kept anyway.
+            if (chunkCut && network)
+                m_chunkSize =
+                    std::max(std::min(kSmallestChunkAfterCut, m_settings.chunkSize), m_chunkSize / 2);
+            retryLater();
+            return;
+        }
+        const int tries = m_failures + 1;
+        finish(status, data,
+               stopError(kStopFailedTries, tries,
+                         QStringLiteral("The service kept no more of the upload after %1 tries that failed.")
+                             .arg(tries),
+                         error.localizedDescription(), error));
+        return;
+    }
+    if (sessionElsewhere()) {
+        // Not the service's own refusal: a 401 there says nothing of the user's sign-in.
+        const QString host = m_location.port() < 0
+                                 ? m_location.host()
+                                 : m_location.host() + QLatin1Char(':') + QString::number(m_location.port());
+        finish(status, data,
+               stopError(kStopElsewhere, host,
+                         QStringLiteral("The upload session at %1, another host, failed.").arg(host),
+                         error.localizedDescription(), error));
+        return;
+    }
+    finish(status, data, error);
+}
+
+bool GDataResumableUpload::sessionElsewhere() const
+{
+    const QUrl& start = m_settings.sessionURL;
+    return m_location.isValid() &&
+           (m_location.scheme() != start.scheme() ||
+            m_location.host().compare(start.host(), Qt::CaseInsensitive) != 0 ||
+            m_location.port(m_location.scheme() == QLatin1String("https") ? 443 : 80) !=
+                start.port(start.scheme() == QLatin1String("https") ? 443 : 80));
+}
+
+Error GDataResumableUpload::stopError(const QString& reason, const QVariant& argument,
+                                      const QString& description, const QString& failureReason,
+                                      const Error& underlying) const
+{
+    QVariantMap info{{Error::kLocalizedDescriptionKey, description},
+                     {Error::kLocalizedFailureReasonKey, failureReason},
+                     {kStopReasonKey, reason}};
+    if (argument.isValid())
+        info.insert(kStopArgumentKey, argument);
+    if (!underlying.isNull())
+        info.insert(Error::kUnderlyingErrorKey, QVariant::fromValue(underlying));
+    return Error(kGDataServiceErrorDomain, kGDataServiceErrorUpload, info);
 }
 
 void GDataResumableUpload::finish(int status, const QByteArray& body, const Error& error)
@@ -341,6 +422,10 @@ void GDataResumableUpload::finish(int status, const QByteArray& body, const Erro
     m_completion = nullptr;
     m_progress = nullptr;
     auto self = std::move(m_self);
+    if (error && !m_cancelled)
+        TQLog("E: GDataResumableUpload: the upload of %@ bytes to %@ stopped with %@ of them held: %@ (%@)",
+              m_total, m_settings.sessionURL.path(), m_mostHeld, error.localizedDescription(),
+              error.localizedFailureReason());
     if (completion && !m_cancelled)
         completion(status, body, error);
 }

@@ -16,7 +16,9 @@ namespace tavrel {
 // (PUT) address with X-Upload-Content-Type and -Length, the service answers the session address in
 // Location, and the bytes follow in PUT chunks carrying Content-Range. 308 with Range says how much the
 // service holds; after a dropped connection or a 5xx answer the client asks with "Content-Range: bytes */N"
-// and resumes from the service's Range. The final 200 or 201 carries the entry. Progress never goes back.
+// and resumes from the service's Range; the upload stops only when several tries in a row left the service
+// holding no more, as a link that cuts every connection midway still gets the file through. The final 200
+// or 201 carries the entry. Progress never goes back. An upload that stops says why (kStop...).
 // An empty file has no bytes to send: the service answers the session request itself with 201 and the
 // entry, which ends the upload.
 class GDataResumableUpload : public std::enable_shared_from_this<GDataResumableUpload>
@@ -55,8 +57,25 @@ public:
     // How many bytes the service holds by the Range of a 308 answer ("bytes=0-N"; none without one), or
     // nothing when the Range cannot be read or says as much as the whole upload or more.
     static std::optional<qint64> bytesHeldFromRange(const QByteArray& range, qint64 total);
+    // Why an upload stopped, in the user info of its kGDataServiceErrorUpload error: the reason (one of
+    // the names below) and what its text names (a number of tries, a host), so that the caller can say it
+    // in the user's words. The error's underlying error is the last failure, when there was one.
+    static inline const QString kStopReasonKey = QStringLiteral("uploadStopReason");
+    static inline const QString kStopArgumentKey = QStringLiteral("uploadStopArgument");
+    static inline const QString kStopNoProgress = QStringLiteral("NoProgress"); // 308s that kept nothing more
+    static inline const QString kStopFailedTries =
+        QStringLiteral("FailedTries");                                      // cuts, 5xx without progress
+    static inline const QString kStopBadRange = QStringLiteral("BadRange"); // a Range it cannot hold
+    static inline const QString kStopElsewhere =
+        QStringLiteral("Elsewhere"); // a session on another host failed
+    static inline const QString kStopNoSession = QStringLiteral("NoSession");   // no session address answered
+    static inline const QString kStopEarlyEntry = QStringLiteral("EarlyEntry"); // a document before its bytes
+
     // How many 308 answers to chunks in a row may leave the service holding no more than before.
     static constexpr int kMaximumRoundsWithoutProgress = 3;
+    // After a chunk's connection was cut the next chunks are halved, down to this; each chunk that gets
+    // through whole doubles them again, up to the chunk size set.
+    static constexpr qint64 kSmallestChunkAfterCut = 256 * 1024;
 
 private:
     GTMHTTPFetcherPtr makeFetcher(const QUrl& url, const QByteArray& method);
@@ -65,8 +84,15 @@ private:
     void queryStatus();
     void retryLater();
     bool handleIncomplete(const GTMHTTPFetcherPtr& fetcher, bool answeredChunk);
+    // A chunk or a status query that failed: tried again after a while while tries in a row without
+    // progress are left, else the end of the upload with its reason.
+    void tryFailed(int status, const QByteArray& data, const Error& error, bool chunkCut);
+    bool sessionElsewhere() const;
+    Error stopError(const QString& reason, const QVariant& argument, const QString& description,
+                    const QString& failureReason, const Error& underlying = Error()) const;
     void finish(int status, const QByteArray& body, const Error& error);
     QByteArray readChunk(qint64 offset, qint64 length, Error* error);
+    void readAhead(qint64 offset);
     void reportProgress(qint64 sent);
 
     Settings m_settings;
@@ -74,7 +100,10 @@ private:
     Progress m_progress;
     qint64 m_total = 0;
     qint64 m_reported = 0;
-    int m_failures = 0;
+    int m_failures = 0;     // failed tries since the service last kept more
+    qint64 m_chunkSize = 0; // of the next chunk
+    QByteArray m_ahead;     // the bytes from m_aheadOffset on, read while a chunk was on its way
+    qint64 m_aheadOffset = -1;
     qint64 m_mostHeld = 0; // the most the service said it holds
     int m_roundsWithoutProgress = 0;
     QUrl m_location;
