@@ -39,6 +39,8 @@ const QHash<QString, QString>& englishTexts()
         {QStringLiteral("TransferFileUnreadableError"), QStringLiteral("“%1” cannot be read.")},
         {QStringLiteral("TransferCopyFailedError"), QStringLiteral("“%1” could not be copied.")},
         {QStringLiteral("OpenDocumentNoApplicationError"), QStringLiteral("No application could open “%1”.")},
+        {QStringLiteral("OpenDocumentNoApplicationForKindError"),
+         QStringLiteral("No application on this computer opens this kind of document (%1).")},
         {QStringLiteral("OpenDocumentNoTerminalError"),
          QStringLiteral("%1 runs in a terminal, and no terminal is set up on this computer.")},
     };
