@@ -54,7 +54,10 @@ Error CoreDataUpdateSupport::saveLocalContext(ManagedObjectContext* context, QOb
     TQLog("E: Error userInfo: {%@}", info.join(QStringLiteral("; ")));
     // What failed to save must not ride along with the next save of this thread's context.
     context->reset();
-    return VUvodozuManager::unexpectedErrorWithReason(error.localizedDescription());
+    // The store's own error stays behind it: what the user is told depends on it (a full disk).
+    Error failed = VUvodozuManager::unexpectedErrorWithReason(error.localizedDescription());
+    failed.setUserInfoValue(Error::kUnderlyingErrorKey, QVariant::fromValue(error));
+    return failed;
 }
 
 void CoreDataUpdateSupport::configureOperation(TQOperation& operation, const QString& name,

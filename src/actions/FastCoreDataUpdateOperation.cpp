@@ -243,6 +243,7 @@ void FastCoreDataUpdateOperation::updateLocalContextWithParameter(const QVariant
         const QString identifier = FileEntryAbstract::identifierFromGDataResourceId(entry->resourceID());
         std::shared_ptr<FileEntryAbstract> record = records.value(identifier);
         const bool inserted = !record;
+        const QDateTime updatedBefore = inserted ? QDateTime() : record->updatedDate();
         if (inserted) {
             const bool collection = entry->kindCategory().term() == kGDataCategoryFolderDoc;
             record = context->insertNewObject<FileEntryAbstract>(collection ? QStringLiteral("Category")
@@ -261,6 +262,10 @@ void FastCoreDataUpdateOperation::updateLocalContextWithParameter(const QVariant
                 newlyShared.append(record);
             }
         } else if (std::dynamic_pointer_cast<File>(record) && !sameAddress(record->lastModifiedBy(), user)) {
+            // A change the user made (a star, a viewed mark) moves only the entry's edited date: the
+            // document itself was updated only when its updated date moved.
+            if (updatedBefore.isValid() && record->updatedDate() <= updatedBefore)
+                continue;
             const QDateTime viewed = record->lastViewed();
             if (!viewed.isValid() || viewed < record->updatedDate())
                 updatedByOthers.append(record);

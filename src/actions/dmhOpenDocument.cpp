@@ -158,6 +158,14 @@ bool dmhOpenDocument::openFileAtURL(const QUrl& url, const QUrl& applicationURL,
 
 Error dmhOpenDocument::openError(const QString& fileName, const DesktopApplications::OpenFailure& failure)
 {
+    if (failure.reason == DesktopApplications::OpenFailure::Reason::NoApplication) {
+        const QString kind = failure.kind.isEmpty() ? QFileInfo(fileName).suffix() : failure.kind;
+        return Error(
+            kErrorDomain, kNoApplicationErrorCode,
+            {{Error::kLocalizedDescriptionKey, TQLocalizedStrings::localizedStringForKey(
+                                                   QStringLiteral("OpenDocumentNoApplicationForKindError"))
+                                                   .arg(kind)}});
+    }
     const bool noTerminal = failure.reason == DesktopApplications::OpenFailure::Reason::NoTerminal;
     const QString description =
         noTerminal

@@ -35,8 +35,11 @@ public:
     static void setWritePermissionForFileAtURL(const QUrl& url);
     static bool openFileAtURL(const QUrl& url, const QUrl& applicationURL,
                               DesktopApplications::OpenFailure* failure = nullptr);
-    // What the requester is told when the copy could not be opened.
+    // What the requester is told when the copy could not be opened: no application for the document's
+    // kind is kNoApplicationErrorCode of kErrorDomain (another application may be chosen for it).
     static Error openError(const QString& fileName, const DesktopApplications::OpenFailure& failure);
+    static inline const QString kErrorDomain = QStringLiteral("OpenDocument");
+    static constexpr qint64 kNoApplicationErrorCode = 1;
 
 private:
     InvocationPtr m_invocation;

@@ -3,9 +3,11 @@
 #include "accounts/TQAccountManager.h"
 #include "actions/DocumentActions.h"
 #include "actions/FastCoreDataUpdateOperation.h"
+#include "actions/dmhOpenDocument.h"
 #include "app/ApplicationInfo.h"
 #include "app/CordelApplication.h"
 #include "app/CrashReporter.h"
+#include "app/OpenWithOtherAction.h"
 #include "app/SignInWaitingWindow.h"
 #include "app/TQAboutController.h"
 #include "app/TQMainStatusItemController.h"
@@ -465,6 +467,14 @@ void CordelAppDelegate::processError(const Error& error, const QString& failedAc
     // generic 703, which has none to add. A failed request can be tried again from there.
     const bool ours = error.domain() == VUvodozuManager::kErrorDomain;
     QList<IMainWindowController::BannerLink> links;
+    // Nothing here opens the document's kind: another application may, chosen as Open With → Other….
+    if (error.domain() == dmhOpenDocument::kErrorDomain &&
+        error.code() == dmhOpenDocument::kNoApplicationErrorCode && ActionRequests::canRetry(requestNumber)) {
+        TQActionProcessor::sharedActionProcessor()->pushAction(
+            std::make_shared<OpenWithOtherAction>(requestNumber, controller->window()));
+        links.append(
+            {OpenWithOtherAction::kName, StringTable::text(QStringLiteral("OpenWithOtherApplication"))});
+    }
     if (!ours || error.code() != VUvodozuManager::kUnexpectedErrorCode) {
         auto action = std::make_shared<TQShowMoreDetailAction>();
         action->setError(error);

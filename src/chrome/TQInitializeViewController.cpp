@@ -1,10 +1,15 @@
 #include "chrome/TQInitializeViewController.h"
 
+#include "model/TQMOCManager.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/StoreErrors.h"
 #include "platform/ui/StringTable.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -64,6 +69,15 @@ int columnHeight(QWidget* column)
     QLayout* layout = column->layout();
     return layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(kColumnWidth)
                                                  : column->sizeHint().height();
+}
+
+// The folder of the session's store, where its account's data lives.
+QString dataFolder(TQSession* session)
+{
+    TQMOCManager* stack = session->mocManager();
+    const auto coordinator = stack ? stack->persistentStoreCoordinator() : nullptr;
+    const QString store = coordinator ? coordinator->storePath() : QString();
+    return store.isEmpty() ? QString() : QFileInfo(store).absolutePath();
 }
 
 const QColor kInk(0x3F, 0x3F, 0x3F);
@@ -149,11 +163,17 @@ QWidget* TQInitializeViewController::makeProblemView(const QString& titleKey, co
     presentation->setObjectName(name);
     QVBoxLayout* column = centredColumn(presentation);
     QLabel* title = makeLabel(presentation, 3, true, kInk);
+    title->setObjectName(QStringLiteral("title"));
     title->setText(StringTable::text(titleKey));
     QLabel* message = makeLabel(presentation, 0, false, kSecondaryInk);
+    message->setObjectName(QStringLiteral("message"));
     message->setText(StringTable::text(messageKey));
     auto* retry = new QPushButton(StringTable::text(QStringLiteral("Retry")), presentation);
     retry->setObjectName(QStringLiteral("retry"));
+    // Hidden while a sheet covers the window, it keeps its place: the column does not jump.
+    QSizePolicy keep = retry->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    retry->setSizePolicy(keep);
     connect(retry, &QPushButton::clicked, this, [this, retry] { this->retry(retry); });
     column->addWidget(title);
     column->addWidget(message);
@@ -243,6 +263,11 @@ void TQInitializeViewController::placeColumns()
                 sheets.append(child->frameGeometry());
         }
     }
+    // A sheet modal to the window (the tour) takes every click on the window: a Try Again shown beside it
+    // would lose them. It shows again once the sheet is gone.
+    for (QWidget* presentation : {m_errorView, m_offlineView})
+        if (auto* retry = presentation->findChild<QPushButton*>(QStringLiteral("retry")))
+            retry->setVisible(sheets.isEmpty());
     for (QWidget* presentation : {m_syncingView, m_errorView, m_offlineView}) {
         auto* outer = presentation->layout();
         auto* column =
@@ -280,7 +305,19 @@ void TQInitializeViewController::presentSyncing()
 
 void TQInitializeViewController::presentError()
 {
+    view();
     setSyncing(false);
+    // A full disk is the user's to mend, not the service's to retry: say which disk.
+    QString titleKey = QStringLiteral("InitialSyncErrorTitle");
+    QString message = StringTable::text(QStringLiteral("InitialSyncErrorMessage"));
+    TQSession* session = this->session();
+    if (session && StoreErrors::isOutOfSpace(session->lastSynchronisationError())) {
+        titleKey = QStringLiteral("InitialSyncDiskFullTitle");
+        message = StringTable::format(QStringLiteral("InitialSyncDiskFullMessage"),
+                                      QDir::toNativeSeparators(dataFolder(session)));
+    }
+    m_errorView->findChild<QLabel*>(QStringLiteral("title"))->setText(StringTable::text(titleKey));
+    m_errorView->findChild<QLabel*>(QStringLiteral("message"))->setText(message);
     present(m_errorView);
 }
 

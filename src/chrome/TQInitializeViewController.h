@@ -22,7 +22,10 @@ class TQSession;
 // (the connection went during it), both with a button that starts the session again.
 //
 // A sheet shown over the window meanwhile (the first-run tour, centred over it) would hide the presentation's
-// column: while one is up, the column stands in the part of the screen the sheet leaves free.
+// column: while one is up, the column stands in the part of the screen the sheet leaves free, and its
+// Try Again is hidden (the sheet, modal to the window, takes every click on it).
+//
+// The error presentation says a full disk as such, naming the folder of the session's store.
 //
 // The reports (progressStatus) arrive on the synchronisation's worker thread; the screen computes the
 // new texts there and sets its properties on the main thread, where the views follow them.

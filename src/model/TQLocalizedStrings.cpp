@@ -52,6 +52,8 @@ const QHash<QString, QString>& englishTexts()
         {QStringLiteral("UploadEarlyEntryError"),
          QStringLiteral("The service made the document before it had the file’s contents.")},
         {QStringLiteral("OpenDocumentNoApplicationError"), QStringLiteral("No application could open “%1”.")},
+        {QStringLiteral("OpenDocumentNoApplicationForKindError"),
+         QStringLiteral("No application on this computer opens this kind of document (%1).")},
         {QStringLiteral("OpenDocumentNoTerminalError"),
          QStringLiteral("%1 runs in a terminal, and no terminal is set up on this computer.")},
     };

@@ -76,7 +76,11 @@ void TQMOCMasterUpdateScheduler::activeAPPTimerFired()
     // The wall clock moves back and forth (the time service, a resume from suspend): a wait measured
     // on it could last as long as the step. A clock that went back anyway counts as due.
     const qint64 elapsed = m_lastUpdateTick ? m_clock() - *m_lastUpdateTick : -1;
-    if (elapsed < 0 || elapsed >= kFastUpdateInterval.milliseconds()) {
+    // The tick after a tick that synchronised comes one interval later, give or take how late each was
+    // handled and how early the timer may fire: a hair short of the interval is that next one, not one
+    // to pass over until the tick after (a whole interval late).
+    const qint64 slack = kActiveAPPTimerInterval.milliseconds() / 10;
+    if (elapsed < 0 || elapsed + slack >= kFastUpdateInterval.milliseconds()) {
         TQLog("I: TQMasterUpdateScheduler: Time to fast update!");
         fastUpdate();
     }

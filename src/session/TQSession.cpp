@@ -215,7 +215,9 @@ void TQSession::fullCoreDataUpdateOperationDidFinishWithError(const QVariant& er
         return;
     // A failed run keeps what it saved, as a killed one does: the store's files are never deleted
     // under a writer, and without a stored changestamp the next start runs it again in full.
-    if (!errorFromValue(error).isNull()) {
+    if (const Error failure = errorFromValue(error); !failure.isNull()) {
+        // Known before the state changes: the screen that shows the failure says its cause.
+        m_lastSynchronisationError = failure;
         setState(kFirstSyncFailed);
         return;
     }

@@ -201,20 +201,34 @@ void TQSharingContactsController::deleteRow(int row)
     if (!mayRemoveRow(row))
         return;
     const std::shared_ptr<Mail> person = m_container.at(row).person;
-    const auto remove = [self = QPointer<TQSharingContactsController>(this), entry, person] {
+    const bool leaving = SharingRoles::sameAddress(person->address(), SharingPermissions::username());
+    const auto remove = [self = QPointer<TQSharingContactsController>(this), entry, person, leaving] {
         if (!self)
             return;
         TQLog("Deleting permission for contact: %@ [%@]", person->address(), entry->title());
+        // Once the user has left, the document leaves the store and its view closes, this list with
+        // it: that it was done is said whether or not the list is still there.
+        const QString title = entry->title();
+        const InvocationPtr answer = Invocation::invocationWithFunction(
+            QString(), [self, leaving, title](Invocation& invocation) -> QVariant {
+                const QVariant result = invocation.argument(Invocation::kFirstArgument);
+                const QVariant error = invocation.argument(Invocation::kFirstArgument + 1);
+                if (self)
+                    self->contactDidUnshareWithResult(result, error);
+                if (leaving && ActionError::errorFromValue(error).isNull())
+                    ActionNotifications::post(title,
+                                              StringTable::text(QStringLiteral("LeftItemNotification")));
+                return {};
+            });
         ActionRequests::execute(
             DocumentActions::removePermission(
                 {SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), person.get()),
                  self.data()},
                 entry, person->address()),
-            Invocation::invocationForMethod(self.data(),
-                                            &TQSharingContactsController::contactDidUnshareWithResult));
+            answer);
     };
     // Leaving someone else's document cannot be undone from here: the user is asked first.
-    if (!SharingRoles::sameAddress(person->address(), SharingPermissions::username())) {
+    if (!leaving) {
         remove();
         return;
     }

@@ -201,16 +201,30 @@ bool ActionRequests::canRetry(quint64 requestNumber)
 
 bool ActionRequests::retry(quint64 requestNumber)
 {
+    return retryWith(requestNumber, {});
+}
+
+bool ActionRequests::retryWith(quint64 requestNumber, const QVariantMap& replaced)
+{
     QList<Request>& kept = failures();
     for (qsizetype i = 0; i < kept.size(); ++i) {
         if (kept.at(i).number != requestNumber)
             continue;
-        const Request request = kept.takeAt(i);
+        Request request = kept.takeAt(i);
         TQLog("Trying %@ again", request.action);
+        request.parameters.insert(replaced);
         run(request.manager, request.action, request.callback, request.parameters);
         return true;
     }
     return false;
+}
+
+QVariantMap ActionRequests::failedParameters(quint64 requestNumber)
+{
+    for (const Request& kept : std::as_const(failures()))
+        if (kept.number == requestNumber)
+            return kept.parameters;
+    return {};
 }
 
 ActionRequests::Recorder::Recorder()

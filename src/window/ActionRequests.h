@@ -44,6 +44,10 @@ public:
     // failed). The few latest failures are kept.
     static bool retry(quint64 requestNumber);
     static bool canRetry(quint64 requestNumber);
+    // A kept failed request's parameters (empty when it is not kept), and its run again with some of
+    // them replaced (Open With another application).
+    static QVariantMap failedParameters(quint64 requestNumber);
+    static bool retryWith(quint64 requestNumber, const QVariantMap& replaced);
     static constexpr int kKeptFailures = 16;
 
     // While one exists, requests are recorded here and nothing is queued (tests).

@@ -275,6 +275,10 @@ bool TQMainWindow::eventFilter(QObject* watched, QEvent* event)
     // dialog takes itself, closes the others too.
     if (event->type() == QEvent::KeyPress && widget && widget->window() != this &&
         !QApplication::activePopupWidget()) {
+        // Quit works from every window of the program, a sheet on this one (the tour) included.
+        if (StandardKeys::commandForKey(key, false) == Commands::terminate &&
+            ResponderChain::send(Commands::terminate, this, nullptr, this))
+            return true;
         QWidget* other = widget->window();
         const Qt::WindowType type = other->windowType();
         const bool closes = StandardKeys::commandForKey(key, false) == Commands::close ||

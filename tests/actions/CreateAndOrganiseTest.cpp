@@ -3,6 +3,7 @@
 #include "model/Category.h"
 #include "model/File.h"
 #include "pipeline/VUvodozuManager.h"
+#include "support/SyncRecorder.h"
 
 #include <pugixml.hpp>
 
@@ -202,6 +203,36 @@ TEST_F(CreateAndOrganiseTest, StarsSeveralInOneBatchAndReReadsThem)
         runAction(QStringLiteral("Starred"), single,
                   {{QStringLiteral("documentEntity"), recordValue(QStringLiteral("document:beta"))}}));
     EXPECT_EQ(single.error().code(), VUvodozuManager::kMissingParameterErrorCode) << "no flag, no request";
+}
+
+// The user's own star moves only the entry's edited date: the next changes poll brings the entry back,
+// but nobody else changed the document, so nothing is announced; a change by its owner still is.
+TEST_F(CreateAndOrganiseTest, TheUsersOwnStarIsNeverAnnouncedAsSomeoneElsesUpdate)
+{
+    const QStringList others{QStringLiteral("document:shared"), QStringLiteral("document:readonly")};
+    ActionRequester starred;
+    ASSERT_TRUE(runAction(DocumentActions::star({}, recordValues(others), true), starred));
+    ASSERT_TRUE(starred.error().isNull()) << starred.error().localizedDescription().toStdString();
+    m_notifications.takeAll();
+
+    SyncRecorder poll;
+    ASSERT_TRUE(m_account.runFast(poll));
+    ASSERT_TRUE(poll.error.isNull()) << poll.error.localizedDescription().toStdString();
+    ASSERT_FALSE(m_account.requests(QStringLiteral("GET"), QStringLiteral("/feeds/default/private/changes"))
+                     .isEmpty());
+    for (const QString& rid : others)
+        EXPECT_TRUE(record(rid)->isStarred()) << rid.toStdString();
+    for (const Shown& shown : m_notifications.takeAll())
+        ADD_FAILURE() << "announced: " << shown.title.toStdString() << " / " << shown.message.toStdString();
+
+    ASSERT_TRUE(
+        m_account.service.renameDocument(QStringLiteral("document:shared"), QStringLiteral("Shared v2")));
+    ASSERT_TRUE(m_account.runFast(poll));
+    const QList<Shown> shown = m_notifications.takeAll();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().title, QStringLiteral("Shared v2"));
+    EXPECT_TRUE(shown.first().message.startsWith(QStringLiteral("Updated by ")))
+        << shown.first().message.toStdString();
 }
 
 TEST_F(CreateAndOrganiseTest, StarringAnEntryChangedElsewhereIsRefusedAndKeepsTheChange)

@@ -11,6 +11,7 @@
 #include "chrome/TQFilterbarController.h"
 #include "chrome/TQFilteringViewController.h"
 #include "chrome/TQStatusBarController.h"
+#include "common/ApplicationChooser.h"
 #include "controls/TQRadioButtonbar.h"
 #include "controls/TQTableView.h"
 #include "documents/DocumentCommandSupport.h"
@@ -42,12 +43,17 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWidget>
@@ -331,6 +337,91 @@ TEST_F(RealMainWindowControllerTest, EveryChangeThatCannotReachTheServiceSaysWha
     // The rows stay as the service has them.
     EXPECT_EQ(documents.at(0)->title(), title);
     EXPECT_EQ(documents.at(1)->isStarred(), starred);
+}
+
+// A document whose kind nothing on this machine opens: the desktop's opener (here a script) ends with
+// "no method available". The banner says that no application opens this kind and offers another one,
+// chosen as Open With → Other… does; the one chosen opens the document.
+TEST_F(RealMainWindowControllerTest, ADocumentThatNoApplicationOpensSaysSoAndOffersAnotherApplication)
+{
+    const QString title = QStringLiteral("Quarterly Report");
+    ASSERT_FALSE(m_account.service.addDocument(title, QStringLiteral("pdf")).isEmpty());
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    const QByteArray configDirs = qgetenv("XDG_CONFIG_DIRS");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        qputenv("XDG_DATA_DIRS", dataDirs);
+        qputenv("XDG_CONFIG_DIRS", configDirs);
+    });
+    // No application of the machine's own: only what the test installs.
+    const QString bin = QDir(home().path()).filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    qputenv("PATH", QFile::encodeName(bin));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(home().path() + QStringLiteral("/no-share")));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home().path() + QStringLiteral("/no-config")));
+    const auto writeScript = [](const QString& file, const QByteArray& body) {
+        QFile script(file);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\n" + body);
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    const QString asked = QDir(home().path()).filePath(QStringLiteral("asked.txt"));
+    const QString opened = QDir(home().path()).filePath(QStringLiteral("opened.txt"));
+    writeScript(QDir(bin).filePath(QStringLiteral("xdg-open")),
+                "printf '%s\\n' \"$1\" >> '" + QFile::encodeName(asked) +
+                    "'\necho 'xdg-open: no method available for opening' >&2\nexit 3\n");
+    const QString viewer = QDir(home().path()).filePath(QStringLiteral("viewer"));
+    writeScript(viewer, "printf '%s\\n' \"$1\" > '" + QFile::encodeName(opened) + "'\n");
+    const QString apps = home().dataHome() + QStringLiteral("/applications");
+    ASSERT_TRUE(QDir().mkpath(apps));
+    {
+        QFile entry(apps + QStringLiteral("/other-viewer.desktop"));
+        ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+        entry.write("[Desktop Entry]\nType=Application\nName=Other Viewer\nExec=" +
+                    QFile::encodeName(viewer) + " %f\n");
+    }
+
+    launchWithTheList();
+    if (HasFatalFailure())
+        return;
+    std::shared_ptr<File> report;
+    for (const auto& document : storedDocuments())
+        if (document->title() == title)
+            report = document;
+    ASSERT_TRUE(report);
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    banner->setMessage(QStringLiteral("waiting"));
+    DocumentCommandSupport::openRecords(m_list, {report}, {});
+    const QString other = StringTable::text(QStringLiteral("OpenWithOtherApplication"));
+    ASSERT_TRUE(waitUntil([&] { return banner->plainText().contains(other); }, 20000))
+        << banner->plainText().toStdString();
+    const QString said = banner->plainText();
+    EXPECT_TRUE(said.contains(StringTable::text(QStringLiteral("OpenDocumentNoApplicationForKindError"))
+                                  .section(QLatin1Char('('), 0, 0)))
+        << said.toStdString();
+    EXPECT_TRUE(QFile::exists(asked)) << "the desktop's opener was asked";
+    EXPECT_FALSE(QFile::exists(opened));
+
+    emit banner->notificationArea()->anchorClicked(QUrl(QStringLiteral("openWithOtherAction")));
+    ApplicationChooser* chooser = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<ApplicationChooser*>(shown); found && found->isVisible())
+                chooser = found;
+        return chooser != nullptr;
+    }));
+    const auto items = chooser->list()->findItems(QStringLiteral("Other Viewer"), Qt::MatchExactly);
+    ASSERT_EQ(items.size(), 1);
+    chooser->list()->setCurrentItem(items.first());
+    chooser->chooseButton()->click();
+    const auto noted = [&] {
+        QFile file(opened);
+        return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed() : QString();
+    };
+    ASSERT_TRUE(waitUntil([&] { return !noted().isEmpty(); }, 20000));
+    EXPECT_TRUE(QFileInfo(noted()).fileName().startsWith(title)) << noted().toStdString();
 }
 
 TEST_F(RealMainWindowControllerTest, TryAgainInTheBannerRunsTheFailedChangeAsTheUserAskedIt)

@@ -21,10 +21,12 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -237,8 +239,17 @@ TEST_F(ShellWindowsTest, TheFirstSynchronisationScreenStaysWholeAndInSightBeside
         ASSERT_TRUE(sheet->isVisible());
         ASSERT_TRUE(sheet->frameGeometry().intersects(centred.constFirst()))
             << "the tour stands where the presentation was";
+        // Try Again waits for the tour to go: it would take no click beside it (the tour is modal).
+        const auto waitsForTheTour = [](QWidget* part) {
+            return qobject_cast<QPushButton*>(part) != nullptr;
+        };
         const auto inSight = [&] {
             for (QWidget* part : std::as_const(parts)) {
+                if (waitsForTheTour(part)) {
+                    if (part->isVisible())
+                        return false;
+                    continue;
+                }
                 const QRect rect = globalRect(part);
                 if (!whole(part) || rect.intersects(sheet->frameGeometry()) ||
                     !main.geometry().contains(rect))
@@ -248,7 +259,9 @@ TEST_F(ShellWindowsTest, TheFirstSynchronisationScreenStaysWholeAndInSightBeside
         };
         EXPECT_TRUE(waitUntil(inSight));
         for (QWidget* part : std::as_const(parts))
-            EXPECT_TRUE(whole(part) && !globalRect(part).intersects(sheet->frameGeometry()))
+            EXPECT_TRUE(waitsForTheTour(part)
+                            ? !part->isVisible()
+                            : whole(part) && !globalRect(part).intersects(sheet->frameGeometry()))
                 << part->objectName().toStdString();
 
         tour->skipButton()->click();
@@ -260,6 +273,64 @@ TEST_F(ShellWindowsTest, TheFirstSynchronisationScreenStaysWholeAndInSightBeside
             return true;
         };
         EXPECT_TRUE(waitUntil(backInTheMiddle));
+        for (QWidget* part : std::as_const(parts))
+            EXPECT_TRUE(whole(part)) << part->objectName().toStdString();
+    }
+}
+
+// The first synchronisation fails while the tour, modal to the window, is up: a Try Again shown beside
+// it would lose every click. Whatever button the screen shows acts on a real click (through the
+// window system, where modality holds); once the tour is skipped, Try Again is there and acts.
+TEST_F(ShellWindowsTest, TheFirstSynchronisationsTryAgainIsShownOnlyWhereAClickReachesIt)
+{
+    struct Row
+    {
+        const char* name;
+        void (TQInitializeViewController::*present)();
+    };
+    const Row rows[] = {{"error", &TQInitializeViewController::presentError},
+                        {"offline", &TQInitializeViewController::presentOffline}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQInitializeViewController first;
+        QWidget main;
+        auto* layout = new QVBoxLayout(&main);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(first.view());
+        main.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(20, 20, -20, -20));
+        first.presentSyncing();
+        main.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+        auto* tour = new TQSplashWindowController();
+        QPointer<TQSplashWindowController> alive = tour;
+        tour->showWindowModalToWindow(&main);
+        ASSERT_TRUE(tour->window()->isVisible());
+        (first.*row.present)();
+        QWidget* shown = first.presentedView();
+        ASSERT_TRUE(shown);
+        auto* retry = shown->findChild<QPushButton*>(QStringLiteral("retry"));
+        ASSERT_TRUE(retry);
+        int clicks = 0;
+        QObject::connect(retry, &QPushButton::clicked, retry, [&clicks] { ++clicks; });
+        const auto clickThroughTheWindow = [&] {
+            QTest::mouseClick(main.windowHandle(), Qt::LeftButton, {},
+                              retry->mapTo(&main, retry->rect().center()));
+        };
+        // Placed after this turn, as the tour moves in steps.
+        ASSERT_TRUE(waitUntil([&] { return shown->isVisible(); }));
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        if (retry->isVisible()) {
+            clickThroughTheWindow();
+            EXPECT_EQ(clicks, 1) << "Try Again is shown beside the tour, but the click is lost";
+        }
+
+        tour->skipButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return alive.isNull(); }));
+        ASSERT_TRUE(waitUntil([&] { return retry->isVisible(); }));
+        clicks = 0;
+        clickThroughTheWindow();
+        EXPECT_EQ(clicks, 1);
     }
 }
 

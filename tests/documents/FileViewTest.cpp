@@ -29,6 +29,7 @@
 #include "platform/ui/UserInterfaceItem.h"
 #include "sharing/TQPermissionTableCell2.h"
 #include "sharing/TQSharingContactsController3.h"
+#include "support/RecordedNotifications.h"
 #include "window/ActionError.h"
 #include "window/ActionRequests.h"
 #include "window/IItemView.h"
@@ -638,8 +639,9 @@ TEST_F(FileViewTest, ADeleteRequestReachesOnlyTheViewOfItsRecord)
 
 // The remove button of each row of the detail view's people tab, as the user hovers and clicks it. The
 // owner's row has none: nothing red shows on hover and a click sends nothing. The user's own row on
-// somebody else's document asks first, and leaving is said as done: no error reaches the banner, the
-// document leaves the store and its detail view the stack. Another person and the link go at once.
+// somebody else's document asks first, and leaving is said as done (a desktop notification; no error
+// reaches the banner), the document leaves the store and its detail view the stack. Another person and the
+// link go at once.
 TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
 {
     ViewClasses::registerClass<TQSharingContactsController3>(TQFileViewController::kSharingTabClass);
@@ -678,6 +680,7 @@ TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
         {"the link", "document:linked", "link", Link},
         {"the user, a viewer of Bob's document", "document:shared", "demo@tavrel.test", Leave},
     };
+    test::RecordedNotifications notifications;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         auto* root = new TQViewController;
@@ -765,6 +768,16 @@ TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
             break;
         case Leave:
             EXPECT_TRUE(test::waitUntil([&] { return !entry(QLatin1String(row.document)); }, 10000));
+            // Said as done, as the other completed changes are, though the view and its list have gone.
+            EXPECT_TRUE(test::waitUntil(
+                [&] {
+                    for (const test::Shown& shown : notifications.takeAll())
+                        if (shown.title == QLatin1String("Shared") &&
+                            shown.message == StringTable::text(QStringLiteral("LeftItemNotification")))
+                            return true;
+                    return false;
+                },
+                10000));
             EXPECT_TRUE(test::waitUntil([&] { return stack.topController() != view.data(); }, 10000))
                 << "the detail view of a document the user left";
             EXPECT_EQ(m_account.service.documentTitle(QLatin1String(row.document)), QStringLiteral("Shared"))

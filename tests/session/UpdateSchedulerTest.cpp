@@ -137,6 +137,43 @@ TEST_F(UpdateSchedulerTest, TheIntervalIsMeasuredOnAClockThatAStepOfTheWallClock
     EXPECT_TRUE(stopSynchronising(session));
 }
 
+// A timer fires a little early or late, and each tick is handled whenever the loop is free: the tick
+// after one that synchronised is the next poll even when it comes a hair short of the interval, never
+// one to pass over until the tick after (a whole interval late); a poll in between still pushes it back.
+TEST_F(UpdateSchedulerTest, EveryTickPollsAlthoughItComesAHairShortOfTheInterval)
+{
+    TQSession session(makeAccount(m_account.service.ownerEmail()));
+    ASSERT_TRUE(startAndSettle(session));
+    TQMOCMasterUpdateScheduler* updates = scheduler(session);
+    qint64 ticks = 1'000'000;
+    updates->setClockForTesting([&ticks] { return ticks; });
+    const qint64 interval = TQMOCMasterUpdateScheduler::kFastUpdateInterval.milliseconds();
+    struct Step
+    {
+        const char* what;
+        qint64 after; // on the scheduler's clock, since the step before
+        bool runs;
+    };
+    const Step steps[] = {
+        {"the first tick", 0, true},
+        {"the next tick, a millisecond early", interval - 1, true},
+        {"the next tick, 20 ms early", interval - 20, true},
+        {"the next tick, late", interval + 40, true},
+        {"a tick a third of the interval on", interval / 3, false},
+        {"the tick after that", interval - interval / 3, true},
+    };
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    const auto unpin = qScopeGuard([] { Clock::setNowForTesting(std::nullopt); });
+    for (const Step& step : steps) {
+        ticks += step.after;
+        Clock::setNowForTesting(start.addMSecs(ticks - 1'000'000));
+        const QDateTime before = updates->lastUpdate();
+        updates->activeAPPTimerFired();
+        EXPECT_EQ(updates->lastUpdate() != before, step.runs) << step.what;
+    }
+    EXPECT_TRUE(stopSynchronising(session));
+}
+
 TEST_F(UpdateSchedulerTest, AStoppedSchedulerStartsNothing)
 {
     Timing::Override interval("fastUpdateInterval", 0);

@@ -29,11 +29,14 @@
 #include "window/ViewClasses.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <QTest>
@@ -477,6 +480,38 @@ TEST_F(WindowTest, ThePlatformsKeysSendTheirCommandsAndTheListsOnlyFromTheList)
         << shown.join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(StandardKeys::keyForCommand(QStringLiteral("terminate:")),
               QKeySequence(QStringLiteral("Ctrl+Q")));
+}
+
+// Quit is the program's, not the main window's: its key works while a sheet on the window (the
+// tour, modal to it) or another window of the program has the focus.
+TEST_F(WindowTest, QuitWorksWhileASheetOrAnotherWindowHasTheFocus)
+{
+    TQMainWindowController* controller = makeWindow(5);
+    TQMainWindow* window = controller->mainWindow();
+    ASSERT_TRUE(test::showAndExpose(window));
+    KeyCommandResponder responder;
+    ResponderChain::insertResponder(window, &responder);
+    struct Row
+    {
+        const char* name;
+        bool sheet;
+    };
+    for (const Row& row : {Row{"a sheet modal to the window", true}, Row{"another window", false}}) {
+        SCOPED_TRACE(row.name);
+        responder.received.clear();
+        QDialog other;
+        if (row.sheet)
+            other.setParent(window, other.windowFlags() | Qt::Sheet | Qt::Dialog);
+        auto* button = new QPushButton(QStringLiteral("Continue"), &other);
+        other.open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        other.activateWindow();
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(responder.received, QStringList{QStringLiteral("terminate:")});
+        EXPECT_TRUE(other.isVisible()) << "the key is Quit's, not the window's";
+        other.close();
+    }
 }
 
 TEST_F(WindowTest, ALostConnectionIsSaidInTheStatusBar)

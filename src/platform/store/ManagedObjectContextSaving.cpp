@@ -1,5 +1,6 @@
 #include "platform/store/ManagedObjectContextPrivate.h"
 #include "platform/store/SqliteTransaction.h"
+#include "platform/store/StoreErrors.h"
 #include "platform/store/StoreRowReader.h"
 
 // The context's saving, and the merging of what other contexts saved.
@@ -30,9 +31,12 @@ bool ManagedObjectContext::save(Error* error)
         transaction.commit();
     } catch (const std::exception& failure) {
         psc.unlockWrites();
+        const auto* store = dynamic_cast<const SqliteConnection::Failure*>(&failure);
+        const QString description =
+            QStringLiteral("The changes could not be saved: %1").arg(QString::fromStdString(failure.what()));
         if (error)
-            *error = makeError(SaveError, QStringLiteral("The changes could not be saved: %1")
-                                              .arg(QString::fromStdString(failure.what())));
+            *error = store && store->isDiskFull() ? StoreErrors::outOfSpaceError(description)
+                                                  : makeError(SaveError, description);
         return false;
     }
     psc.unlockWrites();

@@ -74,6 +74,11 @@ int collate(void* mode, int n1, const void* p1, int n2, const void* p2)
 }
 } // namespace
 
+bool SqliteConnection::Failure::isDiskFull() const
+{
+    return code == SQLITE_FULL;
+}
+
 void SqliteConnection::raise(sqlite3* db, int code, const QString& context)
 {
     const QString message =

@@ -22,6 +22,8 @@ public:
             : std::runtime_error(message.toStdString()), code(sqliteCode)
         {}
         int code;
+        // The file, or the disk holding it, has no room for what was written.
+        bool isDiskFull() const;
     };
 
     // Raises Failure when the file cannot be opened (or created when create is set).

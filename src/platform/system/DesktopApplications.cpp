@@ -1,9 +1,9 @@
 #include "platform/system/DesktopApplications.h"
 
 #include "platform/system/Paths.h"
+#include "platform/system/TQLog.h"
 
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <memory>
 
 namespace tavrel {
 
@@ -494,7 +495,7 @@ QStringList DesktopApplications::commandForEntry(const Entry& entry, const QStri
 bool DesktopApplications::openFileWithEntry(const QString& file, const Entry& entry, OpenFailure* failure)
 {
     if (failure)
-        *failure = {OpenFailure::Reason::NotStarted, entry.name};
+        *failure = {OpenFailure::Reason::NotStarted, entry.name, QString()};
     QStringList command = commandForEntry(entry, {file});
     if (command.isEmpty())
         return false;
@@ -514,6 +515,53 @@ bool DesktopApplications::openFileWithEntry(const QString& file, const Entry& en
     }
     return QProcess::startDetached(command.first(), command.mid(1), QFileInfo(file).absolutePath());
 }
+
+namespace {
+
+// The desktop's opener may know an application that the associations read here do not; it says it
+// knows none only by its exit status, which Qt's own opening does not report.
+bool openWithDesktopOpener(const QString& file, const QMimeType& type,
+                           DesktopApplications::OpenFailure* failure)
+{
+    using Failure = DesktopApplications::OpenFailure;
+    if (failure)
+        *failure = {Failure::Reason::NoApplication, QString(), type.comment()};
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty()) {
+        TQLog("E: No application opens %@ (%@), and there is no desktop opener to ask", file, type.name());
+        return false;
+    }
+    auto process = std::make_unique<QProcess>();
+    // Nothing is read from it: an application it runs must never block on a full pipe.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setWorkingDirectory(QFileInfo(file).absolutePath());
+    process->start(opener, {file});
+    if (!process->waitForStarted()) {
+        if (failure)
+            failure->reason = Failure::Reason::NotStarted;
+        TQLog("E: The desktop opener %@ did not start: %@", opener, process->errorString());
+        return false;
+    }
+    if (!process->waitForFinished(int(DesktopApplications::kOpenerAnswerInterval.milliseconds())) &&
+        process->state() != QProcess::NotRunning) {
+        // It started an application and waits for it: left to run, and reaped where an event loop
+        // runs for the whole program.
+        QProcess* running = process.release();
+        running->moveToThread(QCoreApplication::instance()->thread());
+        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        return true;
+    }
+    const int exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    if (exitCode == 0)
+        return true;
+    TQLog("E: The desktop opener did not open %@ (%@): exit status %d", file, type.name(), exitCode);
+    if (failure && exitCode != DesktopApplications::kOpenerFoundNothingExitCode)
+        failure->reason = Failure::Reason::NotStarted;
+    return false;
+}
+
+} // namespace
 
 bool DesktopApplications::openFile(const QString& file, const QUrl& applicationURL, OpenFailure* failure)
 {
@@ -539,7 +587,7 @@ bool DesktopApplications::openFile(const QString& file, const QUrl& applicationU
         if (entry.isValid())
             return openFileWithEntry(file, entry, failure);
     }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    return openWithDesktopOpener(file, type, failure);
 }
 
 } // namespace tavrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/runtime/Timing.h"
+
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -53,14 +55,22 @@ public:
     // Why a file was not opened.
     struct OpenFailure
     {
-        enum class Reason { NotStarted, NoTerminal };
+        // NoApplication: nothing on this machine opens the file's kind (the desktop's opener knows none).
+        enum class Reason { NotStarted, NoTerminal, NoApplication };
         Reason reason = Reason::NotStarted;
         QString application; // the name of the application that was to open it, when known
+        QString kind;        // the file's kind in words ("PDF document"), for NoApplication
     };
+    // The desktop's opener's exit status when it knows no application for the kind ("no method
+    // available"), and how long its answer is waited for: one still running by then has started an
+    // application (it may wait for it to end) and is left to run.
+    static constexpr int kOpenerFoundNothingExitCode = 3;
+    static constexpr Timing kOpenerAnswerInterval{"desktopOpenerAnswerInterval", 3000};
     // Starts the application with the file; false when it could not be started (and why, when asked).
     static bool openFileWithEntry(const QString& file, const Entry& entry, OpenFailure* failure = nullptr);
     // Opens a file with the application at the URL (a .desktop file or a program), or, without one,
-    // with the default application of its type (the desktop's own opener when none is known).
+    // with the default application of its type (the desktop's own opener, watched for its answer, when
+    // none is known).
     static bool openFile(const QString& file, const QUrl& applicationURL = {},
                          OpenFailure* failure = nullptr);
 };

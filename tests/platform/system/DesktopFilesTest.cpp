@@ -1,3 +1,4 @@
+#include "platform/runtime/Timing.h"
 #include "platform/system/DesktopApplications.h"
 #include "platform/system/Thumbnails.h"
 #include "support/TempHome.h"
@@ -158,6 +159,60 @@ TEST_F(DesktopAssociationsTest, AnApplicationThatRunsInATerminalStartsInOneOrSay
         EXPECT_TRUE(waitUntil([&] { return noted() == row.started; }, 10000))
             << noted().join(u' ').toStdString();
     }
+}
+
+// A file whose kind no application here declares goes to the desktop's opener (here a script), whose
+// exit status is its answer: 3 is "no method available" (no application opens the kind), another
+// failure is the application's; one still running after the wait has started an application.
+TEST_F(DesktopAssociationsTest, TheDesktopOpenersAnswerSaysWhetherAnApplicationOpensTheKind)
+{
+    Timing::Override wait("desktopOpenerAnswerInterval", 300);
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        qputenv("XDG_DATA_DIRS", dataDirs);
+    });
+    const QString bin = home().path() + QStringLiteral("/bin");
+    qputenv("PATH", QFile::encodeName(bin));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(home().path() + QStringLiteral("/no-share")));
+    const QString file = home().path() + QStringLiteral("/report.pdf");
+    writeFile(file, "%PDF-1.4\n");
+    const QString stop = home().path() + QStringLiteral("/stop");
+    using Reason = DesktopApplications::OpenFailure::Reason;
+    struct Row
+    {
+        const char* name;
+        QByteArray opener; // the script's body; empty: there is no opener
+        bool opened;
+        Reason reason;
+    };
+    const QList<Row> rows = {
+        {"opened", "exit 0\n", true, Reason::NotStarted},
+        {"no method available", "echo 'xdg-open: no method available' >&2\nexit 3\n", false,
+         Reason::NoApplication},
+        {"the application failed", "exit 4\n", false, Reason::NotStarted},
+        {"still running: it waits for the application it started",
+         "while [ ! -e '" + QFile::encodeName(stop) + "' ]; do /bin/sleep 0.1; done\nexit 0\n", true,
+         Reason::NotStarted},
+        {"no opener", {}, false, Reason::NoApplication},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(bin).removeRecursively();
+        if (!row.opener.isEmpty()) {
+            const QString opener = bin + QStringLiteral("/xdg-open");
+            writeFile(opener, "#!/bin/sh\n" + row.opener);
+            QFile::setPermissions(opener,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+        DesktopApplications::OpenFailure failure;
+        EXPECT_EQ(DesktopApplications::openFile(file, {}, &failure), row.opened);
+        if (!row.opened) {
+            EXPECT_EQ(failure.reason, row.reason);
+        }
+    }
+    writeFile(stop, "");
 }
 
 class ThumbnailsTest : public TempHomeTest
