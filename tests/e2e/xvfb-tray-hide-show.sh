@@ -122,17 +122,28 @@ until_true 50 main_active || fail "a second start did not make the restored wind
 # raises it, whether the other window took the focus or the window kept it, and only the next click,
 # with the window on top, hides it.
 command -v xmessage >/dev/null || fail "xmessage is missing (it stands for another program's window)"
+# The window manager's stacking order, bottom first, in decimal window ids.
+stacking() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do printf '%d\n' "$id"; done
+}
+# Whether the main window stands above the covering window.
 on_top() {
-  [ "$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/, /\n/g' | tail -1 | xargs printf '%d')" = "$MAIN" ]
+  local order main cover
+  order=$(stacking)
+  main=$(grep -nx "$MAIN" <<<"$order" | cut -d: -f1)
+  cover=$(grep -nx "$COVER_WINDOW" <<<"$order" | cut -d: -f1)
+  [ -n "$main" ] && [ -n "$cover" ] && [ "$main" -gt "$cover" ]
 }
 xdotool windowactivate --sync "$MAIN" || true
 read -r MAIN_X MAIN_Y MAIN_W MAIN_H <<<"$(xdotool getwindowgeometry --shell "$MAIN" | awk -F= '/^X=/ {x=$2} /^Y=/ {y=$2} /^WIDTH=/ {w=$2} /^HEIGHT=/ {h=$2} END {print x, y, w, h}')"
 cover() {
-  xmessage -geometry "${MAIN_W}x${MAIN_H}+${MAIN_X}+${MAIN_Y}" "over the window" &
+  xmessage -title over-the-window -geometry "${MAIN_W}x${MAIN_H}+${MAIN_X}+${MAIN_Y}" "over the window" &
   COVER=$!
-  cover_shown() { xdotool search --onlyvisible --pid "$COVER" >/dev/null 2>&1; }
+  # xmessage names no process id on its window: it is found by its title.
+  cover_shown() { xdotool search --onlyvisible --name '^over-the-window$' >/dev/null 2>&1; }
   until_true 100 cover_shown || fail "no covering window"
-  COVER_WINDOW=$(xdotool search --onlyvisible --pid "$COVER" | head -1)
+  COVER_WINDOW=$(xdotool search --onlyvisible --name '^over-the-window$' | head -1)
   xdotool windowactivate --sync "$COVER_WINDOW" || true
   until_true 50 not_on_top || fail "the covering window is not over the main window"
 }
