@@ -14,6 +14,8 @@ FilesAndFoldersPanel::FilesAndFoldersPanel(QWidget* parent, const QString& title
 {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setOption(QFileDialog::ShowDirsOnly, false);
+    // Nothing to make or rename here: the panel only chooses.
+    setOption(QFileDialog::ReadOnly, true);
     setFileMode(QFileDialog::ExistingFiles);
     setLabelText(QFileDialog::Accept, acceptTitle);
     // The list and the tree of the panel share one selection; its own handler (which renames the
