@@ -127,7 +127,7 @@ void RealMainWindowController::toggleWindowVisibility(QObject* sender)
 void RealMainWindowController::showWindow(QObject* sender)
 {
     QWidget* main = window();
-    if (!WindowPresence::isOnScreen(main) || !main->isActiveWindow()) {
+    if (!WindowPresence::isOnTop(main)) {
         m_controller->toggleWindowVisibility(sender);
         return;
     }

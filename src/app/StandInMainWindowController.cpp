@@ -192,7 +192,7 @@ void StandInMainWindowController::showSplashIfNeeded()
 
 void StandInMainWindowController::toggleWindowVisibility(QObject* sender)
 {
-    if (m_window && WindowPresence::isOnScreen(m_window) && m_window->isActiveWindow()) {
+    if (m_window && WindowPresence::isOnTop(m_window)) {
         m_window->hide();
         return;
     }

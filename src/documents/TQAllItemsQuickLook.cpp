@@ -114,11 +114,13 @@ void TQAllItemsQuickLook::toggleQuickLook()
 
 void TQAllItemsQuickLook::activateQuickLook()
 {
+    // The window shows one record, as the Preview item of the row menu, which is offered for exactly
+    // one: for several it would open empty.
     const QList<ManagedObjectPtr> records = m_list->selectedRecords();
-    if (records.size() != 1)
+    if (records.size() != 1) {
         logMultipleSelection();
-    if (records.isEmpty())
         return;
+    }
     TQPreviewPanel* panel = TQPreviewPanel::sharedPreviewPanel();
     panel->setController(this);
     m_controlling = true;

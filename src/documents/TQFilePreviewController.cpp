@@ -174,9 +174,9 @@ QWidget* TQFilePreviewController::loadView()
         rows->hide();
     m_previewHolder = new TQHostView(view);
     m_previewHolder->setObjectName(QStringLiteral("previewHolder"));
-    // The picture stands where the rows would: a click gives it the keyboard, and its Delete key is
-    // the list's.
-    m_previewHolder->setFocusPolicy(Qt::ClickFocus);
+    // The picture stands where the rows would: a click or the Tab key gives it the keyboard, and its
+    // Delete key is the list's.
+    m_previewHolder->setFocusPolicy(Qt::StrongFocus);
     m_previewHolder->installEventFilter(this);
     m_progress = new SpinningIndicator(view);
     m_progress->setObjectName(QStringLiteral("progress"));

@@ -33,12 +33,14 @@
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
+#include "window/StandardKeys.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNavigationController.h"
 #include "window/ViewClasses.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -308,6 +310,8 @@ QWidget* TQFileViewController::loadView()
     auto* bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_body, 1);
+    // The Delete key that the focused part leaves (a button, the picture) reaches the view.
+    view->installEventFilter(this);
     return view;
 }
 
@@ -428,6 +432,47 @@ bool TQFileViewController::filterbarControllerShouldSwitchToController(QObject*,
     return tab && tab->view();
 }
 
+void TQFileViewController::filterbarControllerDidSwitchToController(QObject*, QObject*)
+{
+    if (isInstalled())
+        focusCurrentTab();
+}
+
+void TQFileViewController::focusCurrentTab()
+{
+    TQViewController* tab = m_filterController ? m_filterController->currentController() : nullptr;
+    if (!tab || !tab->isViewLoaded())
+        return;
+    QWidget* content = tab->view();
+    // A tab's list takes the focus as it installs; one that shows no list (the preview hides its
+    // rows) gives it to the first of its parts the Tab key stops at.
+    const auto takes = [content](QWidget* widget) {
+        return widget && content->isAncestorOf(widget) && widget->isVisibleTo(content) &&
+               widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus);
+    };
+    if (takes(content->window()->focusWidget()))
+        return;
+    for (QWidget* widget = content->nextInFocusChain(); widget && widget != content;
+         widget = widget->nextInFocusChain()) {
+        if (takes(widget)) {
+            widget->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+bool TQFileViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Delete acts on the shown record wherever the focus is in the view, as the header's menu does;
+    // a part that takes the key itself (a list, a text field) never lets it come here.
+    if (isViewLoaded() && watched == view() && event->type() == QEvent::KeyPress &&
+        StandardKeys::commandForKey(static_cast<QKeyEvent*>(event), true) == Commands::deleteEntity) {
+        deleteEntity(nullptr);
+        return true;
+    }
+    return TQViewController::eventFilter(watched, event);
+}
+
 void TQFileViewController::fillCommandMenu()
 {
     m_commandMenu->clear();
@@ -541,6 +586,8 @@ void TQFileViewController::viewDidInstall()
     for (const auto& tab : std::as_const(m_tabs))
         if (tab)
             tab->setNavigationController(navigationController());
+    // The keys go to what the view shows, whichever way it was opened.
+    focusCurrentTab();
 }
 
 void TQFileViewController::viewWillUninstall()

@@ -118,6 +118,7 @@ public:
     bool acceptsUploads() const override;
     bool filterbarControllerShouldSwitchToController(QObject* filterbarController,
                                                      QObject* controller) override;
+    void filterbarControllerDidSwitchToController(QObject* filterbarController, QObject* controller) override;
 
     // --- Callbacks ---
     void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
@@ -131,9 +132,12 @@ public:
 
 protected:
     QWidget* loadView() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void makeTabs();
+    // Gives the keyboard to the current tab's content unless something in it has it.
+    void focusCurrentTab();
     // Whether the sender is one of the view's own items (its command menu, its header's buttons).
     bool isOwnItem(const QObject* sender) const;
     // The current tab when it answers the command and the item may send it now; none otherwise.

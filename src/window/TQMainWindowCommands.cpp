@@ -13,6 +13,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/CommandValidation.h"
 #include "platform/ui/DragBus.h"
+#include "platform/ui/FilesAndFoldersPanel.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
@@ -229,8 +230,9 @@ void TQMainWindowCommands::uploadFilesOrFolder(QObject*)
     // The user's documents are where files to upload usually are; the dialog would otherwise start
     // wherever the process or the last dialog of any kind happened to be.
     const QString documents = Paths::documentsFolder();
-    auto* panel = new QFileDialog(window(), StringTable::text(QStringLiteral("UploadFilesTitle")),
-                                  QFileInfo(documents).isDir() ? documents : Paths::homeFolder());
+    auto* panel = new FilesAndFoldersPanel(window(), StringTable::text(QStringLiteral("UploadFilesTitle")),
+                                           QFileInfo(documents).isDir() ? documents : Paths::homeFolder(),
+                                           StringTable::text(QStringLiteral("Select")));
     panel->setObjectName(QStringLiteral("uploadPanel"));
     // Qt's own chooser lists the files in a tree whose columns keep fixed widths: they take the width of
     // what they show, so that sizes, kinds and dates are not cut off.
@@ -239,15 +241,12 @@ void TQMainWindowCommands::uploadFilesOrFolder(QObject*)
         list->header()->setStretchLastSection(false);
         list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     }
-    panel->setFileMode(QFileDialog::ExistingFiles);
-    panel->setOption(QFileDialog::ShowDirsOnly, false);
-    panel->setLabelText(QFileDialog::Accept, StringTable::text(QStringLiteral("Select")));
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<TQMainWindowCommands> self = this;
     connect(panel, &QFileDialog::finished, this, [self, panel](int result) {
         if (self)
-            self->uploadPanelDidEnd(result == QDialog::Accepted ? 1 : 0, panel->selectedUrls());
+            self->uploadPanelDidEnd(result == QDialog::Accepted ? 1 : 0, panel->chosenUrls());
     });
     panel->open();
 }

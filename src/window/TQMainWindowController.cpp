@@ -418,8 +418,9 @@ QWidget* TQMainWindowController::showQuickShareDialogForContent(QWidget* content
 void TQMainWindowController::toggleWindowVisibility(QObject*)
 {
     QWidget* window = this->window();
-    // A minimised window is visible to Qt but on no screen: it comes back rather than hiding.
-    if (WindowPresence::isOnScreen(window) && window->isActiveWindow()) {
+    // Only a window the user sees on top hides: a minimised one (visible to Qt but on no screen) or one
+    // another window covers, active or not, comes to the front instead.
+    if (WindowPresence::isOnTop(window)) {
         window->hide();
         return;
     }

@@ -13,15 +13,18 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
+#include "platform/ui/WindowPresence.h"
 #include "progress/TQProgressManager.h"
 #include "progress/TQProgressSession.h"
 #include "support/RecordedNotifications.h"
 #include "support/WaitUntil.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTest>
 
 namespace tavrel::test {
@@ -348,6 +351,56 @@ TEST_F(StatusItemTest, AMinimisedWindowIsOfferedAndBroughtBackByShowTheIconAndAL
         EXPECT_TRUE(waitUntil([&] { return main->isVisible() && !main->isMinimized(); }));
         EXPECT_FALSE(ResponderChain::validate(Commands::showMainWindow, show, m_delegate.get()));
     }
+}
+
+// A click on the icon hides only a window the user sees on top. One that another program's window covers
+// comes to the front instead, whether or not it kept the focus, and the next click hides it.
+TEST_F(StatusItemTest, AClickOnTheIconHidesOnlyAWindowOnTop)
+{
+    if (!trayItem())
+        return;
+    QWidget* main = window()->window();
+    ASSERT_TRUE(main);
+    QWidget other;
+    other.resize(200, 100);
+    QSet<const QWidget*> covered;
+    WindowPresence::setCoverProbeForTesting([&](const QWidget* shown) { return covered.contains(shown); });
+    const auto restore = qScopeGuard([] { WindowPresence::setCoverProbeForTesting({}); });
+    const auto activate = [](QWidget* shown) {
+        shown->show();
+        shown->raise();
+        QApplication::setActiveWindow(shown);
+        return waitUntil([&] { return shown->isActiveWindow(); });
+    };
+    const struct
+    {
+        const char* name;
+        bool active;
+        bool covered;
+        bool hides;
+    } rows[] = {
+        {"active and uncovered", true, false, true},
+        {"covered while it keeps the focus", true, true, false},
+        {"covered by the active window", false, true, false},
+        {"behind the active window, uncovered", false, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        main->show();
+        ASSERT_TRUE(activate(row.active ? main : &other));
+        ASSERT_TRUE(main->isVisible());
+        covered = row.covered ? QSet<const QWidget*>{main} : QSet<const QWidget*>{};
+        m_delegate->toggleMainWindow(nullptr);
+        EXPECT_EQ(main->isVisible(), !row.hides);
+        if (row.hides)
+            continue;
+        // Brought forward (the window manager makes it active), it is on top: the next click hides it.
+        ASSERT_TRUE(activate(main));
+        covered.clear();
+        m_delegate->toggleMainWindow(nullptr);
+        EXPECT_FALSE(main->isVisible());
+    }
+    other.hide();
 }
 
 // The tray's "Open Documents on the Web" while the window is hidden: the desktop's opener finds no

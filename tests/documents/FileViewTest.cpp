@@ -615,6 +615,81 @@ TEST_F(FileViewTest, DeleteInEveryTabActsOnTheShownRecord)
     stack.view()->setParent(&window);
 }
 
+// The keys reach the view from the moment it opens: its tab's content has the focus, and Delete acts on
+// the shown record wherever the focus is in the view, at each stop of the Tab key (the header's picture,
+// the star, the visibility pull-down, Open, the tab buttons) and in the preview, which Tab enters too.
+TEST_F(FileViewTest, DeleteActsOnTheRecordWhereverTheFocusIsFromTheMomentTheViewOpens)
+{
+    ViewClasses::registerClass<TQFilePreviewController>(TQFileViewController::kPreviewTabClass);
+    ViewClasses::registerClass<TQSharingContactsController3>(TQFileViewController::kSharingTabClass);
+    ViewClasses::registerClass<TQCollectionsViewController>(TQFileViewController::kCollectionsTabClass);
+    const auto cleanup = qScopeGuard([] {
+        ViewClasses::unregisterClass(TQFileViewController::kPreviewTabClass);
+        ViewClasses::unregisterClass(TQFileViewController::kCollectionsTabClass);
+    });
+    TQMainWindow main;
+    stack.view()->setParent(&main);
+    stack.view()->setGeometry(main.rect());
+    const auto restore = qScopeGuard([this] { stack.view()->setParent(&window); });
+    ASSERT_TRUE(test::showAndExpose(&main));
+    QApplication::setActiveWindow(&main);
+    const auto trashes = [](const ActionRequests::Recorder& requests) {
+        return requests.requestsOf(DocumentActions::kTrashDocuments).size();
+    };
+    const auto open = [&](int tab) {
+        auto* root = new TQViewController;
+        root->setParent(&main);
+        stack.installControllerFromBottom(root);
+        auto* view = new TQFileViewController;
+        view->setInitialFilter(tab);
+        view->setItem(entry(QStringLiteral("document:beta")));
+        stack.pushController(view);
+        return view;
+    };
+
+    // Right after it opens, on each tab: no click first.
+    for (const int tab : {0, 1, 2}) {
+        SCOPED_TRACE(tab);
+        TQFileViewController* view = open(tab);
+        QWidget* content = view->tabController(tab)->view();
+        ASSERT_TRUE(test::waitUntil([&] { return content->isVisible(); }));
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused && content->isAncestorOf(focused) && focused->isVisible())
+            << (focused ? focused->metaObject()->className() : "no focus");
+        if (tab == 0)
+            EXPECT_EQ(focused,
+                      qobject_cast<TQFilePreviewController*>(view->tabController(0))->previewHolder());
+        ActionRequests::Recorder requests;
+        QTest::keyClick(focused, Qt::Key_Delete);
+        EXPECT_EQ(trashes(requests), 1);
+        stack.popToRootController();
+    }
+
+    // Each stop of the Tab key in the view, walked by the key from the preview round to it again.
+    TQFileViewController* view = open(0);
+    QWidget* preview = qobject_cast<TQFilePreviewController*>(view->tabController(0))->previewHolder();
+    ASSERT_TRUE(test::waitUntil([&] { return preview->hasFocus(); }));
+    QStringList stops;
+    ActionRequests::Recorder requests;
+    for (int step = 0; step < 20; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (!view->view()->isAncestorOf(focused))
+            continue;
+        stops << focused->objectName();
+        const qsizetype before = trashes(requests);
+        QTest::keyClick(focused, Qt::Key_Delete);
+        EXPECT_EQ(trashes(requests), before + 1) << qPrintable(focused->objectName());
+        if (focused == preview)
+            break;
+    }
+    for (const char* name : {"imageHolder", "stateButton", "itemPermission", "openButton", "tab0", "tab1",
+                             "tab2", "previewHolder"})
+        EXPECT_TRUE(stops.contains(QLatin1String(name))) << name << " in " << stops.join(u' ').toStdString();
+    stack.popToRootController();
+}
+
 // A list asks only the view of its own record: with two detail views open, each acts on its own; a list
 // without a record asks nothing.
 TEST_F(FileViewTest, ADeleteRequestReachesOnlyTheViewOfItsRecord)

@@ -104,7 +104,7 @@ TEST_F(QuickLookTest, AFailedDownloadEndsOnTheErrorPage)
     EXPECT_FALSE(quickLook()->overlayShown());
 }
 
-TEST_F(QuickLookTest, ACollectionShowsItsPageAtAFixedSizeAndSeveralRecordsShowNothing)
+TEST_F(QuickLookTest, ACollectionShowsItsPageAtAFixedSize)
 {
     select({QStringLiteral("folder:box")});
     quickLook()->activateQuickLook();
@@ -119,12 +119,26 @@ TEST_F(QuickLookTest, ACollectionShowsItsPageAtAFixedSizeAndSeveralRecordsShowNo
     quickLook()->activateQuickLook();
     panel()->resize(900, 700);
     EXPECT_EQ(panel()->size(), QSize(900, 700));
+}
 
-    const int before = logCount("E: QuickLook support not implemented for multiple selection");
-    select({QStringLiteral("document:alpha"), QStringLiteral("folder:box")});
-    quickLook()->activateQuickLook();
-    EXPECT_EQ(page(), Page::Empty);
-    EXPECT_GT(logCount("E: QuickLook support not implemented for multiple selection"), before);
+// Space on several rows opens nothing, as the row menu offers no Preview for them; with the window open
+// it closes it as it does for one.
+TEST_F(QuickLookTest, SpaceOnSeveralRowsOpensNothing)
+{
+    const QStringList several{QStringLiteral("document:alpha"), QStringLiteral("file:notes")};
+    const auto shown = [] { return panel() && panel()->isVisible(); };
+    select(several);
+    QTest::keyClick(list->tableView(), Qt::Key_Space);
+    EXPECT_FALSE(shown());
+
+    select({QStringLiteral("document:alpha")});
+    QTest::keyClick(list->tableView(), Qt::Key_Space);
+    ASSERT_TRUE(shown());
+    select(several);
+    QTest::keyClick(list->tableView(), Qt::Key_Space);
+    EXPECT_FALSE(shown());
+    QTest::keyClick(list->tableView(), Qt::Key_Space);
+    EXPECT_FALSE(shown());
 }
 
 TEST_F(QuickLookTest, SpaceTogglesTheWindowAndItsArrowKeysWalkTheRows)

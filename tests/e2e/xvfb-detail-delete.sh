@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Delete in each tab of a document's detail view, as a person presses it, on an X display (Xvfb, 24
 # bits) with a window manager: the detail view of the first row is opened from its row menu on its
-# preview, its people with access or its collections; the tab is clicked and Delete pressed. Delete
+# preview, its people with access or its collections; Delete is pressed at once, or once the tab is
+# clicked (the keys reach the tab from the moment the view opens). Delete
 # acts on the shown document from every tab: the user's own goes to the trash at once; one of Bob's
 # asks first, and once agreed leaves the user's list while Bob keeps it. Either way the detail view
 # leaves, and the list is back.
@@ -84,13 +85,15 @@ back_on_list() {
   until_true 150 gone "$menu" || fail "the row menu stayed"
 }
 
-# One round: the document $1 on the tab that $2 Down keys reach, named $3, clicked at ($4, $5), then
-# Delete. The user's documents are named mine*, Bob's bobs*.
+# One round: the document $1 on the tab that $2 Down keys reach, named $3, clicked at ($4, $5) when
+# given, then Delete. The user's documents are named mine*, Bob's bobs*.
 round() {
   local rid=$1 name=$3 alert
   detail_on "$2" "$name"
-  xdotool mousemove --window "$MAIN" "$4" "$5" click 1
-  settle "$name-clicked"
+  if [ $# -ge 5 ]; then
+    xdotool mousemove --window "$MAIN" "$4" "$5" click 1
+    settle "$name-clicked"
+  fi
   case $rid in
   document:mine*)
     xdotool key Delete
@@ -110,16 +113,17 @@ round() {
   back_on_list "$name"
 }
 
-# The preview: a click in its body. The people with access: the second person's row (Ann on the
-# user's own documents, the user on Bob's). The collections: the row of Box.
-round document:mine1 3 preview-mine 500 400
+# The preview: Delete right after it opens, or a click in its body first. The people with access: the
+# second person's row (Ann on the user's own documents, the user on Bob's), or nothing clicked. The
+# collections: the row of Box.
+round document:mine1 3 preview-mine
 round document:bobs1 3 preview-bobs 500 400
 round document:mine2 4 people-mine 400 316
-round document:bobs2 4 people-bobs 400 316
+round document:bobs2 4 people-bobs
 round document:mine3 5 collections-mine 400 247
 round document:bobs3 5 collections-bobs 400 247
 
 [ "$(logged "Deleting permission for contact")" -eq 0 ] || fail "Delete in a detail tab removed a person"
 [ "$(console "acl document:mine2" | grep -c " ann@tavrel.test$")" -eq 1 ] || fail "Ann lost her access"
 quit_program
-echo "PASS: Delete in the preview, people and collections tabs trashed the user's documents and removed Bob's after asking"
+echo "PASS: Delete in the preview, people and collections tabs, at once or after a click, trashed the user's documents and removed Bob's after asking"

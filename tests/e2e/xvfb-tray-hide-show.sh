@@ -4,7 +4,8 @@
 # the main window and leaves the tray icon whole; the menu then offers "Show Tavrel" instead, which
 # brings the window back; hidden again, a click on the icon brings it back too, and so does a second
 # start of the program, which leaves the icon as it was. A window minimised by the window manager
-# comes back the same three ways, and the menu offers Show for it.
+# comes back the same three ways, and the menu offers Show for it. A window another program's window
+# covers is raised by a click on the icon, not hidden.
 # Usage: xvfb-tray-hide-show.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
 export E2E_SEED=
 command -v trayer >/dev/null || { echo "SKIP: trayer is missing (scripts/setup.sh installs it)"; exit 77; }
@@ -17,7 +18,13 @@ trayer --edge top --align right --widthtype pixel --width 120 --heighttype pixel
   --SetDockType true >"$WORK/trayer.log" 2>&1 &
 TRAY=$!
 stop_tray() { kill "$TRAY" 2>/dev/null || true; }
-trap 'stop_tray; stop' EXIT
+# Another program's window put over the main window, by its process id.
+COVER=''
+uncover() {
+  [ -z "$COVER" ] || { kill "$COVER" 2>/dev/null || true; wait "$COVER" 2>/dev/null || true; }
+  COVER=''
+}
+trap 'uncover; stop_tray; stop' EXIT
 tray_up() { xwininfo -root -tree | grep -qi trayer; }
 until_true 150 tray_up || fail "the tray host did not start"
 
@@ -111,6 +118,51 @@ minimise "for a second start"
 until_true 50 main_shown || fail "a second start left the minimised window minimised"
 until_true 50 main_active || fail "a second start did not make the restored window active"
 
+# Covered by another program's window, not minimised, the window is out of sight: a click on the icon
+# raises it, whether the other window took the focus or the window kept it, and only the next click,
+# with the window on top, hides it.
+command -v xmessage >/dev/null || fail "xmessage is missing (it stands for another program's window)"
+# The window manager's stacking order, bottom first, in decimal window ids.
+stacking() {
+  local id
+  for id in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g'); do printf '%d\n' "$id"; done
+}
+# Whether the main window stands above the covering window.
+on_top() {
+  local order main cover
+  order=$(stacking)
+  main=$(grep -nx "$MAIN" <<<"$order" | cut -d: -f1)
+  cover=$(grep -nx "$COVER_WINDOW" <<<"$order" | cut -d: -f1)
+  [ -n "$main" ] && [ -n "$cover" ] && [ "$main" -gt "$cover" ]
+}
+xdotool windowactivate --sync "$MAIN" || true
+read -r MAIN_X MAIN_Y MAIN_W MAIN_H <<<"$(xdotool getwindowgeometry --shell "$MAIN" | awk -F= '/^X=/ {x=$2} /^Y=/ {y=$2} /^WIDTH=/ {w=$2} /^HEIGHT=/ {h=$2} END {print x, y, w, h}')"
+cover() {
+  xmessage -title over-the-window -geometry "${MAIN_W}x${MAIN_H}+${MAIN_X}+${MAIN_Y}" "over the window" &
+  COVER=$!
+  # xmessage names no process id on its window: it is found by its title.
+  cover_shown() { xdotool search --onlyvisible --name '^over-the-window$' >/dev/null 2>&1; }
+  until_true 100 cover_shown || fail "no covering window"
+  COVER_WINDOW=$(xdotool search --onlyvisible --name '^over-the-window$' | head -1)
+  xdotool windowactivate --sync "$COVER_WINDOW" || true
+  until_true 50 not_on_top || fail "the covering window is not over the main window"
+}
+not_on_top() { ! on_top; }
+for focus in other main; do
+  cover
+  # The window manager gives the focus back without raising the window: covered, yet active.
+  [ "$focus" = main ] && xdotool windowfocus --sync "$MAIN"
+  settle "covered-focus-$focus"
+  xdotool mousemove --window "$ICON" 8 8 click 1
+  until_true 50 on_top || fail "a click on the icon did not raise the covered window (focus on $focus)"
+  main_shown || fail "a click on the icon hid the covered window (focus on $focus)"
+  xdotool mousemove --window "$ICON" 8 8 click 1
+  until_true 50 main_hidden || fail "a second click did not hide the raised window (focus on $focus)"
+  xdotool mousemove --window "$ICON" 8 8 click 1
+  until_true 50 main_shown || fail "a click did not bring the window back (focus on $focus)"
+  uncover
+done
+
 quit_program
 stop_tray
-echo "PASS: hide and show from the tray's menu, its icon and a second start, also of a minimised window; the icon stays whole"
+echo "PASS: hide and show from the tray's menu, its icon and a second start, also of a minimised window and of one another window covers; the icon stays whole"

@@ -27,14 +27,18 @@
 #include "window/TQSidebarController.h"
 #include "window/TQViewController.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -328,6 +332,102 @@ TEST_F(CommandsTest, TheUploadChooserIsTitledAndStartsInTheDocuments)
     panel->reject();
     EXPECT_TRUE(test::waitUntil([&] { return panel.isNull(); }));
     EXPECT_TRUE(m_requests->requests.isEmpty());
+}
+
+// The upload chooser takes files and folders together: a folder and a file picked with the mouse (the
+// second with Ctrl held) and Select upload both to the service, the folder as a collection holding its
+// files.
+TEST_F(CommandsTest, TheUploadChooserUploadsAFolderAndFilesChosenTogether)
+{
+    synchronise();
+    const QDir documents(QDir(home().path()).filePath(QStringLiteral("Documents")));
+    ASSERT_TRUE(documents.mkpath(QStringLiteral("Trip/Inside")));
+    const auto write = [](const QString& path, const QByteArray& content) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    ASSERT_TRUE(write(documents.filePath(QStringLiteral("Trip/route.txt")), "north\n"));
+    ASSERT_TRUE(write(documents.filePath(QStringLiteral("plan.txt")), "the plan\n"));
+    ASSERT_TRUE(write(documents.filePath(QStringLiteral("left.txt")), "not chosen\n"));
+    // The upload runs against the service.
+    m_requests.reset();
+
+    QWidget* window = controller->window();
+    ASSERT_TRUE(test::showAndExpose(window));
+    QMenu* menu = controller->mainMenu();
+    QAction* upload = nullptr;
+    for (QAction* item : menu->actions())
+        if (UserInterfaceItem::command(item) == Commands::uploadFilesOrFolder)
+            upload = item;
+    ASSERT_TRUE(upload);
+    menu->popup(window->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(upload).center());
+    QPointer<QFileDialog> panel;
+    ASSERT_TRUE(test::waitUntil([&] {
+        panel = window->findChild<QFileDialog*>(QStringLiteral("uploadPanel"));
+        return panel && panel->isVisible();
+    }));
+    QAbstractItemView* list = nullptr;
+    for (QAbstractItemView* each : panel->findChildren<QAbstractItemView*>())
+        if (each->isVisible() && (each->objectName() == QLatin1String("listView") ||
+                                  each->objectName() == QLatin1String("treeView")))
+            list = each;
+    ASSERT_TRUE(list);
+    // The panel's model reads the folder in the background.
+    const auto rowNamed = [&](const QString& name) {
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row) {
+            const QModelIndex index = list->model()->index(row, 0, root);
+            if (index.data().toString() == name)
+                return index;
+        }
+        return QModelIndex();
+    };
+    const auto click = [&](const QString& name, Qt::KeyboardModifiers modifiers) {
+        const QModelIndex index = rowNamed(name);
+        if (!index.isValid())
+            return false;
+        list->scrollTo(index);
+        const QPoint at = list->visualRect(index).center();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
+        return true;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return rowNamed(QStringLiteral("Trip")).isValid(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return rowNamed(QStringLiteral("plan.txt")).isValid(); }));
+
+    ASSERT_TRUE(click(QStringLiteral("Trip"), Qt::NoModifier));
+    ASSERT_TRUE(click(QStringLiteral("plan.txt"), Qt::ControlModifier));
+    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    QPushButton* select = buttons->button(QDialogButtonBox::Open);
+    ASSERT_TRUE(select && select->isEnabled());
+    EXPECT_EQ(select->text(), StringTable::text(QStringLiteral("Select")));
+    QTest::mouseClick(select, Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return panel.isNull(); }));
+
+    // At the service: the folder as a collection with its file (and its empty folder), and the file.
+    const auto titled = [&](const QString& title) {
+        for (const QString& id : m_account.service.documentIds())
+            if (m_account.service.documentTitle(id) == title)
+                return m_account.service.document(id);
+        return localservice::DocumentSnapshot();
+    };
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return !titled(QStringLiteral("route.txt")).resourceId.isEmpty() &&
+                   !titled(QStringLiteral("plan.txt")).resourceId.isEmpty() &&
+                   !titled(QStringLiteral("Inside")).resourceId.isEmpty();
+        },
+        30000));
+    const auto trip = titled(QStringLiteral("Trip"));
+    EXPECT_EQ(trip.kind, QStringLiteral("folder"));
+    EXPECT_EQ(titled(QStringLiteral("route.txt")).parents, QStringList{trip.resourceId});
+    EXPECT_EQ(titled(QStringLiteral("route.txt")).content, QByteArray("north\n"));
+    EXPECT_EQ(titled(QStringLiteral("Inside")).parents, QStringList{trip.resourceId});
+    EXPECT_EQ(titled(QStringLiteral("plan.txt")).content, QByteArray("the plan\n"));
+    EXPECT_TRUE(titled(QStringLiteral("plan.txt")).parents.isEmpty());
+    EXPECT_TRUE(titled(QStringLiteral("left.txt")).resourceId.isEmpty());
 }
 
 TEST_F(CommandsTest, RecentItemsMenu)

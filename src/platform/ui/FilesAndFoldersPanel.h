@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QFileDialog>
+
+namespace tavrel {
+
+// A chooser of files and folders together, several at once: Qt's chooser takes either existing files
+// (a folder chosen is opened, never returned) or one folder. This one is Qt's own panel (a native one
+// cannot be told to take both), whose accept button returns whatever is selected, folders included;
+// a double click still opens a folder. It creates no folders. Main thread only.
+class FilesAndFoldersPanel : public QFileDialog
+{
+    Q_OBJECT
+public:
+    FilesAndFoldersPanel(QWidget* parent, const QString& title, const QString& folder,
+                         const QString& acceptTitle);
+
+    // The selected files and folders that exist; what was typed and names nothing is left out.
+    QList<QUrl> chosenUrls() const;
+
+public slots:
+    void accept() override;
+
+private:
+    // The panel names its button "Open" while a folder is selected; here the button chooses it.
+    void keepAcceptTitle();
+
+    QString m_acceptTitle;
+};
+
+} // namespace tavrel
