@@ -2,8 +2,10 @@
 
 #include "platform/gdata/GDataConstants.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -118,6 +120,92 @@ bool isInNoNamespace(const char* name)
     return std::strncmp(name, GDataXMLDocument::kNoNamespacePrefix, length) == 0 && name[length] == ':';
 }
 
+// A character XML 1.0 allows nowhere, raw or by reference.
+bool isForbiddenCharacter(quint64 code)
+{
+    return (code < 0x20 && code != 0x9 && code != 0xA && code != 0xD) || (code >= 0xD800 && code <= 0xDFFF) ||
+           code == 0xFFFE || code == 0xFFFF || code > 0x10FFFF;
+}
+
+// The value of the character reference at `text` ("&#...;" or "&#x...;"), or nothing where pugixml keeps
+// the text as it stands. A value past Unicode stays past it (pugixml's own arithmetic wraps it round,
+// "&#4294967296;" to U+0000).
+std::optional<quint64> characterReference(std::string_view text)
+{
+    const bool hex = text.size() > 2 && text[2] == 'x';
+    size_t at = hex ? 3 : 2;
+    quint64 code = 0;
+    const size_t first = at;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        code = std::min<quint64>(code * (hex ? 16 : 10) + quint64(digit), 0x110000);
+    }
+    if (at == first || at == text.size() || text[at] != ';')
+        return std::nullopt;
+    return code;
+}
+
+// The offset of the first character XML forbids in the document's text (UTF-8, or Latin-1 when not
+// `utf8`), raw anywhere or by reference where references are read (not in comments, CDATA sections
+// or processing instructions); -1 when there is none. pugixml takes them all, and what it would write
+// of them no reader takes again: "&#0;" even cuts its text short.
+qsizetype forbiddenCharacterOffset(std::string_view text, bool utf8)
+{
+    std::string_view closing; // of the comment, CDATA section or processing instruction we are in
+    for (size_t i = 0; i < text.size(); ++i) {
+        const uchar c = uchar(text[i]);
+        if (c >= 0x20 && c != '&' && c != '<' && c != ']' && c != '-' && c != '?' && c < 0xED)
+            continue;
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+            return qsizetype(i);
+        const std::string_view rest = text.substr(i);
+        if (utf8 && c == 0xED && rest.size() > 1 && uchar(rest[1]) >= 0xA0) // a surrogate
+            return qsizetype(i);
+        if (utf8 && c == 0xEF && rest.size() > 2 && uchar(rest[1]) == 0xBF && uchar(rest[2]) >= 0xBE)
+            return qsizetype(i); // U+FFFE, U+FFFF
+        if (!closing.empty()) {
+            if (rest.substr(0, closing.size()) == closing) {
+                i += closing.size() - 1;
+                closing = {};
+            }
+        } else if (c == '&' && rest.size() > 1 && rest[1] == '#') {
+            if (const auto code = characterReference(rest); code && isForbiddenCharacter(*code))
+                return qsizetype(i);
+        } else if (c == '<') {
+            if (rest.substr(0, 4) == "<!--")
+                closing = "-->";
+            else if (rest.substr(0, 9) == "<![CDATA[")
+                closing = "]]>";
+            else if (rest.substr(0, 2) == "<?")
+                closing = "?>";
+        }
+    }
+    return -1;
+}
+
+// The text of a document pugixml read as UTF-16 or UTF-32, in UTF-8.
+QByteArray utf8OfWideText(const QByteArray& data, pugi::xml_encoding encoding)
+{
+    QStringConverter::Encoding from = QStringConverter::Utf16LE;
+    if (encoding == pugi::encoding_utf16_be)
+        from = QStringConverter::Utf16BE;
+    else if (encoding == pugi::encoding_utf32_le)
+        from = QStringConverter::Utf32LE;
+    else if (encoding == pugi::encoding_utf32_be)
+        from = QStringConverter::Utf32BE;
+    QStringDecoder decoder(from);
+    return QString(decoder(data)).toUtf8();
+}
+
 // Appends what pugixml writes, with `insertion` put in once `offset` bytes have been written.
 struct SplicingWriter : pugi::xml_writer
 {
@@ -180,6 +268,17 @@ std::shared_ptr<GDataXMLDocument> GDataXMLDocument::parse(const QByteArray& data
     if (!doc->root()) {
         if (error)
             *error = QStringLiteral("no root element");
+        return nullptr;
+    }
+    const bool wide = result.encoding != pugi::encoding_utf8 && result.encoding != pugi::encoding_latin1;
+    const QByteArray text = wide ? utf8OfWideText(data, result.encoding) : data;
+    if (const qsizetype at = forbiddenCharacterOffset(std::string_view(text.constData(), size_t(text.size())),
+                                                      result.encoding != pugi::encoding_latin1);
+        at >= 0) {
+        if (error)
+            *error = QStringLiteral("a character XML does not allow at offset %1%2")
+                         .arg(at)
+                         .arg(wide ? QStringLiteral(" of the text in UTF-8") : QString());
         return nullptr;
     }
     if (!doc->resolve(error))
