@@ -120,11 +120,14 @@ bool isInNoNamespace(const char* name)
     return std::strncmp(name, GDataXMLDocument::kNoNamespacePrefix, length) == 0 && name[length] == ':';
 }
 
-// A character XML 1.0 allows nowhere, raw or by reference.
-bool isForbiddenCharacter(quint64 code)
+// A character reference the reader refuses: one to a character that is none (a surrogate, U+FFFE,
+// U+FFFF, past Unicode) or to U+0000, which pugixml takes and which cuts its text short, so that what
+// it writes back reads as another document (a stray NUL it refuses itself). References to the other
+// control characters stay: they read back as written, and services write control characters so.
+bool isRefusedReference(quint64 code)
 {
-    return (code < 0x20 && code != 0x9 && code != 0xA && code != 0xD) || (code >= 0xD800 && code <= 0xDFFF) ||
-           code == 0xFFFE || code == 0xFFFF || code > 0x10FFFF;
+    return code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF ||
+           code > 0x10FFFF;
 }
 
 // The value of the character reference at `text` ("&#...;" or "&#x...;"), or nothing where pugixml keeps
@@ -154,31 +157,24 @@ std::optional<quint64> characterReference(std::string_view text)
     return code;
 }
 
-// The offset of the first character XML forbids in the document's text (UTF-8, or Latin-1 when not
-// `utf8`), raw anywhere or by reference where references are read (not in comments, CDATA sections
-// or processing instructions); -1 when there is none. pugixml takes them all, and what it would write
-// of them no reader takes again: "&#0;" even cuts its text short.
-qsizetype forbiddenCharacterOffset(std::string_view text, bool utf8)
+// The offset of the first character reference the reader refuses in the document's text (UTF-8 or
+// Latin-1), outside comments, CDATA sections and processing instructions, where references are text;
+// -1 when there is none.
+qsizetype refusedReferenceOffset(std::string_view text)
 {
     std::string_view closing; // of the comment, CDATA section or processing instruction we are in
     for (size_t i = 0; i < text.size(); ++i) {
-        const uchar c = uchar(text[i]);
-        if (c >= 0x20 && c != '&' && c != '<' && c != ']' && c != '-' && c != '?' && c < 0xED)
+        const char c = text[i];
+        if (c != '&' && c != '<' && (closing.empty() || c != closing.front()))
             continue;
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
-            return qsizetype(i);
         const std::string_view rest = text.substr(i);
-        if (utf8 && c == 0xED && rest.size() > 1 && uchar(rest[1]) >= 0xA0) // a surrogate
-            return qsizetype(i);
-        if (utf8 && c == 0xEF && rest.size() > 2 && uchar(rest[1]) == 0xBF && uchar(rest[2]) >= 0xBE)
-            return qsizetype(i); // U+FFFE, U+FFFF
         if (!closing.empty()) {
             if (rest.substr(0, closing.size()) == closing) {
                 i += closing.size() - 1;
                 closing = {};
             }
         } else if (c == '&' && rest.size() > 1 && rest[1] == '#') {
-            if (const auto code = characterReference(rest); code && isForbiddenCharacter(*code))
+            if (const auto code = characterReference(rest); code && isRefusedReference(*code))
                 return qsizetype(i);
         } else if (c == '<') {
             if (rest.substr(0, 4) == "<!--")
@@ -272,11 +268,10 @@ std::shared_ptr<GDataXMLDocument> GDataXMLDocument::parse(const QByteArray& data
     }
     const bool wide = result.encoding != pugi::encoding_utf8 && result.encoding != pugi::encoding_latin1;
     const QByteArray text = wide ? utf8OfWideText(data, result.encoding) : data;
-    if (const qsizetype at = forbiddenCharacterOffset(std::string_view(text.constData(), size_t(text.size())),
-                                                      result.encoding != pugi::encoding_latin1);
+    if (const qsizetype at = refusedReferenceOffset(std::string_view(text.constData(), size_t(text.size())));
         at >= 0) {
         if (error)
-            *error = QStringLiteral("a character XML does not allow at offset %1%2")
+            *error = QStringLiteral("a reference to a character XML does not allow at offset %1%2")
                          .arg(at)
                          .arg(wide ? QStringLiteral(" of the text in UTF-8") : QString());
         return nullptr;

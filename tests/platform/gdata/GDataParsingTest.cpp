@@ -416,11 +416,12 @@ TEST(GDataParsing, BadInputGivesAnErrorAndNoObject)
     EXPECT_FALSE(GDataObjectFactory::entryWithXMLString(QString()));
 }
 
-// XML allows no control character but tab, line feed and carriage return, no surrogate and neither
-// U+FFFE nor U+FFFF, raw or by reference: what the reader took of them it wrote back as another document
-// ("&#0;" cut the text short) or as one no reader takes. References stay text in comments, CDATA
-// sections and processing instructions.
-TEST(GDataParsing, CharactersXmlForbidsAreRefusedRawOrByReference)
+// A reference to U+0000 is refused as a stray NUL is: the reader took it and cut its text short there,
+// so that what it wrote back read as another document. So is one to no character at all (a surrogate,
+// U+FFFE, U+FFFF, past Unicode), which it wrote back as bytes that are no UTF-8. References to the
+// other control characters read back as they were written, as services write them. References are
+// text in comments, CDATA sections and processing instructions.
+TEST(GDataParsing, ReferencesToNulOrToNoCharacterAreRefused)
 {
     const auto body = [](const QByteArray& text) {
         return "<entry xmlns='http://www.w3.org/2005/Atom'><title>" + text + "</title></entry>";
@@ -439,31 +440,19 @@ TEST(GDataParsing, CharactersXmlForbidsAreRefusedRawOrByReference)
         {body("&#0000;"), false},
         {body("&#4294967296;"), false}, // wraps round to U+0000 in the parser's arithmetic
         {body("&#x100000000;"), false},
-        {body("&#1;"), false},
-        {body("&#8;"), false},
-        {body("&#xB;"), false},
-        {body("&#xc;"), false},
-        {body("&#xE;"), false},
-        {body("&#x1F;"), false},
         {body("&#xFFFE;"), false},
         {body("&#65535;"), false},
         {body("&#xD800;"), false},
         {body("&#xDFFF;"), false},
         {body("&#x110000;"), false},
         {"<entry xmlns='http://www.w3.org/2005/Atom'><title type='&#0;'>t</title></entry>", false},
-        {body("a\x01z"), false},
-        {body("\x1f"), false},
-        {body("\x0b"), false},
-        {body("\xed\xa0\x80"), false}, // a surrogate written in UTF-8
-        {body("\xef\xbf\xbf"), false},
-        {body("<![CDATA[\x01]]>"), false},
         {utf16(body("&#0;")), false},
-        {utf16(body("\x01")), false},
         {utf16(body("&#xFFFD;x")), true},
         {body("a&#9;&#xA;&#x20;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#x10FFFF;"), true},
+        {body("a&#1;&#8;&#xB;&#xc;&#xE;&#x1F;\x01\x1f"), true},
         {body("\t\r\n\xef\xbf\xbd\xed\x9f\xbf\xee\x80\x80"), true},
         {body("<![CDATA[&#0;]]>"), true},
-        {body("<!-- &#1; -->x"), true},
+        {body("<!-- &#0; -->x"), true},
         {body("<?pi &#0;?>x"), true},
         {body("&#;&#x;&#65&#X41;"), true}, // no references: text as it stands
     };
