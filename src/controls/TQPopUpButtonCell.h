@@ -19,8 +19,17 @@ public:
     AttributedText styler() const { return m_styler; }
 
     void drawInterior(QPainter& painter, const QRectF& frame, CellHost& host) override;
+    // Wide enough for the widest entry as this face draws it, in its own font.
+    QSizeF cellSize(const QSizeF& bounds = QSizeF()) const override;
+    // The title as drawn in the frame: whole where it fits, elided where it does not.
+    QString shownTitle(const QRectF& frame) const;
 
 private:
+    // The fixed title, or else the selected item's.
+    QString faceTitle() const;
+    QRectF imageRect(const QRectF& frame, const QPixmap& image) const;
+    QRectF titleRect(const QRectF& frame, const QRectF& imageRect) const;
+
     QString m_fixedTitle;
     AttributedText m_styler;
 };

@@ -56,10 +56,11 @@ struct Account
 {
     TQSession* session = nullptr;
     std::shared_ptr<Mail> me, ann, omar, zoe;
-    std::shared_ptr<File> budget; // mine, shared with Ann (editor) and Omar (viewer)
-    std::shared_ptr<File> agenda; // Ann's, commenters supported, I comment
-    std::shared_ptr<File> launch; // mine, anyone with the link may view
-    std::shared_ptr<File> floor;  // Omar's, my organisation may edit, writers may invite
+    std::shared_ptr<File> budget;  // mine, shared with Ann (editor) and Omar (viewer)
+    std::shared_ptr<File> agenda;  // Ann's, commenters supported, I comment
+    std::shared_ptr<File> launch;  // mine, anyone with the link may view
+    std::shared_ptr<File> floor;   // Omar's, my organisation may edit, writers may invite
+    std::shared_ptr<File> roadmap; // mine, my organisation may view with the link
 };
 
 // The gallery's account, made once.
@@ -118,6 +119,9 @@ const Account& account()
         a.floor->setEditors({a.me});
         a.floor->setWritersCanInvite(true);
         access(a.floor, "domain", "writer", false);
+        a.roadmap = file(QStringLiteral("Roadmap"), QStringLiteral("document:roadmap"), a.me);
+        a.roadmap->setViewers({a.omar});
+        access(a.roadmap, "domain", "reader", true);
         moc->ManagedObjectContext::save(nullptr);
         return a;
     }();
@@ -419,6 +423,8 @@ QList<GallerySample> peopleLists()
                     people(new TQSharingContactsController, a.launch)});
     samples.append({QStringLiteral("Someone else's, commenters supported"),
                     people(new TQSharingContactsController, a.agenda)});
+    samples.append({QStringLiteral("Mine, my organisation with the link: the band's whole title"),
+                    people(new TQSharingContactsController, a.roadmap)});
     samples.append(
         {QStringLiteral("Detail view: role icons"), people(new TQSharingContactsController3, a.budget)});
     samples.append(

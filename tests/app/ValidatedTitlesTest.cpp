@@ -45,12 +45,13 @@
 namespace tavrel::test {
 namespace {
 
-// Alpha is shared with Ann, whose contact the address book holds.
+// Alpha is shared with Ann, whose contact the address book holds, and with Cy, whose it does not.
 const char* const kSeed = R"({
   "owner": {"email": "demo@tavrel.test", "name": "Demo User"},
   "documents": [
     {"resourceId": "document:alpha", "kind": "document", "title": "Alpha",
-     "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "writer"}]}
+     "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "writer"},
+             {"scope": "user", "value": "cy@tavrel.test", "role": "reader"}]}
   ],
   "contacts": [
     {"id": "c1", "name": "Ann Lee", "emails": [{"address": "ann@tavrel.test", "primary": true}]}
@@ -145,6 +146,16 @@ protected:
                 return action;
         return nullptr;
     }
+    // Every item of the command reads what it read when last shown for another record (or its made
+    // title, which is one of the two), so that only the validation of this opening gives it its title.
+    static void leaveStaleTitles(const QString& command)
+    {
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(widget))
+                for (QAction* action : menu->actions())
+                    if (UserInterfaceItem::command(action) == command)
+                        action->setText(QStringLiteral("Title of another opening"));
+    }
 
     // The first start's tour stands over the window: the user skips it.
     static void skipTour()
@@ -187,7 +198,8 @@ struct TitleRow
     QLatin1String command;
     State state;
     bool on;
-    const char* titleKey; // what the item must read while the state is on (or off)
+    const char* titleKey; // what the item must read while the state is on (or off); null: disabled
+    const char* person = "ann@tavrel.test"; // whose row in a list of people
 };
 
 const TitleRow kRows[] = {
@@ -220,11 +232,17 @@ const TitleRow kRows[] = {
      State::Favourite, true, "RemoveFromFavorites"},
     {"a person's row menu in a sharing list", Place::SharingRow, Commands::toggleFavoriteState,
      State::Favourite, false, "AddToFavorites"},
+    // Favourites are the address book's: not the user's own, nor of a person without a contact.
+    {"the user's own row menu in a sharing list", Place::SharingRow, Commands::toggleFavoriteState,
+     State::Favourite, false, nullptr, "demo@tavrel.test"},
+    {"the row menu in a sharing list of a person without a contact", Place::SharingRow,
+     Commands::toggleFavoriteState, State::Favourite, false, nullptr, "cy@tavrel.test"},
 };
 
 // Every menu item whose title its validation sets, in each menu that offers it, opened as a user opens
 // it (a right click on the row, a click on the window's menu button or on the detail view's picture),
-// for the state on and off: the item reads what choosing it then does.
+// for the state on and off: the item reads what choosing it then does. An item whose command cannot act
+// on the row is disabled, and a click on it sends nothing.
 TEST_F(ValidatedTitlesTest, EachMenuShowsTheTitleOfWhatChoosingItDoes)
 {
     launchSignedIn();
@@ -241,7 +259,7 @@ TEST_F(ValidatedTitlesTest, EachMenuShowsTheTitleOfWhatChoosingItDoes)
     TQPreferencesManager* preferences = TQPreferencesManager::sharedManager();
 
     for (const TitleRow& row : kRows) {
-        SCOPED_TRACE(testing::Message() << row.menu << ", " << row.titleKey);
+        SCOPED_TRACE(testing::Message() << row.menu << ", " << (row.titleKey ? row.titleKey : "disabled"));
         // The state, in the store the views show.
         alpha->setIsStarred(row.state == State::Starred && row.on);
         alpha->setIsNew(false);
@@ -252,6 +270,7 @@ TEST_F(ValidatedTitlesTest, EachMenuShowsTheTitleOfWhatChoosingItDoes)
 
         // The menu, as a user opens it; it is read and its item clicked while it is open.
         QString shown;
+        bool enabled = false;
         bool chosen = false;
         bool read = false;
         QPointer<QMenu> open;
@@ -263,6 +282,7 @@ TEST_F(ValidatedTitlesTest, EachMenuShowsTheTitleOfWhatChoosingItDoes)
                 return;
             }
             shown = item->text();
+            enabled = item->isEnabled();
             m_requests = std::make_unique<ActionRequests::Recorder>();
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
             chosen = true;
@@ -297,6 +317,7 @@ TEST_F(ValidatedTitlesTest, EachMenuShowsTheTitleOfWhatChoosingItDoes)
                 alpha->setIsNew(row.on);
                 master()->save();
             }
+            leaveStaleTitles(row.command);
             rightClick(table, at);
             break;
         }
@@ -308,6 +329,7 @@ TEST_F(ValidatedTitlesTest, EachMenuShowsTheTitleOfWhatChoosingItDoes)
             QTest::mouseClick(contacts->filterController()->filterbar()->buttons().at(tab), Qt::LeftButton);
             const auto [table, at] = rowOf(contacts->view(), ann);
             ASSERT_TRUE(table) << "the person is not listed";
+            leaveStaleTitles(row.command);
             rightClick(table, at);
             break;
         }
@@ -330,6 +352,7 @@ TEST_F(ValidatedTitlesTest, EachMenuShowsTheTitleOfWhatChoosingItDoes)
             if (row.place == Place::DetailMenu) {
                 auto* holder = details->view()->findChild<QToolButton*>(QStringLiteral("imageHolder"));
                 ASSERT_TRUE(holder);
+                leaveStaleTitles(row.command);
                 QTest::mouseClick(holder, Qt::LeftButton);
                 break;
             }
@@ -339,10 +362,11 @@ TEST_F(ValidatedTitlesTest, EachMenuShowsTheTitleOfWhatChoosingItDoes)
             ASSERT_TRUE(waitUntil([&] {
                 for (int r = 0; r < sharing->rowCount(); ++r)
                     if (const auto shown = sharing->personAtRow(r);
-                        shown && shown->address() == ann->address())
+                        shown && shown->address() == QLatin1String(row.person))
                         at2 = r;
                 return at2 >= 0 && sharing->dynamicTable()->isVisible();
             }));
+            leaveStaleTitles(row.command);
             rightClick(sharing->dynamicTable(), at2);
             break;
         }
@@ -357,12 +381,21 @@ TEST_F(ValidatedTitlesTest, EachMenuShowsTheTitleOfWhatChoosingItDoes)
                     window->window()->activateWindow();
                 return QApplication::activeWindow() == window->window() && !QApplication::activePopupWidget();
             }));
+            leaveStaleTitles(row.command);
             QTest::mouseClick(button, Qt::LeftButton);
             break;
         }
         }
         ASSERT_TRUE(waitUntil([&] { return read; })) << "no menu opened";
         ASSERT_TRUE(chosen) << "the menu has no item " << row.command.data();
+        EXPECT_EQ(enabled, row.titleKey != nullptr);
+        if (!row.titleKey) {
+            EXPECT_TRUE(m_requests->requests.isEmpty());
+            m_requests.reset();
+            if (open)
+                open->close();
+            continue;
+        }
         EXPECT_EQ(shown, StringTable::text(QLatin1String(row.titleKey)));
 
         // What the click did.

@@ -490,12 +490,17 @@ TEST_F(DocumentCommandsTest, OthersDocumentsAreRemovedOnlyAfterTheSheetAndMineAr
     const QString readonly = QStringLiteral("document:readonly");
     Settings::remove(QStringLiteral("SuppressAlerts"));
 
-    // Only mine: no sheet.
-    select({alpha, beta});
+    // Only mine, and one whose owner is not known yet, which may be mine: no sheet, all trashed.
+    const QString report = QStringLiteral("pdf:report");
+    entry(report)->setOwner(nullptr);
+    select({alpha, beta, report});
     list->deleteEntity(static_cast<QObject*>(nullptr));
     EXPECT_EQ(sheet(), nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
     EXPECT_EQ(requests->requests.constFirst().action, DocumentActions::kTrashDocuments);
+    EXPECT_EQ(
+        resourceIdsOf(requests->requests.constFirst().parameters.value(TransferKeys::kDocumentEntities)),
+        (QStringList{alpha, beta, report}));
 
     struct Row
     {

@@ -44,6 +44,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
@@ -302,6 +303,46 @@ TEST_F(SharingListsTest, PrivacyChoicesFollowThePermissionRuleAndMoveTheLinkRowA
     readonly->changePrivacySettings(readonly->privacySettings());
     EXPECT_EQ(readonly->privacyIndex(), 0);
     EXPECT_TRUE(recorder.requests.isEmpty());
+}
+
+// The band over the people list shows the privacy pop-up's title whole wherever it has the room, and
+// elides it only where it has not, with the band's buttons whole beside it.
+TEST_F(SharingListsTest, TheSharingBandShowsThePrivacyTitleWholeWhereItHasRoom)
+{
+    TQSharingContactsController* gamma = peopleOf(QStringLiteral("document:gamma"));
+    BasicPopUpButton* privacy = gamma->privacySettings();
+    ASSERT_GE(privacy->menu()->actions().size(), 4);
+    privacy->selectItemAtIndex(3);
+    const QString title = StringTable::text(QStringLiteral("DomainWithLink"));
+    auto* cell = dynamic_cast<TQPopUpButtonCell*>(privacy->popUpCell());
+    ASSERT_TRUE(cell);
+    QWidget* band = privacy->parentWidget();
+    const int needed = band->layout()->sizeHint().width();
+    const int least = band->layout()->minimumSize().width();
+    ASSERT_LT(least, needed);
+    const struct
+    {
+        int width;
+        bool whole;
+    } widths[] = {{900, true}, {needed, true}, {least, false}};
+    for (const auto& each : widths) {
+        SCOPED_TRACE(each.width);
+        gamma->view()->resize(each.width, 420);
+        QApplication::sendPostedEvents();
+        ASSERT_EQ(band->width(), each.width);
+        const QString shown = cell->shownTitle(QRectF(privacy->rect()));
+        if (each.whole) {
+            EXPECT_EQ(shown.toStdString(), title.toStdString());
+        } else {
+            EXPECT_NE(shown, title);
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        }
+        for (QWidget* button :
+             {static_cast<QWidget*>(gamma->settingsButton()), static_cast<QWidget*>(gamma->shareButton())}) {
+            EXPECT_GE(button->width(), button->sizeHint().width());
+            EXPECT_LE(button->geometry().right(), band->width());
+        }
+    }
 }
 
 // The detail view's list follows what other views change: a collection's answer carries no access list

@@ -260,20 +260,24 @@ TEST_F(SidebarTest, TrashingOthersDocumentsAsksFirst)
 {
     synchronise();
     auto files = m_account.master()->executeFetchRequest<File>(FetchRequest(QStringLiteral("File")));
-    ASSERT_GE(files.size(), 2);
+    ASSERT_GE(files.size(), 3);
     const auto mine = Mail::mailEntityWithAddress(m_account.address(), true, m_account.master());
     const auto theirs =
         Mail::mailEntityWithAddress(QStringLiteral("ann@example.org"), true, m_account.master());
     files[0]->setOwner(mine);
     files[1]->setOwner(theirs);
-    const QList<std::shared_ptr<FileEntryAbstract>> own{files[0]};
+    files[2]->setOwner(nullptr); // not known yet: it may be the user's own
+    const QList<std::shared_ptr<FileEntryAbstract>> own{files[0], files[2]};
     const QList<std::shared_ptr<FileEntryAbstract>> both{files[0], files[1]};
     Settings::remove(TQSidebarController::kSuppressAlertsKey);
 
-    // All the user's own: trashed without a question.
+    // All the user's own, or nobody else's: trashed without a question.
     sidebar->trashItems(own);
     ASSERT_EQ(m_requests->requests.size(), 1);
     EXPECT_EQ(m_requests->requests.constFirst().action, DocumentActions::kTrashDocuments);
+    EXPECT_EQ(
+        m_requests->requests.constFirst().parameters.value(TransferKeys::kDocumentEntities).toList().size(),
+        2);
     m_requests->requests.clear();
 
     struct Row

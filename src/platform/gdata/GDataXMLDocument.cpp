@@ -2,8 +2,10 @@
 
 #include "platform/gdata/GDataConstants.h"
 
+#include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -118,6 +120,88 @@ bool isInNoNamespace(const char* name)
     return std::strncmp(name, GDataXMLDocument::kNoNamespacePrefix, length) == 0 && name[length] == ':';
 }
 
+// A character reference the reader refuses: one to a character that is none (a surrogate, U+FFFE,
+// U+FFFF, past Unicode) or to U+0000, which pugixml takes and which cuts its text short, so that what
+// it writes back reads as another document (a stray NUL it refuses itself). References to the other
+// control characters stay: they read back as written, and services write control characters so.
+bool isRefusedReference(quint64 code)
+{
+    return code == 0 || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE || code == 0xFFFF ||
+           code > 0x10FFFF;
+}
+
+// The value of the character reference at `text` ("&#...;" or "&#x...;"), or nothing where pugixml keeps
+// the text as it stands. A value past Unicode stays past it (pugixml's own arithmetic wraps it round,
+// "&#4294967296;" to U+0000).
+std::optional<quint64> characterReference(std::string_view text)
+{
+    const bool hex = text.size() > 2 && text[2] == 'x';
+    size_t at = hex ? 3 : 2;
+    quint64 code = 0;
+    const size_t first = at;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            break;
+        code = std::min<quint64>(code * (hex ? 16 : 10) + quint64(digit), 0x110000);
+    }
+    if (at == first || at == text.size() || text[at] != ';')
+        return std::nullopt;
+    return code;
+}
+
+// The offset of the first character reference the reader refuses in the document's text (UTF-8 or
+// Latin-1), outside comments, CDATA sections and processing instructions, where references are text;
+// -1 when there is none.
+qsizetype refusedReferenceOffset(std::string_view text)
+{
+    std::string_view closing; // of the comment, CDATA section or processing instruction we are in
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '&' && c != '<' && (closing.empty() || c != closing.front()))
+            continue;
+        const std::string_view rest = text.substr(i);
+        if (!closing.empty()) {
+            if (rest.substr(0, closing.size()) == closing) {
+                i += closing.size() - 1;
+                closing = {};
+            }
+        } else if (c == '&' && rest.size() > 1 && rest[1] == '#') {
+            if (const auto code = characterReference(rest); code && isRefusedReference(*code))
+                return qsizetype(i);
+        } else if (c == '<') {
+            if (rest.substr(0, 4) == "<!--")
+                closing = "-->";
+            else if (rest.substr(0, 9) == "<![CDATA[")
+                closing = "]]>";
+            else if (rest.substr(0, 2) == "<?")
+                closing = "?>";
+        }
+    }
+    return -1;
+}
+
+// The text of a document pugixml read as UTF-16 or UTF-32, in UTF-8.
+QByteArray utf8OfWideText(const QByteArray& data, pugi::xml_encoding encoding)
+{
+    QStringConverter::Encoding from = QStringConverter::Utf16LE;
+    if (encoding == pugi::encoding_utf16_be)
+        from = QStringConverter::Utf16BE;
+    else if (encoding == pugi::encoding_utf32_le)
+        from = QStringConverter::Utf32LE;
+    else if (encoding == pugi::encoding_utf32_be)
+        from = QStringConverter::Utf32BE;
+    QStringDecoder decoder(from);
+    return QString(decoder(data)).toUtf8();
+}
+
 // Appends what pugixml writes, with `insertion` put in once `offset` bytes have been written.
 struct SplicingWriter : pugi::xml_writer
 {
@@ -180,6 +264,16 @@ std::shared_ptr<GDataXMLDocument> GDataXMLDocument::parse(const QByteArray& data
     if (!doc->root()) {
         if (error)
             *error = QStringLiteral("no root element");
+        return nullptr;
+    }
+    const bool wide = result.encoding != pugi::encoding_utf8 && result.encoding != pugi::encoding_latin1;
+    const QByteArray text = wide ? utf8OfWideText(data, result.encoding) : data;
+    if (const qsizetype at = refusedReferenceOffset(std::string_view(text.constData(), size_t(text.size())));
+        at >= 0) {
+        if (error)
+            *error = QStringLiteral("a reference to a character XML does not allow at offset %1%2")
+                         .arg(at)
+                         .arg(wide ? QStringLiteral(" of the text in UTF-8") : QString());
         return nullptr;
     }
     if (!doc->resolve(error))

@@ -18,6 +18,7 @@
 #include "support/TestData.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace tavrel;
@@ -413,6 +414,66 @@ TEST(GDataParsing, BadInputGivesAnErrorAndNoObject)
     }
     EXPECT_FALSE(GDataObjectFactory::entryWithXMLString(QStringLiteral("<entry")));
     EXPECT_FALSE(GDataObjectFactory::entryWithXMLString(QString()));
+}
+
+// A reference to U+0000 is refused as a stray NUL is: the reader took it and cut its text short there,
+// so that what it wrote back read as another document. So is one to no character at all (a surrogate,
+// U+FFFE, U+FFFF, past Unicode), which it wrote back as bytes that are no UTF-8. References to the
+// other control characters read back as they were written, as services write them. References are
+// text in comments, CDATA sections and processing instructions.
+TEST(GDataParsing, ReferencesToNulOrToNoCharacterAreRefused)
+{
+    const auto body = [](const QByteArray& text) {
+        return "<entry xmlns='http://www.w3.org/2005/Atom'><title>" + text + "</title></entry>";
+    };
+    const auto utf16 = [](const QByteArray& text) {
+        QStringEncoder encoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+        return QByteArray(encoder(QString::fromUtf8(text)));
+    };
+    const struct
+    {
+        QByteArray body;
+        bool taken;
+    } cases[] = {
+        {body("&#0;"), false},
+        {body("a&#x0;b"), false},
+        {body("&#0000;"), false},
+        {body("&#4294967296;"), false}, // wraps round to U+0000 in the parser's arithmetic
+        {body("&#x100000000;"), false},
+        {body("&#xFFFE;"), false},
+        {body("&#65535;"), false},
+        {body("&#xD800;"), false},
+        {body("&#xDFFF;"), false},
+        {body("&#x110000;"), false},
+        {"<entry xmlns='http://www.w3.org/2005/Atom'><title type='&#0;'>t</title></entry>", false},
+        {utf16(body("&#0;")), false},
+        {utf16(body("&#xFFFD;x")), true},
+        {body("a&#9;&#xA;&#x20;&#xD7FF;&#xE000;&#xFFFD;&#x10000;&#x10FFFF;"), true},
+        {body("a&#1;&#8;&#xB;&#xc;&#xE;&#x1F;\x01\x1f"), true},
+        {body("\t\r\n\xef\xbf\xbd\xed\x9f\xbf\xee\x80\x80"), true},
+        {body("<![CDATA[&#0;]]>"), true},
+        {body("<!-- &#0; -->x"), true},
+        {body("<?pi &#0;?>x"), true},
+        {body("&#;&#x;&#65&#X41;"), true}, // no references: text as it stands
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.toPercentEncoding(" <>/='!?[]-;&#:").constData());
+        QString reason;
+        const auto first = GDataXMLDocument::parse(c.body, &reason);
+        if (!c.taken) {
+            EXPECT_FALSE(first);
+            EXPECT_TRUE(reason.contains(QStringLiteral("character"))) << reason.toStdString();
+            Error error;
+            EXPECT_FALSE(GDataObjectFactory::objectWithXMLData(c.body, &error));
+            EXPECT_EQ(error.code(), kGDataServiceErrorParse);
+            continue;
+        }
+        ASSERT_TRUE(first) << reason.toStdString();
+        const QByteArray written = first->serialize(first->root());
+        const auto second = GDataXMLDocument::parse(written, &reason);
+        ASSERT_TRUE(second) << reason.toStdString();
+        EXPECT_EQ(second->serialize(second->root()), written);
+    }
 }
 
 TEST(GDataParsing, UploadRangesAreReadOnlyWhenTheyFitTheUpload)
