@@ -338,7 +338,7 @@ TEST_F(NavigationTest, AnOwnedPageThatLeavesWhileItsWorkRunsGoesOnceTheWorkHasEn
         ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
         flushDeletes();
         ASSERT_FALSE(page.isNull()) << "went under its running work";
-        EXPECT_FALSE(stack.holds(page));
+        EXPECT_FALSE(stack.navigationHistory().contains(page.data()));
 
         switch (row.work) {
         case DragMoved:
