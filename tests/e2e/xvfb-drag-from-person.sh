@@ -48,7 +48,7 @@ glide() {
 }
 # The sidebar's places (logo, then All Items, Starred, Contacts, 48 apart); the first person's row in
 # Contacts; the first document's row on her page; a point inside the Starred list.
-SIDEBAR=36 STARRED=182 CONTACTS=230 X=120 PERSON=165 DOCUMENT=PAGE_ROW LIST_X=400 LIST_Y=300
+SIDEBAR=36 STARRED=182 CONTACTS=230 X=120 PERSON=165 DOCUMENT=190 LIST_X=400 LIST_Y=300
 
 xdotool mousemove --window "$MAIN" $SIDEBAR $CONTACTS click 1
 until_true 50 more_logged "Navigation.*AllContacts|ContactsList" 0 || true
