@@ -34,6 +34,7 @@
 #include "window/IItemView.h"
 #include "window/IWindowModalSheet.h"
 #include "window/TQMainWindowController.h"
+#include "window/TQNavigationController.h"
 #include "window/TQNotificationController.h"
 #include "window/ViewClasses.h"
 
@@ -407,6 +408,10 @@ void TQFileViewController::deleteEntity(QObject* sender)
 
 void TQFileViewController::onItemRequestedDelete(const Notification&)
 {
+    // The request comes from the shown view's tab: a view of the same record under others on the stack
+    // leaves it to that one.
+    if (isOnStack() && m_stack->topController() != this)
+        return;
     deleteEntity(nullptr);
 }
 

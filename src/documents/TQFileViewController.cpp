@@ -568,6 +568,16 @@ void TQFileViewController::invalidate()
 void TQFileViewController::setNavigationController(TQNavigationController* controller)
 {
     m_pushed = m_pushed || controller;
+    if (controller && controller != m_stack) {
+        if (m_stack)
+            disconnect(m_stack, nullptr, this, nullptr);
+        m_stack = controller;
+        connect(controller, &TQNavigationController::controllerDidLeave, this,
+                [this](TQViewController* left) {
+                    if (left == this)
+                        leaveIfOffStack();
+                });
+    }
     TQViewController::setNavigationController(controller);
     filterController()->setNavigationController(controller);
 }
@@ -605,22 +615,26 @@ void TQFileViewController::viewDidUninstall()
     TQViewController::viewDidUninstall();
     if (TQViewController* tab = filterController()->currentController())
         tab->viewDidUninstall();
+    leaveIfOffStack();
+}
+
+void TQFileViewController::leaveIfOffStack()
+{
     // Nobody else owns a detail view: once off the stack it goes.
-    if (m_pushed && !isOnStack()) {
-        m_popped = true;
-        // Off the stack, it answers no more requests for its record while it waits to go.
-        NotificationCenter::defaultCenter().removeObserver(m_deleteRequestObserver);
-        m_deleteRequestObserver = 0;
-        QObject::disconnect(m_recordObservation);
-        if (m_inFlight == 0)
-            goWhenIdle();
-    }
+    if (!m_pushed || isOnStack())
+        return;
+    m_popped = true;
+    // Off the stack, it answers no more requests for its record while it waits to go.
+    NotificationCenter::defaultCenter().removeObserver(m_deleteRequestObserver);
+    m_deleteRequestObserver = 0;
+    QObject::disconnect(m_recordObservation);
+    if (m_inFlight == 0)
+        goWhenIdle();
 }
 
 bool TQFileViewController::isOnStack()
 {
-    TQNavigationController* navigation = navigationController();
-    return navigation && navigation->navigationHistory().contains(this);
+    return m_stack && m_stack->holds(this);
 }
 
 void TQFileViewController::dragDidBegin(const Notification& notification)

@@ -160,8 +160,11 @@ private:
     // the drag's source with it, under the drag.
     void dragDidBegin(const Notification& notification);
     void dragDidEnd(const Notification& notification);
-    // Whether the view is on a navigation stack (again: a cancelled drag puts it back).
+    // Whether the view is on the navigation stack that showed it, shown or under a pushed view (again:
+    // a cancelled drag puts it back).
     bool isOnStack();
+    // Off the stack for good: it answers no more for its record and goes once idle.
+    void leaveIfOffStack();
     // Deletes the view once none of its actions runs (its tabs' included).
     void goWhenIdle();
     bool maySharing() const;
@@ -171,6 +174,9 @@ private:
     std::shared_ptr<FileEntryAbstract> m_item;
     qint64 m_initialFilter = 0;
     bool m_pushed = false;
+    // The stack that showed it: it clears the view's navigation controller while a view pushed over it
+    // shows, and says when the view leaves without sliding out.
+    QPointer<TQNavigationController> m_stack;
     // Off the navigation stack for good: the view goes once its actions have answered.
     bool m_popped = false;
     int m_inFlight = 0;

@@ -4,6 +4,7 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/CellButton.h"
+#include "platform/ui/DragBus.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "window/TQTitlebar.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 
@@ -39,10 +41,27 @@ TQNavigationController::TQNavigationController(QObject* parent) : QObject(parent
 {
     m_view = new NavigationView(this);
     m_view->setObjectName(QStringLiteral("navigationView"));
+    const auto sequence = [](const Notification& notification) {
+        return notification.userInfo().value(DragBus::kDragSequenceKey).toULongLong();
+    };
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, DragBus::kDragDidBeginNotification, QVariant(),
+                       [this, sequence](const Notification& notification) {
+                           m_drags.insert(sequence(notification), notification.objectAsQObject());
+                       });
+    center.addObserver(this, DragBus::kDragDidEndNotification, QVariant(),
+                       [this, sequence](const Notification& notification) {
+                           m_drags.remove(sequence(notification));
+                           // Once the drag's own ending has run: a cancelled drag may bring back the
+                           // place it left.
+                           if (!m_held.isEmpty())
+                               QTimer::singleShot(0, this, &TQNavigationController::releaseHeld);
+                       });
 }
 
 TQNavigationController::~TQNavigationController()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     if (m_currentAnimation)
         m_currentAnimation->stop();
     // The controllers own their views: take them out of the area before it goes.
@@ -84,6 +103,12 @@ TQViewController* TQNavigationController::topController() const
     return history.isEmpty() ? m_currentController.data() : history.constLast();
 }
 
+bool TQNavigationController::holds(const TQViewController* controller) const
+{
+    return controller && (controller == m_currentController ||
+                          m_navigationHistory.contains(const_cast<TQViewController*>(controller)));
+}
+
 void TQNavigationController::setCurrentController(TQViewController* controller)
 {
     if (controller == m_currentController)
@@ -94,14 +119,21 @@ void TQNavigationController::setCurrentController(TQViewController* controller)
 
 void TQNavigationController::resetNavigationHistory()
 {
+    dropHistory(nullptr);
+}
+
+void TQNavigationController::dropHistory(TQViewController* kept)
+{
     const QList<QPointer<TQViewController>> dropped = std::exchange(m_navigationHistory, {});
+    if (kept)
+        m_navigationHistory.append(kept);
     if (m_toolbar)
         m_toolbar->dropNavigationButtons();
     // The one sliding out goes when its slide ends.
     for (const QPointer<TQViewController>& controller : dropped)
         if (std::none_of(m_entries.cbegin(), m_entries.cend(),
                          [&controller](const Entry& entry) { return entry.removeController == controller; }))
-            releaseIfLeft(controller);
+            controllerLeft(controller);
 }
 
 QStringList TQNavigationController::regularBackgroundImageNames()
@@ -179,17 +211,64 @@ void TQNavigationController::pushOwnedController(TQViewController* controller)
     pushController(controller);
 }
 
+void TQNavigationController::controllerLeft(TQViewController* controller)
+{
+    if (!controller || holds(controller))
+        return;
+    const QPointer<TQViewController> left = controller;
+    emit controllerDidLeave(controller);
+    releaseIfLeft(left);
+}
+
 void TQNavigationController::releaseIfLeft(TQViewController* controller)
 {
     if (!controller || controller->parent() != this || controller == m_currentController ||
         m_navigationHistory.contains(controller) || m_storage.contains(controller))
         return;
+    // Deleted under a running drag, its view would take the drag's source with it (the drag's own
+    // loop runs deferred deletes); deleted under its actions, they would never be reported finished.
+    if (holdsRunningWork(controller)) {
+        if (!m_held.contains(controller))
+            m_held.append(controller);
+        QList<TQViewController*> consumers = controller->findChildren<TQViewController*>();
+        consumers.append(controller);
+        for (TQViewController* consumer : std::as_const(consumers))
+            connect(consumer, &TQViewController::runningActionsDidEnd, this,
+                    &TQNavigationController::releaseHeld, Qt::UniqueConnection);
+        return;
+    }
+    m_held.removeAll(controller);
     controller->deleteLater();
+}
+
+bool TQNavigationController::holdsRunningWork(TQViewController* controller) const
+{
+    if (controller->isViewLoaded())
+        for (const QPointer<QObject>& source : m_drags)
+            for (const QObject* object = source; object; object = object->parent())
+                if (object == controller->view())
+                    return true;
+    QList<TQViewController*> consumers = controller->findChildren<TQViewController*>();
+    consumers.append(controller);
+    return std::any_of(consumers.cbegin(), consumers.cend(),
+                       [](const TQViewController* consumer) { return consumer->runningActions() > 0; });
+}
+
+void TQNavigationController::releaseHeld()
+{
+    const QList<QPointer<TQViewController>> held = std::exchange(m_held, {});
+    for (const QPointer<TQViewController>& controller : held)
+        releaseIfLeft(controller);
 }
 
 TQViewController* TQNavigationController::popController()
 {
-    m_navigationHistory.removeAll(nullptr);
+    // A controller that went while under others took its place in the history, not its back button:
+    // the bar keeps one button per controller above the root, so that no button leads nowhere.
+    const qsizetype vanished = m_navigationHistory.removeAll(nullptr);
+    if (m_toolbar)
+        for (qsizetype i = 0; i < vanished; ++i)
+            m_toolbar->popButtonAnimated(false);
     if (m_navigationHistory.isEmpty())
         return nullptr;
     QPointer<TQViewController> removed = m_navigationHistory.takeLast();
@@ -204,11 +283,8 @@ TQViewController* TQNavigationController::popController()
 void TQNavigationController::popToRootController()
 {
     const QList<TQViewController*> history = navigationHistory();
-    if (history.size() > 1) {
-        TQViewController* last = history.constLast();
-        resetNavigationHistory();
-        m_navigationHistory.append(last);
-    }
+    if (history.size() > 1)
+        dropHistory(history.constLast());
     popController();
 }
 
@@ -360,7 +436,7 @@ void TQNavigationController::finishEntries(const QList<Entry>& entries, TQViewCo
         controller->viewDidUninstall();
         if (entry.cleanSearch)
             controller->setSearchString(QString());
-        releaseIfLeft(controller);
+        controllerLeft(controller);
     }
 }
 

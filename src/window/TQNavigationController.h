@@ -3,6 +3,7 @@
 #include "platform/ui/CommandTable.h"
 
 #include <QAbstractAnimation>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -41,6 +42,8 @@ public:
     void setCurrentController(TQViewController* controller);
     QList<TQViewController*> navigationHistory() const;
     TQViewController* topController() const;
+    // Whether the controller is the root or in the history (shown or under a pushed one).
+    bool holds(const TQViewController* controller) const;
     int level() const { return int(navigationHistory().size()); }
     bool hasStoredState() const { return !m_storage.isEmpty(); }
 
@@ -54,7 +57,8 @@ public:
     void installControllerFromTop(TQViewController* controller);
     void pushController(TQViewController* controller);
     // Pushes a controller made for this visit (a person's page): the stack owns it and
-    // deletes it once it has left the stack and its stored copy, so closed pages hold no rows or records.
+    // deletes it once it has left the stack and its stored copy, so closed pages hold no rows or records;
+    // one that still holds running work (a drag from its view, its actions) goes once that has ended.
     void pushOwnedController(TQViewController* controller);
     // The removed controller; nullptr when nothing is above the root.
     TQViewController* popController();
@@ -73,6 +77,9 @@ public:
 signals:
     // The controller on top is in place (after its slide, or at once when nothing slid).
     void topControllerDidChange(tavrel::TQViewController* controller);
+    // A controller is no longer the root nor in the history, and slides no more: a view that goes by
+    // itself goes now (one that was under a pushed view leaves without being uninstalled again).
+    void controllerDidLeave(tavrel::TQViewController* controller);
 
 private:
     enum class Slide { FromBottom, FromTop, Push, Pop };
@@ -90,7 +97,14 @@ private:
     void animationDidEnd();
     void clearFirstResponder();
     void layoutTopView();
+    // Empties the history but for the one kept (the top that pops to the root), dropping the buttons.
+    void dropHistory(TQViewController* kept);
+    void controllerLeft(TQViewController* controller);
     void releaseIfLeft(TQViewController* controller);
+    void releaseHeld();
+    // Whether something the controller started still runs: a drag from its view, or an action that it
+    // or a controller of its own (an embedded list, a tab) reports on.
+    bool holdsRunningWork(TQViewController* controller) const;
     QPointer<QWidget> m_view;
     QPointer<TQViewController> m_currentController;
     QList<QPointer<TQViewController>> m_navigationHistory;
@@ -98,6 +112,10 @@ private:
     QPointer<TQTitlebar> m_toolbar;
     QPointer<QAbstractAnimation> m_currentAnimation;
     QList<Entry> m_entries;
+    // Owned controllers off the stack that wait for their work to end.
+    QList<QPointer<TQViewController>> m_held;
+    // The drags running, by their number: their sources.
+    QHash<quint64, QPointer<QObject>> m_drags;
 
     friend class NavigationView;
 };

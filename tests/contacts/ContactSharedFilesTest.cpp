@@ -38,10 +38,12 @@
 #include "model/TQMOCMaster.h"
 #include "pipeline/TQOperation.h"
 #include "platform/runtime/Invocation.h"
+#include "platform/runtime/NotificationCenter.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/CellButton.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/DragBus.h"
@@ -57,11 +59,13 @@
 #include "support/ui/CallbackMatch.h"
 #include "support/ui/WidgetTesting.h"
 #include "window/ActionRequests.h"
+#include "window/TQNavigationController.h"
 #include "window/ViewClasses.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,6 +75,7 @@
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -861,6 +866,66 @@ TEST_F(ContactSharedFilesTest, ThePersonsPageShowsThisList)
     }
     DocumentsClasses::unregisterClasses();
     ContactsClasses::unregisterClasses();
+}
+
+// A document dragged from a person's page onto a sidebar place: resting there opens the place, which
+// puts another view in the window while the drag runs in a loop of its own, and that loop runs deferred
+// deletes. The page, and the dragged table with it, live until the drag has ended; then the page goes.
+TEST_F(ContactSharedFilesTest, ADragFromThePersonsPageKeepsThePageUntilItEndsWhenThePlaceChanges)
+{
+    ContactsClasses::registerClasses();
+    DocumentsClasses::registerClasses();
+    const auto unregister = qScopeGuard([] {
+        DocumentsClasses::unregisterClasses();
+        ContactsClasses::unregisterClasses();
+    });
+    Animations::FactorOverride instant{0};
+    QWidget window;
+    window.resize(800, 600);
+    TQNavigationController stack;
+    stack.view()->setParent(&window);
+    stack.view()->setGeometry(window.rect());
+    ASSERT_TRUE(test::showAndExpose(&window));
+    auto* contacts = new TQViewController;
+    contacts->setParent(&window);
+    stack.installControllerFromBottom(contacts);
+    QPointer<TQContactViewController> page = new TQContactViewController;
+    page->setEmail(ann);
+    stack.pushOwnedController(page);
+    ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+    auto* shown = qobject_cast<TQContactSharedFilesController3*>(page->sharedFilesController());
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(test::waitUntil([&] { return shown->rowOfRecord(record(kPlan)) >= 0; }, 10000));
+    const int plan = shown->rowOfRecord(record(kPlan));
+    QTableView* table = shown->tableView();
+    ASSERT_TRUE(test::waitUntil([&] { return table->viewport()->isVisible(); }));
+
+    int drags = 0;
+    bool pageLived = false;
+    QStringList carried;
+    NotificationCenter::defaultCenter().addObserver(
+        &context, DragBus::kDragDidBeginNotification, QVariant(), [&](const Notification& notification) {
+            ++drags;
+            auto* starred = new TQViewController;
+            starred->setParent(&window);
+            stack.installControllerFromBottom(starred);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            pageLived = !page.isNull() && stack.topController() == starred;
+            if (pageLived)
+                for (QDrag* drag : table->findChildren<QDrag*>(Qt::FindDirectChildrenOnly))
+                    if (DragBus::sequence(drag->mimeData()) ==
+                        notification.userInfo().value(DragBus::kDragSequenceKey).toULongLong())
+                        carried = DragBus::fileItems(drag->mimeData());
+        });
+    const QRect row = table->visualRect(table->model()->index(plan, 0));
+    const QPoint picture(row.left() + 60, row.center().y());
+    test::pressMoveRelease(table->viewport(), picture, picture + QPoint(0, 80), 6, [&] { return drags > 0; });
+    NotificationCenter::defaultCenter().removeObserver(&context);
+    ASSERT_EQ(drags, 1);
+    EXPECT_TRUE(pageLived) << "the page went under its own drag";
+    EXPECT_EQ(carried, QStringList{entry(kPlan)->identifier()});
+    // Off the stack, it goes once the drag has ended.
+    EXPECT_TRUE(test::waitUntil([&] { return page.isNull(); }, 5000));
 }
 
 // The person's access rows are drawn from the rows' roles: a new thumbnail is that row's dataChanged

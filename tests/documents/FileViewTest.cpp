@@ -21,6 +21,7 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/system/Settings.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/CellButton.h"
 #include "platform/ui/CommandTable.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/MessageNames.h"
@@ -36,6 +37,7 @@
 #include "window/TQMainWindow.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNavigationController.h"
+#include "window/TQTitlebar.h"
 #include "window/ViewClasses.h"
 
 #include <QAction>
@@ -688,6 +690,84 @@ TEST_F(FileViewTest, DeleteActsOnTheRecordWhereverTheFocusIsFromTheMomentTheView
                              "tab2", "previewHolder"})
         EXPECT_TRUE(stops.contains(QLatin1String(name))) << name << " in " << stops.join(u' ').toStdString();
     stack.popToRootController();
+}
+
+// All Items → a document's people → a person's page → the same document's people → Delete → Back: the
+// view under the page stays until the user comes back to it, only the shown view sends the trash, and
+// each back button leads somewhere: at All Items there is none.
+TEST_F(FileViewTest, BackAfterADeleteUnderAPersonsPageEndsAtTheRootWithNoBackButton)
+{
+    ViewClasses::registerClass<TQSharingContactsController3>(TQFileViewController::kSharingTabClass);
+    Animations::FactorOverride instant{0};
+    TQMainWindow main;
+    main.resize(900, 640);
+    TQTitlebar titlebar;
+    titlebar.resize(600, 36);
+    stack.setToolbar(&titlebar);
+    stack.view()->setParent(&main);
+    stack.view()->setGeometry(main.rect());
+    ASSERT_TRUE(test::showAndExpose(&main));
+    QApplication::setActiveWindow(&main);
+    const auto settled = [this] { return test::waitUntil([&] { return !stack.isSliding(); }); };
+    const auto open = [&](const QString& resourceId) {
+        QPointer<TQFileViewController> view = new TQFileViewController;
+        view->setInitialFilter(1);
+        view->setItem(entry(resourceId));
+        stack.pushController(view);
+        return view;
+    };
+    auto* root = new TQViewController;
+    root->setTitle(QStringLiteral("All Items"));
+    root->setParent(&main);
+    stack.installControllerFromBottom(root);
+    const QPointer<TQFileViewController> first = open(QStringLiteral("document:beta"));
+    ASSERT_TRUE(settled());
+    QPointer<TQViewController> page = new TQViewController;
+    page->setTitle(QStringLiteral("Ann Lee"));
+    stack.pushOwnedController(page);
+    ASSERT_TRUE(settled());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(first.isNull()) << "the view under the person's page went";
+    const QPointer<TQFileViewController> second = open(QStringLiteral("document:beta"));
+    ASSERT_TRUE(settled());
+
+    // Delete with the focus in the people list of the shown view.
+    auto* people = qobject_cast<TQSharingContactsController*>(second->tabController(1));
+    ASSERT_NE(people, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return people->rowCount() == 2; }));
+    QWidget* viewport = people->dynamicTable()->viewport();
+    ASSERT_TRUE(test::waitUntil([&] { return viewport->isVisible(); }));
+    const QPoint inWindow =
+        viewport->mapTo(&main, people->dynamicTable()->rectOfRow(1).center() - QPoint(60, 0));
+    QWidget* under = main.childAt(inWindow);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(&main, inWindow));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    {
+        ActionRequests::Recorder requests;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        ASSERT_EQ(requests.requests.size(), 1) << "only the shown view sends the trash";
+        // The document goes to the trash at the service, and the store learns it.
+        ASSERT_TRUE(m_account.service.trashDocument(QStringLiteral("document:beta")));
+        test::SyncRecorder recorder;
+        ASSERT_TRUE(m_account.runFast(recorder, m_account.master()));
+        requests.answerLast(QVariant());
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return stack.topController() == page.data() && !stack.isSliding(); }));
+    EXPECT_EQ(titlebar.navigationHistory().size(), 2);
+
+    // Back, as the user clicks it: the view under the page shows a record that left, and leaves too.
+    const QList<QAbstractButton*> buttons = titlebar.navigationHistory();
+    ASSERT_FALSE(buttons.isEmpty());
+    auto* back = qobject_cast<CellButton*>(buttons.constLast());
+    ASSERT_NE(back, nullptr);
+    back->performClick();
+    ASSERT_TRUE(test::waitUntil([&] { return stack.topController() == root && !stack.isSliding(); }));
+    EXPECT_TRUE(titlebar.navigationHistory().isEmpty()) << "a back button with nowhere to go";
+    EXPECT_TRUE(test::waitUntil([&] { return first.isNull() && second.isNull() && page.isNull(); }));
+    EXPECT_TRUE(catcher.errors.isEmpty()) << catcher.errors.value(0).localizedDescription().toStdString();
+    stack.setToolbar(nullptr);
+    stack.view()->setParent(&window);
 }
 
 // A list asks only the view of its own record: with two detail views open, each acts on its own; a list

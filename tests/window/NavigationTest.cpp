@@ -3,6 +3,7 @@
 #include "platform/system/DMTracker.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/CellButton.h"
+#include "platform/ui/DragBus.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "support/WaitUntil.h"
@@ -282,6 +283,143 @@ TEST_F(NavigationTest, OwnedControllersGoOnceTheyLeaveTheStack)
     stack.installControllerFromTop(other);
     EXPECT_TRUE(test::waitUntil([&] { return c.isNull() && d.isNull(); }));
     EXPECT_EQ(stack.topController(), other);
+}
+
+// An owned page that leaves while something it started runs stays until that has ended: a drag from
+// a widget of its view (the drag's own loop runs deferred deletes, and would take the drag's source
+// with the page), an action that it or a list of its own reports on. Left by a pop or by a new root
+// (the place a drag rests on opens under it).
+TEST_F(NavigationTest, AnOwnedPageThatLeavesWhileItsWorkRunsGoesOnceTheWorkHasEnded)
+{
+    Animations::FactorOverride instant{0};
+    const auto flushDeletes = [] { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); };
+    HookedController* root = make(QStringLiteral("root"));
+    HookedController* other = make(QStringLiteral("other"));
+    enum Work { DragMoved, DragCancelled, OwnAction, ListsAction };
+    const struct
+    {
+        const char* name;
+        Work work;
+        bool byNewRoot;
+    } rows[] = {
+        {"a drag from its list, the page popped", DragMoved, false},
+        {"a drag from its list, a new root on the drag's way", DragMoved, true},
+        {"a drag that drops nothing", DragCancelled, true},
+        {"its own action", OwnAction, false},
+        {"an action of its list", ListsAction, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        stack.installControllerFromBottom(root);
+        ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+        QPointer<TQViewController> page = new HookedController(QStringLiteral("page"), &journal);
+        auto* list = new TQViewController(QString(), page);
+        auto* table = new QWidget(page->view());
+        stack.pushOwnedController(page);
+        ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+
+        quint64 drag = 0;
+        switch (row.work) {
+        case DragMoved:
+        case DragCancelled:
+            drag = DragBus::postBegin(table, nullptr);
+            break;
+        case OwnAction:
+            page->actionWillStart(QString(), {});
+            break;
+        case ListsAction:
+            list->actionWillStart(QString(), {});
+            break;
+        }
+        if (row.byNewRoot)
+            stack.installControllerFromBottom(other);
+        else
+            stack.popController();
+        ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+        flushDeletes();
+        ASSERT_FALSE(page.isNull()) << "went under its running work";
+        EXPECT_FALSE(stack.navigationHistory().contains(page.data()));
+
+        switch (row.work) {
+        case DragMoved:
+            DragBus::postEnd(table, drag, Qt::MoveAction);
+            break;
+        case DragCancelled:
+            DragBus::postEnd(table, drag, Qt::IgnoreAction);
+            break;
+        case OwnAction:
+            page->actionDidFinish(QString(), {});
+            break;
+        case ListsAction:
+            list->actionDidFinish(QString(), {});
+            break;
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return page.isNull(); })) << "kept once its work ended";
+    }
+
+    // Work of another view holds nothing: the page goes at once.
+    stack.installControllerFromBottom(root);
+    ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+    QPointer<TQViewController> page = new HookedController(QStringLiteral("page"), &journal);
+    stack.pushOwnedController(page);
+    ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+    QWidget elsewhere;
+    const quint64 drag = DragBus::postBegin(&elsewhere, nullptr);
+    root->actionWillStart(QString(), {});
+    stack.popController();
+    ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+    flushDeletes();
+    EXPECT_TRUE(page.isNull());
+    DragBus::postEnd(&elsewhere, drag, Qt::MoveAction);
+    root->actionDidFinish(QString(), {});
+}
+
+// The title bar shows a back button only while there is somewhere to go back to, also after a view
+// under the top one went by itself (a detail view whose record left): the user's clicks on the back
+// buttons end at the root with no button left.
+TEST_F(NavigationTest, BackButtonsLeadSomewhereAfterAViewUnderTheTopWent)
+{
+    Animations::FactorOverride instant{0};
+    HookedController* root = make(QStringLiteral("All Items"));
+    stack.installControllerFromBottom(root);
+    const auto clickBack = [this] {
+        QList<QAbstractButton*> buttons = titlebar.navigationHistory();
+        ASSERT_FALSE(buttons.isEmpty());
+        ASSERT_NE(qobject_cast<CellButton*>(buttons.constLast()), nullptr);
+        qobject_cast<CellButton*>(buttons.constLast())->performClick();
+        ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+    };
+    const struct
+    {
+        const char* name;
+        int gone; // index of the history entry that goes by itself
+        int pushed;
+    } rows[] = {
+        {"under the top", 0, 2},
+        {"in the middle", 1, 3},
+        {"two under the top", 0, 3},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<QPointer<TQViewController>> pushed;
+        for (int i = 0; i < row.pushed; ++i) {
+            pushed.append(new HookedController(QStringLiteral("view %1").arg(i), &journal));
+            stack.pushController(pushed.constLast());
+            ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+        }
+        delete pushed.at(row.gone).data();
+        if (row.pushed == 3 && row.gone == 0)
+            delete pushed.at(1).data();
+        while (stack.topController() != root) {
+            clickBack();
+            if (HasFatalFailure())
+                return;
+            EXPECT_EQ(titlebar.navigationHistory().size(), stack.level());
+        }
+        EXPECT_TRUE(titlebar.navigationHistory().isEmpty()) << "a back button with nowhere to go";
+        for (const auto& view : pushed)
+            delete view.data();
+    }
 }
 
 TEST_F(NavigationTest, StoreAndRestoreBringBackTheStackAndItsButtons)
