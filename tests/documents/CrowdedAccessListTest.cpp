@@ -111,7 +111,8 @@ protected:
         m_account.useService();
         m_account.openSession();
         test::SyncRecorder recorder;
-        ASSERT_TRUE(m_account.runFull(recorder));
+        // Ten thousand readers take a while under the sanitizers on a busy machine.
+        ASSERT_TRUE(m_account.runFull(recorder, nullptr, 120000));
         ASSERT_TRUE(recorder.error.isNull()) << recorder.error.description().toStdString();
         TQSessionManager::sharedManager()->setCurrentSession(m_account.session.get());
         ApplicationServices::instance()->mainApplicationWindowWillShow(nullptr);
@@ -125,7 +126,7 @@ protected:
         view->resize(640, 480);
         ASSERT_TRUE(test::showAndExpose(view));
         list->viewDidInstall();
-        ASSERT_TRUE(test::waitUntil([&] { return provider->count() == rows; }, 10000));
+        ASSERT_TRUE(test::waitUntil([&] { return provider->count() == rows; }, 30000));
     }
 
     // The detail view of the document, on its people tab.

@@ -230,6 +230,8 @@ void GDataResumableUpload::sendChunk(qint64 offset)
             if (!self)
                 return;
             self->reportProgress(offset + sent);
+            if (self->m_cancelled)
+                return;
             // The whole chunk is on its way: the next one is read while the service takes it and answers,
             // rather than after.
             if (sent >= size && self->m_aheadOffset != offset + size) {

@@ -296,8 +296,11 @@ void GTMHTTPFetcher::send()
     QObject::connect(reply, &QNetworkReply::uploadProgress, m_context.data(),
                      [weak](qint64 sent, qint64 total) {
                          auto self = weak.lock();
-                         if (self && self->m_sentHandler && sent > 0)
-                             self->m_sentHandler(self, sent, total);
+                         if (!self || !self->m_sentHandler || sent <= 0)
+                             return;
+                         // The handler may stop the fetch, which drops it: it runs from a copy.
+                         const auto handler = self->m_sentHandler;
+                         handler(self, sent, total);
                      });
 }
 
@@ -376,8 +379,10 @@ void GTMHTTPFetcher::onReadyRead()
     if (m_md5 && status >= 200 && status < 300)
         m_md5->addData(piece);
     m_receivedBytes = received;
-    if (m_receivedHandler)
-        m_receivedHandler(shared_from_this(), m_receivedBytes, m_expectedLength);
+    if (m_receivedHandler) {
+        const auto handler = m_receivedHandler; // it may stop the fetch, which drops it
+        handler(shared_from_this(), m_receivedBytes, m_expectedLength);
+    }
 }
 
 double GTMHTTPFetcher::nextRetryDelay(double retryAfter) const

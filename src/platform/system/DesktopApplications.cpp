@@ -1,5 +1,6 @@
 #include "platform/system/DesktopApplications.h"
 
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
 
@@ -10,10 +11,12 @@
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QThread>
 #include <memory>
 
 namespace tavrel {
@@ -546,10 +549,22 @@ bool openWithDesktopOpener(const QString& file, const QMimeType& type,
     if (!process->waitForFinished(int(DesktopApplications::kOpenerAnswerInterval.milliseconds())) &&
         process->state() != QProcess::NotRunning) {
         // It started an application and waits for it: left to run, and reaped where an event loop
-        // runs for the whole program.
+        // runs for the whole program; the application object releases one still running at exit
+        // (killing the opener only: the application it started lives on).
         QProcess* running = process.release();
-        running->moveToThread(QCoreApplication::instance()->thread());
         QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        QCoreApplication* application = QCoreApplication::instance();
+        if (QThread::currentThread() == application->thread()) {
+            running->setParent(application);
+            return true;
+        }
+        running->moveToThread(application->thread());
+        ThreadDispatch::performOnMainThread(
+            [guard = QPointer<QProcess>(running)] {
+                if (guard)
+                    guard->setParent(QCoreApplication::instance());
+            },
+            false);
         return true;
     }
     const int exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
