@@ -3,7 +3,6 @@
 #include "notifications/TQExternalNotification.h"
 #include "pipeline/TQAggregateOperation.h"
 #include "platform/gdata/GDataEntryBase.h"
-#include "platform/store/ManagedObject.h"
 
 #include <QPointer>
 
@@ -84,8 +83,6 @@ private:
     QPointer<QObject> m_delegate;
     bool m_shouldSendNotification = false;
     QList<TQExternalNotification> m_pendingNotifications;
-    // Records whose entries came without their access lists in this run.
-    QList<ManagedObjectPtr> m_withoutAccessList;
 };
 
 } // namespace tavrel

@@ -1,7 +1,5 @@
 #include "actions/gddmhFetchFeed.h"
 
-#include "actions/GDataTicketParking.h"
-#include "actions/gddmhFileList.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -12,11 +10,8 @@ void gddmhFetchFeed::executeActionAndCall(const InvocationPtr& invocation, const
 {
     const QUrl url = parameters.value(QStringLiteral("feedURL")).toUrl();
     GDataServiceTicketPtr ticket;
-    if (service() && url.isValid()) {
+    if (service() && url.isValid())
         ticket = service()->fetchFeedWithURL(url, feedCallback());
-        GDataTicketParking::handPagesTo(
-            ticket, parameters.value(gddmhFileList::kFeedPageHandlerKey).value<InvocationPtr>());
-    }
     if (ticket)
         parkInvocation(ticket, invocation);
     else

@@ -4,8 +4,7 @@
 
 namespace tavrel {
 
-// "FetchFeed", service side: fetches the feed at "feedURL", following its next links. With
-// "feedPageHandler" (an invocation), each page goes to it as it arrives instead (see gddmhFileList).
+// "FetchFeed", service side: fetches the feed at "feedURL".
 class gddmhFetchFeed : public GDataDocumentHandler
 {
     Q_OBJECT

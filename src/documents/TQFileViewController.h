@@ -43,9 +43,7 @@ public:
         PrivacyLink = 2,
         PrivacyPublic = 3,
         PrivacyDomainLink = 4,
-        PrivacyDomain = 5,
-        // Who has access is not known yet: no entry stands for it, and none can be chosen.
-        PrivacyNotKnown = 6
+        PrivacyDomain = 5
     };
     static constexpr int kOpenWithTag = 100;
     static constexpr int kChangeOwnerTag = 1005;

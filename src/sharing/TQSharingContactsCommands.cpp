@@ -98,7 +98,7 @@ void TQSharingContactsController::changePrivacySettings(QObject* sender)
 {
     takePrivacyChoice(sender);
     const auto entry = this->entry();
-    if (!entry || entry->accessListUnavailable())
+    if (!entry)
         return;
     const int index = privacyIndex();
     const QString me = SharingPermissions::username();
