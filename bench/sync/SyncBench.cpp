@@ -4,13 +4,16 @@
 // then incremental synchronisations with no change and with 100 changes made on the service by someone
 // else. Figures on stdout, diagnostics on stderr.
 // Arguments: [documents] [collections] [contacts]  (default 20000 200 2000); or --access-entries N: the
-// time to synchronise one document shared with N people, first and after a change on the service.
+// time to synchronise one document shared with N people, first and after a change on the service; or
+// --crowded N [others]: one document shared with N people, too many for one answer, among `others`
+// (default 300): the time to the first list and to its readers in the store.
 // The service program is looked for beside the build's tools/localservice, or at $TAVREL_LOCALSERVICE.
 #include "RawBaseline.h"
 #include "accounts/TQAccount.h"
 #include "actions/FastCoreDataUpdateOperation.h"
 #include "actions/FullCoreDataUpdateOperation.h"
 #include "actions/gddmhFileList.h"
+#include "model/FileEntryAbstract.h"
 #include "model/TQMOCMaster.h"
 #include "platform/gdata/GDataEndpoints.h"
 #include "platform/gdata/GDataQueryContact.h"
@@ -331,6 +334,73 @@ int accessListRun(int entries, const QString& home)
     return firstMs < 0 || againMs < 0 || stored < entries ? 1 : 0;
 }
 
+// One document shared with `readers` people among `others` documents shared with nobody, under the
+// real limit of an answer: the time to the first list (the full synchronisation's end) and to the
+// crowded document's readers being in the store (its list read on its own), both from the start.
+int crowdedRun(int readers, int others, const QString& home)
+{
+    QJsonArray documents;
+    for (int i = 0; i < others; ++i) {
+        documents.append(
+            QJsonObject{{QStringLiteral("kind"), QStringLiteral("document")},
+                        {QStringLiteral("resourceId"), QStringLiteral("document:other%1").arg(i)},
+                        {QStringLiteral("title"), QStringLiteral("Other %1").arg(i)}});
+        if (i != others / 2)
+            continue;
+        QJsonArray acl;
+        for (int r = 0; r < readers; ++r)
+            acl.append(QJsonObject{{QStringLiteral("scope"), QStringLiteral("user")},
+                                   {QStringLiteral("value"), QStringLiteral("reader%1@example.org").arg(r)},
+                                   {QStringLiteral("role"), QStringLiteral("reader")}});
+        documents.append(QJsonObject{{QStringLiteral("kind"), QStringLiteral("document")},
+                                     {QStringLiteral("resourceId"), QStringLiteral("document:crowded")},
+                                     {QStringLiteral("title"), QStringLiteral("Crowded")},
+                                     {QStringLiteral("acl"), acl}});
+    }
+    const QString seedPath = home + QStringLiteral("/tmp/crowded-seed.json");
+    QFile seed(seedPath);
+    if (!seed.open(QIODevice::WriteOnly) ||
+        seed.write(QJsonDocument(QJsonObject{{QStringLiteral("documents"), documents}}).toJson()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(seedPath));
+        return 1;
+    }
+    seed.close();
+    ServiceProcess service;
+    if (!service.start({QStringLiteral("--seed"), seedPath})) {
+        std::fprintf(stderr, "the service did not start\n");
+        return 1;
+    }
+    GDataEndpoints::setServiceBaseURL(QUrl(service.baseUrl));
+    Client client;
+    signIn(client, service, service.value("token"));
+    const auto start = std::chrono::steady_clock::now();
+    const double firstMs = client.runFull();
+    TQMOCMaster* master = client.session->mocManager()->masterMOC();
+    const QString identifier =
+        FileEntryAbstract::identifierFromGDataResourceId(QStringLiteral("document:crowded"));
+    qint64 stored = -1;
+    const bool arrived = waitFor(
+        [&] {
+            const auto record = FileEntryAbstract::fileEntryAbstractWithIdentifier(identifier, master);
+            if (!record || record->accessListUnavailable())
+                return false;
+            stored = record->viewers().size();
+            return true;
+        },
+        600000);
+    const double readersMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "stored %lld of %d readers\n", static_cast<long long>(stored), readers);
+    std::printf("crowded_readers: %d\n", readers);
+    std::printf("other_documents: %d\n", others);
+    std::printf("first_list_s: %.2f\n", firstMs / 1000.0);
+    std::printf("readers_stored_s: %.2f\n", arrived ? readersMs / 1000.0 : -1.0);
+    std::printf("peak_rss_mb: %.0f\n", bench::peakRssKb() / 1024.0);
+    client.session.reset();
+    GDataEndpoints::setServiceBaseURL(QUrl());
+    return firstMs < 0 || !arrived || stored != readers ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -346,6 +416,9 @@ int main(int argc, char** argv)
     if (argc > 2 && std::strcmp(argv[1], "--access-entries") == 0) {
         QGuiApplication app(argc, argv);
         status = accessListRun(std::atoi(argv[2]), home);
+    } else if (argc > 2 && std::strcmp(argv[1], "--crowded") == 0) {
+        QGuiApplication app(argc, argv);
+        status = crowdedRun(std::atoi(argv[2]), argc > 3 ? std::atoi(argv[3]) : 300, home);
     } else {
         QGuiApplication app(argc, argv);
         const int documents = argc > 1 ? std::atoi(argv[1]) : 20000;

@@ -229,6 +229,12 @@ DocumentActions::setGeneralPermission(const Progress& progress, const ManagedObj
     return request(kSetGeneralACLPermission, progress, Identifier::Status, parameters);
 }
 
+ActionRequest DocumentActions::fetchAccessList(const Progress& progress, const ManagedObjectPtr& document)
+{
+    return request(kFetchAccessList, progress, Identifier::Status,
+                   {{TransferKeys::kDocumentEntity, recordValue(document)}});
+}
+
 ActionRequest
 DocumentActions::setGeneralPermissions(const Progress& progress, const QVariantList& documents,
                                        const std::shared_ptr<GeneralACLPermissionAdapter>& permission)

@@ -47,6 +47,7 @@ public:
     static inline const QString kGetFile = QStringLiteral("GetFile");
     static inline const QString kGetFiles = QStringLiteral("GetFiles");
     static inline const QString kGenerateThumbnail = QStringLiteral("GenerateThumbnail");
+    static inline const QString kFetchAccessList = QStringLiteral("FetchAccessList");
 
     // --- Opening and transfers ---
 
@@ -121,6 +122,8 @@ public:
                           const std::shared_ptr<GeneralACLPermissionAdapter>& permission);
     static ActionRequest writersCanInvite(const Progress& progress, const ManagedObjectPtr& document,
                                           bool canInvite);
+    // Reads the document's access list from its own feed, a page at a time, and stores who has access.
+    static ActionRequest fetchAccessList(const Progress& progress, const ManagedObjectPtr& document);
 };
 
 } // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include "actions/CoreDataUpdateSupport.h"
 #include "actions/GDataResultValues.h"
+#include "actions/TQdmhFetchAccessListOperation.h"
 #include "model/ContextFetch.h"
 #include "model/File.h"
 #include "model/FileEntryAbstract.h"
@@ -174,6 +175,10 @@ void FastCoreDataUpdateOperation::applyChanges(const std::shared_ptr<GDataFeedDo
             NotificationCenter::defaultCenter().post(kSaveFailedNotification, QVariant(),
                                                      {{kErrorKey, QVariant::fromValue(m_error)}});
     }
+    // The lists that came without their entries are read on their own once the entries are stored.
+    const QList<ManagedObjectPtr> withoutAccessList = std::exchange(m_withoutAccessList, {});
+    if (m_error.isNull())
+        TQdmhFetchAccessListOperation::fetchAccessLists(session(), withoutAccessList);
     // Only changes that are saved move the stamp on: otherwise the next run asks for them again, and
     // tells of them then.
     if (m_error.isNull() && newStamp)
@@ -253,8 +258,10 @@ void FastCoreDataUpdateOperation::updateLocalContextWithParameter(const QVariant
         record->fillAttributeFromGDataEntry(entry);
         // Changes come with their access lists inline; one without lost it to its size (the service's
         // pages are then asked for smaller, down to the plain entry): what the store knew stays.
-        if (const GDataFeedLinkPtr acl = entry->ACLFeedLink(); !acl || !acl->feed())
+        if (const GDataFeedLinkPtr acl = entry->ACLFeedLink(); !acl || !acl->feed()) {
             record->setAccessListUnavailable(true);
+            m_withoutAccessList.append(record);
+        }
         record->fillRelationshipFromGdataEntry(entry, context);
         if (inserted) {
             if (!sameAddress(record->owner(), user)) {

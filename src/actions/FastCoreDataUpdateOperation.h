@@ -3,6 +3,7 @@
 #include "notifications/TQExternalNotification.h"
 #include "pipeline/TQAggregateOperation.h"
 #include "platform/gdata/GDataEntryBase.h"
+#include "platform/store/ManagedObject.h"
 
 #include <QPointer>
 
@@ -83,6 +84,8 @@ private:
     QPointer<QObject> m_delegate;
     bool m_shouldSendNotification = false;
     QList<TQExternalNotification> m_pendingNotifications;
+    // Records whose entries came without their access lists in this run.
+    QList<ManagedObjectPtr> m_withoutAccessList;
 };
 
 } // namespace tavrel

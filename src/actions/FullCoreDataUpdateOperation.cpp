@@ -2,6 +2,7 @@
 
 #include "actions/CoreDataUpdateSupport.h"
 #include "actions/GDataResultValues.h"
+#include "actions/TQdmhFetchAccessListOperation.h"
 #include "actions/gddmhFileList.h"
 #include "model/Category.h"
 #include "model/Contact.h"
@@ -201,6 +202,11 @@ void FullCoreDataUpdateOperation::allSuboperationsDidFinish()
     const qint64 stamp = changestamp.toLongLong(&isStamp);
     if (error.isNull() && changestamp.isValid() && isStamp)
         Settings::setValue(CoreDataUpdateSupport::largestChangestampKey(session()), stamp);
+    // The lists no page could carry come on their own, behind the list the user sees.
+    if (error.isNull())
+        if (TQMOCManager* store = session() ? session()->mocManager() : nullptr)
+            TQdmhFetchAccessListOperation::fetchMissingAccessLists(
+                session(), store->managedObjectContextForCurrentThread());
     const QVariant answer = error.isNull() ? QVariant() : QVariant::fromValue(error);
     performCallbackWithResult(answer, answer);
 }

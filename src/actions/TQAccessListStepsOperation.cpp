@@ -2,7 +2,9 @@
 
 #include "actions/DocumentActionSupport.h"
 #include "actions/GDataResultValues.h"
+#include "actions/TQdmhFetchAccessListOperation.h"
 #include "actions/TransferKeys.h"
+#include "actions/dmhFetchDocument.h"
 
 namespace tavrel {
 
@@ -50,15 +52,18 @@ void TQAccessListStepsOperation::willStartOperation(const TQOperationPtr& operat
     TQStepChainOperation::willStartOperation(operation);
     QVariantMap arguments = this->arguments();
     if (operation->name() == kFetchFeed) {
+        // In pages: a list of many people would pass what one answer may hold.
         const auto record =
             DocumentActionSupport::documentFrom(arguments.value(TransferKeys::kDocumentEntity));
-        const GDataEntryDocPtr entry = record ? record->gdataEntry() : nullptr;
-        const GDataFeedLinkPtr link = entry ? entry->ACLFeedLink() : nullptr;
-        if (link && !link->href().isEmpty())
-            arguments.insert(QStringLiteral("feedURL"), link->URL());
+        if (const QUrl url = record ? TQdmhFetchAccessListOperation::pagedAccessListURL(*record) : QUrl();
+            url.isValid())
+            arguments.insert(QStringLiteral("feedURL"), url);
     } else if (operation->name() == changeAction()) {
         if (const GDataFeedPtr feed = fetchedFeed())
             arguments.insert(QStringLiteral("feedACL"), GDataResultValues::valueForObject(feed));
+    } else if (operation->name() == kFetchDocument && listInPages()) {
+        // Inline, the list would pass it again: the document comes without it, the list on its own.
+        arguments.insert(dmhFetchDocument::kWithoutAccessListKey, true);
     }
     setArguments(arguments);
     setStepArguments(operation, arguments);
@@ -77,7 +82,16 @@ void TQAccessListStepsOperation::fetchFeedDidFinishWithResult(const QVariant& re
 void TQAccessListStepsOperation::fetchDocumentDidFinishWithResults(const QVariant& result,
                                                                    const QVariant& error)
 {
+    if (!DocumentActionSupport::isError(error) && listInPages())
+        if (const auto record = DocumentActionSupport::documentFrom(result))
+            TQdmhFetchAccessListOperation::fetchAccessLists(session(), {record});
     stepDidAnswerKeepingRecord(result, error, m_fetchedDocument);
+}
+
+bool TQAccessListStepsOperation::listInPages() const
+{
+    const GDataFeedPtr feed = fetchedFeed();
+    return feed && feed->entryCount() > TQdmhFetchAccessListOperation::kPageSize;
 }
 
 } // namespace tavrel

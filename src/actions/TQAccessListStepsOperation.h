@@ -7,9 +7,11 @@
 namespace tavrel {
 
 // One document's access-list change in three steps: read its current access list ("FetchFeed" of the
-// entry's access-list feed link), change it (the subclass's step, given the list as "feedACL"), and
+// entry's access-list feed link, in pages), change it (the subclass's step, given the list as "feedACL"), and
 // re-read the document into the store ("FetchDocument"). The keys each step is given accumulate in
-// the operation's arguments. A missing address or list is left out, so the step refuses (701).
+// the operation's arguments. A missing address or list is left out, so the step refuses (701). A list
+// longer than a page is not asked for inline again: the document is re-read without it, and the list
+// read and stored on its own ("FetchAccessList").
 class TQAccessListStepsOperation : public TQStepChainOperation
 {
     Q_OBJECT
@@ -32,6 +34,9 @@ protected:
     QVariant resultForCaller() const override;
 
 private:
+    // Whether the list came in more than one page: too long to come back inline with the document.
+    bool listInPages() const;
+
     GDataFeedPtr m_fetchedFeed;
     ManagedObjectPtr m_fetchedDocument;
 };

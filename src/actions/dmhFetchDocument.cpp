@@ -4,6 +4,7 @@
 #include "actions/GDataResultValues.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
+#include "platform/gdata/GDataConstants.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -15,7 +16,13 @@ void dmhFetchDocument::executeActionAndCall(const InvocationPtr& invocation, con
     const auto record =
         DocumentActionSupport::documentFrom(parameters.value(QStringLiteral("documentEntity")));
     const GDataEntryDocPtr entry = record ? record->gdataEntry() : nullptr;
-    const QUrl batchURL = DocumentActionSupport::batchURL(session());
+    QUrl batchURL = DocumentActionSupport::batchURL(session());
+    if (parameters.value(kWithoutAccessListKey).toBool()) {
+        QString path = batchURL.path();
+        path.replace(QLatin1String("/") + kGDataGoogleDocsProjectionExpandACL + QLatin1String("/"),
+                     QStringLiteral("/full/"));
+        batchURL.setPath(path);
+    }
     if (!entry || entry->identifier().isEmpty() || batchURL.isEmpty()) {
         callExternalInvocation(invocation, QVariant(), missingParameterError());
         return;

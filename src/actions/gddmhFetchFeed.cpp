@@ -1,5 +1,7 @@
 #include "actions/gddmhFetchFeed.h"
 
+#include "actions/GDataTicketParking.h"
+#include "actions/gddmhFileList.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -10,8 +12,11 @@ void gddmhFetchFeed::executeActionAndCall(const InvocationPtr& invocation, const
 {
     const QUrl url = parameters.value(QStringLiteral("feedURL")).toUrl();
     GDataServiceTicketPtr ticket;
-    if (service() && url.isValid())
+    if (service() && url.isValid()) {
         ticket = service()->fetchFeedWithURL(url, feedCallback());
+        GDataTicketParking::handPagesTo(
+            ticket, parameters.value(gddmhFileList::kFeedPageHandlerKey).value<InvocationPtr>());
+    }
     if (ticket)
         parkInvocation(ticket, invocation);
     else

@@ -4,7 +4,8 @@
 
 namespace tavrel {
 
-// "FetchFeed", service side: fetches the feed at "feedURL".
+// "FetchFeed", service side: fetches the feed at "feedURL", following its next links. With
+// "feedPageHandler" (an invocation), each page goes to it as it arrives instead (see gddmhFileList).
 class gddmhFetchFeed : public GDataDocumentHandler
 {
     Q_OBJECT

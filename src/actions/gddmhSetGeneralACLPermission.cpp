@@ -31,12 +31,15 @@ void gddmhSetGeneralACLPermission::executeActionAndCall(const InvocationPtr& inv
     GDataFeedPtr batch;
     if (feed) {
         batch = GDataFeedACL::ACLFeed();
-        const auto copy = feed->copyAs<GDataFeedACL>();
-        for (const GDataEntryPtr& item : copy ? copy->entries() : QList<GDataEntryPtr>()) {
-            const auto entry = std::dynamic_pointer_cast<GDataEntryACL>(item);
-            const auto scope = entry ? entry->scope() : std::nullopt;
+        // Only the general entries are copied: the list may hold a great many people.
+        for (const GDataEntryPtr& item : feed->entries()) {
+            const auto listed = std::dynamic_pointer_cast<GDataEntryACL>(item);
+            const auto scope = listed ? listed->scope() : std::nullopt;
             if (!scope ||
                 (scope->type() != QLatin1String("default") && scope->type() != QLatin1String("domain")))
+                continue;
+            const auto entry = listed->copyAs<GDataEntryACL>();
+            if (!entry)
                 continue;
             entry->setBatchOperation(kGDataBatchOperationDelete);
             entry->setBatchIDWithString(entry->identifier());

@@ -162,7 +162,7 @@ const CommandTable& TQAllItemsCommands::commands()
             .on(Commands::deleteEntity, deleteByList)
             .on(Commands::changeOwnership, &C::changeOwnership, &V::changeOwnership)
             .on(Commands::printEntity, &C::printEntity, &V::printEntity)
-            .on(Commands::toggleGenericPermission, &C::toggleGenericPermission)
+            .on(Commands::toggleGenericPermission, &C::toggleGenericPermission, &V::toggleGenericPermission)
             .on(Commands::share, &C::share)
             .on(Commands::shareOneWith, &C::shareOneWith)
             .on(Commands::shareNonTracked, &C::shareNonTracked)
@@ -528,7 +528,7 @@ void TQAllItemsCommands::toggleGenericPermission(QObject* sender)
     const ManagedObjectPtr record =
         UserInterfaceItem::representedObject(item).value<std::shared_ptr<ManagedObject>>();
     const auto entry = entryOf(record);
-    if (!entry || !maySharing(record))
+    if (!entry || !maySharing(record) || entry->accessListUnavailable())
         return;
     int position = -1;
     for (QObject* holder : item->associatedObjects())

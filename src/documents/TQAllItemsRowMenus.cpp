@@ -5,6 +5,7 @@
 #include "documents/ChangeOwnerMenu.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
+#include "lists/DocumentRowRoles.h"
 #include "model/Contact.h"
 #include "model/File.h"
 #include "model/GDataMail.h"
@@ -40,7 +41,8 @@ std::shared_ptr<FileEntryAbstract> entryOf(const ManagedObjectPtr& record)
 }
 
 // The visibility menu's template: the pull-down's own item, then private, link, public, domain with the
-// link, domain. The position is the meaning (toggleGenericPermission).
+// link, domain, and the face of a document whose access is not known yet (no choice). The position is
+// the meaning (toggleGenericPermission).
 struct PermissionEntry
 {
     const char* titleKey;
@@ -53,6 +55,7 @@ const PermissionEntry kPermissionEntries[] = {
     {"PublicOnWeb", "icon_public_regular"},
     {"DomainWithLink", "icon_domain_link_regular"},
     {"AnyoneOnDomain", "icon_domain_regular"},
+    {"SharingNotKnownYet", "sharing_unknown_regular"},
 };
 
 } // namespace
@@ -130,6 +133,12 @@ QMenu* TQAllItemsRowMenus::visibilityMenu(const ManagedObjectPtr& record)
     const std::shared_ptr<Mail> owner = entry ? entry->owner() : nullptr;
     const std::shared_ptr<GeneralACLPermission> acl = entry ? entry->generalACL() : nullptr;
     const bool mine = owner && owner->address() == sessionUsername();
+    // The not-known face is shown, disabled, only while it is so.
+    if (entry && !entry->accessListUnavailable())
+        if (QAction* unknown = menu->actions().value(DocumentRowRoles::kAccessNotKnown)) {
+            menu->removeAction(unknown);
+            delete unknown;
+        }
     if (mine && !GDataMail::accountSupportsDomainPermissions(owner->address()) &&
         !(acl && acl->type() == QLatin1String("domain"))) {
         const QList<QAction*> items = menu->actions();

@@ -176,6 +176,13 @@ bool TQAllItemsValidation::getLinkToShare(TQAllItemsCommands& commands, QObject*
     return !itemsOf(commands).isEmpty();
 }
 
+bool TQAllItemsValidation::toggleGenericPermission(TQAllItemsCommands&, QObject* item)
+{
+    const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(
+        UserInterfaceItem::representedObject(item).value<ManagedObjectPtr>());
+    return entry && !entry->accessListUnavailable();
+}
+
 bool TQAllItemsValidation::organize(TQAllItemsCommands& commands, QObject* item)
 {
     setTitleKey(item, "Organize");

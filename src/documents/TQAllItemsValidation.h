@@ -41,6 +41,9 @@ public:
     static bool shareOne(TQAllItemsCommands& commands, QObject* item);
     static bool showSharingSettings(TQAllItemsCommands& commands, QObject* item);
     static bool getLinkToShare(TQAllItemsCommands& commands, QObject* item);
+    // A visibility choice of the row's menu: none while who has access is not known yet, when nothing
+    // tells what the document's visibility is now.
+    static bool toggleGenericPermission(TQAllItemsCommands& commands, QObject* item);
     // The commands object asks its list about the commands the list answers too (share, editing,
     // deleting: the list's selection rules and its subclass's), and lets the others pass.
     static bool asTheListSays(TQAllItemsCommands& commands, QObject* item);

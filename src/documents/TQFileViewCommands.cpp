@@ -233,7 +233,7 @@ void TQFileViewController::changePrivacySettings(QObject* sender)
 
 void TQFileViewController::changePrivacyToEntry(int entry)
 {
-    if (!m_item)
+    if (!m_item || m_item->accessListUnavailable())
         return;
     if (!maySharing()) {
         refuseVisibility(this);
@@ -493,7 +493,9 @@ const CommandTable& TQFileViewController::commands()
                            (UserInterfaceItem::tag(item) != kOpenInBrowserTag || isOnline());
                 })
             .on(Commands::getLinkToShare, &F::getLinkToShare, shown)
-            .on(Commands::changePrivacySettings, &F::changePrivacySettings, shown)
+            .on(Commands::changePrivacySettings, &F::changePrivacySettings,
+                // No choice while nothing tells what the visibility is now.
+                [](F& view, QObject* item) { return offered(item, view.privacyEntry() != PrivacyNotKnown); })
             .on(Commands::showPreview, &F::showPreview, withTab(0))
             .on(Commands::showSharingContacts, &F::showSharingContacts, withTab(1))
             .on(Commands::showItemContacts, &F::showItemContacts, withTab(1))

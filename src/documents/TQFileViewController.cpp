@@ -543,13 +543,17 @@ void TQFileViewController::invalidate()
     m_stateButton->cellAs<TQStateItemCell>()->setItemState(m_item->isStarred() ? 4 : 3);
     m_stateButton->update();
     const auto acl = m_item->generalACL();
-    if (!acl)
+    if (m_item->accessListUnavailable())
+        m_privacyEntry = PrivacyNotKnown;
+    else if (!acl)
         m_privacyEntry = PrivacyPrivate;
     else if (acl->type() == QLatin1String("default"))
         m_privacyEntry = acl->hasLink().toBool() ? PrivacyLink : PrivacyPublic;
     else
         m_privacyEntry = acl->hasLink().toBool() ? PrivacyDomainLink : PrivacyDomain;
     const QList<QAction*> entries = m_privacyMenu->actions();
+    if (m_privacyEntry == PrivacyNotKnown)
+        m_privacyButton->setText(StringTable::text(QStringLiteral("SharingNotKnownYet")));
     for (QAction* entry : entries) {
         entry->setCheckable(true);
         entry->setChecked(UserInterfaceItem::tag(entry) == m_privacyEntry);

@@ -43,7 +43,9 @@ public:
         PrivacyLink = 2,
         PrivacyPublic = 3,
         PrivacyDomainLink = 4,
-        PrivacyDomain = 5
+        PrivacyDomain = 5,
+        // Who has access is not known yet: no entry stands for it, and none can be chosen.
+        PrivacyNotKnown = 6
     };
     static constexpr int kOpenWithTag = 100;
     static constexpr int kChangeOwnerTag = 1005;

@@ -61,6 +61,9 @@ QList<ManagedObjectPtr> DocumentRowRoles::people(const FileEntryAbstract& entry,
 
 int DocumentRowRoles::accessIndex(const FileEntryAbstract& entry)
 {
+    // What the store may still hold of a list not read yet is no answer to who can read it.
+    if (entry.accessListUnavailable())
+        return kAccessNotKnown;
     const std::shared_ptr<GeneralACLPermission> acl = entry.generalACL();
     if (!acl)
         return 1;

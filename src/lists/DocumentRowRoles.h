@@ -26,7 +26,9 @@ public:
     static QString details(const FileEntryAbstract& entry);
     // The owner unless it is the user, then the editors, viewers and commenters.
     static QList<ManagedObjectPtr> people(const FileEntryAbstract& entry, const QString& me);
-    // 1 private, then with the link 2 (by default) or 4 (domain), without it 3 and 5.
+    // 1 private, then with the link 2 (by default) or 4 (domain), without it 3 and 5; 6 while the
+    // document's access list is not known yet.
+    static constexpr int kAccessNotKnown = 6;
     static int accessIndex(const FileEntryAbstract& entry);
     // 1 new, 2 modified, 3 not starred, 4 starred.
     static int itemState(const FileEntryAbstract& entry);

@@ -59,7 +59,7 @@ public:
         // The people with access, in the order the row shows them (QList<ManagedObjectPtr>).
         PeopleRole,
         // The general access: 1 private, 2 anyone with the link, 3 public, 4 the domain with the link, 5
-        // the domain (int).
+        // the domain, 6 not known yet (int).
         AccessIndexRole,
         // The badge: 1 new, 2 modified, 3 not starred, 4 starred (int); StarredRole the star (bool).
         ItemStateRole,

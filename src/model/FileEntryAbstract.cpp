@@ -288,63 +288,76 @@ void FileEntryAbstract::setGeneralACLWithGDataEntryACL(const GDataEntryACLPtr& e
     setGeneralACL(permission);
 }
 
+std::optional<FileEntryAbstract::AccessGrant> FileEntryAbstract::accessGrantOf(const GDataEntryACL& entry)
+{
+    const auto scope = entry.scope();
+    if (!scope || scope->type() == QLatin1String("default") || scope->type() == QLatin1String("domain") ||
+        scope->type() == QLatin1String("group"))
+        return std::nullopt;
+    // A scope of a kind the program does not know, or without an address, still gives access: it is
+    // "other access", named by what the entry says of it.
+    AccessGrant grant;
+    grant.known = scope->type() == QLatin1String("user") && !scope->value().isEmpty();
+    grant.address = grant.known || !scope->value().isEmpty() ? scope->value() : scope->type();
+    if (grant.address.isEmpty())
+        return std::nullopt;
+    const auto role = entry.role();
+    const QString roleValue = role ? role->value() : QString();
+    if (!grant.known) {
+        grant.rank = AccessRank::Other;
+    } else if (roleValue == QLatin1String("owner")) {
+        grant.rank = AccessRank::Owner;
+    } else if (roleValue == QLatin1String("writer")) {
+        grant.rank = AccessRank::Editor;
+    } else if (roleValue == QLatin1String("reader")) {
+        bool commenter = false;
+        for (const auto& additional : entry.additionalRoles())
+            commenter = commenter || additional.value() == QLatin1String("commenter");
+        grant.rank = commenter ? AccessRank::Commenter : AccessRank::Viewer;
+    }
+    return grant;
+}
+
 void FileEntryAbstract::setUserPermissionWithGDataEntryACLArray(const QList<GDataEntryACLPtr>& entries,
                                                                 ManagedObjectContext* context)
 {
-    // Ordered from the least to the most access.
-    enum Rank { Other, Viewer, Commenter, Editor, Owner };
-    struct Person
-    {
-        QString address;
-        Rank rank;
-        bool known; // a person by address, shown among the address book's people
-    };
+    QList<AccessGrant> grants;
+    grants.reserve(entries.size());
+    for (const GDataEntryACLPtr& entry : entries)
+        if (entry)
+            if (std::optional<AccessGrant> grant = accessGrantOf(*entry))
+                grants.append(std::move(*grant));
+    setUserPermissionWithGrants(grants, context);
+}
+
+void FileEntryAbstract::setUserPermissionWithGrants(const QList<AccessGrant>& grants,
+                                                    ManagedObjectContext* context)
+{
+    using Rank = AccessRank;
     const bool commenterSupport = hasCommenterSupport();
-    QList<Person> people;
+    QList<AccessGrant> people;
     QHash<QString, qsizetype> byAddress;
-    for (const GDataEntryACLPtr& entry : entries) {
-        const auto scope = entry ? entry->scope() : std::nullopt;
-        if (!scope)
-            continue;
-        // A scope of a kind the program does not know, or without an address, still gives access: it is
-        // "other access", named by what the entry says of it.
-        const bool known = scope->type() == QLatin1String("user") && !scope->value().isEmpty();
-        const QString address = known || !scope->value().isEmpty() ? scope->value() : scope->type();
-        if (address.isEmpty())
-            continue;
-        const auto role = entry->role();
-        const QString roleValue = role ? role->value() : QString();
-        Rank rank = Other;
-        if (!known) {
-            rank = Other;
-        } else if (roleValue == QLatin1String("owner")) {
-            rank = Owner;
-        } else if (roleValue == QLatin1String("writer")) {
-            rank = Editor;
-        } else if (roleValue == QLatin1String("reader")) {
-            bool commenter = false;
-            for (const auto& additional : entry->additionalRoles())
-                commenter = commenter || additional.value() == QLatin1String("commenter");
-            rank = commenterSupport && commenter ? Commenter : Viewer;
-        }
-        const QString key = address.toCaseFolded();
+    for (AccessGrant grant : grants) {
+        if (grant.rank == Rank::Commenter && !commenterSupport)
+            grant.rank = Rank::Viewer;
+        const QString key = grant.address.toCaseFolded();
         if (const auto seen = byAddress.constFind(key); seen != byAddress.constEnd()) {
-            people[*seen].rank = std::max(people[*seen].rank, rank);
-            people[*seen].known = people[*seen].known || known;
+            people[*seen].rank = std::max(people[*seen].rank, grant.rank);
+            people[*seen].known = people[*seen].known || grant.known;
         } else {
             byAddress.insert(key, people.size());
-            people.append({address, rank, known});
+            people.append(std::move(grant));
         }
     }
     // Every address is looked up before any record is made: one lookup after another, each among all the
     // records made before it, grows with the square of a long list.
     QStringList addresses;
     addresses.reserve(people.size());
-    for (const Person& person : std::as_const(people))
+    for (const AccessGrant& person : std::as_const(people))
         addresses.append(person.address);
     const QList<std::shared_ptr<Mail>> mails = Mail::mailEntitiesWithAddresses(addresses, context);
 
-    QList<std::shared_ptr<Mail>> sets[Owner];
+    QList<std::shared_ptr<Mail>> sets[int(Rank::Owner)];
     // By identity, not by address in memory: a record no list holds may be gone by the next lookup.
     QSet<ManagedObjectID> placed;
     for (qsizetype i = 0; i < people.size(); ++i) {
@@ -353,16 +366,16 @@ void FileEntryAbstract::setUserPermissionWithGDataEntryACLArray(const QList<GDat
             continue;
         if (people.at(i).known)
             mail->setVisible(true);
-        if (people.at(i).rank == Owner)
+        if (people.at(i).rank == Rank::Owner)
             setOwner(mail);
         else if (!placed.contains(mail->objectID()))
-            sets[people.at(i).rank].append(mail);
+            sets[int(people.at(i).rank)].append(mail);
         placed.insert(mail->objectID());
     }
-    setEditors(sets[Editor]);
-    setViewers(sets[Viewer]);
-    setCommenters(sets[Commenter]);
-    setOthers(sets[Other]);
+    setEditors(sets[int(Rank::Editor)]);
+    setViewers(sets[int(Rank::Viewer)]);
+    setCommenters(sets[int(Rank::Commenter)]);
+    setOthers(sets[int(Rank::Other)]);
 }
 
 GDataEntryDocPtr FileEntryAbstract::gdataEntry() const

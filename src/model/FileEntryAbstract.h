@@ -5,6 +5,7 @@
 #include "platform/gdata/GDataEntryDocBase.h"
 
 #include <QDateTime>
+#include <optional>
 
 namespace tavrel {
 
@@ -55,8 +56,9 @@ public:
     void setHasCommenterSupport(bool flag) { setValueForKey(QStringLiteral("hasCommenterSupport"), flag); }
     bool writersCanInvite() const { return boolValue(QStringLiteral("writersCanInvite")); }
     void setWritersCanInvite(bool flag) { setValueForKey(QStringLiteral("writersCanInvite"), flag); }
-    // The synchronisation could not read the document's access list (too large to be fetched): the
-    // people the store knew stay, and the sharing views say that the list is not available.
+    // The document's access list came without its entry (too large for a page of the list) and is not
+    // read yet: it is fetched on its own; until then the people the store knew stay, and the views say
+    // that who has access is not known yet.
     bool accessListUnavailable() const { return boolValue(QStringLiteral("accessListUnavailable")); }
     void setAccessListUnavailable(bool flag)
     {
@@ -106,6 +108,20 @@ public:
     // else its type; such a name is not made one of the address book's people).
     void setUserPermissionWithGDataEntryACLArray(const QList<GDataEntryACLPtr>& entries,
                                                  ManagedObjectContext* context);
+    // One person's access as an entry of an access list gives it, kept apart from the entry so that a
+    // long list read page by page need not be held whole: ranked from the least to the most access.
+    enum class AccessRank { Other, Viewer, Commenter, Editor, Owner };
+    struct AccessGrant
+    {
+        QString address;
+        AccessRank rank = AccessRank::Other;
+        bool known = false; // a person by address, shown among the address book's people
+    };
+    // Nothing for an entry without a scope or a name, and for the general access (default, domain) and
+    // groups, which give no person access.
+    static std::optional<AccessGrant> accessGrantOf(const GDataEntryACL& entry);
+    // As setUserPermissionWithGDataEntryACLArray, from the grants of a whole list.
+    void setUserPermissionWithGrants(const QList<AccessGrant>& grants, ManagedObjectContext* context);
     // The entry rebuilt from the stored text; nothing when there is none or it does not parse.
     virtual GDataEntryDocPtr gdataEntry() const;
 

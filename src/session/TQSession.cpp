@@ -5,6 +5,7 @@
 #include "actions/DocumentActions.h"
 #include "actions/FastCoreDataUpdateOperation.h"
 #include "actions/FullCoreDataUpdateOperation.h"
+#include "actions/TQdmhFetchAccessListOperation.h"
 #include "model/ContextFetch.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
@@ -95,10 +96,14 @@ void TQSession::start()
     if (m_state == kRunning || m_state == kStarting)
         return;
     setState(kStarting);
-    if (m_mocManager && needsFullSynchronisation())
+    if (m_mocManager && needsFullSynchronisation()) {
         createMasterContext();
-    else
+    } else {
         startSessionManagers();
+        // Lists a run before left unread (it ended before they were stored) are read now.
+        if (m_mocManager)
+            TQdmhFetchAccessListOperation::fetchMissingAccessLists(this, m_mocManager->masterMOC());
+    }
     DMTracker::defaultTracker()->trackEventInCategory(kTrackCategory, kTrackName, kTrackValue);
 }
 

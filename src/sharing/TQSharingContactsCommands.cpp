@@ -98,7 +98,7 @@ void TQSharingContactsController::changePrivacySettings(QObject* sender)
 {
     takePrivacyChoice(sender);
     const auto entry = this->entry();
-    if (!entry)
+    if (!entry || entry->accessListUnavailable())
         return;
     const int index = privacyIndex();
     const QString me = SharingPermissions::username();

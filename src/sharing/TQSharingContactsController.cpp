@@ -210,7 +210,7 @@ QAbstractItemView* TQSharingContactsController::makeTable(QWidget* parent)
     barLayout->addWidget(m_shareButton);
     layout->addWidget(bar);
 
-    m_unavailableLabel = new QLabel(StringTable::text(QStringLiteral("AccessListNotAvailable")), frame);
+    m_unavailableLabel = new QLabel(StringTable::text(QStringLiteral("AccessListNotKnownYet")), frame);
     m_unavailableLabel->setObjectName(QStringLiteral("accessListNotAvailable"));
     m_unavailableLabel->setAlignment(Qt::AlignCenter);
     m_unavailableLabel->setWordWrap(true);
@@ -403,11 +403,18 @@ void TQSharingContactsController::refresh()
         return;
     const auto entry = this->entry();
     const int index = entry ? SharingPermissions::privacyIndex(*entry) : 0;
-    if (SharingPermissions::hasLinkRow(index))
+    // The people and the access the store may still hold of a list not read yet are no answer to who
+    // has access: the pop-up names no visibility and offers none until the list is stored.
+    const bool unavailable = entry && entry->accessListUnavailable();
+    if (SharingPermissions::hasLinkRow(index) && !unavailable)
         insertLinkRow();
     selectPrivacyIndex(index);
-    // The people the store may still hold of a list it could not read are no answer to who has access.
-    const bool unavailable = entry && entry->accessListUnavailable();
+    if (m_privacySettings) {
+        if (auto* cell = dynamic_cast<TQPopUpButtonCell*>(m_privacySettings->popUpCell());
+            cell && unavailable)
+            cell->setFixedTitle(StringTable::text(QStringLiteral("SharingNotKnownYet")));
+        m_privacySettings->setEnabled(!unavailable);
+    }
     if (m_unavailableLabel)
         m_unavailableLabel->setVisible(unavailable);
     if (m_dynamicTable)

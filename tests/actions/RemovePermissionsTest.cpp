@@ -42,8 +42,8 @@ TEST_F(RemovePermissionsTest, RemovesByTheCurrentListInAnyLetterCase)
                   std::static_pointer_cast<ManagedObject>(record(row.document)));
         const QStringList lines = requestLines();
         ASSERT_EQ(lines.size(), 3) << lines.join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(lines.at(0),
-                  QStringLiteral("GET /feeds/default/private/full/") + row.document + QStringLiteral("/acl"));
+        EXPECT_EQ(lines.at(0), QStringLiteral("GET /feeds/default/private/full/") + row.document +
+                                   QStringLiteral("/acl?max-results=500"));
         EXPECT_EQ(lines.at(1), QStringLiteral("DELETE /feeds/default/private/full/") + row.document +
                                    QStringLiteral("/acl/user:") + row.removed);
         EXPECT_EQ(journal().at(1).headers.value(QStringLiteral("if-match")), QStringLiteral("*"));

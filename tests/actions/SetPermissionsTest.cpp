@@ -69,10 +69,11 @@ TEST_F(SetPermissionsTest, UpdatesExistingGranteesInsertsNewOnesAndTellsTheUser)
     ASSERT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
     ASSERT_EQ(requester.result().toList().size(), 1);
 
-    EXPECT_EQ(requestLines(),
-              (QStringList{QStringLiteral("GET /feeds/default/private/full/document:alpha/acl"),
-                           QStringLiteral("POST /feeds/default/private/full/document:alpha/acl/batch"),
-                           QStringLiteral("POST /feeds/default/private/expandAcl/batch")}));
+    EXPECT_EQ(
+        requestLines(),
+        (QStringList{QStringLiteral("GET /feeds/default/private/full/document:alpha/acl?max-results=500"),
+                     QStringLiteral("POST /feeds/default/private/full/document:alpha/acl/batch"),
+                     QStringLiteral("POST /feeds/default/private/expandAcl/batch")}));
     const QList<BatchEntry> sent = batchEntries(journal().at(1).body);
     ASSERT_EQ(sent.size(), 3);
     // Ann is on the list under another letter case: her entry is updated, not added twice.

@@ -1,5 +1,7 @@
 #include "ActionsFixture.h"
 #include "SyncFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/DocumentManager.h"
 #include "actions/FastCoreDataUpdateOperation.h"
 #include "actions/FullCoreDataUpdateOperation.h"
 #include "actions/GDataResultValues.h"
@@ -9,6 +11,7 @@
 #include "model/File.h"
 #include "model/FileList.h"
 #include "model/Mail.h"
+#include "model/TQACLEntry.h"
 #include "model/TQMOCMaster.h"
 #include "notifications/TQStandardNotificationCenter.h"
 #include "platform/gdata/GDataEndpoints.h"
@@ -224,27 +227,20 @@ TEST_F(FullSynchronisationTest, AgainAfterDeletionsOnTheServiceRemovesExactlyTho
     EXPECT_EQ(again->objectID(), keptID);
 }
 
-// One document shared with so many people that a page of the list is larger than an answer may be:
-// the entries read whole before it are asked for as a page of their own, and the page that begins with
-// the document, read to the limit once, leaves the document to come alone without its access list.
-// Everything arrives, only that document's list is not available, and no page is asked for again and
-// again at half its size.
-TEST_F(FullSynchronisationTest, ADocumentSharedWithSoManyPeopleThatNoPageHoldsItKeepsTheOthersArriving)
+// The document in the middle of the account's list shared with `people` more readers (of
+// crowd.example.org); its resource id, and the size of its list before in `listed`. Empty on failure.
+static QString crowdTheMiddleDocument(TestAccount& account, int people, qsizetype* listed)
 {
-    // The real limit takes the same path; a small one spares the machine a hundred thousand people.
-    GTMHTTPFetcher::setDefaultMaximumMemoryBodyLength(1024 * 1024);
-    const auto restore = qScopeGuard(
-        [] { GTMHTTPFetcher::setDefaultMaximumMemoryBodyLength(GTMHTTPFetcher::kMaximumMemoryBodyBytes); });
-    startService(account(30, 4, 3));
-    QJsonObject seed = QJsonDocument::fromJson(m_account.service.exportSeed()).object();
+    QJsonObject seed = QJsonDocument::fromJson(account.service.exportSeed()).object();
     QJsonArray documents = seed.value(QStringLiteral("documents")).toArray();
-    ASSERT_GE(documents.size(), 30);
+    if (documents.size() < 2)
+        return {};
     const qsizetype crowded = documents.size() / 2;
     QJsonObject document = documents.at(crowded).toObject();
     const QString crowdedId = document.value(QStringLiteral("resourceId")).toString();
-    ASSERT_FALSE(crowdedId.isEmpty());
     QJsonArray acl = document.value(QStringLiteral("acl")).toArray();
-    for (int i = 0; i < 5000; ++i)
+    *listed = acl.size();
+    for (int i = 0; i < people; ++i)
         acl.append(QJsonObject{{QStringLiteral("scope"), QStringLiteral("user")},
                                {QStringLiteral("value"), QStringLiteral("person%1@crowd.example.org").arg(i)},
                                {QStringLiteral("role"), QStringLiteral("reader")}});
@@ -252,9 +248,44 @@ TEST_F(FullSynchronisationTest, ADocumentSharedWithSoManyPeopleThatNoPageHoldsIt
     documents.replace(crowded, document);
     seed.insert(QStringLiteral("documents"), documents);
     QString error;
-    ASSERT_TRUE(m_account.service.loadSeed(QJsonDocument(seed).toJson(QJsonDocument::Compact), &error))
-        << error.toStdString();
+    if (!account.service.loadSeed(QJsonDocument(seed).toJson(QJsonDocument::Compact), &error))
+        return {};
+    return crowdedId;
+}
+
+// The reads of documents' access lists the service received.
+static QList<localservice::JournalEntry> accessListReads(const TestAccount& account)
+{
+    QList<localservice::JournalEntry> reads;
+    for (const auto& sent : account.service.journal())
+        if (sent.method == QLatin1String("GET") && sent.path.endsWith(QLatin1String("/acl")))
+            reads.append(sent);
+    return reads;
+}
+
+// One document shared with so many people that a page of the list is larger than an answer may be:
+// the entries read whole before it are asked for as a page of their own, and the document, which filled
+// most of the answer, comes at once alone without its access list; the page beginning with it is never
+// read to the limit again. Everything arrives; the document's list is not known until it is read on its
+// own, page by page of the list's feed, and stored.
+TEST_F(FullSynchronisationTest, ADocumentSharedWithSoManyPeopleThatNoPageHoldsItKeepsTheOthersArriving)
+{
+    // The real limit takes the same path; a small one spares the machine a hundred thousand people.
+    GTMHTTPFetcher::setDefaultMaximumMemoryBodyLength(1024 * 1024);
+    const auto restore = qScopeGuard(
+        [] { GTMHTTPFetcher::setDefaultMaximumMemoryBodyLength(GTMHTTPFetcher::kMaximumMemoryBodyBytes); });
+    startService(account(30, 4, 3));
+    qsizetype listed = 0;
+    const QString crowdedId = crowdTheMiddleDocument(m_account, 5000, &listed);
+    ASSERT_FALSE(crowdedId.isEmpty());
     m_account.service.clearJournal();
+    // The list read on its own waits until the synchronisation's own outcome was looked at.
+    localservice::Fault hold;
+    hold.kind = localservice::Fault::Hang;
+    hold.method = QStringLiteral("GET");
+    hold.pathPattern = QStringLiteral("/acl$");
+    m_account.service.addFault(hold);
+    const auto release = qScopeGuard([&] { m_account.service.clearFaults(); });
 
     SyncRecorder requester;
     ASSERT_TRUE(m_account.runFull(requester, nullptr, 300000));
@@ -264,8 +295,11 @@ TEST_F(FullSynchronisationTest, ADocumentSharedWithSoManyPeopleThatNoPageHoldsIt
         EXPECT_EQ(record->accessListUnavailable(), record->resourceId() == crowdedId)
             << record->resourceId().toStdString();
     // Only the crowded document came from the plain projection, and the list went on as it began.
-    const auto plain =
-        m_account.requests(QStringLiteral("GET"), QStringLiteral("/feeds/default/private/full"));
+    QList<localservice::JournalEntry> plain;
+    for (const auto& sent :
+         m_account.requests(QStringLiteral("GET"), QStringLiteral("/feeds/default/private/full")))
+        if (!sent.path.endsWith(QLatin1String("/acl")))
+            plain.append(sent);
     ASSERT_EQ(plain.size(), 1);
     EXPECT_EQ(plain.first().query.value(QStringLiteral("max-results")), QStringLiteral("1"));
     const auto pages =
@@ -273,8 +307,82 @@ TEST_F(FullSynchronisationTest, ADocumentSharedWithSoManyPeopleThatNoPageHoldsIt
     ASSERT_FALSE(pages.isEmpty());
     EXPECT_EQ(pages.last().query.value(QStringLiteral("max-results")),
               pages.first().query.value(QStringLiteral("max-results")));
-    // The page cut in the document, the entries before it, the page beginning with it, the rest.
-    EXPECT_LE(pages.size(), 4);
+    // The page cut in the document, the entries before it, the rest: the page beginning with the document
+    // is not asked for with its list again.
+    EXPECT_LE(pages.size(), 3);
+    for (const auto& page : pages)
+        EXPECT_NE(page.query.value(QStringLiteral("start-key")),
+                  plain.first().query.value(QStringLiteral("start-key")))
+            << page.rawTarget.toStdString();
+
+    // Then the list on its own, in pages of the list's feed, into the store.
+    m_account.service.clearFaults();
+    const auto record = [&] {
+        return FileEntryAbstract::fileEntryAbstractWithIdentifier(
+            FileEntryAbstract::identifierFromGDataResourceId(crowdedId), master());
+    };
+    ASSERT_TRUE(waitUntil([&] { return !record()->accessListUnavailable(); }, 60000));
+    qsizetype crowd = 0;
+    for (const auto& reader : record()->viewers())
+        crowd += reader->address().endsWith(QLatin1String("@crowd.example.org")) ? 1 : 0;
+    EXPECT_EQ(crowd, 5000);
+    const auto reads = accessListReads(m_account);
+    EXPECT_EQ(reads.size(), (listed + 5000 + 499) / 500);
+    for (const auto& read : reads)
+        EXPECT_EQ(read.query.value(QStringLiteral("max-results")), QStringLiteral("500"));
+}
+
+// Sharing a document whose list passes what an answer may hold reads the list in pages, changes it,
+// and re-reads the document without its list, which then comes on its own: nothing is asked for whole.
+TEST_F(FullSynchronisationTest, SharingADocumentWhoseListPassesAnAnswerWorksOnTheListInPages)
+{
+    GTMHTTPFetcher::setDefaultMaximumMemoryBodyLength(1024 * 1024);
+    const auto restore = qScopeGuard(
+        [] { GTMHTTPFetcher::setDefaultMaximumMemoryBodyLength(GTMHTTPFetcher::kMaximumMemoryBodyBytes); });
+    startService(account(10, 1, 2));
+    qsizetype listed = 0;
+    const QString crowdedId = crowdTheMiddleDocument(m_account, 3000, &listed);
+    ASSERT_FALSE(crowdedId.isEmpty());
+    SyncRecorder requester;
+    ASSERT_TRUE(m_account.runFull(requester, nullptr, 120000));
+    ASSERT_TRUE(requester.error.isNull()) << requester.error.localizedDescription().toStdString();
+    const auto record = [&] {
+        return FileEntryAbstract::fileEntryAbstractWithIdentifier(
+            FileEntryAbstract::identifierFromGDataResourceId(crowdedId), master());
+    };
+    ASSERT_TRUE(waitUntil([&] { return !record()->accessListUnavailable(); }, 60000));
+    m_account.service.clearJournal();
+
+    ActionRequester shared;
+    m_account.documents()->executeRequest(
+        DocumentActions::setPermissions(
+            {}, {QVariant::fromValue(ManagedObjectPtr(record()))},
+            {TQACLEntry(TQACLEntry::User, TQACLEntry::Writer, QStringLiteral("newcomer@example.org"))}),
+        shared.callback());
+    ASSERT_TRUE(waitUntil([&] { return shared.calls() > 0; }, 60000));
+    EXPECT_TRUE(shared.error().isNull()) << shared.error().description().toStdString();
+    const auto newcomer = [&] {
+        for (const auto& editor : record()->editors())
+            if (editor->address() == QLatin1String("newcomer@example.org"))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return newcomer() && !record()->accessListUnavailable(); }, 60000));
+    qsizetype crowd = 0;
+    for (const auto& reader : record()->viewers())
+        crowd += reader->address().endsWith(QLatin1String("@crowd.example.org")) ? 1 : 0;
+    EXPECT_EQ(crowd, 3000);
+    // Read in pages, before the change and after it; the document re-read without its list.
+    const auto reads = accessListReads(m_account);
+    EXPECT_EQ(reads.size(), (listed + 3000 + 499) / 500 + (listed + 3000 + 1 + 499) / 500);
+    for (const auto& read : reads)
+        EXPECT_EQ(read.query.value(QStringLiteral("max-results")), QStringLiteral("500"));
+    EXPECT_TRUE(
+        m_account.requests(QStringLiteral("POST"), QStringLiteral("/feeds/default/private/expandAcl/batch"))
+            .isEmpty());
+    EXPECT_EQ(m_account.requests(QStringLiteral("POST"), QStringLiteral("/feeds/default/private/full/batch"))
+                  .size(),
+              1);
 }
 
 TEST_F(FullSynchronisationTest, ContactWalkPassesOverAnEntryThatIsNotAContact)

@@ -264,6 +264,8 @@ TEST_F(TypedRequestsTest, EveryRequestWritesTheKeysItsHandlerDeclaresAndTheHandl
          [](T& t) {
              return D::writersCanInvite(t.progress(), t.document(QStringLiteral("Invited")), false);
          }},
+        {"fetch the access list",
+         [](T& t) { return D::fetchAccessList(t.progress(), t.document(QStringLiteral("Listed"))); }},
         {"create a mail",
          [](T& t) {
              return C::createMail(t.progress(), QStringLiteral("new@example.test"), QStringLiteral("New"),

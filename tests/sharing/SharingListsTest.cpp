@@ -226,7 +226,7 @@ TEST_F(SharingListsTest, AnAccessListThatCouldNotBeReadIsSaidToBeUnavailable)
     TQSharingContactsController* list = peopleOf(QStringLiteral("document:alpha"));
     ASSERT_TRUE(list->unavailableLabel());
     EXPECT_TRUE(list->unavailableLabel()->isVisible());
-    EXPECT_EQ(list->unavailableLabel()->text(), StringTable::text(QStringLiteral("AccessListNotAvailable")));
+    EXPECT_EQ(list->unavailableLabel()->text(), StringTable::text(QStringLiteral("AccessListNotKnownYet")));
     EXPECT_FALSE(list->dynamicTable()->isVisible());
 
     alpha->setAccessListUnavailable(false);

@@ -3,9 +3,11 @@
 #include "AccessRoles.h"
 #include "AtomText.h"
 #include "BatchFeed.h"
+#include "FeedPaging.h"
 #include "Precondition.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <atomic>
 #include <pugixml.hpp>
 
@@ -119,12 +121,24 @@ void settleOwnership(State::Doc& d, int newOwner)
 
 AccessListResource::AccessListResource(LocalServiceState& state) : m_state(state) {}
 
-Response AccessListResource::feed(const QString& rid)
+Response AccessListResource::feed(const Request& r, const QString& rid)
 {
     const State::Doc* d = m_state.doc(rid);
     if (!d)
         return Response::text(404, "Not Found");
-    QByteArray body = m_state.aclFeedBody(*d);
+    // Whole unless asked for in pages, as the list inline in an entry is.
+    QByteArray body;
+    if (r.query.contains(QStringLiteral("max-results")) || r.query.contains(QStringLiteral("start-index"))) {
+        const int size = FeedPaging::pageSize(r);
+        const int start = std::max(1, r.param("start-index").toInt());
+        QByteArray next;
+        if (qint64(start) - 1 + size < d->acl.size())
+            next = FeedPaging::pageUrl(m_state.base, r, QStringLiteral("start-index"), QString(),
+                                       QStringLiteral("start-index"), QString::number(start + size));
+        body = m_state.aclFeedBody(*d, start, size, next);
+    } else {
+        body = m_state.aclFeedBody(*d);
+    }
     QByteArray out = Response::kXmlHeader;
     out += "<feed" + AtomText::namespaces() + body.mid(5);
     return Response::xml(200, Response::kAtomFeed, out);

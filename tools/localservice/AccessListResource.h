@@ -15,7 +15,8 @@ class AccessListResource
 public:
     explicit AccessListResource(LocalServiceState& state);
 
-    Response feed(const QString& rid);
+    // The list, whole, or a page of it when asked with `max-results` or `start-index`.
+    Response feed(const Request& r, const QString& rid);
     Response create(const Request& r, const QString& rid);
     Response getRule(const Request& r, const QString& rid, const QString& aclId);
     Response putRule(const Request& r, const QString& rid, const QString& aclId);

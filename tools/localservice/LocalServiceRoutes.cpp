@@ -146,7 +146,7 @@ void LocalService::Impl::addRoutes()
 
     // A document's access list.
     t.add("GET", kAcl + kEnd,
-          reachable("rid", [this](const Request& r) { return accessLists.feed(r.arg("rid")); }));
+          reachable("rid", [this](const Request& r) { return accessLists.feed(r, r.arg("rid")); }));
     t.add("POST", kAcl + kEnd,
           reachable("rid", [this](const Request& r) { return accessLists.create(r, r.arg("rid")); }));
     t.add("*", kAcl + kEnd, notAllowed);

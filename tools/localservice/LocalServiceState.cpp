@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 #include <QSet>
+#include <algorithm>
 
 namespace tavrel::localservice {
 
@@ -585,6 +586,11 @@ QByteArray LocalServiceState::aclEntry(const Doc& d, const Acl& a) const
 
 QByteArray LocalServiceState::aclFeedBody(const Doc& d) const
 {
+    return aclFeedBody(d, 1, int(d.acl.size()), {});
+}
+
+QByteArray LocalServiceState::aclFeedBody(const Doc& d, int start, int count, const QByteArray& next) const
+{
     QByteArray out;
     const QByteArray url = docUrl(d.rid) + "/acl";
     out += "<feed gd:etag='";
@@ -601,11 +607,17 @@ QByteArray LocalServiceState::aclFeedBody(const Doc& d) const
     link(out, "http://schemas.google.com/g/2005#post", "application/atom+xml", url);
     link(out, "http://schemas.google.com/g/2005#batch", "application/atom+xml", url + "/batch");
     link(out, "self", "application/atom+xml", url);
+    if (!next.isEmpty())
+        link(out, "next", "application/atom+xml", next);
     out += "<openSearch:totalResults>";
     out += QByteArray::number(d.acl.size());
-    out += "</openSearch:totalResults><openSearch:startIndex>1</openSearch:startIndex>";
-    for (const Acl& a : d.acl)
-        out += aclEntry(d, a);
+    out += "</openSearch:totalResults><openSearch:startIndex>";
+    out += QByteArray::number(start);
+    out += "</openSearch:startIndex>";
+    const int first = std::max(0, start - 1);
+    const int end = int(std::min<qint64>(d.acl.size(), qint64(first) + std::max(0, count)));
+    for (int i = first; i < end; ++i)
+        out += aclEntry(d, d.acl.at(i));
     out += "</feed>";
     return out;
 }

@@ -184,6 +184,9 @@ public:
     QByteArray docEntry(const Doc& d, bool expandAcl) const;
     QByteArray aclEntry(const Doc& d, const Acl& a) const;
     QByteArray aclFeedBody(const Doc& d) const; // the <feed> of the access list, no declarations
+    // One page of it: `count` rules from the `start`th (1-based), and a link to the next page (`next`,
+    // empty when this is the last).
+    QByteArray aclFeedBody(const Doc& d, int start, int count, const QByteArray& next) const;
     const QByteArray& contactEntry(const Contact& c) const;
     QByteArray photoEntry(const Contact& c) const;
     QByteArray metadataEntry() const;

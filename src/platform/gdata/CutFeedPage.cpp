@@ -32,8 +32,10 @@ bool isAtom(const pugi::xml_node& element, const char* localName)
 
 } // namespace
 
-std::optional<int> CutFeedPage::entriesBegun(const QByteArray& bytes)
+std::optional<int> CutFeedPage::entriesBegun(const QByteArray& bytes, qsizetype* lastBegan)
 {
+    if (lastBegan)
+        *lastBegan = -1;
     pugi::xml_document document;
     // The bytes end midway, so the parse fails; what it read before stays in the tree.
     document.load_buffer(bytes.constData(), size_t(bytes.size()), pugi::parse_minimal);
@@ -42,8 +44,12 @@ std::optional<int> CutFeedPage::entriesBegun(const QByteArray& bytes)
         return std::nullopt;
     int begun = 0;
     for (pugi::xml_node child = feed.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_element && isAtom(child, "entry"))
+        if (child.type() == pugi::node_element && isAtom(child, "entry")) {
             ++begun;
+            // The offset of the element's name, right after its '<'.
+            if (const ptrdiff_t name = child.offset_debug(); lastBegan && name > 0)
+                *lastBegan = qsizetype(name) - 1;
+        }
     return begun;
 }
 

@@ -11,8 +11,9 @@ namespace tavrel {
 class CutFeedPage
 {
 public:
-    // Nothing when the bytes hold no start of an Atom feed.
-    static std::optional<int> entriesBegun(const QByteArray& bytes);
+    // Nothing when the bytes hold no start of an Atom feed. `lastBegan`, when given, receives the offset
+    // of the last entry that began (-1 when none did).
+    static std::optional<int> entriesBegun(const QByteArray& bytes, qsizetype* lastBegan = nullptr);
 };
 
 } // namespace tavrel

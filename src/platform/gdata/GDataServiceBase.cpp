@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QUrlQuery>
 #include <optional>
+#include <utility>
 
 namespace tavrel {
 
@@ -29,42 +30,33 @@ void setQueryItem(QUrlQuery& query, const QString& key, const QString& value)
         query.addQueryItem(key, value);
 }
 
-// A page larger than an answer may be (one document shared with a great many people makes its page
-// so) is read only up to that size. The entries that arrived whole before the cut are asked for again as
-// a page of their own, which is small, and whose next link leads to the entry that was cut; the pages
-// after it are asked for like the first. When the cut entry is the page's first, it alone is too large:
-// it comes from the plain projection, without its access list inline, so that the feed goes on without
-// it. Empty when neither is left, or when the answer holds more entries than were asked for
-// (an endless answer, never a page).
-QUrl pageBeforeCut(const QUrl& url, const QByteArray& cut)
+// The same page from the plain projection, one entry long: the entry without its access list inline.
+// Empty for a feed that never carries the lists inline.
+QUrl plainSingleEntry(const QUrl& url)
 {
     QUrlQuery query(url);
-    bool ok = false;
-    int size = query.queryItemValue(kMaxResults).toInt(&ok);
-    if (!ok || size <= 0)
-        size = kServiceDefaultPageSize;
-    const std::optional<int> begun = CutFeedPage::entriesBegun(cut);
-    if (!begun || *begun > size)
-        return {};
-    // The last entry that began may be cut; those before it are whole.
-    const int whole = std::max(0, *begun - 1);
-    QUrl smaller = url;
-    if (whole > 0) {
-        setQueryItem(query, kMaxResults, QString::number(whole));
-        smaller.setQuery(query);
-        return smaller;
-    }
     QStringList segments = url.path().split(QLatin1Char('/'));
     const qsizetype projection = segments.indexOf(kGDataGoogleDocsProjectionExpandACL);
     if (projection < 0 && query.queryItemValue(kExpandAcl) != QLatin1String("true"))
         return {};
     if (projection >= 0)
         segments[projection] = QStringLiteral("full");
-    smaller.setPath(segments.join(QLatin1Char('/')));
+    QUrl plain = url;
+    plain.setPath(segments.join(QLatin1Char('/')));
     setQueryItem(query, kMaxResults, QStringLiteral("1"));
     setQueryItem(query, kExpandAcl, QString());
-    smaller.setQuery(query);
-    return smaller;
+    plain.setQuery(query);
+    return plain;
+}
+
+// The same page, one entry long, as it was asked for.
+QUrl singleEntry(const QUrl& url)
+{
+    QUrlQuery query(url);
+    setQueryItem(query, kMaxResults, QStringLiteral("1"));
+    QUrl single = url;
+    single.setQuery(query);
+    return single;
 }
 
 // The page after one asked for smaller or from the plain projection, asked for as the first page was.
@@ -78,6 +70,43 @@ QUrl nextLikeFirst(const QUrl& next, const QUrl& first)
     restored.setPath(first.path());
     restored.setQuery(query);
     return restored;
+}
+
+// A page larger than an answer may be (one document shared with a great many people makes its page
+// so) is read only up to that size. The entries that arrived whole before the cut are asked for again as
+// a page of their own, which is small, and whose next link leads to the entry that was cut. That entry
+// comes next: from the plain projection, without its access list inline, when what arrived of it alone
+// fills half the answer (it would pass the limit again), else alone with its list. When the cut entry is
+// the page's first, it alone is too large: it comes from the plain projection at once. The pages after
+// it are asked for like the first. Empty when neither is left, or when the answer holds more entries
+// than were asked for (an endless answer, never a page).
+struct CutPlan
+{
+    QUrl now;
+    GDataServiceTicket::NextPage then = GDataServiceTicket::NextPage::LikeFirst;
+};
+
+CutPlan pageBeforeCut(const QUrl& url, const QByteArray& cut)
+{
+    QUrlQuery query(url);
+    bool ok = false;
+    int size = query.queryItemValue(kMaxResults).toInt(&ok);
+    if (!ok || size <= 0)
+        size = kServiceDefaultPageSize;
+    qsizetype lastBegan = -1;
+    const std::optional<int> begun = CutFeedPage::entriesBegun(cut, &lastBegan);
+    if (!begun || *begun > size)
+        return {};
+    // The last entry that began may be cut; those before it are whole.
+    const int whole = std::max(0, *begun - 1);
+    if (whole == 0)
+        return {plainSingleEntry(url), GDataServiceTicket::NextPage::LikeFirst};
+    QUrl smaller = url;
+    setQueryItem(query, kMaxResults, QString::number(whole));
+    smaller.setQuery(query);
+    const bool large = lastBegan >= 0 && cut.size() - lastBegan >= cut.size() / 2;
+    return {smaller, large && plainSingleEntry(url).isValid() ? GDataServiceTicket::NextPage::CutEntryPlain
+                                                              : GDataServiceTicket::NextPage::CutEntryAlone};
 }
 
 } // namespace
@@ -481,12 +510,12 @@ void GDataServiceBase::handleAnswer(const GDataServiceTicketPtr& ticket, Kind ki
         ticket->m_firstPageURL = url;
     if (error && kind == Kind::FetchFeed && error.domain() == kGTMHTTPFetcherErrorDomain &&
         error.code() == kGTMHTTPFetcherErrorBodyTooLarge) {
-        const QUrl smaller = pageBeforeCut(url, data);
-        if (smaller.isValid()) {
+        const CutPlan plan = pageBeforeCut(url, data);
+        if (plan.now.isValid()) {
             TQLog("E: GDataService: a page of %@ is larger than an answer may be: asking for %@",
-                  url.toString(), smaller.toString());
-            ticket->m_pageNarrowed = true;
-            if (sendRequest(ticket, kind, smaller, "GET", {}, {}, s))
+                  url.toString(), plan.now.toString());
+            ticket->m_nextPage = plan.then;
+            if (sendRequest(ticket, kind, plan.now, "GET", {}, {}, s))
                 return;
         }
     }
@@ -532,9 +561,19 @@ void GDataServiceBase::handleAnswer(const GDataServiceTicketPtr& ticket, Kind ki
         const GDataLink next = page->nextLink();
         // A next link back to a page already fetched would loop for ever.
         QUrl nextURL = next.isNull() ? QUrl() : url.resolved(next.URL());
-        if (ticket->m_pageNarrowed && nextURL.isValid())
-            nextURL = nextLikeFirst(nextURL, ticket->m_firstPageURL);
-        ticket->m_pageNarrowed = false;
+        using NextPage = GDataServiceTicket::NextPage;
+        const NextPage asked = std::exchange(ticket->m_nextPage, NextPage::AsAsked);
+        if (nextURL.isValid() && asked != NextPage::AsAsked) {
+            const QUrl plain = asked == NextPage::CutEntryPlain ? plainSingleEntry(nextURL) : QUrl();
+            if (plain.isValid())
+                nextURL = plain;
+            else if (asked == NextPage::CutEntryAlone)
+                nextURL = singleEntry(nextURL);
+            else
+                nextURL = nextLikeFirst(nextURL, ticket->m_firstPageURL);
+            if (asked != NextPage::LikeFirst)
+                ticket->m_nextPage = NextPage::LikeFirst;
+        }
         if (!ticket->m_followNextLinks || !nextURL.isValid() || nextURL.host().isEmpty() ||
             ticket->m_pagesFetched.contains(nextURL))
             nextURL = QUrl();

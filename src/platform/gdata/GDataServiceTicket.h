@@ -51,6 +51,11 @@ public:
     // page's feed without entries. An error from the handler ends the call with that error.
     void setFeedPageHandler(FeedPageHandler handler) { m_feedPageHandler = std::move(handler); }
 
+    // After a page was cut short: how its next link is followed. As it says; like the feed's first page
+    // (the last page was asked for smaller or plain); the entry that was cut, alone from the plain
+    // projection, or alone as asked.
+    enum class NextPage { AsAsked, LikeFirst, CutEntryPlain, CutEntryAlone };
+
     // Called with the bytes sent so far (never decreasing) and the total, besides the service's handler.
     void setUploadProgressHandler(UploadProgressHandler handler) { m_uploadProgress = std::move(handler); }
 
@@ -72,8 +77,8 @@ private:
     int m_statusCode = 0;
     int m_pageCount = 0;
     QSet<QUrl> m_pagesFetched;
-    QUrl m_firstPageURL;         // what the page after a narrowed one is asked for like
-    bool m_pageNarrowed = false; // the last page was asked for smaller or plain, its entries cut off
+    QUrl m_firstPageURL;                     // what the page after a narrowed one is asked for like
+    NextPage m_nextPage = NextPage::AsAsked; // how the page after the last one asked for is asked
     quint64 m_uploadReported = 0;
     UploadProgressHandler m_uploadProgress;
     UploadProgressHandler m_serviceUploadProgress;
