@@ -165,13 +165,27 @@ void TQdmhFetchAccessListOperation::fetchAccessLists(TQSessionProtocol* session,
     VUvodozuManager* manager = session ? session->documentManager() : nullptr;
     if (!manager || documents.isEmpty())
         return;
+    // The records travel as identities: the asker's context goes with its worker thread, which may end
+    // before the read starts. Only stored records have an identity the master context can find.
+    QList<ManagedObjectID> identities;
+    for (const ManagedObjectPtr& document : documents)
+        if (document && !document->objectID().isTemporaryID())
+            identities.append(document->objectID());
+    if (identities.isEmpty())
+        return;
     // Scheduled from the main thread, which outlives the synchronisation's worker that asks.
     QPointer<VUvodozuManager> documentsManager(manager);
     ThreadDispatch::performOnMainThread(
-        [documentsManager, documents] {
-            for (const ManagedObjectPtr& document : documents)
+        [documentsManager, identities] {
+            TQMOCMaster* master = documentsManager ? documentsManager->masterMOC() : nullptr;
+            if (!master)
+                return;
+            for (const ManagedObjectID& identity : identities) {
+                Error error;
+                const ManagedObjectPtr document = master->existingObjectWithID(identity, &error);
                 if (document && documentsManager)
                     documentsManager->executeRequest(DocumentActions::fetchAccessList({}, document), nullptr);
+            }
         },
         false);
 }

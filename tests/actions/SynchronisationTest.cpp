@@ -5,6 +5,7 @@
 #include "actions/FastCoreDataUpdateOperation.h"
 #include "actions/FullCoreDataUpdateOperation.h"
 #include "actions/GDataResultValues.h"
+#include "actions/TQdmhFetchAccessListOperation.h"
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/ContactList.h"
@@ -12,6 +13,7 @@
 #include "model/FileList.h"
 #include "model/Mail.h"
 #include "model/TQACLEntry.h"
+#include "model/TQMOCManager.h"
 #include "model/TQMOCMaster.h"
 #include "notifications/TQStandardNotificationCenter.h"
 #include "platform/gdata/GDataEndpoints.h"
@@ -33,6 +35,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QScopeGuard>
+#include <QThread>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -383,6 +386,39 @@ TEST_F(FullSynchronisationTest, SharingADocumentWhoseListPassesAnAnswerWorksOnTh
     EXPECT_EQ(m_account.requests(QStringLiteral("POST"), QStringLiteral("/feeds/default/private/full/batch"))
                   .size(),
               1);
+}
+
+// A list asked for by a worker whose thread, and with it the records it held, is gone before the read
+// starts is still read and stored: the read finds the document in the store, not in the asker's context.
+TEST_F(FullSynchronisationTest, AnAccessListAskedForByAWorkerThatEndedIsReadAndStored)
+{
+    startService(account(6, 1, 2));
+    SyncRecorder requester;
+    ASSERT_TRUE(runFull(requester));
+    ASSERT_TRUE(requester.error.isNull());
+    const QString documentId = serviceResourceIds().constFirst();
+    const auto identifier = FileEntryAbstract::identifierFromGDataResourceId(documentId);
+    const auto record = [&] {
+        return FileEntryAbstract::fileEntryAbstractWithIdentifier(identifier, master());
+    };
+    ASSERT_TRUE(record());
+    record()->setAccessListUnavailable(true);
+    master()->save();
+    m_account.service.clearJournal();
+
+    TQSession* session = m_account.session.get();
+    std::unique_ptr<QThread> asker(QThread::create([session, identifier] {
+        ManagedObjectContext* context = session->mocManager()->managedObjectContextForCurrentThread();
+        const auto twin = FileEntryAbstract::fileEntryAbstractWithIdentifier(identifier, context);
+        if (twin)
+            TQdmhFetchAccessListOperation::fetchAccessLists(session, {twin});
+    }));
+    asker->start();
+    ASSERT_TRUE(asker->wait(10000));
+    asker.reset();
+
+    ASSERT_TRUE(waitUntil([&] { return !record()->accessListUnavailable(); }, 20000));
+    EXPECT_EQ(accessListReads(m_account).size(), 1);
 }
 
 TEST_F(FullSynchronisationTest, ContactWalkPassesOverAnEntryThatIsNotAContact)

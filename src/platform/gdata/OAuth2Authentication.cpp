@@ -7,12 +7,20 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QUrlQuery>
+#include <mutex>
 
 namespace tavrel {
 
 const QString OAuth2Authentication::kErrorDomain = QStringLiteral("com.tavrel.OAuth2");
 
 namespace {
+
+// Guards the completion contexts of askers whose thread may end while an answer is being posted.
+std::mutex& waiterContextsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 
 // The one thread that sends token requests, with its network access manager; stopped when the
 // application object goes away.
@@ -316,8 +324,20 @@ void OAuth2Authentication::authorizeRequest(QNetworkRequest* request, Completion
 
 void OAuth2Authentication::refreshAccessToken(Completion done)
 {
-    // The completion's context lives in the asking thread, so the answer arrives there.
-    Waiter waiter{new QObject, std::move(done)};
+    // The completion's context lives in the asking thread, so the answer arrives there. A thread that
+    // ends first takes it along: the answer is then for nobody, and would otherwise wait for good in the
+    // queue of a thread that is gone.
+    auto* context = new QObject;
+    if (QThread* asker = QThread::currentThread();
+        asker && QCoreApplication::instance() && asker != QCoreApplication::instance()->thread())
+        QObject::connect(
+            asker, &QThread::finished, context,
+            [context] {
+                std::lock_guard lock(waiterContextsMutex());
+                delete context;
+            },
+            Qt::DirectConnection);
+    Waiter waiter{context, std::move(done)};
     QString refresh;
     {
         std::lock_guard lock(m_mutex);
@@ -402,6 +422,8 @@ void OAuth2Authentication::finishRefresh(const Error& error)
 
 void OAuth2Authentication::deliver(const Waiter& waiter, const Error& error)
 {
+    // Held while posting, so the asking thread cannot end and delete the context between look and post.
+    std::lock_guard lock(waiterContextsMutex());
     QObject* context = waiter.context.data();
     if (!context)
         return;

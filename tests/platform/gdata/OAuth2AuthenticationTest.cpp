@@ -3,6 +3,9 @@
 #include "support/WaitUntil.h"
 
 #include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -173,6 +176,36 @@ TEST(OAuth2AuthenticationTest, RefreshFailuresComeBackAsErrorsOnTheCallingThread
         EXPECT_EQ(calledOn, QThread::currentThread());
         EXPECT_TRUE(request.rawHeader("Authorization").isEmpty());
     }
+}
+
+// An answer for a thread that ended while the refresh was under way is for nobody: it is dropped with
+// what the thread left to receive it, and the askers still waiting hear of it as usual.
+TEST(OAuth2AuthenticationTest, AnAnswerForAnAskerWhoseThreadEndedIsDroppedAndTheOthersHearIt)
+{
+    QTcpServer endpoint;
+    ASSERT_TRUE(endpoint.listen(QHostAddress::LocalHost, 0));
+    auto authentication = OAuth2Authentication::create(
+        OAuth2Configuration(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(endpoint.serverPort()))));
+    authentication->setRefreshToken(QStringLiteral("1/r"));
+
+    std::atomic<bool> answeredTheGone = false;
+    std::unique_ptr<QThread> asker(QThread::create(
+        [&] { authentication->refreshAccessToken([&](const Error&) { answeredTheGone = true; }); }));
+    asker->start();
+    ASSERT_TRUE(asker->wait(10000));
+    std::optional<Error> answered;
+    authentication->refreshAccessToken([&](const Error& error) { answered = error; });
+
+    ASSERT_TRUE(waitUntil([&] { return endpoint.hasPendingConnections(); }, 10000));
+    QTcpSocket* request = endpoint.nextPendingConnection();
+    ASSERT_TRUE(waitUntil([&] { return request->readAll().contains("grant_type"); }, 10000));
+    asker.reset();
+    const QByteArray body = R"({"error":"invalid_grant"})";
+    request->write("HTTP/1.1 400 Bad Request\r\nContent-Type: application/json\r\nContent-Length: " +
+                   QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    ASSERT_TRUE(waitUntil([&] { return answered.has_value(); }, 10000));
+    EXPECT_EQ(answered->code(), 400);
+    EXPECT_FALSE(answeredTheGone);
 }
 
 } // namespace
