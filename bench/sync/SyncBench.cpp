@@ -288,6 +288,23 @@ void signIn(Client& client, ServiceProcess& service, const QByteArray& token)
             service.ownerEmail)));
 }
 
+// Starts the service with the documents as its seed, written to seedPath; false, said why, when it cannot.
+bool startWithDocuments(ServiceProcess& service, const QString& seedPath, const QJsonArray& documents)
+{
+    QFile seed(seedPath);
+    if (!seed.open(QIODevice::WriteOnly) ||
+        seed.write(QJsonDocument(QJsonObject{{QStringLiteral("documents"), documents}}).toJson()) < 0) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(seedPath));
+        return false;
+    }
+    seed.close();
+    if (!service.start({QStringLiteral("--seed"), seedPath})) {
+        std::fprintf(stderr, "the service did not start\n");
+        return false;
+    }
+    return true;
+}
+
 // One document shared with `entries` people: the first full synchronisation reads and stores its
 // access list; after a rename on the service the next one reads it again and compares it with the
 // stored one.
@@ -303,20 +320,9 @@ int accessListRun(int entries, const QString& home)
                                {QStringLiteral("resourceId"), QStringLiteral("document:shared")},
                                {QStringLiteral("title"), QStringLiteral("Shared widely")},
                                {QStringLiteral("acl"), acl}};
-    const QString seedPath = home + QStringLiteral("/tmp/access-list-seed.json");
-    QFile seed(seedPath);
-    if (!seed.open(QIODevice::WriteOnly) ||
-        seed.write(QJsonDocument(QJsonObject{{QStringLiteral("documents"), QJsonArray{document}}}).toJson()) <
-            0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(seedPath));
-        return 1;
-    }
-    seed.close();
     ServiceProcess service;
-    if (!service.start({QStringLiteral("--seed"), seedPath})) {
-        std::fprintf(stderr, "the service did not start\n");
+    if (!startWithDocuments(service, home + QStringLiteral("/tmp/access-list-seed.json"), {document}))
         return 1;
-    }
     GDataEndpoints::setServiceBaseURL(QUrl(service.baseUrl));
     Client client;
     signIn(client, service, service.value("token"));
@@ -357,19 +363,9 @@ int crowdedRun(int readers, int others, const QString& home)
                                      {QStringLiteral("title"), QStringLiteral("Crowded")},
                                      {QStringLiteral("acl"), acl}});
     }
-    const QString seedPath = home + QStringLiteral("/tmp/crowded-seed.json");
-    QFile seed(seedPath);
-    if (!seed.open(QIODevice::WriteOnly) ||
-        seed.write(QJsonDocument(QJsonObject{{QStringLiteral("documents"), documents}}).toJson()) < 0) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(seedPath));
-        return 1;
-    }
-    seed.close();
     ServiceProcess service;
-    if (!service.start({QStringLiteral("--seed"), seedPath})) {
-        std::fprintf(stderr, "the service did not start\n");
+    if (!startWithDocuments(service, home + QStringLiteral("/tmp/crowded-seed.json"), documents))
         return 1;
-    }
     GDataEndpoints::setServiceBaseURL(QUrl(service.baseUrl));
     Client client;
     signIn(client, service, service.value("token"));
