@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QSet>
 
 namespace tavrel {
 
@@ -49,12 +50,21 @@ void ChangeOwnerMenu::setup(QObject* item, const QList<ManagedObjectPtr>& docume
     };
 
     bool enabled = true;
-    // Each person once, in the order first met (a stable order for the menu).
+    // Each person once, in the order first met (a stable order for the menu). More than a menu can show
+    // are not listed at all: the item then opens the dialog, where any of them can be named.
     QList<std::shared_ptr<Mail>> candidates;
-    const auto addAll = [&candidates](const QList<std::shared_ptr<Mail>>& people) {
-        for (const auto& person : people)
-            if (person && !candidates.contains(person))
-                candidates.append(person);
+    QSet<ManagedObjectID> met;
+    bool tooMany = false;
+    const auto addAll = [&](const QList<std::shared_ptr<Mail>>& people) {
+        for (const auto& person : people) {
+            if (tooMany)
+                return;
+            if (!person || met.contains(person->objectID()))
+                continue;
+            met.insert(person->objectID());
+            candidates.append(person);
+            tooMany = candidates.size() > kMostListed;
+        }
     };
     for (const ManagedObjectPtr& record : documents) {
         const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
@@ -80,6 +90,8 @@ void ChangeOwnerMenu::setup(QObject* item, const QList<ManagedObjectPtr>& docume
         action->setMenu(nullptr);
         previous->deleteLater();
     }
+    if (tooMany)
+        candidates.clear();
     if (candidates.isEmpty()) {
         UserInterfaceItem::setTitle(item, StringTable::text(QStringLiteral("ChangeOwner")));
         return;

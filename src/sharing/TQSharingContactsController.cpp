@@ -123,7 +123,9 @@ bool TQSharingContactsController::mayRemoveRow(int row) const
     if (isLinkRow(row))
         return SharingPermissions::mayChangeVisibility(*entry, me);
     const auto& person = m_container.at(row).person;
-    return person && !isOwnerRow(row) && SharingRoles::mayRemove(*entry, me, person->address());
+    if (!person || isOwnerRow(row) || SharingRoles::isOwner(*entry, person->address()))
+        return false;
+    return SharingRoles::sameAddress(me, person->address()) || roleIndex()->userMayShare;
 }
 
 bool TQSharingContactsController::isOwnerRow(int row) const
@@ -138,7 +140,29 @@ bool TQSharingContactsController::isOtherAccessRow(int row) const
 {
     const auto entry = this->entry();
     const std::shared_ptr<Mail> person = personAtRow(row);
-    return person && entry && !isOwnerRow(row) && entry->others().contains(person);
+    return person && entry && !isOwnerRow(row) && roleIndex()->others.contains(person->objectID());
+}
+
+std::shared_ptr<const TQSharingContactsController::RoleIndex> TQSharingContactsController::roleIndex() const
+{
+    if (m_reloadRoles)
+        return m_reloadRoles;
+    auto index = std::make_shared<RoleIndex>();
+    const auto entry = this->entry();
+    if (!entry)
+        return index;
+    const auto add = [](QSet<ManagedObjectID>& set, const QList<std::shared_ptr<Mail>>& people) {
+        set.reserve(people.size());
+        for (const std::shared_ptr<Mail>& person : people)
+            if (person)
+                set.insert(person->objectID());
+    };
+    add(index->editors, entry->editors());
+    add(index->viewers, entry->viewers());
+    add(index->commenters, entry->commenters());
+    add(index->others, entry->others());
+    index->userMayShare = SharingRoles::mayShare(*entry, SharingPermissions::username());
+    return index;
 }
 
 std::shared_ptr<Mail> TQSharingContactsController::personAtRow(int row) const
@@ -435,8 +459,10 @@ void TQSharingContactsController::reloadRows()
     }
     QList<PermissionRowsModel::Row> rows;
     rows.reserve(m_container.size());
+    m_reloadRoles = roleIndex();
     for (int row = 0; row < rowCount(); ++row)
         rows.append(valuesOfRow(row));
+    m_reloadRoles.reset();
     m_rows->setRows(rows);
     if (m_rowDelegate)
         m_rowDelegate->showRolesOfRows();
@@ -507,10 +533,11 @@ PermissionRowsModel::Row TQSharingContactsController::valuesOfRow(int row) const
         values.badge = StringTable::text(QStringLiteral("OtherAccess"));
         return values;
     }
-    const auto entry = this->entry();
-    values.role = entry && entry->viewers().contains(object.person)      ? SharingPermissions::Reader
-                  : entry && entry->commenters().contains(object.person) ? SharingPermissions::Commenter
-                                                                         : SharingPermissions::Writer;
+    const auto roles = roleIndex();
+    const ManagedObjectID id = object.person ? object.person->objectID() : ManagedObjectID();
+    values.role = roles->viewers.contains(id)      ? SharingPermissions::Reader
+                  : roles->commenters.contains(id) ? SharingPermissions::Commenter
+                                                   : SharingPermissions::Writer;
     return values;
 }
 

@@ -5,12 +5,14 @@
 #include "controls/TQDynamicTableView.h"
 #include "controls/TQTableViewDelegate.h"
 #include "lists/TQItemDetailsController.h"
+#include "platform/store/ManagedObjectID.h"
 #include "sharing/PermissionRowsModel.h"
 
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <memory>
 
 class QMenu;
@@ -160,6 +162,15 @@ protected:
     // Follows the store's changes to watchedItems().
     void watchItems();
 
+    // Who holds which role on the item, looked up by person: read once for a whole reload of the rows
+    // (a list of a hundred thousand people is never read again for each of its rows), else on each ask.
+    struct RoleIndex
+    {
+        QSet<ManagedObjectID> editors, viewers, commenters, others;
+        bool userMayShare = false;
+    };
+    std::shared_ptr<const RoleIndex> roleIndex() const;
+
 private:
     void storeDidChange(const ObjectsDidChangeNotification& notification);
     // The commands of a row's parts.
@@ -170,6 +181,7 @@ private:
     void buildRowMenu();
 
     QList<Row> m_container;
+    mutable std::shared_ptr<const RoleIndex> m_reloadRoles;
     QMetaObject::Connection m_storeChanges;
     QPointer<TQDynamicTableView> m_dynamicTable;
     PermissionRowsModel* m_rows = nullptr;

@@ -2,6 +2,7 @@
 
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
+#include "model/Mail.h"
 #include "sharing/PermissionIconRowDelegate.h"
 
 namespace tavrel {
@@ -30,9 +31,10 @@ PermissionRowsModel::Row TQSharingContactsController3::valuesOfRow(int row) cons
         const auto acl = entry ? entry->generalACL() : nullptr;
         values.role = SharingPermissions::linkRowIconRole(acl ? acl->role() : QString());
     } else if (!isOtherAccessRow(row)) {
-        values.role = SharingPermissions::rowIconRole(isOwnerRow(row),
-                                                      entry && entry->editors().contains(values.person),
-                                                      entry && entry->commenters().contains(values.person));
+        const auto roles = roleIndex();
+        const ManagedObjectID id = values.person ? values.person->objectID() : ManagedObjectID();
+        values.role = SharingPermissions::rowIconRole(isOwnerRow(row), roles->editors.contains(id),
+                                                      roles->commenters.contains(id));
     }
     return values;
 }

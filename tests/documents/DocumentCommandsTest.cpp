@@ -6,6 +6,7 @@
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQHoveredPopUpButtonCell.h"
 #include "controls/TQTableView.h"
+#include "documents/ChangeOwnerMenu.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
 #include "documents/TQAllItemsRowMenus.h"
@@ -1052,6 +1053,17 @@ TEST_F(DocumentCommandsTest, TheChangeOwnerSubmenuListsEachPersonOnce)
     EXPECT_TRUE(UserInterfaceItem::representedObject(person).value<std::shared_ptr<ManagedObject>>());
     // No selection: the free choice only.
     select({});
+    EXPECT_TRUE(ResponderChain::validate(UserInterfaceItem::command(item.get()), item.get(),
+                                         list->documentCommands()));
+    EXPECT_EQ(item->menu(), nullptr);
+    EXPECT_EQ(item->text(), StringTable::text(QStringLiteral("ChangeOwner")));
+
+    // More people than a menu can show: none listed, the item opens the dialog where any can be named.
+    QStringList crowd;
+    for (int i = 0; i <= ChangeOwnerMenu::kMostListed; ++i)
+        crowd << QStringLiteral("reader%1@crowd.example.org").arg(i);
+    entry(alpha)->setViewers(Mail::mailEntitiesWithAddresses(crowd, m_account.master()));
+    select({alpha});
     EXPECT_TRUE(ResponderChain::validate(UserInterfaceItem::command(item.get()), item.get(),
                                          list->documentCommands()));
     EXPECT_EQ(item->menu(), nullptr);
