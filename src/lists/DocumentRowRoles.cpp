@@ -7,6 +7,7 @@
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
 #include "model/TQUtility.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/StringTable.h"
 
 namespace tavrel {
@@ -53,9 +54,16 @@ QList<ManagedObjectPtr> DocumentRowRoles::people(const FileEntryAbstract& entry,
     const std::shared_ptr<Mail> owner = entry.owner();
     if (owner && owner->address() != me)
         people.append(owner);
-    for (const auto& list : {entry.editors(), entry.viewers(), entry.commenters()})
-        for (const std::shared_ptr<Mail>& person : list)
-            people.append(person);
+    ManagedObjectContext* context = entry.managedObjectContext();
+    if (!context)
+        return people;
+    for (const char* role : {"editors", "viewers", "commenters"})
+        for (const ManagedObjectID& id : entry.toManyIDs(QString::fromLatin1(role))) {
+            if (people.size() >= kMostPeople)
+                return people;
+            if (ManagedObjectPtr person = context->objectWithID(id))
+                people.append(std::move(person));
+        }
     return people;
 }
 

@@ -24,7 +24,10 @@ public:
                             const QString& me);
     // A document's collections, or a collection's parent.
     static QString details(const FileEntryAbstract& entry);
-    // The owner unless it is the user, then the editors, viewers and commenters.
+    // The owner unless it is the user, then the editors, viewers and commenters: the first kMostPeople
+    // of them, more than a row's widest strip of photos shows. A row is drawn again and again, and a
+    // document shared with a crowd would otherwise be read whole each time.
+    static constexpr int kMostPeople = 256;
     static QList<ManagedObjectPtr> people(const FileEntryAbstract& entry, const QString& me);
     // 1 private, then with the link 2 (by default) or 4 (domain), without it 3 and 5; 6 while the
     // document's access list is not known yet.
