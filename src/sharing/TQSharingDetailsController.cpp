@@ -192,7 +192,31 @@ void TQSharingDetailsController::invalidate()
         selectPrivacyIndex(index);
         m_privacyVaries = false;
     }
+    m_reloadRoles = itemRoles();
     reloadRows();
+    m_reloadRoles.reset();
+}
+
+QList<TQSharingDetailsController::ItemRoles> TQSharingDetailsController::itemRoles() const
+{
+    const QString me = SharingPermissions::username();
+    QList<ItemRoles> roles;
+    for (const auto& item : m_items) {
+        if (!item)
+            continue;
+        ItemRoles entry;
+        if (const auto owner = item->owner())
+            entry.owner = owner->address().toLower();
+        for (const auto& person : item->editors())
+            if (person && !person->address().isEmpty())
+                entry.editors.insert(person->address().toLower());
+        for (const auto& person : item->viewers())
+            if (person && !person->address().isEmpty())
+                entry.viewers.insert(person->address().toLower());
+        entry.userMayShare = SharingRoles::mayShare(*item, me);
+        roles.append(std::move(entry));
+    }
+    return roles;
 }
 
 int TQSharingDetailsController::roleOfContact(const QString& address) const
@@ -227,14 +251,45 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
         return values;
     }
     PermissionRowsModel::Row values = personValues(object.person);
-    const int owning = owningTypeOfContact(object.person->address());
-    if (owning == SharingPermissions::kSoleOwner || owning == SharingPermissions::kOneOfOwners) {
+    if (!m_reloadRoles) {
+        const int owning = owningTypeOfContact(object.person->address());
+        if (owning == SharingPermissions::kSoleOwner || owning == SharingPermissions::kOneOfOwners) {
+            values.role = SharingPermissions::Owner;
+            values.badge = SharingPermissions::ownershipTitle(owning);
+            return values;
+        }
+        values.role = roleOfContact(object.person->address());
+        values.removable = mayRemoveRow(row);
+        return values;
+    }
+    // The same answers as above, from the roles read once for the reload.
+    const QString address = object.person->address().toLower();
+    QSet<QString> owners;
+    bool owner = false, editor = false, viewer = false, none = false, removable = !m_reloadRoles->isEmpty();
+    for (const ItemRoles& item : std::as_const(*m_reloadRoles)) {
+        if (!item.owner.isEmpty())
+            owners.insert(item.owner);
+        const bool owns = !address.isEmpty() && item.owner == address;
+        const bool edits = item.editors.contains(address);
+        const bool reads = item.viewers.contains(address);
+        owner = owner || owns;
+        editor = editor || edits;
+        viewer = viewer || reads;
+        none = none || !(owns || edits || reads);
+        removable = removable && !owns &&
+                    (SharingRoles::sameAddress(SharingPermissions::username(), address) || item.userMayShare);
+    }
+    if (owner && !owners.isEmpty()) {
+        const int owning =
+            owners.size() == 1 ? SharingPermissions::kSoleOwner : SharingPermissions::kOneOfOwners;
         values.role = SharingPermissions::Owner;
         values.badge = SharingPermissions::ownershipTitle(owning);
         return values;
     }
-    values.role = roleOfContact(object.person->address());
-    values.removable = mayRemoveRow(row);
+    values.role = editor && !viewer && !owner && !none   ? SharingPermissions::Writer
+                  : viewer && !editor && !owner && !none ? SharingPermissions::Reader
+                                                         : SharingPermissions::kMixed;
+    values.removable = removable;
     return values;
 }
 

@@ -3,6 +3,9 @@
 #include "sharing/TQSharingContactsController.h"
 #include "window/IItemsView.h"
 
+#include <QSet>
+#include <optional>
+
 namespace tavrel {
 
 class BasicPopUpButton;
@@ -63,7 +66,19 @@ private:
     // Closes the window the view stands in (a utility window), not a view shown on its own.
     void closeWindow();
 
+    // Who owns, edits and reads each item, by lower-case address: read once for a whole reload of the
+    // rows, so that a document shared with a crowd is not read again for each of its people.
+    struct ItemRoles
+    {
+        QString owner;
+        QSet<QString> editors, viewers;
+        bool userMayShare = false;
+    };
+    QList<ItemRoles> itemRoles() const;
+
     SharingPermissions::Items m_items;
+    // Set while the rows are reloaded.
+    std::optional<QList<ItemRoles>> m_reloadRoles;
     bool m_privacyVaries = false;
 };
 
