@@ -501,7 +501,7 @@ TEST_F(RecordsFromEntries, EntriesAreStoredAsTheyCameInTheirPage)
         "term='http://schemas.google.com/docs/2007#document'/><title>Plain</title>"
         "<g:resourceId>document:plain</g:resourceId><d:writersCanInvite value='true'/>"
         "<x:note when='1 &gt; 0' why=\"a '>' &amp; more\">kept<!-- </entry> --><![CDATA[</entry>]]></x:note>"
-        "<x:empty/></entry>\n"
+        "<x:empty/></entry><!-- <entry> </entry> -->\n"
         "<entry xmlns:x='urn:tavrel:test:own'><category scheme='http://schemas.google.com/g/2005#kind' "
         "term='http://schemas.google.com/docs/2007#document'/><title>Own</title>"
         "<g:resourceId>document:own</g:resourceId><x:note>its own</x:note></entry>\n"

@@ -67,6 +67,44 @@ qsizetype elementEnd(std::string_view text, size_t start)
     return -1;
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The end of the element named `name` when its end tag stands just before `next` (where what follows
+// the element begins), white space apart; -1 otherwise. Nothing but markup stands there, so no comment
+// or CDATA section can hold what is found.
+qsizetype endTagBefore(std::string_view text, size_t next, std::string_view name)
+{
+    size_t at = next;
+    while (at > 0 && isSpace(text[at - 1]))
+        --at;
+    if (at == 0 || text[at - 1] != '>')
+        return -1;
+    const size_t end = at--;
+    while (at > 0 && isSpace(text[at - 1]))
+        --at;
+    if (at < name.size() + 2)
+        return -1;
+    const size_t open = at - name.size() - 2;
+    if (text.substr(open, 2) != "</" || text.substr(open + 2, name.size()) != name)
+        return -1;
+    return qsizetype(end);
+}
+
+// Where the root's end tag begins, when nothing but white space follows it; npos otherwise.
+size_t rootEndTag(std::string_view text)
+{
+    size_t at = text.size();
+    while (at > 0 && isSpace(text[at - 1]))
+        --at;
+    if (at == 0 || text[at - 1] != '>')
+        return std::string_view::npos;
+    const size_t open = text.rfind('<', at - 1);
+    return open != std::string_view::npos && text.substr(open, 2) == "</" ? open : std::string_view::npos;
+}
+
 // A namespace declaration as attribute text, " xmlns:prefix="uri"", escaped to read back as it is.
 void appendDeclaration(QByteArray& text, const std::string& prefix, const QString& uri)
 {
@@ -104,12 +142,26 @@ QByteArray GDataXMLDocument::receivedText(pugi::xml_node element, const QSet<QSt
     if (nameAt < 1 || size_t(nameAt) >= text.size() || text[size_t(nameAt) - 1] != '<')
         return {};
     const size_t start = size_t(nameAt) - 1;
-    const qsizetype end = elementEnd(text, start);
-    if (end < 0)
-        return {};
     size_t nameEnd = size_t(nameAt);
-    while (nameEnd < size_t(end) && !std::strchr(" \t\r\n/>", text[nameEnd]))
+    while (nameEnd < text.size() && !std::strchr(" \t\r\n/>", text[nameEnd]))
         ++nameEnd;
+    // A child's end tag stands before its next sibling, or the root's end tag: found there without
+    // reading the child through; else read through.
+    qsizetype end = -1;
+    if (!isRoot) {
+        size_t next = std::string_view::npos;
+        if (const pugi::xml_node sibling = element.next_sibling(); !sibling)
+            next = rootEndTag(text);
+        else if (const ptrdiff_t at = sibling.offset_debug();
+                 sibling.type() == pugi::node_element && at > 0 && text[size_t(at) - 1] == '<')
+            next = size_t(at) - 1;
+        if (next != std::string_view::npos && next > nameEnd)
+            end = endTagBefore(text, next, text.substr(size_t(nameAt), nameEnd - size_t(nameAt)));
+    }
+    if (end < 0)
+        end = elementEnd(text, start);
+    if (end < 0 || size_t(end) < nameEnd)
+        return {};
     const QByteArray declarations = inheritedDeclarations(element, extraURIs);
     QByteArray bytes;
     bytes.reserve(qsizetype(size_t(end) - start) + declarations.size());
