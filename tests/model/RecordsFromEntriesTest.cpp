@@ -18,6 +18,7 @@
 #include "platform/system/TQLogger.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace tavrel;
@@ -555,4 +556,41 @@ TEST_F(RecordsFromEntries, EntriesAreStoredAsTheyCameInTheirPage)
     }
     EXPECT_EQ(File::fileWithIdentifier("changed", moc())->gdataEntry()->title(), "After");
     EXPECT_EQ(File::fileWithIdentifier("plain", moc())->gdataEntry()->writersCanInvite(), true);
+
+    // Pages of other shapes: Atom under a prefix, text after the root, a page in UTF-16. Each entry
+    // reads back as it was.
+    const QString kind = QStringLiteral("category scheme='http://schemas.google.com/g/2005#kind' "
+                                        "term='http://schemas.google.com/docs/2007#document'/>");
+    const QString gd = QStringLiteral("xmlns:g='http://schemas.google.com/g/2005'");
+    QStringEncoder wide(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QList<std::pair<QString, QByteArray>> shapes = {
+        {"prefixed",
+         QStringLiteral("<a:feed xmlns:a='http://www.w3.org/2005/Atom' %1><a:entry><a:%2<a:title>A"
+                        "</a:title><g:resourceId>document:prefixed</g:resourceId></a:entry></a:feed>")
+             .arg(gd, kind)
+             .toUtf8()},
+        {"tail",
+         QStringLiteral("<feed xmlns='http://www.w3.org/2005/Atom' %1><entry><%2<g:resourceId>document:tail"
+                        "</g:resourceId><g:x/></entry >\n<!-- </entry> --></feed>\n<!-- after -->\n")
+             .arg(gd, kind)
+             .toUtf8()},
+        {"wide", wide(QStringLiteral("<feed xmlns='http://www.w3.org/2005/Atom' %1><entry><%2<title>W\u00e9"
+                                     "</title><g:resourceId>document:wide</g:resourceId></entry></feed>")
+                          .arg(gd, kind))},
+    };
+    for (const auto& [identifier, bytes] : shapes) {
+        const auto shaped = std::dynamic_pointer_cast<GDataFeedBase>(
+            GDataObjectFactory::objectWithXMLData(bytes, &error, GDataObjectFactory::FeedHint::Documents));
+        ASSERT_TRUE(shaped && shaped->entries().size() == 1) << identifier.toStdString();
+        const GDataEntryPtr entry = shaped->entries().first();
+        const QStringList tree = expandedTree(*entry->XMLDocument(), entry->XMLElement());
+        moc()->insertNewObject<File>("File")->fillAttributeFromGDataEntry(entry);
+        save();
+        moc()->reset();
+        const auto file = File::fileWithIdentifier(identifier, moc());
+        ASSERT_TRUE(file) << identifier.toStdString();
+        const auto back = file->gdataEntry();
+        ASSERT_TRUE(back) << file->xml().toStdString();
+        EXPECT_EQ(expandedTree(*back->XMLDocument(), back->XMLElement()), tree) << identifier.toStdString();
+    }
 }
