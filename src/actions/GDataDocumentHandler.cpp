@@ -105,8 +105,10 @@ void removeInlineFeeds(GDataEntryDocBase& entry)
     for (pugi::xml_node link = entry.XMLElement().first_child(); link; link = link.next_sibling()) {
         const QByteArray name(link.name());
         if (name == "feedLink" || name.endsWith(":feedLink"))
-            while (pugi::xml_node inner = link.first_child())
+            while (pugi::xml_node inner = link.first_child()) {
+                entry.XMLDocument()->noteChanged();
                 link.remove_child(inner);
+            }
     }
 }
 

@@ -157,7 +157,7 @@ void Contact::fillAttributeFromGDataEntry(const GDataEntryPtr& gdataEntry)
     entry->addNamespaces(GDataEntryContact::contactNamespaces());
     const GDataLink photo = entry->photoLink();
     setAvatarETag(photo.isNull() || photo.ETag().isEmpty() ? QString() : photo.ETag());
-    if (const QString text = GDataBatchElements::XMLStringWithoutBatchElements(*entry); !text.isEmpty())
+    if (const QString text = GDataBatchElements::textToStore(*entry); !text.isEmpty())
         setXml(text);
 }
 

@@ -224,7 +224,7 @@ void FileEntryAbstract::fillAttributeFromGDataEntry(const GDataEntryPtr& gdataEn
 
     // The stored text must stand alone: it declares every prefix the entry uses, and those of documents.
     entry->addNamespaces(GDataEntryDocBase::baseDocumentNamespaces());
-    if (const QString text = GDataBatchElements::XMLStringWithoutBatchElements(*entry); !text.isEmpty())
+    if (const QString text = GDataBatchElements::textToStore(*entry); !text.isEmpty())
         setXml(text);
 
     if (const auto bytes = entry->quotaBytesUsed())

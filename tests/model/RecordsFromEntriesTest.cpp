@@ -12,11 +12,13 @@
 #include "platform/gdata/GDataEntryFolderDoc.h"
 #include "platform/gdata/GDataEntrySpreadsheetDoc.h"
 #include "platform/gdata/GDataEntryStandardDoc.h"
+#include "platform/gdata/GDataXMLDocument.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLogger.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <gtest/gtest.h>
 
 using namespace tavrel;
@@ -456,3 +458,139 @@ TEST_F(RecordsFromEntries, EntriesRebuiltFromStoredText)
 }
 
 } // namespace
+
+namespace {
+
+// An element's tree as namespace URIs and local names, attributes and texts: equal for equal trees
+// whatever prefixes their documents chose.
+QStringList expandedTree(const GDataXMLDocument& document, pugi::xml_node node)
+{
+    const auto expanded = [&](const char* name) {
+        const QString qualified = QString::fromUtf8(name);
+        const qsizetype colon = qualified.indexOf(QLatin1Char(':'));
+        const QString prefix = colon < 0 ? QString() : qualified.left(colon);
+        return QLatin1Char('{') + document.uriForPrefix(prefix) + QLatin1Char('}') + qualified.mid(colon + 1);
+    };
+    QStringList lines;
+    if (node.type() != pugi::node_element) {
+        lines.append(QStringLiteral("text ") + QString::fromUtf8(node.value()));
+        return lines;
+    }
+    lines.append(expanded(node.name()));
+    QStringList attributes;
+    for (pugi::xml_attribute attr = node.first_attribute(); attr; attr = attr.next_attribute())
+        attributes.append(expanded(attr.name()) + QLatin1Char('=') + QString::fromUtf8(attr.value()));
+    attributes.sort();
+    lines += attributes;
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        lines += expandedTree(document, child);
+    lines.append(QStringLiteral("end"));
+    return lines;
+}
+
+} // namespace
+
+// An entry stored from its page keeps the text it came in, with the declarations it took from the feed,
+// and reads back as the same entry; one changed before it is stored is written out as it now is.
+TEST_F(RecordsFromEntries, EntriesAreStoredAsTheyCameInTheirPage)
+{
+    const QByteArray page =
+        "<?xml version='1.0' encoding='UTF-8'?>\n"
+        "<feed xmlns='http://www.w3.org/2005/Atom' xmlns:g='http://schemas.google.com/g/2005' "
+        "xmlns:d='http://schemas.google.com/docs/2007' xmlns:x='urn:tavrel:test:feed'>\n"
+        "<entry g:etag='\"P1\"'><category scheme='http://schemas.google.com/g/2005#kind' "
+        "term='http://schemas.google.com/docs/2007#document'/><title>Plain</title>"
+        "<g:resourceId>document:plain</g:resourceId><d:writersCanInvite value='true'/>"
+        "<x:note when='1 &gt; 0' why=\"a '>' &amp; more\">kept<!-- </entry> --><![CDATA[</entry>]]></x:note>"
+        "<x:empty/></entry><!-- <entry> </entry> -->\n"
+        "<entry xmlns:x='urn:tavrel:test:own'><category scheme='http://schemas.google.com/g/2005#kind' "
+        "term='http://schemas.google.com/docs/2007#document'/><title>Own</title>"
+        "<g:resourceId>document:own</g:resourceId><x:note>its own</x:note></entry>\n"
+        "<entry><category scheme='http://schemas.google.com/g/2005#kind' "
+        "term='http://schemas.google.com/docs/2007#document'/><title>Before</title>"
+        "<g:resourceId>document:changed</g:resourceId></entry>\n"
+        "</feed>\n";
+    Error error;
+    const auto feed = std::dynamic_pointer_cast<GDataFeedBase>(
+        GDataObjectFactory::objectWithXMLData(page, &error, GDataObjectFactory::FeedHint::Documents));
+    ASSERT_TRUE(feed) << error.description().toStdString();
+    const QList<GDataEntryPtr> entries = feed->entries();
+    ASSERT_EQ(entries.size(), 3);
+    const struct
+    {
+        const char* identifier;
+        const char* title;    // set before storing when given
+        const char* received; // text the stored copy holds as it came; null when written out
+        const char* uri;      // of the note's namespace as read back
+    } cases[] = {
+        {"plain", nullptr, "<g:resourceId>document:plain</g:resourceId>", "urn:tavrel:test:feed"},
+        {"own", nullptr, "xmlns:x='urn:tavrel:test:own'><category", "urn:tavrel:test:own"},
+        {"changed", "After", nullptr, nullptr},
+    };
+    QList<QStringList> written;
+    for (int i = 0; i < 3; ++i) {
+        const auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(entries[i]);
+        ASSERT_TRUE(entry);
+        if (cases[i].title)
+            entry->setTitleWithString(QString::fromUtf8(cases[i].title));
+        auto file = moc()->insertNewObject<File>("File");
+        file->fillAttributeFromGDataEntry(entry);
+        const QString stored = file->xml();
+        if (cases[i].received)
+            EXPECT_TRUE(stored.contains(QLatin1String(cases[i].received))) << stored.toStdString();
+        else
+            EXPECT_TRUE(stored.contains(QLatin1String("<gd:resourceId>"))) << stored.toStdString();
+        written.append(expandedTree(*entry->XMLDocument(), entry->XMLElement()));
+    }
+    save();
+    moc()->reset();
+    for (int i = 0; i < 3; ++i) {
+        const auto file = File::fileWithIdentifier(QString::fromUtf8(cases[i].identifier), moc());
+        ASSERT_TRUE(file) << cases[i].identifier;
+        const auto back = file->gdataEntry();
+        ASSERT_TRUE(back) << file->xml().toStdString();
+        // The same tree as the entry had when it was stored, namespaces and all.
+        EXPECT_EQ(expandedTree(*back->XMLDocument(), back->XMLElement()), written[i]) << cases[i].identifier;
+        if (cases[i].uri)
+            EXPECT_TRUE(back->XMLString().contains(QLatin1String(cases[i].uri))) << cases[i].identifier;
+    }
+    EXPECT_EQ(File::fileWithIdentifier("changed", moc())->gdataEntry()->title(), "After");
+    EXPECT_EQ(File::fileWithIdentifier("plain", moc())->gdataEntry()->writersCanInvite(), true);
+
+    // Pages of other shapes: Atom under a prefix, text after the root, a page in UTF-16. Each entry
+    // reads back as it was.
+    const QString kind = QStringLiteral("category scheme='http://schemas.google.com/g/2005#kind' "
+                                        "term='http://schemas.google.com/docs/2007#document'/>");
+    const QString gd = QStringLiteral("xmlns:g='http://schemas.google.com/g/2005'");
+    QStringEncoder wide(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QList<std::pair<QString, QByteArray>> shapes = {
+        {"prefixed",
+         QStringLiteral("<a:feed xmlns:a='http://www.w3.org/2005/Atom' %1><a:entry><a:%2<a:title>A"
+                        "</a:title><g:resourceId>document:prefixed</g:resourceId></a:entry></a:feed>")
+             .arg(gd, kind)
+             .toUtf8()},
+        {"tail",
+         QStringLiteral("<feed xmlns='http://www.w3.org/2005/Atom' %1><entry><%2<g:resourceId>document:tail"
+                        "</g:resourceId><g:x/></entry >\n<!-- </entry> --></feed>\n<!-- after -->\n")
+             .arg(gd, kind)
+             .toUtf8()},
+        {"wide", wide(QStringLiteral("<feed xmlns='http://www.w3.org/2005/Atom' %1><entry><%2<title>W\u00e9"
+                                     "</title><g:resourceId>document:wide</g:resourceId></entry></feed>")
+                          .arg(gd, kind))},
+    };
+    for (const auto& [identifier, bytes] : shapes) {
+        const auto shaped = std::dynamic_pointer_cast<GDataFeedBase>(
+            GDataObjectFactory::objectWithXMLData(bytes, &error, GDataObjectFactory::FeedHint::Documents));
+        ASSERT_TRUE(shaped && shaped->entries().size() == 1) << identifier.toStdString();
+        const GDataEntryPtr entry = shaped->entries().first();
+        const QStringList tree = expandedTree(*entry->XMLDocument(), entry->XMLElement());
+        moc()->insertNewObject<File>("File")->fillAttributeFromGDataEntry(entry);
+        save();
+        moc()->reset();
+        const auto file = File::fileWithIdentifier(identifier, moc());
+        ASSERT_TRUE(file) << identifier.toStdString();
+        const auto back = file->gdataEntry();
+        ASSERT_TRUE(back) << file->xml().toStdString();
+        EXPECT_EQ(expandedTree(*back->XMLDocument(), back->XMLElement()), tree) << identifier.toStdString();
+    }
+}

@@ -44,8 +44,10 @@ void GDataBatchElements::removeBatchElements(GDataEntryBase& entry, bool keepReq
     pugi::xml_node element = entry.XMLElement();
     for (pugi::xml_node node = element.first_child(); node;) {
         const pugi::xml_node next = node.next_sibling();
-        if (isBatchElement(node) && !(keepRequest && isBatchRequestElement(node)))
+        if (isBatchElement(node) && !(keepRequest && isBatchRequestElement(node))) {
+            entry.XMLDocument()->noteChanged();
             element.remove_child(node);
+        }
         node = next;
     }
 }
@@ -57,6 +59,14 @@ QString GDataBatchElements::XMLStringWithoutBatchElements(const GDataEntryBase& 
     const auto copy = entry.copyAs<GDataEntryBase>();
     removeBatchElements(*copy);
     return copy->XMLString();
+}
+
+QString GDataBatchElements::textToStore(const GDataEntryBase& entry)
+{
+    if (!hasBatchElements(entry))
+        if (QString received = entry.receivedXMLString(); !received.isNull())
+            return received;
+    return XMLStringWithoutBatchElements(entry);
 }
 
 QByteArray GDataBatchElements::requestData(const GDataObjectPtr& object, bool batch)

@@ -85,6 +85,7 @@ void GDataEntryBase::addLink(const GDataLink& link)
     pugi::xml_node last;
     for (pugi::xml_node node : childElements("link"))
         last = node;
+    noteChanged();
     pugi::xml_node node = last ? m_element.insert_child_after("link", last) : appendChildElement("link");
     writeLinkToNode(node, link);
 }
@@ -93,8 +94,10 @@ void GDataEntryBase::removeLinksWithRel(const QString& rel)
 {
     const QString wanted = normalizedRel(rel);
     for (pugi::xml_node node : childElements("link")) {
-        if (normalizedRel(attributeOf(node, "rel")) == wanted)
+        if (normalizedRel(attributeOf(node, "rel")) == wanted) {
+            noteChanged();
             m_element.remove_child(node);
+        }
     }
 }
 
@@ -144,6 +147,7 @@ void GDataEntryBase::addCategory(const GDataCategory& category)
     pugi::xml_node last;
     for (pugi::xml_node node : childElements("category"))
         last = node;
+    noteChanged();
     pugi::xml_node node =
         last ? m_element.insert_child_after("category", last) : appendChildElement("category");
     if (!category.scheme().isEmpty())
@@ -160,6 +164,7 @@ void GDataEntryBase::removeCategory(const GDataCategory& category)
             continue;
         if (!category.scheme().isEmpty() && attributeOf(node, "scheme") != category.scheme())
             continue;
+        noteChanged();
         m_element.remove_child(node);
     }
 }

@@ -89,7 +89,7 @@ protected:
     static GDataLink linkFromNode(pugi::xml_node node);
     // Whether a link element's relation, short names read as such, is `wanted` (already normalized).
     static bool hasNormalizedRel(pugi::xml_node node, const QString& wanted);
-    static void writeLinkToNode(pugi::xml_node node, const GDataLink& link);
+    void writeLinkToNode(pugi::xml_node node, const GDataLink& link);
 
 private:
     QByteArray m_uploadData;

@@ -63,6 +63,7 @@ void GDataEntryContact::addEmailAddress(const GDataEmail& email)
     pugi::xml_node last;
     for (pugi::xml_node node : childElements("gd:email"))
         last = node;
+    noteChanged();
     pugi::xml_node node =
         last ? m_element.insert_child_after("gd:email", last) : appendChildElement("gd:email");
     // The service wants either a relation or a label; "other" when the caller gave neither.
@@ -80,8 +81,10 @@ void GDataEntryContact::addEmailAddress(const GDataEmail& email)
 void GDataEntryContact::removeEmailAddress(const QString& address)
 {
     for (pugi::xml_node node : childElements("gd:email")) {
-        if (attributeOf(node, "address") == address)
+        if (attributeOf(node, "address") == address) {
+            noteChanged();
             m_element.remove_child(node);
+        }
     }
 }
 

@@ -20,6 +20,12 @@ QByteArray GDataObject::XMLData() const
     return m_document->serialize(m_element, m_addedURIs, true);
 }
 
+QString GDataObject::receivedXMLString() const
+{
+    const QByteArray text = m_document->receivedText(m_element, m_addedURIs);
+    return text.isNull() ? QString() : QString::fromUtf8(text);
+}
+
 QString GDataObject::stringValue() const
 {
     struct Walker : pugi::xml_tree_walker
@@ -149,18 +155,24 @@ QList<pugi::xml_node> GDataObject::childElements(const char* qualifiedName) cons
 pugi::xml_node GDataObject::ensureChildElement(const char* qualifiedName)
 {
     pugi::xml_node node = m_element.child(qualifiedName);
-    return node ? node : m_element.append_child(qualifiedName);
+    if (node)
+        return node;
+    noteChanged();
+    return m_element.append_child(qualifiedName);
 }
 
 pugi::xml_node GDataObject::appendChildElement(const char* qualifiedName)
 {
+    noteChanged();
     return m_element.append_child(qualifiedName);
 }
 
 void GDataObject::removeChildElements(const char* qualifiedName)
 {
-    while (pugi::xml_node node = m_element.child(qualifiedName))
+    while (pugi::xml_node node = m_element.child(qualifiedName)) {
+        noteChanged();
         m_element.remove_child(node);
+    }
 }
 
 QString GDataObject::childText(const char* qualifiedName) const
@@ -221,6 +233,7 @@ QString GDataObject::attributeOf(pugi::xml_node node, const char* name)
 
 void GDataObject::setAttributeOf(pugi::xml_node node, const char* name, const QString& value)
 {
+    noteChanged();
     if (value.isNull()) {
         node.remove_attribute(name);
         return;
@@ -233,6 +246,7 @@ void GDataObject::setAttributeOf(pugi::xml_node node, const char* name, const QS
 
 void GDataObject::setText(pugi::xml_node node, const QString& value)
 {
+    noteChanged();
     for (pugi::xml_node child = node.first_child(); child;) {
         pugi::xml_node next = child.next_sibling();
         if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)

@@ -28,6 +28,7 @@ public:
     GDataObject(const GDataObject&) = delete;
     GDataObject& operator=(const GDataObject&) = delete;
 
+    // Whatever changes the element through its node tells the document (noteChanged()).
     pugi::xml_node XMLElement() const { return m_element; }
     const std::shared_ptr<GDataXMLDocument>& XMLDocument() const { return m_document; }
 
@@ -35,6 +36,10 @@ public:
     QString XMLString() const;
     // The same as a UTF-8 document with an XML declaration, as sent over the wire.
     QByteArray XMLData() const;
+    // The element's text as it came in its page, declaring what it takes from the page and those added
+    // with addNamespaces(): it reads back as the same element. Null when the object was not read so, or
+    // its document changed since (then XMLString() says what it holds).
+    QString receivedXMLString() const;
     // The concatenated text content of the element and its descendants.
     QString stringValue() const;
 
@@ -80,8 +85,10 @@ protected:
 
     static QString text(pugi::xml_node node);
     static QString attributeOf(pugi::xml_node node, const char* name);
-    static void setAttributeOf(pugi::xml_node node, const char* name, const QString& value);
-    static void setText(pugi::xml_node node, const QString& text);
+    // Each change of the tree tells the document, so that the text it was read from is no longer taken.
+    void setAttributeOf(pugi::xml_node node, const char* name, const QString& value);
+    void setText(pugi::xml_node node, const QString& text);
+    void noteChanged() { m_document->noteChanged(); }
 
     std::shared_ptr<GDataXMLDocument> m_document;
     pugi::xml_node m_element;

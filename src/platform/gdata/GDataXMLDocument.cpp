@@ -162,6 +162,15 @@ std::optional<quint64> characterReference(std::string_view text)
 // -1 when there is none.
 qsizetype refusedReferenceOffset(std::string_view text)
 {
+    // Most documents hold no refused reference at all, wherever it stands: then one pass looking for
+    // '&' alone tells, without following the markup.
+    bool anyRefused = false;
+    for (size_t at = text.find('&'); at != std::string_view::npos && !anyRefused; at = text.find('&', at + 1))
+        if (at + 1 < text.size() && text[at + 1] == '#')
+            if (const auto code = characterReference(text.substr(at)); code && isRefusedReference(*code))
+                anyRefused = true;
+    if (!anyRefused)
+        return -1;
     std::string_view closing; // of the comment, CDATA section or processing instruction we are in
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
@@ -278,6 +287,8 @@ std::shared_ptr<GDataXMLDocument> GDataXMLDocument::parse(const QByteArray& data
     }
     if (!doc->resolve(error))
         return nullptr;
+    if (result.encoding == pugi::encoding_utf8)
+        doc->m_source = data;
     return doc;
 }
 
@@ -304,6 +315,7 @@ QString GDataXMLDocument::prefixForURI(const QString& uri, const QString& prefer
     m_uriToPrefix.insert(uri, prefix);
     std::lock_guard lock(m_declarationsMutex);
     m_declarations.clear();
+    m_inherited.reset();
     return prefix;
 }
 
@@ -386,6 +398,17 @@ bool GDataXMLDocument::resolve(QString* error)
                 }
                 attr = next;
             }
+            // What the root declares, and what its children declare themselves, is kept for
+            // receivedText().
+            if (marks.size() <= 2 && scope.size() > marks.back()) {
+                std::vector<std::pair<std::string, QString>> own;
+                for (auto it = scope.begin() + std::ptrdiff_t(marks.back()); it != scope.end(); ++it)
+                    own.emplace_back(it->prefix, it->uri);
+                if (marks.size() == 1)
+                    m_rootDeclarations = std::move(own);
+                else
+                    m_childDeclarations.emplace_back(element, std::move(own));
+            }
             const char* name = element.name();
             const char* colon = nullptr;
             if (!isQualifiedName(name, colon)) {
@@ -433,6 +456,7 @@ bool GDataXMLDocument::resolve(QString* error)
 pugi::xml_node GDataXMLDocument::importNode(const GDataXMLDocument& sourceDocument, pugi::xml_node source,
                                             pugi::xml_node parent, pugi::xml_node before)
 {
+    noteChanged();
     pugi::xml_node copy = before ? parent.insert_copy_before(source, before) : parent.append_copy(source);
     if (&sourceDocument == this || namesNamespacesAlike(sourceDocument))
         return copy;

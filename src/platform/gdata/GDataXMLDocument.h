@@ -7,6 +7,7 @@
 #include <QString>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 #include <utility>
@@ -52,6 +53,15 @@ public:
     // The URIs used by the element and its descendants.
     QSet<QString> usedNamespaceURIs(pugi::xml_node element) const;
 
+    // The element as the text it was read from holds it, with the namespace declarations it takes from
+    // the root put into its start tag, and `extraURIs` declared where their prefix is free: it reads back
+    // as the same element. Only for the root or a child of it, in a document read from UTF-8 and not
+    // changed since; null otherwise.
+    QByteArray receivedText(pugi::xml_node element, const QSet<QString>& extraURIs = {}) const;
+    // The tree was changed: the text it was read from no longer describes it. Whatever changes an
+    // element through its node says so here.
+    void noteChanged() { m_changed = true; }
+
 private:
     bool resolve(QString* error);
     // True when every prefix of `other` names the same URI here.
@@ -64,7 +74,17 @@ private:
     // when a value would need escaping. Sorts the prefixes.
     QByteArray rootDeclarations(std::vector<std::string>& usedPrefixes, const QSet<QString>& extraURIs) const;
 
+    // The declarations an element takes from the root, as attribute text; null when it declares one of
+    // their prefixes itself.
+    QByteArray inheritedDeclarations(pugi::xml_node element, const QSet<QString>& extraURIs) const;
+
     pugi::xml_document m_document;
+    // The text the document was read from (UTF-8 only), the declarations on its root as written there
+    // (prefix, URI), and those of the root's children that declare any.
+    QByteArray m_source;
+    bool m_changed = false;
+    std::vector<std::pair<std::string, QString>> m_rootDeclarations;
+    std::vector<std::pair<pugi::xml_node, std::vector<std::pair<std::string, QString>>>> m_childDeclarations;
     QMap<QString, QString> m_prefixToURI;
     QMap<QString, QString> m_uriToPrefix;
     // The root declarations last worked out, by the prefixes used and the extra URIs; forgotten when
@@ -78,6 +98,8 @@ private:
     static constexpr size_t kKeptDeclarations = 8;
     mutable std::mutex m_declarationsMutex;
     mutable std::vector<Declarations> m_declarations;
+    // The root's declarations as attribute text for its children, by the extra URIs last asked for.
+    mutable std::optional<std::pair<QSet<QString>, QByteArray>> m_inherited;
 };
 
 } // namespace tavrel

@@ -32,6 +32,7 @@ struct ManagedObjectContext::Private
     bool pendingInvalidated = false;
     bool processScheduled = false;
     bool destroying = false;
+    bool savesLongRun = false;
     std::shared_ptr<ManagedObjectContextLink> link = std::make_shared<ManagedObjectContextLink>();
     QRecursiveMutex mutex;
 
