@@ -255,8 +255,6 @@ bool FullCoreDataUpdateOperation::beginRebuild(ManagedObjectContext* context)
     m_localContext = context;
     m_rebuildError = Error();
     m_unsavedEntries = 0;
-    // The rebuild inserts the whole account: its saves copy the log into the store less often.
-    context->setSavesLongRun(true);
     // Thousands of entries name the same people and collections: found once, then remembered.
     m_lookups = std::make_unique<RecordLookupCache>(context);
     return true;
@@ -274,8 +272,6 @@ void FullCoreDataUpdateOperation::endRebuild()
     m_fileList.reset();
     m_testContactFeed.reset();
     m_testFileFeed.reset();
-    if (m_localContext)
-        m_localContext->setSavesLongRun(false);
     m_localContext = nullptr;
 }
 

@@ -70,9 +70,6 @@ public:
     // Writes every change in one transaction; temporary ids become permanent; emits didSave (and the
     // coordinator's contextDidSave). On failure nothing is written, the changes stay, the error is set.
     bool save(Error* error = nullptr);
-    // Saves of a long run of inserts (a full synchronisation) let the log grow larger before their commit
-    // copies it into the store: each copy writes the same index pages again. Off by default.
-    void setSavesLongRun(bool longRun);
 
     // Records (or, by the request's result type, use executeFetchRequestForIDs) matching the request.
     // On failure an empty list and the error.

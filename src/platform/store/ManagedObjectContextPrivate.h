@@ -32,7 +32,6 @@ struct ManagedObjectContext::Private
     bool pendingInvalidated = false;
     bool processScheduled = false;
     bool destroying = false;
-    bool savesLongRun = false;
     std::shared_ptr<ManagedObjectContextLink> link = std::make_shared<ManagedObjectContextLink>();
     QRecursiveMutex mutex;
 

@@ -26,24 +26,9 @@ bool ManagedObjectContext::save(Error* error)
     try {
         const StoreSchema& schema = d->schema();
         SqliteConnection& db = d->connection();
-        // The commit copies the log when it holds more pages than this; the connection goes back to the
-        // pool with the usual bound.
-        const auto checkpointAfter = [&db](int pages) {
-            db.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(pages));
-        };
-        if (d->savesLongRun)
-            checkpointAfter(PersistentStoreCoordinator::kLongRunLogCheckpointPages);
-        try {
-            SqliteTransaction transaction(db);
-            writer.write(db, schema, d->insertStatements);
-            transaction.commit();
-        } catch (...) {
-            if (d->savesLongRun)
-                checkpointAfter(PersistentStoreCoordinator::kLogCheckpointPages);
-            throw;
-        }
-        if (d->savesLongRun)
-            checkpointAfter(PersistentStoreCoordinator::kLogCheckpointPages);
+        SqliteTransaction transaction(db);
+        writer.write(db, schema, d->insertStatements);
+        transaction.commit();
     } catch (const std::exception& failure) {
         psc.unlockWrites();
         const auto* store = dynamic_cast<const SqliteConnection::Failure*>(&failure);
@@ -71,11 +56,6 @@ bool ManagedObjectContext::save(Error* error)
     psc.announceSave(note);
     writer.releaseInserted(d->registry);
     return true;
-}
-
-void ManagedObjectContext::setSavesLongRun(bool longRun)
-{
-    d->savesLongRun = longRun;
 }
 
 bool ManagedObjectContext::checkDenyRules(Error* error)

@@ -323,7 +323,7 @@ std::unique_ptr<SqliteConnection> PersistentStoreCoordinator::openConnection() c
     // A synchronisation saves every page of entries: checkpointing after each 4 MB of log copied the same
     // index pages back again and again. Let the log grow to about 64 MB first; the checkpointer copies it
     // once the store is quiet, so that closing has little left to copy.
-    db->exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(kLogCheckpointPages));
+    db->exec(QStringLiteral("PRAGMA wal_autocheckpoint=16384"));
     return db;
 }
 

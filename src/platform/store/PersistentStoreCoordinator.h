@@ -25,10 +25,6 @@ public:
     // schema, folder missing).
     static const QString kPersistentStoreOpenException; // "PersistentStoreOpenException"
     static constexpr int kSchemaVersion = 1;
-    // Log pages after which a commit copies the log into the store: for every connection, and for the
-    // saves of a long run of inserts (ManagedObjectContext::setSavesLongRun).
-    static constexpr int kLogCheckpointPages = 16384;
-    static constexpr int kLongRunLogCheckpointPages = 65536;
 
     explicit PersistentStoreCoordinator(std::shared_ptr<const ManagedObjectModel> model,
                                         QObject* parent = nullptr);
