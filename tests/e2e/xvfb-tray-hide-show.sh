@@ -62,7 +62,14 @@ open_tray_menu() {
   local before
   before=$(windows)
   xdotool mousemove --window "$ICON" 8 8 click 3
-  MENU=$(new_window "$before") || fail "no menu on a right click on the tray icon"
+  MENU=$(new_window "$before") || {
+    # What the display holds then, for the cause: each window of the program and which one is active.
+    for id in $(xdotool search --pid "$PID" 2>/dev/null); do
+      echo "window $id: $(xwininfo -id "$id" | awk -F: '/Absolute upper-left [XY]|^ *Width|^ *Height|Map State/ {printf "%s=%s ", $1, $2}')"
+    done
+    echo "active: $(xprop -root _NET_ACTIVE_WINDOW)"
+    fail "no menu on a right click on the tray icon"
+  }
   sleep 0.3
 }
 # Clicks the menu's first item (the menu opens below the tray at the top of the screen).
