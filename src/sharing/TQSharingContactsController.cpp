@@ -125,7 +125,10 @@ bool TQSharingContactsController::mayRemoveRow(int row) const
     const auto& person = m_container.at(row).person;
     if (!person || isOwnerRow(row) || SharingRoles::isOwner(*entry, person->address()))
         return false;
-    return SharingRoles::sameAddress(me, person->address()) || roleIndex()->userMayShare;
+    if (SharingRoles::sameAddress(me, person->address()))
+        return true;
+    // One row asked alone needs only the user's own role, not the whole list read into sets.
+    return m_reloadRoles ? m_reloadRoles->userMayShare : SharingRoles::mayShare(*entry, me);
 }
 
 bool TQSharingContactsController::isOwnerRow(int row) const
@@ -140,7 +143,10 @@ bool TQSharingContactsController::isOtherAccessRow(int row) const
 {
     const auto entry = this->entry();
     const std::shared_ptr<Mail> person = personAtRow(row);
-    return person && entry && !isOwnerRow(row) && roleIndex()->others.contains(person->objectID());
+    if (!person || !entry || isOwnerRow(row))
+        return false;
+    return m_reloadRoles ? m_reloadRoles->others.contains(person->objectID())
+                         : entry->others().contains(person);
 }
 
 std::shared_ptr<const TQSharingContactsController::RoleIndex> TQSharingContactsController::roleIndex() const
