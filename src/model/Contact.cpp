@@ -157,8 +157,8 @@ void Contact::fillAttributeFromGDataEntry(const GDataEntryPtr& gdataEntry)
     entry->addNamespaces(GDataEntryContact::contactNamespaces());
     const GDataLink photo = entry->photoLink();
     setAvatarETag(photo.isNull() || photo.ETag().isEmpty() ? QString() : photo.ETag());
-    if (const QString text = GDataBatchElements::textToStore(*entry); !text.isEmpty())
-        setXml(text);
+    if (const QByteArray text = GDataBatchElements::textToStore(*entry); !text.isEmpty())
+        setXmlFromUtf8(text);
 }
 
 void Contact::fillRelationshipFromGdataEntry(const GDataEntryPtr& gdataEntry, ManagedObjectContext* context)

@@ -224,8 +224,8 @@ void FileEntryAbstract::fillAttributeFromGDataEntry(const GDataEntryPtr& gdataEn
 
     // The stored text must stand alone: it declares every prefix the entry uses, and those of documents.
     entry->addNamespaces(GDataEntryDocBase::baseDocumentNamespaces());
-    if (const QString text = GDataBatchElements::textToStore(*entry); !text.isEmpty())
-        setXml(text);
+    if (const QByteArray text = GDataBatchElements::textToStore(*entry); !text.isEmpty())
+        setXmlFromUtf8(text);
 
     if (const auto bytes = entry->quotaBytesUsed())
         setQuotaBytesUsed(QVariant::fromValue<qint64>(*bytes));

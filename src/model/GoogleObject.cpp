@@ -47,6 +47,22 @@ QString GoogleObject::xml() const
 
 void GoogleObject::setXml(const QString& xml)
 {
+    if (const auto info = xmlInfoMadeIfMissing()) {
+        info->setXmlValue(xml);
+        didChangeValueForKey(QStringLiteral("xml"));
+    }
+}
+
+void GoogleObject::setXmlFromUtf8(const QByteArray& xml)
+{
+    if (const auto info = xmlInfoMadeIfMissing()) {
+        info->setXmlValueFromUtf8(xml);
+        didChangeValueForKey(QStringLiteral("xml"));
+    }
+}
+
+std::shared_ptr<XmlInfo> GoogleObject::xmlInfoMadeIfMissing()
+{
     auto info = xmlInfo();
     if (!info) {
         // A record made before companions existed, or whose XmlInfo was removed: give it one now.
@@ -55,10 +71,7 @@ void GoogleObject::setXml(const QString& xml)
             setXmlInfo(info);
         }
     }
-    if (!info)
-        return;
-    info->setXmlValue(xml);
-    didChangeValueForKey(QStringLiteral("xml"));
+    return info;
 }
 
 QVariant GoogleObject::valueForKey(const QString& key) const

@@ -23,6 +23,7 @@ public:
     // xmlInfo.xmlValue; nothing without text.
     QString xml() const;
     void setXml(const QString& xml);
+    void setXmlFromUtf8(const QByteArray& xml);
 
     QVariant valueForKey(const QString& key) const override;
     void setValueForKey(const QString& key, const QVariant& value) override;
@@ -41,6 +42,9 @@ protected:
             return typed;
         return std::make_shared<T>(parsed->XMLDocument(), parsed->XMLElement());
     }
+
+private:
+    std::shared_ptr<XmlInfo> xmlInfoMadeIfMissing();
 };
 
 } // namespace tavrel

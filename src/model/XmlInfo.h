@@ -12,6 +12,7 @@ class XmlInfo : public ManagedObject
 public:
     QString xmlValue() const;
     void setXmlValue(const QString& xml);
+    void setXmlValueFromUtf8(const QByteArray& xml); // as received: stored without conversions
     std::shared_ptr<GoogleObject> googleObject() const;
 };
 

@@ -61,12 +61,12 @@ QString GDataBatchElements::XMLStringWithoutBatchElements(const GDataEntryBase& 
     return copy->XMLString();
 }
 
-QString GDataBatchElements::textToStore(const GDataEntryBase& entry)
+QByteArray GDataBatchElements::textToStore(const GDataEntryBase& entry)
 {
     if (!hasBatchElements(entry))
-        if (QString received = entry.receivedXMLString(); !received.isNull())
+        if (QByteArray received = entry.receivedXMLData(); !received.isNull())
             return received;
-    return XMLStringWithoutBatchElements(entry);
+    return XMLStringWithoutBatchElements(entry).toUtf8();
 }
 
 QByteArray GDataBatchElements::requestData(const GDataObjectPtr& object, bool batch)

@@ -18,7 +18,7 @@ public:
     static QString XMLStringWithoutBatchElements(const GDataEntryBase& entry);
     // The same, taken as it came in its page when nothing changed the page since and the entry holds
     // no batch elements: writing thousands of entries out again cost a full synchronisation dearly.
-    static QString textToStore(const GDataEntryBase& entry);
+    static QByteArray textToStore(const GDataEntryBase& entry); // UTF-8
     // The object as a request sends it: an entry without batch elements; a batch feed whose entries keep
     // only their own identifier and operation.
     static QByteArray requestData(const GDataObjectPtr& object, bool batch);

@@ -20,10 +20,9 @@ QByteArray GDataObject::XMLData() const
     return m_document->serialize(m_element, m_addedURIs, true);
 }
 
-QString GDataObject::receivedXMLString() const
+QByteArray GDataObject::receivedXMLData() const
 {
-    const QByteArray text = m_document->receivedText(m_element, m_addedURIs);
-    return text.isNull() ? QString() : QString::fromUtf8(text);
+    return m_document->receivedText(m_element, m_addedURIs);
 }
 
 QString GDataObject::stringValue() const

@@ -39,7 +39,7 @@ public:
     // The element's text as it came in its page, declaring what it takes from the page and those added
     // with addNamespaces(): it reads back as the same element. Null when the object was not read so, or
     // its document changed since (then XMLString() says what it holds).
-    QString receivedXMLString() const;
+    QByteArray receivedXMLData() const; // the same in UTF-8, as it came
     // The concatenated text content of the element and its descendants.
     QString stringValue() const;
 

@@ -54,7 +54,7 @@ QVariantMap ManagedObject::changedValues() const
     if (!m_entity)
         return result;
     for (int i : m_changedAttributes)
-        result.insert(m_entity->attributes()[i]->name, m_values.at(i));
+        result.insert(m_entity->attributes()[i]->name, readableValue(i));
     for (int r : m_changedRelationships) {
         const QString& name = m_entity->relationships()[r]->name;
         result.insert(name, valueForKey(name));
@@ -92,7 +92,7 @@ QVariant ManagedObject::valueForKey(const QString& key) const
         const int i = m_entity->attributeIndex(key);
         if (i >= 0) {
             fire();
-            return m_values.value(i);
+            return readableValue(i);
         }
         if (const RelationshipDescription* r = m_entity->relationship(key)) {
             if (!r->toMany) {
@@ -136,7 +136,7 @@ void ManagedObject::setValueForKey(const QString& key, const QVariant& value)
     const int i = attributeIndexOrThrow(key);
     fire();
     const QVariant coerced = m_entity->attributes()[i]->coerce(value);
-    const QVariant current = m_values.at(i);
+    const QVariant current = readableValue(i);
     if (KeyValueCoding::isNil(current) == KeyValueCoding::isNil(coerced) &&
         (KeyValueCoding::isNil(current) || (current.typeId() == coerced.typeId() && current == coerced)))
         return; // same value: no change to save or announce
@@ -145,6 +145,34 @@ void ManagedObject::setValueForKey(const QString& key, const QVariant& value)
     if (m_context)
         m_context->recordChange(this);
     notifyObservers(key);
+}
+
+void ManagedObject::setUtf8TextForKey(const QString& key, const QByteArray& utf8)
+{
+    const int i = attributeIndexOrThrow(key);
+    if (m_entity->attributes()[i]->type != AttributeDescription::Type::String) {
+        setValueForKey(key, utf8.isNull() ? QVariant() : QVariant(QString::fromUtf8(utf8)));
+        return;
+    }
+    fire();
+    const QVariant& current = m_values.at(i);
+    if (utf8.isNull() ? KeyValueCoding::isNil(current)
+                      : current.typeId() == QMetaType::QByteArray && current.toByteArray() == utf8)
+        return; // same value: no change to save or announce
+    m_values.set(i, utf8.isNull() ? QVariant() : QVariant(utf8));
+    m_changedAttributes.insert(i);
+    if (m_context)
+        m_context->recordChange(this);
+    notifyObservers(key);
+}
+
+QVariant ManagedObject::readableValue(int i) const
+{
+    const QVariant& value = m_values.at(i);
+    if (value.typeId() == QMetaType::QByteArray &&
+        m_entity->attributes()[i]->type == AttributeDescription::Type::String)
+        return QString::fromUtf8(value.toByteArray());
+    return value;
 }
 
 QVariant ManagedObject::valueForKeyPath(const QString& keyPath) const
@@ -174,7 +202,7 @@ QVariant ManagedObject::primitiveValueForKey(const QString& key) const
         return valueForKey(key);
     const int i = attributeIndexOrThrow(key);
     fire();
-    return m_values.value(i);
+    return readableValue(i);
 }
 
 void ManagedObject::setPrimitiveValueForKey(const QString& key, const QVariant& value)

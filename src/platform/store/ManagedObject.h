@@ -62,6 +62,9 @@ public:
     // back to the base. An unknown key raises NSUndefinedKeyException.
     virtual QVariant valueForKey(const QString& key) const;
     virtual void setValueForKey(const QString& key, const QVariant& value);
+    // A text attribute set from UTF-8 as it came: kept so until it is read (as a QString) or stored, so
+    // that a large text (an entry's stored copy) reaches the store without two conversions.
+    void setUtf8TextForKey(const QString& key, const QByteArray& utf8);
     // Dotted path; through a to-many the result is a QVariantList of the next values (flattened).
     QVariant valueForKeyPath(const QString& keyPath) const;
     void setValueForKeyPath(const QString& keyPath, const QVariant& value);
@@ -132,6 +135,7 @@ private:
 
     void fire() const; // loads values when a fault
     int attributeIndexOrThrow(const QString& key) const;
+    QVariant readableValue(int i) const; // as readers see it: text set from UTF-8 as a QString
     const RelationshipDescription* relationshipOrThrow(const QString& key) const;
     void notifyObservers(const QString& key);
     void checkSameContext(const ManagedObject* other, const QString& key) const;

@@ -239,6 +239,12 @@ void SqliteStatement::bindText(int index, const QString& value)
                       SQLITE_TRANSIENT);
 }
 
+void SqliteStatement::bindUtf8Text(int index, const QByteArray& utf8)
+{
+    sqlite3_bind_text64(m_statement, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                        SQLITE_UTF8);
+}
+
 void SqliteStatement::bindNull(int index)
 {
     sqlite3_bind_null(m_statement, index);

@@ -21,6 +21,7 @@ public:
     void bind(int index, const QVariant& value);
     void bindInt64(int index, qint64 value);
     void bindText(int index, const QString& value);
+    void bindUtf8Text(int index, const QByteArray& utf8);
     void bindNull(int index);
     // True while a row is available.
     bool step();

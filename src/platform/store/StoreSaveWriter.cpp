@@ -27,6 +27,13 @@ void bindAttribute(SqliteStatement& s, int index, const AttributeDescription* a,
             return;
         }
         break;
+    case QMetaType::QByteArray:
+        // Text set from UTF-8 as it came (ManagedObject::setUtf8TextForKey): the file holds UTF-8.
+        if (a->type == AttributeDescription::Type::String) {
+            s.bindUtf8Text(index, value.toByteArray());
+            return;
+        }
+        break;
     case QMetaType::Bool:
         if (a->type == AttributeDescription::Type::Bool) {
             s.bindInt64(index, value.toBool() ? 1 : 0);

@@ -65,6 +65,33 @@ TEST_F(StoreTest, SavedValuesSurviveReopenWithTheirTypes)
     EXPECT_THROW(n->valueForKey("nothing"), Exception);
 }
 
+// A large text handed over in UTF-8 as it came is kept so until stored: readers see text all along, the
+// file holds text (found by a text comparison), and the same bytes again are no change.
+TEST_F(StoreTest, TextSetFromUtf8IsTextToReadersAndInTheFile)
+{
+    const QString text = QStringLiteral("<entry>Zoë ✓ 𝄞</entry>");
+    auto note = insert("Note", {{"title", "before"}});
+    note->setUtf8TextForKey(QStringLiteral("body"), text.toUtf8());
+    EXPECT_EQ(note->valueForKey("body").typeId(), QMetaType::QString);
+    EXPECT_EQ(note->stringValue("body"), text);
+    EXPECT_EQ(note->changedValues().value(QStringLiteral("body")).toString(), text);
+    Error error;
+    ASSERT_TRUE(context().save(&error)) << error.description().toStdString();
+    note->setUtf8TextForKey(QStringLiteral("body"), text.toUtf8());
+    EXPECT_FALSE(context().hasChanges());
+    note->setValueForKey(QStringLiteral("body"), text);
+    EXPECT_FALSE(context().hasChanges());
+    note.reset();
+
+    open();
+    const auto found = fetch("Note", Predicate::format("body == %@", text));
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->stringValue("body"), text);
+    // Not a text attribute: converted as any value set.
+    found[0]->setUtf8TextForKey(QStringLiteral("rank"), QByteArray("7"));
+    EXPECT_EQ(found[0]->int64Value("rank"), 7);
+}
+
 TEST_F(StoreTest, FetchOfAnAbstractParentFindsEverySubEntity)
 {
     insert("Note", {{"title", "n1"}});
