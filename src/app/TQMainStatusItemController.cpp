@@ -28,6 +28,8 @@
 #include "window/ActionRequests.h"
 #include "window/StandardKeys.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QWidgetAction>
 
 namespace tavrel {
@@ -127,6 +129,15 @@ void TQMainStatusItemController::setupMenubarIcon()
     addItem(QStringLiteral("QuitApplication"), Commands::terminate, nullptr);
     StandardKeys::showKeys(m_menu);
     CommandValidation::attachToMenu(m_menu);
+    connect(m_menu, &QMenu::aboutToShow, this, [this] {
+        m_menuShown.start();
+        m_menuItemChosen = false;
+    });
+    connect(m_menu, &QMenu::triggered, this, [this] { m_menuItemChosen = true; });
+    // Whether the application's deactivation closed the menu is known once that event is through.
+    connect(m_menu, &QMenu::aboutToHide, this, &TQMainStatusItemController::menuDidClose,
+            Qt::QueuedConnection);
+    qApp->installEventFilter(this);
 
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         m_trayIcon = new QSystemTrayIcon();
@@ -159,6 +170,27 @@ void TQMainStatusItemController::trayActivated(QSystemTrayIcon::ActivationReason
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
         if (CordelAppDelegate* delegate = CordelAppDelegate::sharedDelegate())
             delegate->toggleMainWindow(nullptr);
+}
+
+bool TQMainStatusItemController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Seen after the application has closed its popups for it.
+    if (watched == qApp && event->type() == QEvent::ApplicationDeactivate)
+        m_deactivated.start();
+    return QObject::eventFilter(watched, event);
+}
+
+void TQMainStatusItemController::menuDidClose()
+{
+    if (!m_menu || m_menu->isVisible() || m_menuItemChosen || !m_menuShown.isValid() ||
+        !m_deactivated.isValid())
+        return;
+    const qint64 openFor = m_menuShown.elapsed();
+    // Closed by a deactivation that came while it was open, shortly after it opened, not by the user.
+    if (m_deactivated.elapsed() > openFor || openFor > kLateDeactivationMs)
+        return;
+    m_deactivated.invalidate();
+    m_menu->popup(m_menu->pos());
 }
 
 bool TQMainStatusItemController::isSignedIn() const

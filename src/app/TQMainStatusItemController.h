@@ -7,6 +7,7 @@
 #include "session/ConnectionStatus.h"
 #include "session/TQSession.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QMenu>
 #include <QObject>
@@ -100,6 +101,8 @@ private:
     void setIconImage(const QString& name);
     void trayActivated(QSystemTrayIcon::ActivationReason reason);
     bool fillsRecentModifiedMenu(QObject* item);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void menuDidClose();
 
     QMenu* m_menu = nullptr;
     QSystemTrayIcon* m_trayIcon = nullptr;
@@ -115,6 +118,12 @@ private:
     QPointer<TQSession> m_session;
     QList<QMetaObject::Connection> m_sessionConnections;
     QString m_currentIcon;
+    // The menu a user just opened outlives the application's deactivation that X11 reports late (up
+    // to 400 ms after the last window lost the focus, as after a minimise): it opens again where it was.
+    static constexpr int kLateDeactivationMs = 1000;
+    QElapsedTimer m_menuShown;
+    QElapsedTimer m_deactivated;
+    bool m_menuItemChosen = false;
 };
 
 } // namespace tavrel

@@ -312,6 +312,32 @@ TEST_F(StatusItemTest, RecentlyChangedListsTheTenLatestDocumentsAndOpensTheirPag
 
 // A minimised window is on no screen: the menu offers Show for it, and Show, a click on the tray's
 // icon and a later start of the program each bring it back, restored and shown.
+// X11 tells the application it is no longer active up to 400 ms after its last window lost the focus,
+// and the application then closes its popups: a menu the user opened from the tray just after a
+// minimise opens again where it was; one the user closed stays closed.
+TEST_F(StatusItemTest, TheMenuJustOpenedOutlivesALateDeactivationNotTheUsersClose)
+{
+    QMenu* menu = idleTrayItem()->menu();
+    const auto deactivate = [] {
+        QEvent event(QEvent::ApplicationDeactivate);
+        QCoreApplication::sendEvent(qApp, &event);
+    };
+    menu->popup(QPoint(40, 40));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    const QPoint at = menu->pos();
+    deactivate();
+    EXPECT_FALSE(menu->isVisible()); // closed by the application, as Qt does
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_EQ(menu->pos(), at);
+
+    QTest::keyClick(menu, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+    QCoreApplication::processEvents(); // the close is taken in
+    deactivate();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(menu->isVisible());
+}
+
 TEST_F(StatusItemTest, AMinimisedWindowIsOfferedAndBroughtBackByShowTheIconAndALaterStart)
 {
     TQMainStatusItemController* controller = trayItem();
