@@ -782,6 +782,29 @@ TEST_F(SharingListsTest, SharingDetailsMergesPeopleWithBadgesVariesAndChangesAll
               StringTable::text(QStringLiteral("Varies")));
 }
 
+// A document whose access list is not read yet makes the view of several say the sharing is not known
+// yet, never "Private" or "Varies", until the list is stored.
+TEST_F(SharingListsTest, SharingDetailsOfADocumentWhoseListIsNotReadYetSaysSoUntilItIs)
+{
+    const auto alpha = entry(QStringLiteral("document:alpha"));
+    ASSERT_TRUE(alpha);
+    alpha->setAccessListUnavailable(true);
+    TQSharingDetailsController* both =
+        detailsOf({QStringLiteral("document:alpha"), QStringLiteral("document:linked")});
+    const auto title = [&] {
+        return dynamic_cast<TQPopUpButtonCell*>(both->privacySettings()->popUpCell())->fixedTitle();
+    };
+    EXPECT_EQ(title(), StringTable::text(QStringLiteral("SharingNotKnownYet")));
+    EXPECT_FALSE(both->privacySettings()->isEnabled());
+    EXPECT_TRUE(both->unavailableLabel()->isVisibleTo(both->view()));
+
+    alpha->setAccessListUnavailable(false);
+    both->refresh();
+    EXPECT_EQ(title(), StringTable::text(QStringLiteral("Varies")));
+    EXPECT_TRUE(both->privacySettings()->isEnabled());
+    EXPECT_FALSE(both->unavailableLabel()->isVisibleTo(both->view()));
+}
+
 TEST_F(SharingListsTest, SharingDetailsAppliesThePermissionRuleToThePrivacyPopUp)
 {
     // The user may change neither: the banner, nothing sent.
