@@ -87,6 +87,8 @@ TEST_F(StoreTest, TextSetFromUtf8IsTextToReadersAndInTheFile)
     const auto found = fetch("Note", Predicate::format("body == %@", text));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0]->stringValue("body"), text);
+    found[0]->setUtf8TextForKey(QStringLiteral("body"), text.toUtf8()); // read back as text: the same
+    EXPECT_FALSE(context().hasChanges());
     // Not a text attribute: converted as any value set.
     found[0]->setUtf8TextForKey(QStringLiteral("rank"), QByteArray("7"));
     EXPECT_EQ(found[0]->int64Value("rank"), 7);
