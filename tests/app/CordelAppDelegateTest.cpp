@@ -219,12 +219,17 @@ TEST_F(CordelAppDelegateTest, AWaitingSignInAsksForItsPageAgainWhenTheServiceCom
     m_account.service.setAuthorizationDenied(false);
     const quint16 port = m_account.service.port();
     m_account.service.stop();
+    // The browser finds no service and shows its own error: it must not load the page later, when
+    // the service is back (its fetch could start after the restart on a loaded machine).
+    m_browserSignsIn = false;
     QTest::mouseClick(shownSignInWindow()->mainButton(), Qt::LeftButton);
     ASSERT_TRUE(
         waitUntil(says(StringTable::format(QStringLiteral("SignInServiceNotAnswering"), host)), 10000));
     ASSERT_TRUE(shownSignInWindow()->isWaiting());
+    ASSERT_TRUE(waitUntil([this] { return m_signInPages.size() == 2; }));
     const qsizetype asked = m_signInPages.size();
 
+    m_browserSignsIn = true;
     ASSERT_TRUE(m_account.service.start(port));
     EXPECT_TRUE(waitUntil([&] { return window() && window()->window()->isVisible(); }, 20000))
         << shownSignInWindow()->messageLabel()->text().toStdString();
