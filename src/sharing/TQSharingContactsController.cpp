@@ -433,12 +433,16 @@ void TQSharingContactsController::refresh()
         return;
     const auto entry = this->entry();
     const int index = entry ? SharingPermissions::privacyIndex(*entry) : 0;
-    // The people and the access the store may still hold of a list not read yet are no answer to who
-    // has access: the pop-up names no visibility and offers none until the list is stored.
     const bool unavailable = entry && entry->accessListUnavailable();
     if (SharingPermissions::hasLinkRow(index) && !unavailable)
         insertLinkRow();
     selectPrivacyIndex(index);
+    showAccessListUnavailable(unavailable);
+    reloadRows();
+}
+
+void TQSharingContactsController::showAccessListUnavailable(bool unavailable)
+{
     if (m_privacySettings) {
         if (auto* cell = dynamic_cast<TQPopUpButtonCell*>(m_privacySettings->popUpCell());
             cell && unavailable)
@@ -449,7 +453,6 @@ void TQSharingContactsController::refresh()
         m_unavailableLabel->setVisible(unavailable);
     if (m_dynamicTable)
         m_dynamicTable->setVisible(!unavailable);
-    reloadRows();
 }
 
 void TQSharingContactsController::reloadRows()

@@ -154,6 +154,9 @@ protected:
     void setContainer(const QList<Row>& rows) { m_container = rows; }
     QList<Row>& mutableContainer() { return m_container; }
     void selectPrivacyIndex(int index);
+    // While an access list is not read yet, the people and access the store may still hold are no
+    // answer to who has access: the pop-up names no visibility and offers none, the list is hidden.
+    void showAccessListUnavailable(bool unavailable);
     // A privacy item chosen from the pop-up's menu becomes its selection.
     void takePrivacyChoice(QObject* sender);
     // The rows chosen for the selection commands (the selected rows).

@@ -193,20 +193,11 @@ void TQSharingDetailsController::invalidate()
         selectPrivacyIndex(index);
         m_privacyVaries = false;
     }
-    // A document whose access list is not read yet says nothing of who has access: the view says so,
-    // as the view of one document does, rather than "Private" or a list of the others' people.
-    const bool unavailable = std::any_of(m_items.cbegin(), m_items.cend(), [](const auto& item) {
+    // One document whose access list is not read yet leaves who has access to them all unknown,
+    // rather than "Private" or a list of the others' people.
+    showAccessListUnavailable(std::any_of(m_items.cbegin(), m_items.cend(), [](const auto& item) {
         return item && item->accessListUnavailable();
-    });
-    if (BasicPopUpButton* privacy = privacySettings()) {
-        if (auto* cell = dynamic_cast<TQPopUpButtonCell*>(privacy->popUpCell()); cell && unavailable)
-            cell->setFixedTitle(StringTable::text(QStringLiteral("SharingNotKnownYet")));
-        privacy->setEnabled(!unavailable);
-    }
-    if (unavailableLabel())
-        unavailableLabel()->setVisible(unavailable);
-    if (dynamicTable())
-        dynamicTable()->setVisible(!unavailable);
+    }));
     m_reloadRoles = itemRoles();
     reloadRows();
     m_reloadRoles.reset();

@@ -206,8 +206,9 @@ TEST_P(CrowdedAccessListTest, AListThatPassesAnAnswerIsReadInPagesAndNeverShownA
                   StringTable::text(QStringLiteral("AccessListNotKnownYet")));
         EXPECT_EQ(people->privacySettings()->isEnabled(), !shape.readOnItsOwn);
     }
-    if (shape.readOnItsOwn)
+    if (shape.readOnItsOwn) {
         EXPECT_TRUE(test::waitUntil([&] { return m_account.service.hangingRequests() == 1; }, 20000));
+    }
 
     m_account.service.clearFaults();
     for (int d = 0; d < shape.documents; ++d) {

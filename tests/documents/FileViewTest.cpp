@@ -658,9 +658,10 @@ TEST_F(FileViewTest, DeleteActsOnTheRecordWhereverTheFocusIsFromTheMomentTheView
         QWidget* focused = QApplication::focusWidget();
         ASSERT_TRUE(focused && content->isAncestorOf(focused) && focused->isVisible())
             << (focused ? focused->metaObject()->className() : "no focus");
-        if (tab == 0)
+        if (tab == 0) {
             EXPECT_EQ(focused,
                       qobject_cast<TQFilePreviewController*>(view->tabController(0))->previewHolder());
+        }
         ActionRequests::Recorder requests;
         QTest::keyClick(focused, Qt::Key_Delete);
         EXPECT_EQ(trashes(requests), 1);
@@ -944,8 +945,9 @@ TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
         ASSERT_TRUE(test::waitUntil([&] { return !tab || tab->runningActions() == 0; }, 10000));
         ASSERT_TRUE(test::waitUntil([&] { return !view || view->runningActions() == 0; }, 10000));
         EXPECT_TRUE(catcher.errors.isEmpty()) << catcher.errors.value(0).localizedDescription().toStdString();
-        if (row.removal != Leave)
+        if (row.removal != Leave) {
             EXPECT_EQ(stack.topController(), view.data());
+        }
         stack.popToRootController();
     }
     stack.view()->setParent(&window);

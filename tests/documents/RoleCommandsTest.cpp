@@ -242,9 +242,10 @@ TEST_F(RoleCommandsTest, EachPlaceOffersOnlyWhatTheUsersRoleAllows)
         const bool mine = document == QLatin1String("document:mine");
         const int owner = rowOfPerson(people, mine ? kUser : QStringLiteral("bob@example.org"));
         EXPECT_EQ(removal(people, owner), std::make_pair(false, false)) << "people: remove the owner";
-        if (!mine)
+        if (!mine) {
             EXPECT_EQ(removal(people, rowOfPerson(people, kUser)), std::make_pair(true, true))
                 << "people: the user leaves";
+        }
 
         // A refused removal sends nothing.
         if (!each.removeOther) {

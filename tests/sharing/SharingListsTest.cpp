@@ -466,10 +466,12 @@ TEST_F(SharingListsTest, TheRowCommandsAnswerFromTheTableAndFollowTheClickedRow)
     ASSERT_EQ(rowNames(linked), (QStringList{QStringLiteral("demo@tavrel.test"), QStringLiteral("link"),
                                              QStringLiteral("ann@tavrel.test")}));
     // Every command of the row menus is the list's own, not found by name.
-    for (QAction* action : linked->rowMenu()->actions())
-        if (!action->isSeparator())
+    for (QAction* action : linked->rowMenu()->actions()) {
+        if (!action->isSeparator()) {
             EXPECT_TRUE(linked->commandTable().contains(UserInterfaceItem::command(action)))
                 << qPrintable(UserInterfaceItem::command(action));
+        }
+    }
     EXPECT_TRUE(linked->commandTable().contains(Commands::copyLink));
 
     struct Case
@@ -634,8 +636,9 @@ TEST_F(SharingListsTest, TheVCardFolderPanelIsTitledAndStartsWhereTheUserLooks)
     const QString documents = QDir(home().path()).filePath(QStringLiteral("Documents"));
     for (const bool hasDocuments : {false, true}) {
         SCOPED_TRACE(hasDocuments ? "with a documents folder" : "without one");
-        if (hasDocuments)
+        if (hasDocuments) {
             ASSERT_TRUE(QDir().mkpath(documents));
+        }
         beta->exportTovCard(nullptr);
         QPointer<QFileDialog> panel =
             beta->view()->window()->findChild<QFileDialog*>(QStringLiteral("vCardFolderPanel"));
