@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace tavrel::test {
@@ -459,18 +460,31 @@ TEST_F(DocumentsTest, ConcurrentClientsAndTestChangesKeepTheAccountConsistent)
     const qint64 before = m_service.largestChangestamp();
     const int port = m_service.port();
     std::atomic<int> failures{0};
+    std::mutex firstFailureMutex;
+    std::string firstFailure;
+    const auto said = [](const httplib::Result& result) {
+        return result ? std::to_string(result->status) : httplib::to_string(result.error());
+    };
     std::vector<std::thread> clients;
     for (int t = 0; t < 6; ++t) {
         clients.emplace_back([&, t] {
             httplib::Client c("127.0.0.1", port);
+            // Consistency is tested here, not speed: six clients beside a sanitized build of a loaded
+            // machine can wait longer than the library's 5 s for an answer.
+            c.set_read_timeout(60);
+            c.set_write_timeout(60);
             const httplib::Headers h = auth({{"If-Match", "*"}});
             for (int i = 0; i < 20; ++i) {
                 const QString rid = owned.at((t * 20 + i) % owned.size());
                 auto page = c.Get("/feeds/default/private/expandAcl?max-results=100&showfolders=true", h);
                 auto put = c.Put(entryPath(rid), h, entryXml(QStringLiteral("T%1 %2").arg(t).arg(i), "*"),
                                  "application/atom+xml");
-                if (!page || page->status != 200 || !put || put->status != 200)
+                if (!page || page->status != 200 || !put || put->status != 200) {
                     ++failures;
+                    std::lock_guard lock(firstFailureMutex);
+                    if (firstFailure.empty())
+                        firstFailure = "list " + said(page) + ", change " + said(put);
+                }
             }
         });
     }
@@ -478,7 +492,7 @@ TEST_F(DocumentsTest, ConcurrentClientsAndTestChangesKeepTheAccountConsistent)
         m_service.renameDocument(ids.at(200 + i), QStringLiteral("Mine %1").arg(i));
     for (std::thread& c : clients)
         c.join();
-    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(failures.load(), 0) << firstFailure;
     EXPECT_EQ(m_service.largestChangestamp(), before + 6 * 20 + 50) << "every change got its own stamp";
     auto changes =
         parse(get("/feeds/default/private/changes?max-results=500&start-index=" + std::to_string(before + 1))

@@ -75,7 +75,7 @@ TEST_F(FaultAndAuthTest, EachFaultKindShowsOnTheWire)
         f.delayMs = 50;
         f.bytes = 100;
         m_service.addFault(f);
-        m_client = std::make_unique<httplib::Client>("127.0.0.1", m_service.port());
+        reconnect();
         auto r = get("/feeds/default/private/full");
         EXPECT_EQ(bool(r) && r->status == 200, row.answered) << int(row.kind);
         if (r && r->status == 200) {
@@ -83,7 +83,7 @@ TEST_F(FaultAndAuthTest, EachFaultKindShowsOnTheWire)
             EXPECT_EQ(bool(doc.load_buffer(r->body.data(), r->body.size())), row.wellFormed) << int(row.kind);
         }
     }
-    m_client = std::make_unique<httplib::Client>("127.0.0.1", m_service.port());
+    reconnect();
     EXPECT_EQ(get("/feeds/default/private/full")->status, 200) << "faults are used up";
 }
 

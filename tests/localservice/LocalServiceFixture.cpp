@@ -9,11 +9,16 @@ void LocalServiceFixture::SetUp()
     generate(12, 3, 5);
     QString error;
     ASSERT_TRUE(m_service.start(0, &error)) << error.toStdString();
+    reconnect();
+    m_token = m_service.issueAccessToken().toStdString();
+}
+
+void LocalServiceFixture::reconnect()
+{
     m_client = std::make_unique<httplib::Client>("127.0.0.1", m_service.port());
     m_client->set_read_timeout(10);
     m_client->set_keep_alive(true);
     m_client->set_tcp_nodelay(true);
-    m_token = m_service.issueAccessToken().toStdString();
 }
 
 void LocalServiceFixture::TearDown()

@@ -20,6 +20,8 @@ protected:
     // Regenerates the account (keeps the server running).
     void generate(int documents, int collections = 0, int contacts = 0);
 
+    // A new connection, as the first one was made (after one the service dropped).
+    void reconnect();
     httplib::Headers auth(httplib::Headers extra = {}) const;
     httplib::Result get(const std::string& path, httplib::Headers extra = {});
     httplib::Result send(const char* method, const std::string& path, const std::string& body,

@@ -66,7 +66,7 @@ TEST_F(TransferTest, ResumableUploadResumesAfterADroppedConnection)
     auto broken = putChunk(session, data, 0, data.size(), "application/zip");
     EXPECT_TRUE(!broken || broken->status != 201) << "the connection was dropped";
 
-    m_client = std::make_unique<httplib::Client>("127.0.0.1", m_service.port());
+    reconnect();
     auto status = putChunk(session, {}, 0, data.size());
     ASSERT_TRUE(status);
     EXPECT_EQ(status->status, 308);
