@@ -4,6 +4,7 @@
 #include "platform/store/KeyValueCoding.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include <QAnyStringView>
 #include <QThread>
 
 namespace tavrel {
@@ -157,11 +158,11 @@ void ManagedObject::setUtf8TextForKey(const QString& key, const QByteArray& utf8
     fire();
     const QVariant& current = m_values.at(i);
     // A stored text read back is a QString: the same text again is no change either.
-    const bool same =
-        utf8.isNull() ? KeyValueCoding::isNil(current)
-        : current.typeId() == QMetaType::QByteArray
-            ? current.toByteArray() == utf8
-            : current.typeId() == QMetaType::QString && current.toString() == QString::fromUtf8(utf8);
+    const bool same = utf8.isNull() ? KeyValueCoding::isNil(current)
+                      : current.typeId() == QMetaType::QByteArray
+                          ? current.toByteArray() == utf8
+                          : current.typeId() == QMetaType::QString &&
+                                QAnyStringView::equal(current.toString(), QUtf8StringView(utf8));
     if (same)
         return; // same value: no change to save or announce
     m_values.set(i, utf8.isNull() ? QVariant() : QVariant(utf8));
