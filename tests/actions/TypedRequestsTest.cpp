@@ -305,9 +305,10 @@ TEST_F(TypedRequestsTest, EveryRequestWritesTheKeysItsHandlerDeclaresAndTheHandl
         ActionRequester requester;
         ASSERT_TRUE(run(request, requester)) << request.action.toStdString() << " was never answered";
         const Error error = requester.error();
-        if (row.outcome == Outcome::Answers)
+        if (row.outcome == Outcome::Answers) {
             EXPECT_TRUE(error.isNull())
                 << request.action.toStdString() << ": " << error.description().toStdString();
+        }
         EXPECT_FALSE(error.domain() == VUvodozuManager::kErrorDomain &&
                      error.code() == VUvodozuManager::kMissingParameterErrorCode)
             << request.action.toStdString() << " refused its parameters";

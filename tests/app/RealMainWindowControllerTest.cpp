@@ -429,7 +429,6 @@ TEST_F(RealMainWindowControllerTest, TryAgainInTheBannerRunsTheFailedChangeAsThe
     launchWithTheList();
     if (HasFatalFailure())
         return;
-    TQSession* session = currentSession();
     TQAllItemsController* list = m_list;
     const QList<std::shared_ptr<File>> documents = m_documents;
     const QString rid = documents.first()->resourceId();

@@ -202,9 +202,10 @@ TEST_F(ContactViewsTest, ContactViewsRefuseShareAndThePageRefusesNewAndDelete)
     // Every command of the list's row menu is the list's own, not found by name.
     TQAllContactsController* list = root->allContactsList();
     for (QAction* action : list->rowMenu()->actions())
-        if (!action->isSeparator())
+        if (!action->isSeparator()) {
             EXPECT_TRUE(list->commandTable().contains(UserInterfaceItem::command(action)))
                 << qPrintable(UserInterfaceItem::command(action));
+        }
 }
 
 TEST_F(ContactViewsTest, ANewContactFromTheFavouritesIsStarred)

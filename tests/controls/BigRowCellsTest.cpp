@@ -151,8 +151,9 @@ TEST_F(BigRowCellsTest, TheTitleFrameFollowsTheRowsTextsInTheSameBounds)
         configure(fresh, c.after);
         const QRectF title = prototype.titleRectForBounds(row);
         EXPECT_EQ(title, fresh.titleRectForBounds(row)) << c.what;
-        if (!prototype.subtitle().isEmpty())
+        if (!prototype.subtitle().isEmpty()) {
             EXPECT_LE(title.bottom(), prototype.frameForSubtitleCellInBounds(row).top()) << c.what;
+        }
     }
 }
 

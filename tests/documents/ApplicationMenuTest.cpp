@@ -173,8 +173,9 @@ TEST_F(ApplicationMenuTest, OtherOffersTheInstalledApplicationsByNameAndIconTheK
         const QListWidgetItem* item = chooser.list()->item(row);
         const bool application = item->flags() & Qt::ItemIsSelectable;
         rows << (application ? item->text() : QStringLiteral("[%1]").arg(item->text()));
-        if (application)
+        if (application) {
             EXPECT_FALSE(item->icon().isNull()) << item->text().toStdString();
+        }
     }
     EXPECT_EQ(
         rows,

@@ -146,8 +146,9 @@ TEST_F(DeleteAfterUploadTest, DeleteTrashesWhatTheUserJustUploadedAndRemovesOnly
         EXPECT_EQ(batch().contains(QLatin1String("delete=true")), row.others) << batch().toStdString();
         EXPECT_EQ(m_account.service.documentTitle(rid), row.title) << "the service still holds it";
         // The trash reads the document back; the next row starts once it has.
-        if (!row.others)
+        if (!row.others) {
             EXPECT_TRUE(test::waitUntil([&] { return record->isTrashed(); }, 10000));
+        }
     }
 }
 

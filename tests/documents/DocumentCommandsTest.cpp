@@ -803,9 +803,10 @@ TEST_F(DocumentCommandsTest, OpeningANativeDocumentOnlineGoesToTheBrowserOrSaysW
                 return file.open(QIODevice::ReadOnly) && file.readAll() == link.toUtf8() + '\n';
             }));
         }
-        if (!row.banner.isEmpty())
+        if (!row.banner.isEmpty()) {
             EXPECT_TRUE(test::waitUntil([&] { return banner->plainText().contains(row.banner); }))
                 << banner->plainText().toStdString();
+        }
     }
     qputenv("PATH", path);
 }

@@ -88,8 +88,9 @@ TEST_F(PhotoStripTest, TheStripUnwindsLeftwardsFromTheFirstPhotoAndEndsInMoreWhe
     EXPECT_EQ(hide->externalAction(), QStringLiteral("rewindPhotos:"));
     for (int k = 1; k < buttons.size(); ++k)
         EXPECT_EQ(buttons[buttons.size() - 1 - k]->x(), hide->x() - 54 * k) << k;
-    if (cells + 1 >= places)
+    if (cells + 1 >= places) {
         EXPECT_EQ(buttons.constFirst()->externalAction(), QStringLiteral("showItemContacts:"));
+    }
 
     list->rewindPhotos(nullptr);
     EXPECT_EQ(list->tableView()->overlay(), nullptr);

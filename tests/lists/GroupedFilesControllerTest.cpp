@@ -1029,8 +1029,9 @@ TEST_F(GroupedFilesTest, AReadOfWhatTheSearchFiltersOutlivesChangesOfOtherRecord
         else
             m_context->insertNewObject(QStringLiteral("FileCachedFile"));
         m_context->processPendingChanges();
-        if (!ofItsRecords)
+        if (!ofItsRecords) {
             EXPECT_TRUE(test::waitUntil([&] { return controller->hasSearchBase(); }));
+        }
         for (const QString& search : {QStringLiteral("report 2"), QStringLiteral("unsaved")}) {
             controller->setSearchString(search);
             EXPECT_EQ(rows(*controller), searchedAfresh(key, search)) << qPrintable(search);

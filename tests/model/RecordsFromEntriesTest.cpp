@@ -551,8 +551,9 @@ TEST_F(RecordsFromEntries, EntriesAreStoredAsTheyCameInTheirPage)
         ASSERT_TRUE(back) << file->xml().toStdString();
         // The same tree as the entry had when it was stored, namespaces and all.
         EXPECT_EQ(expandedTree(*back->XMLDocument(), back->XMLElement()), written[i]) << cases[i].identifier;
-        if (cases[i].uri)
+        if (cases[i].uri) {
             EXPECT_TRUE(back->XMLString().contains(QLatin1String(cases[i].uri))) << cases[i].identifier;
+        }
     }
     EXPECT_EQ(File::fileWithIdentifier("changed", moc())->gdataEntry()->title(), "After");
     EXPECT_EQ(File::fileWithIdentifier("plain", moc())->gdataEntry()->writersCanInvite(), true);

@@ -63,8 +63,9 @@ TEST_F(ShareTokensTest, TypedTextBecomesAPersonAnAddressOrPlainText)
         SCOPED_TRACE(row.typed);
         const ShareToken made = token(QString::fromUtf8(row.typed));
         EXPECT_EQ(made.kind, row.kind);
-        if (row.address)
+        if (row.address) {
             EXPECT_EQ(made.address, QLatin1String(row.address));
+        }
         EXPECT_EQ(made.isPerson(), row.kind != ShareToken::Text);
     }
 }

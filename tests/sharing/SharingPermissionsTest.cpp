@@ -157,7 +157,7 @@ TEST_F(SharingPermissionsTest, GeneralRoleOverSeveralItems)
         {items({commenter}), 0},
         {items({reader, commenter}), 1},
     };
-    for (qsizetype i = 0; i < std::size(rows); ++i) {
+    for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(SharingPermissions::generalRoleOverItems(rows[i].items), rows[i].role);
     }
@@ -192,8 +192,9 @@ TEST_F(SharingPermissionsTest, PrivacyIndexAndWhatEachIndexSends)
         EXPECT_EQ(SharingPermissions::modeKey(*item->generalACL()), QLatin1String(row.mode));
         const auto title = SharingPermissions::popoverTitleKey(*item->generalACL());
         EXPECT_EQ(title.has_value(), row.title != nullptr);
-        if (row.title && title)
+        if (row.title && title) {
             EXPECT_EQ(*title, QLatin1String(row.title));
+        }
         if (row.index == 0)
             continue;
         // The index sends what it was read from: a round trip.

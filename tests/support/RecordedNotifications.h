@@ -16,7 +16,7 @@ namespace tavrel::test {
 struct Shown
 {
     QString name, title, message, identifier;
-    QUrl opens; // what a click on it opens
+    QUrl opens = {}; // what a click on it opens
     bool operator==(const Shown&) const = default;
 };
 

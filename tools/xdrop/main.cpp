@@ -25,7 +25,7 @@ xcb_atom_t atom(const char* name)
     auto cookie = xcb_intern_atom(g_connection, 0, uint16_t(std::strlen(name)), name);
     std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
         xcb_intern_atom_reply(g_connection, cookie, nullptr), &std::free);
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 // The value of a CARDINAL property, or -1.

@@ -133,8 +133,9 @@ TEST_F(TemporaryFilesTest, RemovesOnlyEmptyLeftoverFoldersOfThisUserWhoseProcess
     EXPECT_EQ(TemporaryFiles::removeLeftoverDirectories(), 1);
     EXPECT_FALSE(temporary.exists(leftover));
     for (const QString& stays : {kept, mine, running, unnumbered, someoneElses})
-        if (!stays.isEmpty())
+        if (!stays.isEmpty()) {
             EXPECT_TRUE(temporary.exists(stays)) << stays.toStdString();
+        }
     EXPECT_TRUE(QFileInfo::exists(made.toLocalFile()));
 }
 

@@ -68,8 +68,9 @@ TEST(BoundedPictures, APdfPageIsDrawnWithinTheCapsWhateverItsShape)
                          .arg(row.width)
                          .toStdString());
         const QSize size = BoundedPictures::pagePixels(row.points, row.width);
-        if (!row.expected.isEmpty())
+        if (!row.expected.isEmpty()) {
             EXPECT_EQ(size, row.expected);
+        }
         EXPECT_LE(size.width(), BoundedPictures::kMaximumPageSide);
         EXPECT_LE(size.height(), BoundedPictures::kMaximumPageSide);
         EXPECT_LE(qint64(size.width()) * size.height(), BoundedPictures::kMaximumPagePixels);
