@@ -3,12 +3,12 @@
 #include "model/Mail.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/TQLog.h"
-#include "platform/ui/CurrentEvent.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 #include "window/IViewFactory.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNavigationController.h"
+#include "window/TQSidebar.h"
 #include "window/TQSidebarController.h"
 #include "window/TQStandInViewController.h"
 #include "window/TQViewController.h"
@@ -153,11 +153,15 @@ void TQMainWindowModes::onSidebarModeChange(const Notification& notification)
         TQLog("E: Could not create controller for mode: %d", qint64(int(mode)));
         return;
     }
-    // A mode switch that a drag caused is undone when the drag is cancelled with Escape.
-    if (CurrentEvent::isCancel() && m_navigation->hasStoredState()) {
-        m_navigation->restoreNavigationHistory();
+    // A drag that opens a place keeps the stack it leaves, and a cancelled one puts that stack back, or
+    // the mode's own content when what was kept went meanwhile. Stack, title bar and sidebar agree.
+    using Activation = TQSidebar::Activation;
+    const auto activation =
+        Activation(notification.userInfo().value(TQSidebarController::kDragActivationKey).toInt());
+    if (activation == Activation::DragPutsBack && m_navigation->restoreNavigationHistory())
         return;
-    }
+    if (activation == Activation::DragOpensFirst)
+        m_navigation->storeNavigationHistory();
     if (int(mode) <= oldMode)
         m_navigation->installControllerFromTop(controller);
     else

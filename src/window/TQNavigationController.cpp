@@ -105,8 +105,9 @@ TQViewController* TQNavigationController::topController() const
 
 bool TQNavigationController::holds(const TQViewController* controller) const
 {
-    return controller && (controller == m_currentController ||
-                          m_navigationHistory.contains(const_cast<TQViewController*>(controller)));
+    auto* held = const_cast<TQViewController*>(controller);
+    return controller && (controller == m_currentController || m_navigationHistory.contains(held) ||
+                          m_storage.contains(held));
 }
 
 void TQNavigationController::setCurrentController(TQViewController* controller)
@@ -129,8 +130,12 @@ void TQNavigationController::dropHistory(TQViewController* kept)
         m_navigationHistory.append(kept);
     if (m_toolbar)
         m_toolbar->dropNavigationButtons();
-    // The one sliding out goes when its slide ends.
-    for (const QPointer<TQViewController>& controller : dropped)
+    controllersLeft(dropped);
+}
+
+void TQNavigationController::controllersLeft(const QList<QPointer<TQViewController>>& controllers)
+{
+    for (const QPointer<TQViewController>& controller : controllers)
         if (std::none_of(m_entries.cbegin(), m_entries.cend(),
                          [&controller](const Entry& entry) { return entry.removeController == controller; }))
             controllerLeft(controller);
@@ -302,25 +307,47 @@ void TQNavigationController::goBack(QObject*)
 
 void TQNavigationController::storeNavigationHistory()
 {
-    m_storage.clear();
-    m_storage.append(m_currentController);
-    m_storage.append(m_navigationHistory);
+    QList<QPointer<TQViewController>> copy{m_currentController};
+    copy.append(m_navigationHistory);
+    const QList<QPointer<TQViewController>> previous = std::exchange(m_storage, copy);
     if (m_toolbar)
         m_toolbar->storeNavigationButtons();
+    controllersLeft(previous);
 }
 
-void TQNavigationController::restoreNavigationHistory()
+bool TQNavigationController::restoreNavigationHistory()
 {
     if (m_storage.isEmpty())
-        return;
-    const QList<QPointer<TQViewController>> stored = std::exchange(m_storage, {});
-    installControllerFromBottom(stored.constLast());
-    // The stored root is the root again without resetting the restored history below.
-    m_currentController = stored.constFirst();
-    m_navigationHistory = stored.mid(1);
+        return false;
+    // A controller that went while stored (a detail view whose record left) ends what comes back: the
+    // ones above it came from it, and each back button names the one below.
+    QList<QPointer<TQViewController>> kept;
+    for (const QPointer<TQViewController>& controller : std::as_const(m_storage)) {
+        if (!controller)
+            break;
+        kept.append(controller);
+    }
+    if (kept.isEmpty()) {
+        forgetStoredState();
+        return false;
+    }
+    // The copy still holds its controllers while the top slides in and the root's history is reset.
+    installControllerFromBottom(kept.constLast());
+    m_currentController = kept.constFirst();
+    m_navigationHistory = kept.mid(1);
     if (m_toolbar)
-        m_toolbar->restoreNavigationButtons();
+        m_toolbar->restoreNavigationButtons(m_navigationHistory.size());
+    controllersLeft(std::exchange(m_storage, {}));
     emit topControllerDidChange(topController());
+    return true;
+}
+
+void TQNavigationController::forgetStoredState()
+{
+    const QList<QPointer<TQViewController>> stored = std::exchange(m_storage, {});
+    if (m_toolbar)
+        m_toolbar->forgetNavigationButtons();
+    controllersLeft(stored);
 }
 
 void TQNavigationController::clearFirstResponder()

@@ -24,6 +24,10 @@ class TQViewController;
 //
 // A new slide stops the running one at once: its views jump to their end frames and its outgoing
 // controller is uninstalled, so no view is left half-way or orphaned.
+//
+// The stack keeps a stored copy of itself while a drag has opened another place, so that a cancelled
+// drag puts back the place it left: what the copy holds stays held (it has not left) until the copy is
+// restored or forgotten.
 class TQNavigationController : public QObject, public CommandResponder
 {
     Q_OBJECT
@@ -42,7 +46,8 @@ public:
     void setCurrentController(TQViewController* controller);
     QList<TQViewController*> navigationHistory() const;
     TQViewController* topController() const;
-    // Whether the controller is the root or in the history (shown or under a pushed one).
+    // Whether the controller is the root or in the history (shown or under a pushed one), or in the
+    // stored copy.
     bool holds(const TQViewController* controller) const;
     int level() const { return int(navigationHistory().size()); }
     bool hasStoredState() const { return !m_storage.isEmpty(); }
@@ -68,7 +73,12 @@ public:
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
     void storeNavigationHistory();
-    void restoreNavigationHistory();
+    // Brings back the stored root and the controllers stored above it, up to the first that went
+    // meanwhile, with their back buttons. False when nothing came back: nothing was stored, or the
+    // stored root went; the copy is forgotten either way.
+    bool restoreNavigationHistory();
+    // Drops the stored copy: the controllers only it held leave the stack.
+    void forgetStoredState();
 
     // The back buttons' images.
     static QStringList regularBackgroundImageNames();
@@ -100,6 +110,9 @@ private:
     // Empties the history but for the one kept (the top that pops to the root), dropping the buttons.
     void dropHistory(TQViewController* kept);
     void controllerLeft(TQViewController* controller);
+    // Those of the controllers the stack no longer holds leave it, but for the one sliding out, which
+    // leaves when its slide ends.
+    void controllersLeft(const QList<QPointer<TQViewController>>& controllers);
     void releaseIfLeft(TQViewController* controller);
     void releaseHeld();
     // Whether something the controller started still runs: a drag from its view, or an action that it

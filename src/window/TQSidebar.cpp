@@ -48,6 +48,10 @@ void TQSidebar::awakeFromNib()
                        [this](const Notification& notification) { onStatusDidChange(notification); });
     center.addObserver(this, DragBus::kDragDidCancelNotification, QVariant(),
                        [this](const Notification& notification) { onDragSessionDidCancel(notification); });
+    center.addObserver(this, DragBus::kDragDidBeginNotification, QVariant(),
+                       [this](const Notification&) { forgetDragPlace(); });
+    center.addObserver(this, DragBus::kDragDidEndNotification, QVariant(),
+                       [this](const Notification& notification) { onDragSessionDidEnd(notification); });
 }
 
 void TQSidebar::resizeEvent(QResizeEvent* event)
@@ -120,14 +124,35 @@ void TQSidebar::setHighlighted(QAbstractButton* button, bool highlighted)
     }
 }
 
+void TQSidebar::activateButtonFor(int index, Activation activation)
+{
+    const Activation previous = std::exchange(m_activation, activation);
+    activateButtonAtIndex(index);
+    m_activation = previous;
+}
+
 void TQSidebar::onDragSessionDidCancel(const Notification&)
 {
-    if (!m_storredButton)
-        return;
-    QAbstractButton* stored = m_storredButton;
+    // Told by the list the drag left with Escape, then again by the drag's end: the first puts back.
+    if (QAbstractButton* stored = m_storredButton) {
+        m_storredButton = nullptr;
+        setHighlighted(stored, false);
+        activateButtonFor(indexOfButton(stored), Activation::DragPutsBack);
+    }
+    forgetDragPlace();
+}
+
+void TQSidebar::onDragSessionDidEnd(const Notification& notification)
+{
+    // A drag that dropped keeps the place it opened; one that dropped nothing is told as cancelled next.
+    if (notification.userInfo().value(DragBus::kDropActionKey).toInt() != Qt::IgnoreAction)
+        forgetDragPlace();
+}
+
+void TQSidebar::forgetDragPlace()
+{
     m_storredButton = nullptr;
-    setHighlighted(stored, false);
-    activateButtonAtIndex(indexOfButton(stored));
+    emit dragPlaceForgotten();
 }
 
 Qt::DropAction TQSidebar::draggingEntered(QDropEvent* event)
@@ -136,7 +161,8 @@ Qt::DropAction TQSidebar::draggingEntered(QDropEvent* event)
     const qint64 sequence = qint64(DragBus::sequence(event->mimeData()));
     if (sequence != m_draggingSession) {
         m_draggingSession = sequence;
-        m_storredButton = nullptr;
+        if (m_storredButton)
+            forgetDragPlace();
     }
     return draggingUpdated(event);
 }
@@ -170,14 +196,15 @@ Qt::DropAction TQSidebar::draggingUpdated(QDropEvent* event)
 
 void TQSidebar::itemActivationConfirmed()
 {
-    if (!m_storredButton)
+    const bool first = !m_storredButton;
+    if (first)
         m_storredButton = activeButton();
     m_activator.stop();
     QAbstractButton* activating = m_activatingButton;
     setHighlighted(activating, false);
     const int index = indexOfButton(activating);
     if (index >= 0)
-        activateButtonAtIndex(index);
+        activateButtonFor(index, first ? Activation::DragOpensFirst : Activation::DragOpensAgain);
     m_activatingButton = nullptr;
     TQLog("Sidebar: drop item confirmed");
 }

@@ -24,6 +24,7 @@
 #include "window/ActionError.h"
 #include "window/ActionNotifications.h"
 #include "window/ActionRequests.h"
+#include "window/TQNavigationController.h"
 #include "window/TQSidebar.h"
 
 #include <QAbstractButton>
@@ -154,6 +155,11 @@ void TQSidebarController::awakeFromNib()
     bar->awakeFromNib();
     bar->activateButtonAtIndex(0);
     m_mode = AllItems;
+    // What the window kept to put back the place a drag left goes with the drag.
+    connect(bar, &TQSidebar::dragPlaceForgotten, this, [this] {
+        if (TQNavigationController* navigation = navigationController())
+            navigation->forgetStoredState();
+    });
     if (ManagedObjectContext* context = managedObjectContext())
         connect(context, &ManagedObjectContext::objectsDidChange, this,
                 &TQSidebarController::onContextDidChange);
@@ -231,12 +237,37 @@ bool TQSidebarController::radiobarShouldActivateButton(TQRadioButtonbar*, QAbstr
 void TQSidebarController::radiobarDidActivateButton(TQRadioButtonbar*, QAbstractButton* button)
 {
     const SidebarMode old = m_mode;
+    if (sidebar()->activation() != TQSidebar::Activation::Direct) {
+        postDragModeChange(old, button);
+        return;
+    }
     m_mode = modeOfButton(button);
     postModeChange(old);
 }
 
+void TQSidebarController::postDragModeChange(SidebarMode oldMode, QAbstractButton* button)
+{
+    const TQSidebar::Activation activation = sidebar()->activation();
+    if (activation == TQSidebar::Activation::DragOpensFirst)
+        m_modeBeforeDrag = oldMode;
+    const SidebarMode mode = modeOfButton(button);
+    // The personal profile comes back with the contacts button it shows on.
+    m_mode = activation == TQSidebar::Activation::DragPutsBack && m_modeBeforeDrag == PersonalProfile &&
+                     mode == Contacts
+                 ? PersonalProfile
+                 : mode;
+    NotificationCenter::defaultCenter().post(
+        kModeDidChangeNotification, this,
+        {{kOldModeKey, int(oldMode)}, {kDragActivationKey, int(activation)}});
+}
+
 void TQSidebarController::radiobarDidReactivateButton(TQRadioButtonbar*, QAbstractButton* button)
 {
+    // The drag came back over the mode it left and opened it again: the place it left still comes back.
+    if (sidebar()->activation() == TQSidebar::Activation::DragPutsBack) {
+        postDragModeChange(m_mode, button);
+        return;
+    }
     NotificationCenter::defaultCenter().post(
         kModeDidReactivateNotification, this,
         {{kOldModeKey, int(m_mode)}, {kActivatedModeKey, int(modeOfButton(button))}});

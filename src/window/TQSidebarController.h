@@ -40,6 +40,8 @@ public:
     static inline const QString kOldModeKey = QStringLiteral("OldMode");
     static inline const QString kActivatedModeKey = QStringLiteral("ActivatedMode");
     static inline const QString kSuppressAlertsKey = QStringLiteral("SuppressAlerts");
+    // In a mode change a drag caused: int(TQSidebar::Activation).
+    static inline const QString kDragActivationKey = QStringLiteral("DragActivation");
     static inline const Timing kRetryContactDelay{"sidebarRetryContactDelay", 250};
 
     // The modes by the names they had here (TQSidebarController::Starred); notifications carry
@@ -114,6 +116,9 @@ private:
     // The mode a drop on the button (or beside the buttons) concerns.
     SidebarMode dropMode(QAbstractButton* button);
     void postModeChange(SidebarMode oldMode);
+    // A mode change the sidebar makes for a drag: switching to a place under it, or putting back the
+    // mode it left.
+    void postDragModeChange(SidebarMode oldMode, QAbstractButton* button);
     // A request about dragged or chosen documents, its progress told to this controller.
     void requestDocuments(const ActionRequest& request);
     ActionRequest::Progress progress(const char* verb);
@@ -125,6 +130,8 @@ private:
     QHash<QString, QString> m_newFiles;
     std::shared_ptr<Mail> m_me;
     SidebarMode m_mode = SidebarMode::NoMode;
+    // The mode before a drag's first switch: the personal profile shares its button with the contacts.
+    SidebarMode m_modeBeforeDrag = SidebarMode::NoMode;
     QTimer m_retryTimer;
 };
 

@@ -133,23 +133,44 @@ void TQTitlebar::dropNavigationButtons()
 
 void TQTitlebar::storeNavigationButtons()
 {
-    m_storage = m_navigationHistory;
+    const QList<QPointer<QAbstractButton>> previous = std::exchange(m_storage, m_navigationHistory);
+    for (QAbstractButton* button : live(previous))
+        if (!m_navigationHistory.contains(button) && !m_storage.contains(button))
+            button->deleteLater();
 }
 
-void TQTitlebar::restoreNavigationButtons()
+void TQTitlebar::restoreNavigationButtons(qsizetype count)
 {
     if (m_storage.isEmpty())
         return;
     const QList<QPointer<QAbstractButton>> stored = std::exchange(m_storage, {});
-    for (QAbstractButton* button : navigationHistory())
+    const QList<QPointer<QAbstractButton>> restored =
+        count < 0 ? stored : stored.first(qMin(count, stored.size()));
+    for (QAbstractButton* button : navigationHistory()) {
         button->hide();
+        if (!restored.contains(button))
+            button->deleteLater();
+    }
+    for (QAbstractButton* button : live(stored))
+        if (!restored.contains(button))
+            button->deleteLater();
     m_navigationHistory.clear();
-    if (QAbstractButton* last = stored.constLast())
+    if (restored.isEmpty())
+        return;
+    if (QAbstractButton* last = restored.constLast())
         pushButton(last, false);
-    m_navigationHistory = stored;
+    m_navigationHistory = restored;
     for (QAbstractButton* button : navigationHistory())
-        if (button != stored.constLast())
+        if (button != restored.constLast())
             button->hide();
+}
+
+void TQTitlebar::forgetNavigationButtons()
+{
+    const QList<QPointer<QAbstractButton>> stored = std::exchange(m_storage, {});
+    for (QAbstractButton* button : live(stored))
+        if (!m_navigationHistory.contains(button))
+            button->deleteLater();
 }
 
 void TQTitlebar::performAnimationWithSettings(const QList<Slide>& slides)

@@ -13,7 +13,7 @@ namespace tavrel {
 // The button bar inside the main window's title strip: its own buttons stand at the right end, and at
 // its left end it shows the back button of the navigation stack's top. Pushes and pops slide and fade
 // the navigation buttons; the navigation buttons can be remembered and brought back (a mode switch
-// undone by a cancelled drag).
+// undone by a cancelled drag). A remembered button stays alive until it is brought back or forgotten.
 class TQTitlebar : public TQButtonbar
 {
     Q_OBJECT
@@ -38,7 +38,11 @@ public:
     // Every navigation button leaves the bar (the stack got a new root).
     void dropNavigationButtons();
     void storeNavigationButtons();
-    void restoreNavigationButtons();
+    // Brings back the first `count` remembered buttons (all of them for a negative count), the last of
+    // them shown; the others remembered go.
+    void restoreNavigationButtons(qsizetype count = -1);
+    // The remembered buttons that are not in the history go.
+    void forgetNavigationButtons();
 
     // Where navigation buttons come from and go to: the first own button's x, else the bar's width.
     int referenceX() const;

@@ -453,6 +453,60 @@ TEST_F(NavigationTest, StoreAndRestoreBringBackTheStackAndItsButtons)
     EXPECT_EQ(stack.topController(), a);
 }
 
+// A view stored for a cancelled drag may go before the restore (a detail view whose record left): what
+// comes back ends below it, with one back button per view above the root, each naming the one below.
+// Without the stored root nothing comes back and the copy is forgotten.
+TEST_F(NavigationTest, ARestoreBringsBackWhatIsStillThereUpToTheFirstThatWent)
+{
+    Animations::FactorOverride instant{0};
+    HookedController* other = make(QStringLiteral("other"));
+    const struct
+    {
+        const char* name;
+        int gone; // index in the stored copy (0 the root), -1 none
+        bool restored;
+        QStringList backButtons;
+    } rows[] = {
+        {"nothing went", -1, true, {QStringLiteral("root"), QStringLiteral("a")}},
+        {"the top went", 2, true, {QStringLiteral("root")}},
+        {"the middle went", 1, true, {}},
+        {"the root went", 0, false, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<QPointer<TQViewController>> stored;
+        for (const char* name : {"root", "a", "b"})
+            stored.append(new HookedController(QString::fromLatin1(name), &journal));
+        stack.installControllerFromBottom(stored.at(0));
+        stack.pushController(stored.at(1));
+        stack.pushController(stored.at(2));
+        ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+        stack.storeNavigationHistory();
+        stack.installControllerFromBottom(other);
+        ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+        if (row.gone >= 0)
+            delete stored.at(row.gone).data();
+
+        EXPECT_EQ(stack.restoreNavigationHistory(), row.restored);
+        ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+        EXPECT_FALSE(stack.hasStoredState());
+        EXPECT_EQ(stack.currentController(), row.restored ? stored.at(0).data() : other);
+        EXPECT_EQ(stack.level(), row.backButtons.size());
+        QStringList titles;
+        for (QAbstractButton* button : titlebar.navigationHistory())
+            titles << UserInterfaceItem::title(button);
+        EXPECT_EQ(titles, row.backButtons);
+        if (!row.backButtons.isEmpty()) {
+            EXPECT_TRUE(titlebar.navigationHistory().constLast()->isVisibleTo(&titlebar));
+        }
+        EXPECT_TRUE(stack.topController()->isInstalled());
+        stack.installControllerFromBottom(other);
+        ASSERT_TRUE(test::waitUntil([&] { return !stack.isSliding(); }));
+        for (const auto& controller : stored)
+            delete controller.data();
+    }
+}
+
 TEST_F(NavigationTest, BackButtonCarriesThePreviousTitleAndGoesBack)
 {
     HookedController* root = make(QStringLiteral("Documents"));

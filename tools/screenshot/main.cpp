@@ -3,7 +3,8 @@
 // corner's colour (the empty desktop), so a script can tell a shown window from a blank screen. With a
 // box, it also prints what the box holds: the share of black pixels in percent (a window nobody painted
 // shows black on X), its distinct colours, and how many of its pixel rows carry anything but their
-// own background (text and lines drawn in it).
+// own background (text and lines drawn in it), and a digest of its pixels, so that a script can tell
+// whether a part of the screen shows again what it showed before.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -60,11 +61,13 @@ int main(int argc, char** argv)
         qint64 black = 0;
         int inkedRows = 0;
         QSet<QRgb> boxColours;
+        quint64 digest = 14695981039346656037ULL; // FNV-1a over the pixels' colours
         for (int y = box.top(); y <= box.bottom(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
             bool inked = false;
             for (int x = box.left(); x <= box.right(); ++x) {
                 const QRgb pixel = line[x];
+                digest = (digest ^ (pixel & 0xffffffU)) * 1099511628211ULL;
                 if (qRed(pixel) < 8 && qGreen(pixel) < 8 && qBlue(pixel) < 8)
                     ++black;
                 if (boxColours.size() < 100000)
@@ -77,6 +80,7 @@ int main(int argc, char** argv)
         std::printf("box: %d %d %d %d\nbox-black: %lld\nbox-colours: %lld\nbox-inked-rows: %d\n", box.x(),
                     box.y(), box.width(), box.height(), area > 0 ? black * 100 / area : 100LL,
                     qlonglong(boxColours.size()), inkedRows);
+        std::printf("box-digest: %016llx\n", static_cast<unsigned long long>(digest));
     }
     return 0;
 }
