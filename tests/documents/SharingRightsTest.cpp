@@ -173,6 +173,15 @@ protected:
     std::string answer(const QStringList& ids, const QStringList& permitted, const QString& who,
                        const QString& wanted)
     {
+        // A control offered where the user may change nothing could only be refused.
+        if (permitted.isEmpty()) {
+            test::waitUntil([this] { return !m_errors.errors.isEmpty(); }, 20000);
+            const std::string said = m_errors.errors.isEmpty()
+                                         ? std::string("no answer")
+                                         : m_errors.errors.constFirst().localizedDescription().toStdString();
+            m_errors.errors.clear();
+            return "refused: " + said;
+        }
         QMap<QString, QString> before;
         for (const QString& id : ids)
             before[id] = m_before.value(id + who);
