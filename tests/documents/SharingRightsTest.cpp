@@ -592,6 +592,33 @@ TEST_F(SharingRightsTest, EverySharingControlIsOfferedByTheOneRuleAndTheServiceT
     std::cout << table << std::flush;
 }
 
+// While a document's access list is not read yet, its row's visibility pull-down opens on the access
+// not known yet and offers no choice: there is nothing to change from. Once it is read, the owner may
+// choose again.
+TEST_F(SharingRightsTest, TheRowsVisibilityOffersNoChoiceWhileTheAccessIsNotKnown)
+{
+    const auto document = entry(QStringLiteral("owner-one"));
+    const auto offered = [this] {
+        QStringList choices;
+        QMenu* menu = openVisibilityMenu(QStringLiteral("owner-one"));
+        if (!menu)
+            return QStringList{QStringLiteral("no menu")};
+        for (QAction* item : menu->actions())
+            if (item->isVisible() && item->isEnabled())
+                choices << item->text();
+        menu->close();
+        QTest::mouseRelease(list->table()->viewport(), Qt::LeftButton);
+        return choices;
+    };
+    document->setAccessListUnavailable(true);
+    const int sent = changesSent();
+    EXPECT_EQ(offered(), QStringList());
+    EXPECT_EQ(changesSent(), sent);
+
+    document->setAccessListUnavailable(false);
+    EXPECT_EQ(offered().size(), 5) << offered().join(u',').toStdString();
+}
+
 } // namespace
 } // namespace tavrel
 
