@@ -528,8 +528,12 @@ void TQAllItemsCommands::toggleGenericPermission(QObject* sender)
     const ManagedObjectPtr record =
         UserInterfaceItem::representedObject(item).value<std::shared_ptr<ManagedObject>>();
     const auto entry = entryOf(record);
-    if (!entry || !maySharing(record) || entry->accessListUnavailable())
+    if (!entry || entry->accessListUnavailable())
         return;
+    if (!maySharing(record)) {
+        SharingPermissions::showVisibilityDenied();
+        return;
+    }
     int position = -1;
     for (QObject* holder : item->associatedObjects())
         if (auto* menu = qobject_cast<QMenu*>(holder); menu && position < 0)

@@ -11,6 +11,7 @@
 #include "model/GDataMail.h"
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
+#include "model/SharingRoles.h"
 #include "model/TQStringExtensions.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
@@ -139,6 +140,13 @@ QMenu* TQAllItemsRowMenus::visibilityMenu(const ManagedObjectPtr& record)
             menu->removeAction(unknown);
             delete unknown;
         }
+    // The choices are offered only once the access is known, and only to who may change it: the
+    // service would refuse anyone else, and an unknown access has nothing to change from.
+    const bool offered =
+        entry && !entry->accessListUnavailable() && SharingRoles::mayShare(*entry, sessionUsername());
+    const QList<QAction*> choices = menu->actions();
+    for (int position = 1; position < choices.size(); ++position)
+        choices.at(position)->setEnabled(offered && position != DocumentRowRoles::kAccessNotKnown);
     if (mine && !GDataMail::accountSupportsDomainPermissions(owner->address()) &&
         !(acl && acl->type() == QLatin1String("domain"))) {
         const QList<QAction*> items = menu->actions();

@@ -171,16 +171,22 @@ bool TQAllItemsValidation::showSharingSettings(TQAllItemsCommands& commands, QOb
     return showsView(item, SharingViewNames::kSharingSettingsClass) && !itemsOf(commands).isEmpty();
 }
 
+// Only the documents the user may share give their link: for none, the command could only refuse.
 bool TQAllItemsValidation::getLinkToShare(TQAllItemsCommands& commands, QObject*)
 {
-    return !itemsOf(commands).isEmpty();
+    const QString me = SharingPermissions::username();
+    for (const ManagedObjectPtr& record : itemsOf(commands))
+        if (const auto entry = entryOf(record); entry && SharingRoles::mayShare(*entry, me))
+            return true;
+    return false;
 }
 
 bool TQAllItemsValidation::toggleGenericPermission(TQAllItemsCommands&, QObject* item)
 {
     const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(
         UserInterfaceItem::representedObject(item).value<ManagedObjectPtr>());
-    return entry && !entry->accessListUnavailable();
+    return entry && !entry->accessListUnavailable() &&
+           SharingRoles::mayShare(*entry, SharingPermissions::username());
 }
 
 bool TQAllItemsValidation::organize(TQAllItemsCommands& commands, QObject* item)

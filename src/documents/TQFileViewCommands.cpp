@@ -495,7 +495,9 @@ const CommandTable& TQFileViewController::commands()
             .on(Commands::getLinkToShare, &F::getLinkToShare, shown)
             .on(Commands::changePrivacySettings, &F::changePrivacySettings,
                 // No choice while nothing tells what the visibility is now.
-                [](F& view, QObject* item) { return offered(item, view.privacyEntry() != PrivacyNotKnown); })
+                [](F& view, QObject* item) {
+                    return offered(item, view.privacyEntry() != PrivacyNotKnown) && view.maySharing();
+                })
             .on(Commands::showPreview, &F::showPreview, withTab(0))
             .on(Commands::showSharingContacts, &F::showSharingContacts, withTab(1))
             .on(Commands::showItemContacts, &F::showItemContacts, withTab(1))

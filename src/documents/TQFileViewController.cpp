@@ -561,6 +561,8 @@ void TQFileViewController::invalidate()
             m_privacyButton->setText(entry->text());
     }
     fitPullDownToTitle(m_privacyButton);
+    // It shows the visibility to everyone; only who may change it, once it is known, may choose.
+    m_privacyButton->setEnabled(m_privacyEntry != PrivacyNotKnown && maySharing());
     m_privacyButton->update();
     if (m_filterController)
         if (auto* preview = qobject_cast<TQDetailPreviewController*>(m_filterController->currentController()))

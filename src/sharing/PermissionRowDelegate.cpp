@@ -84,10 +84,16 @@ void PermissionRowDelegate::showRolesOfRows()
     const QAbstractItemModel* rows = table()->model();
     const auto& controls = dynamicTable()->auxiliaryViews();
     for (auto control = controls.cbegin(); control != controls.cend(); ++control) {
-        auto* role = qobject_cast<TQSwitchButton*>(control.value().data());
-        if (!role || !rows || control.key() >= rows->rowCount())
+        if (!control.value() || !rows || control.key() >= rows->rowCount())
             continue;
-        const int code = rows->index(control.key(), 0).data(PermissionRowsModel::RoleRole).toInt();
+        const QModelIndex index = rows->index(control.key(), 0);
+        // A badge is never enabled; a role control follows the user's rights, which may have changed.
+        if (index.data(PermissionRowsModel::BadgeRole).toString().isEmpty())
+            control.value()->setEnabled(index.data(PermissionRowsModel::ChangeableRole).toBool());
+        auto* role = qobject_cast<TQSwitchButton*>(control.value().data());
+        if (!role)
+            continue;
+        const int code = index.data(PermissionRowsModel::RoleRole).toInt();
         if (role->state() != code) {
             role->setCellState(code);
             role->synchronizeState();
@@ -118,6 +124,8 @@ QWidget* PermissionRowDelegate::makeRowControl(const QModelIndex& index)
             if (row.isValid())
                 emit roleChosen(row.row(), sender.state());
         });
+        // Where the user may not share, the service would refuse any role: nothing to offer.
+        role->setEnabled(index.data(PermissionRowsModel::ChangeableRole).toBool());
         control = role;
     }
     control->setGeometry(rowControlFrame(index));

@@ -28,7 +28,7 @@ bool PermissionRowsModel::Row::operator==(const Row& other) const
 {
     return person == other.person && link == other.link && role == other.role && photoKey == other.photoKey &&
            title == other.title && details == other.details && badge == other.badge &&
-           removable == other.removable;
+           removable == other.removable && changeable == other.changeable;
 }
 
 PermissionRowsModel::PermissionRowsModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -98,6 +98,8 @@ QVariant PermissionRowsModel::data(const QModelIndex& index, int role) const
         return row.badge;
     case RemovableRole:
         return row.removable;
+    case ChangeableRole:
+        return row.changeable;
     default:
         return {};
     }
@@ -113,7 +115,8 @@ QHash<int, QByteArray> PermissionRowsModel::roleNames() const
                   {TitleRole, "title"},
                   {DetailsRole, "details"},
                   {BadgeRole, "badge"},
-                  {RemovableRole, "removable"}});
+                  {RemovableRole, "removable"},
+                  {ChangeableRole, "changeable"}});
     return names;
 }
 

@@ -35,6 +35,9 @@ public:
         BadgeRole,
         // Whether the row offers its remove button (bool).
         RemovableRole,
+        // Whether the user's rights let the row's role control change the role (bool): the control is
+        // disabled otherwise.
+        ChangeableRole,
     };
 
     struct Row
@@ -49,6 +52,7 @@ public:
         QString details;
         QString badge;
         bool removable = false;
+        bool changeable = false;
 
         bool isLink() const { return !person; }
         // The same person, or both the link.

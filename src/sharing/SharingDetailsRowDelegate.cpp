@@ -42,6 +42,8 @@ QWidget* SharingDetailsRowDelegate::makeRowControl(const QModelIndex& index)
         menu->addAction(item);
     }
     button->setMenu(menu);
+    // None of the documents lets the user change roles: nothing to offer.
+    button->setEnabled(index.data(PermissionRowsModel::ChangeableRole).toBool());
     button->setGeometry(rowControlFrame(index));
     return button;
 }

@@ -126,6 +126,8 @@ void TQQuickLinkPermissionController::refresh()
         code = SharingPermissions::roleCodeForGeneralRole(permission->role()).value_or(code);
     }
     QuickPopoverSupport::setRoleState(m_role, code);
+    // The service takes the link's role only from who may change the visibility.
+    m_role->setEnabled(SharingPermissions::mayChangeVisibility(*m_item, SharingPermissions::username()));
     m_heading->setText(title());
     m_linkField->setText(m_item->alternateLink());
     m_linkField->selectAll();

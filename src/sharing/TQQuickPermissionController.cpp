@@ -174,6 +174,10 @@ void TQQuickPermissionController::refresh()
         }
         QuickPopoverSupport::setRoleState(m_role, code);
     }
+    // The service takes roles only from who may share (the link's from who may change the visibility,
+    // the same rule).
+    if (m_role)
+        m_role->setEnabled(SharingRoles::mayShare(*m_item, SharingPermissions::username()));
     if (m_heading)
         m_heading->setText(title());
 }

@@ -146,6 +146,13 @@ void TQSharingContactsController::setRoleOfRow(int row, int code)
     if (row < 0 || row >= rowCount() || !entry || isOwnerRow(row))
         return;
     const Row& object = m_container.at(row);
+    if (!mayChangeRoleOfRow(row)) {
+        // The service would refuse: said, nothing sent, and the control shows the stored role again.
+        showBanner(object.isLink() ? QStringLiteral("ChangeVisibilityDeniedMessage")
+                                   : QStringLiteral("ShareDeniedMessage"));
+        reloadRows();
+        return;
+    }
     if (object.isLink()) {
         const auto current = entry->generalACL();
         auto access = GeneralACLPermissionAdapter::generalACLPermissionAdapterWithUsername(
@@ -435,7 +442,10 @@ const CommandTable& TQSharingContactsController::commands()
             .also(Commands::newFakeAction, [](Self&, QObject*) { return false; })
             .also(Commands::share, [](Self& list, QObject*) { return list.mayShareItems(); })
             .on(Commands::changePrivacySettings, &Self::changePrivacySettings)
-            .on(Commands::togglePermission, &Self::togglePermission)
+            .on(Commands::togglePermission, &Self::togglePermission,
+                [](Self& list, QObject* item) {
+                    return list.mayChangeRoleOfRow(UserInterfaceItem::tag(item));
+                })
             .on(Commands::deleteContact, &Self::deleteContact,
                 [](Self& list, QObject*) {
                     // The owner's row offers no removal, nor another's where the user may not share.

@@ -131,6 +131,17 @@ bool TQSharingContactsController::mayRemoveRow(int row) const
     return m_reloadRoles ? m_reloadRoles->userMayShare : SharingRoles::mayShare(*entry, me);
 }
 
+bool TQSharingContactsController::mayChangeRoleOfRow(int row) const
+{
+    const auto entry = this->entry();
+    if (!entry || row < 0 || row >= rowCount() || isOwnerRow(row) || isOtherAccessRow(row))
+        return false;
+    if (isLinkRow(row))
+        return SharingPermissions::mayChangeVisibility(*entry, SharingPermissions::username());
+    return m_reloadRoles ? m_reloadRoles->userMayShare
+                         : SharingRoles::mayShare(*entry, SharingPermissions::username());
+}
+
 bool TQSharingContactsController::isOwnerRow(int row) const
 {
     const auto entry = this->entry();
@@ -447,7 +458,8 @@ void TQSharingContactsController::showAccessListUnavailable(bool unavailable)
         if (auto* cell = dynamic_cast<TQPopUpButtonCell*>(m_privacySettings->popUpCell());
             cell && unavailable)
             cell->setFixedTitle(StringTable::text(QStringLiteral("SharingNotKnownYet")));
-        m_privacySettings->setEnabled(!unavailable);
+        // Only who may change the visibility is offered a choice, and only once it is known.
+        m_privacySettings->setEnabled(!unavailable && mayShareItems());
     }
     if (m_unavailableLabel)
         m_unavailableLabel->setVisible(unavailable);
@@ -527,6 +539,7 @@ PermissionRowsModel::Row TQSharingContactsController::valuesOfRow(int row) const
         // Removing the link makes the item private: only who may change its visibility.
         values.removable =
             entry && SharingPermissions::mayChangeVisibility(*entry, SharingPermissions::username());
+        values.changeable = values.removable;
         return values;
     }
     PermissionRowsModel::Row values = personValues(object.person);
@@ -542,6 +555,7 @@ PermissionRowsModel::Row TQSharingContactsController::valuesOfRow(int row) const
         values.badge = StringTable::text(QStringLiteral("OtherAccess"));
         return values;
     }
+    values.changeable = mayChangeRoleOfRow(row);
     const auto roles = roleIndex();
     const ManagedObjectID id = object.person ? object.person->objectID() : ManagedObjectID();
     values.role = roles->viewers.contains(id)      ? SharingPermissions::Reader

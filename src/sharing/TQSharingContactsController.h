@@ -62,6 +62,9 @@ public:
     // Whether the user's role lets the row's remove button act: the link by who may change the
     // visibility, a person by SharingRoles::mayRemove.
     virtual bool mayRemoveRow(int row) const;
+    // Whether the user's role lets the row's role control act: the link's by who may change the
+    // visibility, a person's by who may share (never the owner's or a role this program does not know).
+    virtual bool mayChangeRoleOfRow(int row) const;
     // Whether Share… may open: the user may share the item (some of the items).
     virtual bool mayShareItems() const;
     // A person with a role this program does not know.

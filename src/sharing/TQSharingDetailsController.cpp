@@ -254,6 +254,7 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
         values.link = object.link;
         values.role = SharingPermissions::generalRoleOverItems(m_items);
         values.removable = mayRemoveRow(row);
+        values.changeable = mayChangeRoleOfRow(row);
         return values;
     }
     PermissionRowsModel::Row values = personValues(object.person);
@@ -266,6 +267,7 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
         }
         values.role = roleOfContact(object.person->address());
         values.removable = mayRemoveRow(row);
+        values.changeable = mayChangeRoleOfRow(row);
         return values;
     }
     // The same answers as above, from the roles read once for the reload.
@@ -296,6 +298,7 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
                   : viewer && !editor && !owner && !none ? SharingPermissions::Reader
                                                          : SharingPermissions::kMixed;
     values.removable = removable;
+    values.changeable = mayChangeRoleOfRow(row);
     return values;
 }
 
@@ -315,6 +318,28 @@ bool TQSharingDetailsController::mayRemoveRow(int row) const
         if (item && !SharingRoles::mayRemove(*item, me, person->address()))
             return false;
     return true;
+}
+
+SharingPermissions::Items TQSharingDetailsController::changeableItemsOfRow(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    SharingPermissions::Items items =
+        SharingPermissions::shareableItems(m_items, SharingPermissions::username());
+    if (isLinkRow(row))
+        items.removeIf([](const auto& item) { return !item->generalACL(); });
+    return items;
+}
+
+bool TQSharingDetailsController::mayChangeRoleOfRow(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    // While the rows are reloaded, the user's standing on each document was read once.
+    if (m_reloadRoles && !isLinkRow(row))
+        return std::any_of(m_reloadRoles->cbegin(), m_reloadRoles->cend(),
+                           [](const ItemRoles& item) { return item.userMayShare; });
+    return !changeableItemsOfRow(row).isEmpty();
 }
 
 bool TQSharingDetailsController::mayShareItems() const
@@ -390,11 +415,18 @@ void TQSharingDetailsController::setRoleOfRow(int row, int code)
     if (row < 0 || row >= rowCount() || m_items.isEmpty())
         return;
     const Row& object = container().at(row);
+    // Only the documents the user may share change; the service would refuse the others, and one
+    // refusal would stop the rest.
+    const SharingPermissions::Items permitted = changeableItemsOfRow(row);
+    if (permitted.isEmpty()) {
+        showBanner(object.isLink() ? QStringLiteral("ChangeVisibilityDeniedMessage")
+                                   : QStringLiteral("ShareDeniedMessage"));
+        invalidate();
+        return;
+    }
     if (object.isLink()) {
-        for (const auto& item : m_items) {
-            const auto current = item ? item->generalACL() : nullptr;
-            if (!current)
-                continue;
+        for (const auto& item : permitted) {
+            const auto current = item->generalACL();
             auto access = GeneralACLPermissionAdapter::generalACLPermissionAdapterWithUsername(
                 SharingPermissions::username());
             access->setRole(code == SharingPermissions::Reader ? QStringLiteral("reader")
@@ -420,7 +452,7 @@ void TQSharingDetailsController::setRoleOfRow(int row, int code)
     ActionRequests::execute(
         DocumentActions::setPermissions(
             {SharingPermissions::statusIdentifier(QStringLiteral("setpermission"), person.get()), this},
-            SharingPermissions::recordValues(m_items), {acl}, true),
+            SharingPermissions::recordValues(permitted), {acl}, true),
         Invocation::invocationForMethod(this, &TQSharingDetailsController::operationDidFinishWithResult));
 }
 

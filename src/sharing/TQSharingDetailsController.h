@@ -48,6 +48,8 @@ public:
     void setRoleOfRow(int row, int code) override;
     void deleteRow(int row) override;
     bool mayRemoveRow(int row) const override;
+    // Some document lets the user change it: the change goes to those alone.
+    bool mayChangeRoleOfRow(int row) const override;
     bool mayShareItems() const override;
     void openInBrowser(QObject* sender) override;
     void share(QObject* sender) override;
@@ -63,6 +65,9 @@ protected:
 private:
     // The items' links, joined by ";", of those that have a general access.
     QString linkText() const;
+    // The documents a role change of the row goes to: those the user may share (for the link row,
+    // those of them with a general access).
+    SharingPermissions::Items changeableItemsOfRow(int row) const;
     // Closes the window the view stands in (a utility window), not a view shown on its own.
     void closeWindow();
 

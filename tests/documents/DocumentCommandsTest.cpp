@@ -692,7 +692,7 @@ TEST_F(DocumentCommandsTest, VisibilityPositionsMapToTheGeneralAccess)
             }
         }
     }
-    // Neither mine nor shared by an editor who may invite: refused silently.
+    // Neither mine nor shared by an editor who may invite: refused in the banner, nothing sent.
     requests->requests.clear();
     UserInterfaceItem::setRepresentedObject(items[2],
                                             QVariant::fromValue(record(QStringLiteral("document:readonly"))));

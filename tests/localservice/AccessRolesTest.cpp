@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoleCase{"commenter", kRename, 403}, RoleCase{"commenter", kShare, 403},
         RoleCase{"commenter", kStar, 200}, RoleCase{"writer", kRename, 200}, RoleCase{"writer", kTrash, 200},
         RoleCase{"writer", kDelete, 200}, RoleCase{"writer", kShare, 201},
-        RoleCase{"writer", kRemoveAnn, 200}, RoleCase{"writer", kDomain, 403},
+        RoleCase{"writer", kRemoveAnn, 200}, RoleCase{"writer", kDomain, 201},
         RoleCase{"writer", kHandOver, 403}, RoleCase{"writer", kWritersInvite, 403},
         RoleCase{"closed", kRename, 200}, RoleCase{"closed", kShare, 403},
         RoleCase{"closed", kRemoveAnn, 403}, RoleCase{"closed", kLeave, 200},
@@ -225,7 +225,9 @@ TEST_F(AccessRolesTest, RefusalsInsideAnAcceptedBatchAreEntryStatuses)
         "<entry><batch:id>1</batch:id><batch:operation type='insert'/>"
         "<gAcl:role value='reader'/><gAcl:scope type='user' value='carl@example.org'/></entry>"
         "<entry><batch:id>2</batch:id><batch:operation type='insert'/>"
-        "<gAcl:role value='reader'/><gAcl:scope type='default'/></entry></feed>";
+        "<gAcl:role value='reader'/><gAcl:scope type='default'/></entry>"
+        "<entry><batch:id>3</batch:id><batch:operation type='insert'/>"
+        "<gAcl:role value='owner'/><gAcl:scope type='user' value='dora@example.org'/></entry></feed>";
     auto r = send("POST", path(QStringLiteral("document:writer")) + "/acl/batch", feed);
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200);
@@ -234,7 +236,8 @@ TEST_F(AccessRolesTest, RefusalsInsideAnAcceptedBatchAreEntryStatuses)
     for (pugi::xml_node e = doc.child("feed").child("entry"); e; e = e.next_sibling("entry"))
         statuses[e.child_value("batch:id")] = e.child("batch:status").attribute("code").as_int();
     EXPECT_EQ(statuses["1"], 201) << "a writer who may invite shares with a person";
-    EXPECT_EQ(statuses["2"], 403) << "but only the owner opens the document to everyone";
+    EXPECT_EQ(statuses["2"], 201) << "and opens it to everyone";
+    EXPECT_EQ(statuses["3"], 403) << "but only the owner hands it over";
 
     const std::string deletions = "<feed " + kAtom +
                                   " xmlns:batch='http://schemas.google.com/gdata/batch'>"
@@ -264,8 +267,9 @@ TEST_F(AccessRolesTest, HandingOverMakesTheOwnerBeforeAWriter)
                   rule("user", "ann@example.org", "owner"), {{"If-Match", "*"}});
     ASSERT_TRUE(r);
     ASSERT_EQ(r->status, 200);
-    // The former owner now only writes: general access is no longer theirs to change.
-    r = send("POST", path(QStringLiteral("document:mine")) + "/acl", rule("domain", "tavrel.test", "reader"));
+    // The former owner now only writes: taking the document back is no longer theirs to do.
+    r = send("PUT", path(QStringLiteral("document:mine")) + "/acl/user%3Ademo%40tavrel.test",
+             rule("user", "demo@tavrel.test", "owner"), {{"If-Match", "*"}});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 403);
     r = send("PUT", path(QStringLiteral("document:mine")), documentEntry("<title>Still editable</title>"),
@@ -382,6 +386,172 @@ TEST_F(AccessRolesTest, TheOwnersRuleGivesWayOnlyToAnotherOwner)
         << r->body;
     EXPECT_EQ(r->body.find("Demo@Tavrel.TEST"), std::string::npos);
 }
+
+// General access (by link, by domain) is shared as people are: by the owner, and by writers where writers
+// may invite; handing the document over stays the owner's. Each document rules ann and the domain
+// example.org, neither of which is the user.
+const char* const kRulesSeed = R"({
+  "owner": {"email": "demo@tavrel.test", "name": "Demo User"},
+  "documents": [
+    {"resourceId": "document:owned", "title": "Owned",
+     "acl": [{"scope": "user", "value": "ann@example.org", "role": "reader"},
+             {"scope": "domain", "value": "example.org", "role": "reader"}]},
+    {"resourceId": "document:inviting", "title": "Inviting", "owner": "bob@example.org", "writersCanInvite": true,
+     "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "writer"},
+             {"scope": "user", "value": "ann@example.org", "role": "reader"},
+             {"scope": "domain", "value": "example.org", "role": "reader"}]},
+    {"resourceId": "document:closed", "title": "Closed", "owner": "bob@example.org", "writersCanInvite": false,
+     "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "writer"},
+             {"scope": "user", "value": "ann@example.org", "role": "reader"},
+             {"scope": "domain", "value": "example.org", "role": "reader"}]},
+    {"resourceId": "document:commenter", "title": "Commenter", "owner": "bob@example.org",
+     "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "reader", "additionalRoles": ["commenter"]},
+             {"scope": "user", "value": "ann@example.org", "role": "reader"},
+             {"scope": "domain", "value": "example.org", "role": "reader"}]},
+    {"resourceId": "document:reader", "title": "Reader", "owner": "bob@example.org",
+     "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "ann@example.org", "role": "reader"},
+             {"scope": "domain", "value": "example.org", "role": "reader"}]}
+  ]
+})";
+
+struct RuleChange
+{
+    const char* name;
+    const char* operation; // insert, update or delete
+    const char* ruleId;    // the rule updated or deleted, percent-encoded
+    const char* scopeType;
+    const char* scopeValue;
+    const char* role;
+    bool withLink;
+};
+
+const RuleChange kAddPerson{"AddPerson", "insert", "", "user", "carl@example.org", "writer", false};
+const RuleChange kAddLink{"AddAnyoneWithLink", "insert", "", "default", "", "reader", true};
+const RuleChange kAddPublic{"AddPublic", "insert", "", "default", "", "writer", false};
+const RuleChange kAddDomain{"AddDomain", "insert", "", "domain", "tavrel.test", "reader", false};
+const RuleChange kAddDomainLink{"AddDomainWithLink", "insert", "", "domain", "tavrel.test", "writer", true};
+const RuleChange kChangeDomain{
+    "ChangeDomainToLink", "update", "domain%3Aexample.org", "domain", "example.org", "writer", true};
+const RuleChange kRemoveDomain{"RemoveDomain", "delete", "domain%3Aexample.org", "", "", "", false};
+const RuleChange kHandOverRule{"HandOver", "update", "user%3Aann%40example.org", "user", "ann@example.org",
+                               "owner",    false};
+const RuleChange kAddOwner{"AddOwner", "insert", "", "user", "carl@example.org", "owner", false};
+
+struct RuleCase
+{
+    const char* document;
+    RuleChange change;
+    int status;
+};
+
+void PrintTo(const RuleCase& row, std::ostream* out)
+{
+    *out << row.document << " " << row.change.name << " " << row.status;
+}
+
+class AccessRulesTest : public LocalServiceFixture,
+                        public ::testing::WithParamInterface<std::tuple<RuleCase, bool>>
+{
+protected:
+    void SetUp() override
+    {
+        LocalServiceFixture::SetUp();
+        QString error;
+        ASSERT_TRUE(m_service.loadSeed(kRulesSeed, &error)) << error.toStdString();
+    }
+    static std::string rolesAndScope(const RuleChange& c)
+    {
+        if (std::string(c.operation) == "delete")
+            return {};
+        const std::string role = "<gAcl:role value='" + std::string(c.role) + "'/>";
+        const std::string value = *c.scopeValue ? std::string(" value='") + c.scopeValue + "'" : "";
+        return (c.withLink ? "<gAcl:withKey key=''>" + role + "</gAcl:withKey>" : role) +
+               "<gAcl:scope type='" + c.scopeType + "'" + value + "/>";
+    }
+    static std::string kind()
+    {
+        return "<category scheme='http://schemas.google.com/g/2005#kind' "
+               "term='http://schemas.google.com/acl/2007#accessRule'/>";
+    }
+};
+
+TEST_P(AccessRulesTest, WhoMayShareWritesPeopleAndGeneralAccessAlike)
+{
+    const auto& [row, batch] = GetParam();
+    const std::string acl = "/feeds/default/private/full/document%3A" + std::string(row.document) + "/acl";
+    const std::string before = get(acl)->body;
+    const std::string op = row.change.operation;
+    int status = 0;
+    if (batch) {
+        const std::string id = *row.change.ruleId
+                                   ? "<id>http://x/feeds/id/document%3A" + std::string(row.document) +
+                                         "/acl/" + row.change.ruleId + "</id>"
+                                   : std::string();
+        const std::string feed = "<feed " + kAtom +
+                                 " xmlns:batch='http://schemas.google.com/gdata/batch'><entry>" + id +
+                                 "<batch:id>1</batch:id><batch:operation type='" + op + "'/>" + kind() +
+                                 rolesAndScope(row.change) + "</entry></feed>";
+        auto r = send("POST", acl + "/batch", feed);
+        ASSERT_TRUE(r);
+        ASSERT_EQ(r->status, 200) << r->body;
+        status = parse(r->body).child("feed").child("entry").child("batch:status").attribute("code").as_int();
+    } else {
+        const std::string entry = "<entry " + kAtom + ">" + kind() + rolesAndScope(row.change) + "</entry>";
+        auto r = op == "insert"   ? send("POST", acl, entry)
+                 : op == "update" ? send("PUT", acl + "/" + row.change.ruleId, entry, {{"If-Match", "*"}})
+                                  : send("DELETE", acl + "/" + row.change.ruleId, {}, {{"If-Match", "*"}});
+        ASSERT_TRUE(r);
+        status = r->status;
+        if (status == 403) {
+            EXPECT_NE(r->body.find("ServiceForbiddenException"), std::string::npos) << r->body;
+        }
+    }
+    EXPECT_EQ(status, row.status);
+    const std::string after = get(acl)->body;
+    if (row.status == 403) {
+        EXPECT_EQ(after, before) << "a refusal changes nothing";
+    } else {
+        EXPECT_NE(after, before);
+    }
+    if (row.status != 403 && row.change.withLink) {
+        EXPECT_NE(after.find("<gAcl:withKey key='k"), std::string::npos) << "the link is made up: " << after;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, AccessRulesTest,
+    ::testing::Combine(
+        ::testing::Values(RuleCase{"owned", kAddPerson, 201}, RuleCase{"owned", kAddLink, 201},
+                          RuleCase{"owned", kAddPublic, 201}, RuleCase{"owned", kAddDomain, 201},
+                          RuleCase{"owned", kAddDomainLink, 201}, RuleCase{"owned", kChangeDomain, 200},
+                          RuleCase{"owned", kRemoveDomain, 200}, RuleCase{"owned", kHandOverRule, 200},
+                          RuleCase{"owned", kAddOwner, 201}, RuleCase{"inviting", kAddPerson, 201},
+                          RuleCase{"inviting", kAddLink, 201}, RuleCase{"inviting", kAddPublic, 201},
+                          RuleCase{"inviting", kAddDomain, 201}, RuleCase{"inviting", kAddDomainLink, 201},
+                          RuleCase{"inviting", kChangeDomain, 200}, RuleCase{"inviting", kRemoveDomain, 200},
+                          RuleCase{"inviting", kHandOverRule, 403}, RuleCase{"inviting", kAddOwner, 403},
+                          RuleCase{"closed", kAddPerson, 403}, RuleCase{"closed", kAddLink, 403},
+                          RuleCase{"closed", kAddPublic, 403}, RuleCase{"closed", kAddDomain, 403},
+                          RuleCase{"closed", kAddDomainLink, 403}, RuleCase{"closed", kChangeDomain, 403},
+                          RuleCase{"closed", kRemoveDomain, 403}, RuleCase{"closed", kHandOverRule, 403},
+                          RuleCase{"closed", kAddOwner, 403}, RuleCase{"commenter", kAddPerson, 403},
+                          RuleCase{"commenter", kAddLink, 403}, RuleCase{"commenter", kAddPublic, 403},
+                          RuleCase{"commenter", kAddDomain, 403}, RuleCase{"commenter", kAddDomainLink, 403},
+                          RuleCase{"commenter", kChangeDomain, 403},
+                          RuleCase{"commenter", kRemoveDomain, 403},
+                          RuleCase{"commenter", kHandOverRule, 403}, RuleCase{"commenter", kAddOwner, 403},
+                          RuleCase{"reader", kAddPerson, 403}, RuleCase{"reader", kAddLink, 403},
+                          RuleCase{"reader", kAddPublic, 403}, RuleCase{"reader", kAddDomain, 403},
+                          RuleCase{"reader", kAddDomainLink, 403}, RuleCase{"reader", kChangeDomain, 403},
+                          RuleCase{"reader", kRemoveDomain, 403}, RuleCase{"reader", kHandOverRule, 403},
+                          RuleCase{"reader", kAddOwner, 403}),
+        ::testing::Bool()),
+    [](const ::testing::TestParamInfo<std::tuple<RuleCase, bool>>& info) {
+        const RuleCase& row = std::get<0>(info.param);
+        return std::string(row.document) + "_" + row.change.name +
+               (std::get<1>(info.param) ? "_InBatch" : "");
+    });
 
 } // namespace
 } // namespace tavrel::test

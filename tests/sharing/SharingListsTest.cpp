@@ -238,24 +238,29 @@ TEST_F(SharingListsTest, AnAccessListThatCouldNotBeReadIsSaidToBeUnavailable)
                            QStringLiteral("eve@example.org")}));
 }
 
-TEST_F(SharingListsTest, PersonRoleChangesReachTheServiceAndARefusalReachesTheBannerAndGoesBack)
+TEST_F(SharingListsTest, PersonRoleChangesReachTheServiceAndARefusedOneIsNotSentAndGoesBack)
 {
     TQSharingContactsController* alpha = peopleOf(QStringLiteral("document:alpha"));
     alpha->setRoleOfRow(rowOf(alpha, QStringLiteral("eve@example.org")), SharingPermissions::Writer);
     EXPECT_TRUE(waitForRole(QStringLiteral("document:alpha"), QStringLiteral("eve@example.org"),
                             QStringLiteral("writer")));
 
-    // The user only views Bob's document: the service refuses, the banner hears it, and the switch
-    // shows the stored role again.
+    // The user only views Bob's document: the switch is disabled, and a change that reaches the list
+    // all the same is refused there, sent nowhere, and the switch shows the stored role again.
     TQSharingContactsController* readonly = peopleOf(QStringLiteral("document:readonly"));
     const int me = rowOf(readonly, QStringLiteral("demo@tavrel.test"));
     auto* role = qobject_cast<TQSwitchButton*>(controlOf(readonly, me));
     ASSERT_NE(role, nullptr);
     ASSERT_EQ(role->state(), SharingPermissions::Reader) << rowNames(readonly).join(u',').toStdString();
+    EXPECT_FALSE(role->isEnabled());
+    EXPECT_FALSE(readonly->privacySettings()->isEnabled());
     // What the switch sends when moved to writer.
     role->setCellState(SharingPermissions::Writer);
-    readonly->togglePermission(role);
-    ASSERT_TRUE(waitForError());
+    {
+        ActionRequests::Recorder recorder;
+        readonly->togglePermission(role);
+        EXPECT_TRUE(recorder.requests.isEmpty());
+    }
     EXPECT_EQ(serviceRole(QStringLiteral("document:readonly"), QStringLiteral("demo@tavrel.test")),
               QStringLiteral("reader"));
     auto* shown = qobject_cast<TQSwitchButton*>(

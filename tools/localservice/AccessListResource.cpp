@@ -156,7 +156,7 @@ Response AccessListResource::create(const Request& r, const QString& rid)
     const AclInput in = readAclEntry(doc.document_element());
     if (const QString error = checkAcl(in); !error.isEmpty())
         return Response::text(400, error.toUtf8());
-    if (!AccessRoles::canWriteRule(*d, r.account, in.scopeType, in.role))
+    if (!AccessRoles::canWriteRule(*d, r.account, in.role))
         return AccessRoles::forbidden(AccessRoles::kNotPermitted);
     State::Acl a;
     applyAcl(a, in, m_state.now());
@@ -206,8 +206,8 @@ Response AccessListResource::putRule(const Request& r, const QString& rid, const
     }
     if (const QString error = checkAcl(in); !error.isEmpty())
         return Response::text(400, error.toUtf8());
-    if (!AccessRoles::canWriteRule(*d, r.account, in.scopeType, in.role) ||
-        !AccessRoles::canWriteRule(*d, r.account, in.scopeType, d->acl.at(index).role))
+    if (!AccessRoles::canWriteRule(*d, r.account, in.role) ||
+        !AccessRoles::canWriteRule(*d, r.account, d->acl.at(index).role))
         return AccessRoles::forbidden(AccessRoles::kNotPermitted);
     if (leavesWithoutOwner(d->acl.at(index), in))
         return AccessRoles::forbidden(kOwnerStays);
@@ -229,7 +229,7 @@ Response AccessListResource::deleteRule(const Request& r, const QString& rid, co
     if (d->acl.at(t.index).role == QLatin1String("owner"))
         return AccessRoles::forbidden(kOwnerStays);
     const State::Acl& rule = d->acl.at(t.index);
-    if (!isOwnRule(rule, r.account) && !AccessRoles::canWriteRule(*d, r.account, rule.scopeType, rule.role))
+    if (!isOwnRule(rule, r.account) && !AccessRoles::canWriteRule(*d, r.account, rule.role))
         return AccessRoles::forbidden(AccessRoles::kNotPermitted);
     d->acl.removeAt(t.index);
     const bool lostAccess =
@@ -311,7 +311,7 @@ Response AccessListResource::batch(const Request& r, const QString& rid)
                 fail(400, error);
                 continue;
             }
-            if (!AccessRoles::canWriteRule(*d, r.account, in.scopeType, in.role)) {
+            if (!AccessRoles::canWriteRule(*d, r.account, in.role)) {
                 fail(403, QString::fromUtf8(AccessRoles::kNotPermitted));
                 continue;
             }
@@ -358,8 +358,8 @@ Response AccessListResource::batch(const Request& r, const QString& rid)
                 fail(400, error);
                 continue;
             }
-            if (!AccessRoles::canWriteRule(*d, r.account, in.scopeType, in.role) ||
-                !AccessRoles::canWriteRule(*d, r.account, in.scopeType, d->acl.at(index).role)) {
+            if (!AccessRoles::canWriteRule(*d, r.account, in.role) ||
+                !AccessRoles::canWriteRule(*d, r.account, d->acl.at(index).role)) {
                 fail(403, QString::fromUtf8(AccessRoles::kNotPermitted));
                 continue;
             }
@@ -379,8 +379,7 @@ Response AccessListResource::batch(const Request& r, const QString& rid)
                 continue;
             }
             const State::Acl& rule = d->acl.at(index);
-            if (!isOwnRule(rule, r.account) &&
-                !AccessRoles::canWriteRule(*d, r.account, rule.scopeType, rule.role)) {
+            if (!isOwnRule(rule, r.account) && !AccessRoles::canWriteRule(*d, r.account, rule.role)) {
                 fail(403, QString::fromUtf8(AccessRoles::kNotPermitted));
                 continue;
             }

@@ -51,11 +51,9 @@ bool AccessRoles::canShare(const LocalServiceState::Doc& d, const QString& accou
     return rank == Owner || (rank == Writer && d.writersCanInvite);
 }
 
-bool AccessRoles::canWriteRule(const LocalServiceState::Doc& d, const QString& account,
-                               const QString& scopeType, const QString& role)
+bool AccessRoles::canWriteRule(const LocalServiceState::Doc& d, const QString& account, const QString& role)
 {
-    if (scopeType == QLatin1String("default") || scopeType == QLatin1String("domain") ||
-        role == QLatin1String("owner"))
+    if (role == QLatin1String("owner"))
         return isOwner(d, account);
     return canShare(d, account);
 }

@@ -6,9 +6,9 @@
 namespace tavrel::localservice {
 
 // What the person a token was issued to may do with a document, as the real service decides it: the
-// owner everything; writers change the document and trash it, and share it when writers may invite;
-// readers and commenters only mark it for themselves (starred, viewed, hidden). Only the owner
-// deletes for good, hands the document over or changes who may open it without being named.
+// owner everything; writers change the document and trash it, and share it (with people, by link or by
+// domain) when writers may invite; readers and commenters only mark it for themselves (starred, viewed,
+// hidden). Only the owner deletes for good, hands the document over or decides whether writers may invite.
 class AccessRoles
 {
 public:
@@ -26,10 +26,10 @@ public:
         return rankOf(d, account) >= Writer;
     }
     static bool canShare(const LocalServiceState::Doc& d, const QString& account);
-    // Whether a rule of that scope and role may be written (added, changed or removed) by the account:
-    // general access and ownership are the owner's.
-    static bool canWriteRule(const LocalServiceState::Doc& d, const QString& account,
-                             const QString& scopeType, const QString& role);
+    // Whether a rule of that role may be written (added, changed or removed) by the account: whoever
+    // may share writes people's rules and general access (by link, by domain) alike; ownership is the
+    // owner's.
+    static bool canWriteRule(const LocalServiceState::Doc& d, const QString& account, const QString& role);
 
     // The service's refusal, in its own error format.
     static Response forbidden(const QByteArray& reason);
