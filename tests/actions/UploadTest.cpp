@@ -338,6 +338,7 @@ TEST_F(UploadTest, AnUploadTheServiceForgetsAfterItsLastChunkSaysTheDocumentMayB
          true,
          1,
          QStringLiteral("stopped with 3145728 of them sent and 2097152 held as the service last said")},
+        // How much of a cut chunk went out is what the socket took.
         {"the second chunk cut",
          {localservice::Fault::CutChunk,
           QStringLiteral("PUT"),
@@ -354,7 +355,7 @@ TEST_F(UploadTest, AnUploadTheServiceForgetsAfterItsLastChunkSaysTheDocumentMayB
          TQLocalizedStrings::localizedStringForKey(QStringLiteral("UnexpectedError")),
          false,
          0,
-         QStringLiteral("stopped with 1049600 of them sent and 1048576 held as the service last said")},
+         QStringLiteral("stopped with \\d+ of them sent and 1048576 held as the service last said")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -373,9 +374,11 @@ TEST_F(UploadTest, AnUploadTheServiceForgetsAfterItsLastChunkSaysTheDocumentMayB
         EXPECT_TRUE(requester.result().toList().isEmpty());
         const QStringList there = serviceDocumentsTitled(name);
         ASSERT_EQ(there.size(), row.documents);
-        if (!there.isEmpty())
+        if (!there.isEmpty()) {
             EXPECT_EQ(md5(m_account.service.document(there.first()).content), md5(content));
-        EXPECT_TRUE(waitUntil([&] { return logText().contains(row.logged.toUtf8()); }, 5000))
+        }
+        const QRegularExpression logged(row.logged);
+        EXPECT_TRUE(waitUntil([&] { return logged.match(QString::fromUtf8(logText())).hasMatch(); }, 5000))
             << row.logged.toStdString();
     }
     m_account.service.clearFaults();

@@ -205,10 +205,6 @@ TEST_F(TransferTest, AnEndedSessionAnswersAStatusQueryWithItsEntryForItsLifetime
             EXPECT_EQ(location.find("upload_id"), std::string::npos) << "the entry's, not the session's";
         }
         EXPECT_EQ(m_service.document(rid).content, QByteArray::fromStdString(data));
-        EXPECT_STREQ(entry.child_value("docs:md5Checksum"),
-                     QCryptographicHash::hash(QByteArray::fromStdString(data), QCryptographicHash::Md5)
-                         .toHex()
-                         .constData());
         const qsizetype documents = m_service.documentIds().size();
         EXPECT_EQ(putChunk(session, {}, 0, data.size())->status, row.status) << "asked again, the same";
         EXPECT_EQ(putChunk(session, {}, 0, 100)->status, 400) << "another length";

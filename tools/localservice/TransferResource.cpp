@@ -333,7 +333,7 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
     return out;
 }
 
-Response TransferResource::answerEnded(const Request& r, Ended& ended)
+Response TransferResource::answerEnded(const Request& r, const Ended& ended)
 {
     // Only the question where to go on: an ended session takes no more bytes.
     const QRegularExpressionMatch m = statusQuery().match(r.header("content-range"));
@@ -342,7 +342,6 @@ Response TransferResource::answerEnded(const Request& r, Ended& ended)
     qint64 stated = 0;
     if (m.captured(1) != QLatin1String("*") && (!parseCount(m.captured(1), &stated) || stated != ended.total))
         return Response::text(400, "Content-Range contradicts the upload's length");
-    ended.lastUsedMs = m_clock.elapsed();
     const State::Doc* d = m_state.doc(ended.rid);
     if (!d)
         return Response::text(404, "Not Found");

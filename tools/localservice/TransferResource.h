@@ -59,8 +59,8 @@ private:
         qint64 lastUsedMs = 0;
         quint64 lastUse = 0; // orders the sessions by their last request
     };
-    // A session that made or changed its document: what its last chunk was answered, kept for the
-    // session's lifetime, without its bytes.
+    // A session that made or changed its document: what its last chunk was answered, kept for a
+    // session's lifetime from then, without its bytes.
     struct Ended
     {
         QString rid;
@@ -76,7 +76,7 @@ private:
     void dropOldestBeyondCap(const QString& account, const QString& writing);
     // The document made or changed by a session that has all its bytes; its resource id in `rid`.
     Response complete(Upload done, QString* rid = nullptr);
-    Response answerEnded(const Request& r, Ended& ended);
+    Response answerEnded(const Request& r, const Ended& ended);
     // Why the account may not write what the session writes (the document, or into the collection);
     // empty when it may.
     QByteArray writeRefusal(const Upload& up, const QString& account);
