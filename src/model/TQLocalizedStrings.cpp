@@ -51,6 +51,9 @@ const QHash<QString, QString>& englishTexts()
          QStringLiteral("The service did not open a session for the upload.")},
         {QStringLiteral("UploadEarlyEntryError"),
          QStringLiteral("The service made the document before it had the file’s contents.")},
+        {QStringLiteral("UploadForgottenError"),
+         QStringLiteral("All of the file went out, but the service no longer knows this upload: the document "
+                        "may already be there.")},
         {QStringLiteral("OpenDocumentNoApplicationError"), QStringLiteral("No application could open “%1”.")},
         {QStringLiteral("OpenDocumentNoApplicationForKindError"),
          QStringLiteral("No application on this computer opens this kind of document (%1).")},

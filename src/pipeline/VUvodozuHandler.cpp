@@ -48,7 +48,18 @@ QString uploadStopText(const Error& error)
         return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadNoSessionError"));
     if (reason == GDataResumableUpload::kStopEarlyEntry)
         return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadEarlyEntryError"));
+    if (reason == GDataResumableUpload::kStopForgotten)
+        return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadForgottenError"));
     return {};
+}
+
+// Whether the upload may have ended at the service all the same.
+bool uploadMayHaveBeenDone(const Error& error)
+{
+    const Error service = error.userInfo().value(Error::kUnderlyingErrorKey).value<Error>();
+    return service.domain() == kGDataServiceErrorDomain && service.code() == kGDataServiceErrorUpload &&
+           service.userInfo().value(GDataResumableUpload::kStopReasonKey).toString() ==
+               GDataResumableUpload::kStopForgotten;
 }
 
 QVariant errorValue(const Error& error)
@@ -156,9 +167,12 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
                 text = TQLocalizedStrings::localizedStringForKey(isRefusal(error)
                                                                      ? QStringLiteral("ChangeDeniedError")
                                                                      : QStringLiteral("UnexpectedError"));
+            const bool mayHaveBeenDone = uploadMayHaveBeenDone(error);
             error = Error::errorWithError(Error::errorWithError(error, VUvodozuManager::kErrorDomain,
                                                                 VUvodozuManager::kUnexpectedErrorCode),
                                           text);
+            if (mayHaveBeenDone)
+                error.setUserInfoValue(VUvodozuHandler::kMayHaveBeenDoneKey, true);
             mapped.insert(kFeedKey, QVariant());
             break;
         }

@@ -72,6 +72,9 @@ public:
     // ("SomeFetchError", the feed kept), 602 -> 702; a mapped 601 or 602 loses its feed. Other errors
     // pass unchanged.
     static QVariantMap defaultHandlingError(const QVariantMap& result);
+    // True in the user info of a mapped failure that may have been done after all (an upload whose
+    // service forgot it once every byte went out): running the request again could do it twice.
+    static inline const QString kMayHaveBeenDoneKey = QStringLiteral("mayHaveBeenDone");
 
     // The class of the operation that runs this handler.
     virtual QString handlerOperationClass() const;

@@ -7,6 +7,7 @@
 #include "actions/dmhRenameDocument.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
+#include "pipeline/VUvodozuHandler.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/MessageNames.h"
@@ -128,7 +129,10 @@ void deliver(const ActionRequests::Request& request, const QVariant& result, con
         callBack();
         return;
     }
-    keepFailure(request);
+    // A request that may have been done after all is not run again from the banner: it could be done
+    // twice (a second copy of an upload).
+    if (!error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool())
+        keepFailure(request);
     noteSignInRefusal(error);
     ActionError::Delivery delivery(ActionRequests::failureText(request), request.number);
     callBack();

@@ -5,7 +5,9 @@
 #include "model/File.h"
 #include "model/FileCachedFile.h"
 #include "model/TQCacheManager.h"
+#include "model/TQLocalizedStrings.h"
 #include "model/TQMOCMaster.h"
+#include "pipeline/VUvodozuHandler.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ThreadDispatch.h"
 #include "platform/system/Paths.h"
@@ -234,6 +236,152 @@ TEST_F(UploadTest, ChunksCutInARowAtDifferentPlacesStillUploadTheWholeFile)
     }
     EXPECT_EQ(kept, cuts);
     EXPECT_EQ(sent, content.size());
+}
+
+// A link that closes the connection instead of passing on the service's answer to the last chunk: the
+// service made the document with every byte, and says so when asked where to go on. The upload is done,
+// once.
+TEST_F(UploadTest, AnUploadWhoseLastAnswerTheLinkLostEndsAsDoneWithOneDocument)
+{
+    const qint64 size = 20 * 1024 * 1024;
+    const QByteArray content = patternBytes(size, 9);
+    const QString path = writeFile(QStringLiteral("twenty.bin"), content);
+    const QString lastChunk = QStringLiteral("-%1/%2$").arg(size - 1).arg(size);
+    m_account.service.addFault({localservice::Fault::LoseAnswer,
+                                QStringLiteral("PUT"),
+                                kCreateSession,
+                                1,
+                                0,
+                                0,
+                                0,
+                                {},
+                                {},
+                                {},
+                                QStringLiteral("Content-Range"),
+                                lastChunk});
+    ProgressRecorder progress;
+    ActionRequester requester;
+    ASSERT_TRUE(runAction(kUploadFiles, requester,
+                          {{QStringLiteral("fileURLs"), urls({path})},
+                           {QStringLiteral("progressID"), QStringLiteral("upload_lost")},
+                           {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(&progress)}},
+                          60000));
+
+    ASSERT_TRUE(requester.error().isNull()) << requester.error().description().toStdString();
+    const auto uploaded = recordOf(requester.result().toList().value(0));
+    ASSERT_TRUE(uploaded);
+    EXPECT_TRUE(record(uploaded->resourceId())) << "the document is stored";
+    EXPECT_EQ(serviceDocumentsTitled(QStringLiteral("twenty.bin")), QStringList{uploaded->resourceId()});
+    EXPECT_EQ(md5(m_account.service.document(uploaded->resourceId()).content), md5(content));
+    ASSERT_FALSE(progress.steps().isEmpty());
+    EXPECT_EQ(progress.steps().last().part, quint64(size));
+
+    // The last chunk was taken (its answer lost on the way), and the status query after it was answered
+    // with the entry; nothing went again.
+    const auto puts = requests(QStringLiteral("PUT"), kCreateSession);
+    ASSERT_GE(puts.size(), 2);
+    const auto& last = puts.at(puts.size() - 2);
+    EXPECT_TRUE(last.headers.value(QStringLiteral("content-range")).endsWith(lastChunk.chopped(1)));
+    EXPECT_EQ(last.status, 201);
+    EXPECT_EQ(puts.last().headers.value(QStringLiteral("content-range")),
+              QStringLiteral("bytes */%1").arg(size));
+    EXPECT_EQ(puts.last().status, 201);
+    qint64 sent = 0;
+    for (const auto& put : puts)
+        sent += put.bodySize;
+    EXPECT_EQ(sent, size);
+}
+
+// A service that forgets an upload whose every byte went out, its last answer lost: the document may be
+// there, and the failure says so in the upload's own words, not as something unexpected; one that
+// forgets an upload halfway through has nothing of it.
+TEST_F(UploadTest, AnUploadTheServiceForgetsAfterItsLastChunkSaysTheDocumentMayBeThere)
+{
+    const qint64 size = 3 * 1024 * 1024;
+    const QString lastChunk = QStringLiteral("-%1/%2$").arg(size - 1).arg(size);
+    const localservice::Fault forgets{localservice::Fault::Status,
+                                      QStringLiteral("PUT"),
+                                      kCreateSession,
+                                      100,
+                                      404,
+                                      0,
+                                      0,
+                                      {},
+                                      {},
+                                      {},
+                                      QStringLiteral("Content-Range"),
+                                      QStringLiteral("^bytes \\*/")};
+    struct Row
+    {
+        const char* name;
+        localservice::Fault cut;
+        QString said;
+        bool mayHaveBeenDone;
+        int documents; // of that title at the service
+        QString logged;
+    };
+    const QList<Row> rows = {
+        {"the last answer lost",
+         {localservice::Fault::LoseAnswer,
+          QStringLiteral("PUT"),
+          kCreateSession,
+          1,
+          0,
+          0,
+          0,
+          {},
+          {},
+          {},
+          QStringLiteral("Content-Range"),
+          lastChunk},
+         TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadForgottenError")),
+         true,
+         1,
+         QStringLiteral("stopped with 3145728 of them sent and 2097152 held as the service last said")},
+        // How much of a cut chunk went out is what the socket took.
+        {"the second chunk cut",
+         {localservice::Fault::CutChunk,
+          QStringLiteral("PUT"),
+          kCreateSession,
+          1,
+          0,
+          0,
+          1000,
+          {},
+          {},
+          {},
+          QStringLiteral("Content-Range"),
+          QStringLiteral("^bytes 1048576-")},
+         TQLocalizedStrings::localizedStringForKey(QStringLiteral("UnexpectedError")),
+         false,
+         0,
+         QStringLiteral("stopped with \\d+ of them sent and 1048576 held as the service last said")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_account.service.clearFaults();
+        m_account.service.addFault(row.cut);
+        m_account.service.addFault(forgets);
+        const QString name = QStringLiteral("forgotten %1.bin").arg(QLatin1String(row.name));
+        const QByteArray content = patternBytes(size, 10);
+        const QString path = writeFile(name, content);
+        ActionRequester requester;
+        ASSERT_TRUE(runAction(kUploadFiles, requester, {{QStringLiteral("fileURLs"), urls({path})}}, 60000));
+        EXPECT_EQ(requester.error().domain(), VUvodozuManager::kErrorDomain);
+        EXPECT_EQ(requester.error().localizedDescription(), row.said);
+        EXPECT_EQ(requester.error().userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool(),
+                  row.mayHaveBeenDone);
+        EXPECT_TRUE(requester.result().toList().isEmpty());
+        const QStringList there = serviceDocumentsTitled(name);
+        ASSERT_EQ(there.size(), row.documents);
+        if (!there.isEmpty()) {
+            EXPECT_EQ(md5(m_account.service.document(there.first()).content), md5(content));
+        }
+        const QRegularExpression logged(row.logged);
+        EXPECT_TRUE(waitUntil([&] { return logged.match(QString::fromUtf8(logText())).hasMatch(); }, 5000))
+            << row.logged.toStdString();
+    }
+    m_account.service.clearFaults();
 }
 
 // An upload that gets nowhere stops, and says why, in the log and in the error its requester gets.

@@ -144,6 +144,81 @@ TEST_F(TransferTest, AChunkWhoseConnectionDropsKeepsWhatCame)
                      .constData());
 }
 
+// A link that loses the answer to an upload's last chunk: the client asks where to go on, and the session,
+// ended, answers as it answered that chunk, for as long as sessions are kept. It takes no more bytes.
+TEST_F(TransferTest, AnEndedSessionAnswersAStatusQueryWithItsEntryForItsLifetime)
+{
+    const QString existing = m_service.addDocument(QStringLiteral("Existing"));
+    struct Row
+    {
+        const char* name;
+        const char* method;
+        std::string path;
+        httplib::Headers headers;
+        int status;
+    };
+    const std::vector<Row> rows = {
+        {"create", "POST", "/feeds/upload/create-session/default/private/expandAcl?convert=false", {}, 201},
+        {"new content",
+         "PUT",
+         "/feeds/upload/create-session/default/private/full/" +
+             QUrl::toPercentEncoding(existing).toStdString(),
+         {{"If-Match", "*"}},
+         200},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string data = payload(9000);
+        const std::string session =
+            startSession(row.method, row.path, "application/zip", data.size(), row.headers);
+        ASSERT_EQ(putChunk(session, data.substr(0, 4000), 0, data.size())->status, 308);
+        // Only the last chunk's answer is lost; the chunk before and the status queries pass.
+        m_service.addFault({localservice::Fault::LoseAnswer,
+                            QStringLiteral("PUT"),
+                            {},
+                            1,
+                            0,
+                            0,
+                            0,
+                            {},
+                            {},
+                            {},
+                            QStringLiteral("Content-Range"),
+                            QStringLiteral("-8999/9000$")});
+        EXPECT_FALSE(putChunk(session, data.substr(4000), 4000, data.size(), "application/zip"))
+            << "no answer at all";
+        reconnect();
+        EXPECT_EQ(m_service.journal().last().status, row.status) << "the service made it all the same";
+        EXPECT_EQ(m_service.openUploadSessions(), 0);
+
+        auto status = putChunk(session, {}, 0, data.size());
+        ASSERT_TRUE(status);
+        ASSERT_EQ(status->status, row.status) << status->body;
+        auto doc = parse(status->body);
+        pugi::xml_node entry = doc.child("entry");
+        const QString rid = QString::fromUtf8(entry.child_value("gd:resourceId"));
+        if (row.status == 200) {
+            EXPECT_EQ(rid, existing);
+        } else {
+            const std::string location = status->get_header_value("Location");
+            EXPECT_FALSE(location.empty());
+            EXPECT_EQ(location.find("upload_id"), std::string::npos) << "the entry's, not the session's";
+        }
+        EXPECT_EQ(m_service.document(rid).content, QByteArray::fromStdString(data));
+        const qsizetype documents = m_service.documentIds().size();
+        EXPECT_EQ(putChunk(session, {}, 0, data.size())->status, row.status) << "asked again, the same";
+        EXPECT_EQ(putChunk(session, {}, 0, 100)->status, 400) << "another length";
+        EXPECT_EQ(putChunk(session, data.substr(4000), 4000, data.size())->status, 404) << "no more bytes";
+        EXPECT_EQ(m_service.documentIds().size(), documents);
+        EXPECT_EQ(m_service.document(rid).content, QByteArray::fromStdString(data));
+
+        // Forgotten with the sessions' lifetime.
+        m_service.setUploadSessionLifetime(50);
+        EXPECT_TRUE(waitUntil([&] { return putChunk(session, {}, 0, data.size())->status == 404; }));
+        m_service.setUploadSessionLifetime(qint64(7) * 24 * 60 * 60 * 1000);
+    }
+}
+
 TEST_F(TransferTest, MetadataOfTheSessionNamesAndLabelsTheUpload)
 {
     const std::string data = payload(300);

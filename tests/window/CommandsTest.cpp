@@ -7,6 +7,8 @@
 #include "model/TQMOCMaster.h"
 #include "model/TQPreferencesManager.h"
 #include "pipeline/TQOperation.h"
+#include "pipeline/VUvodozuHandler.h"
+#include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/system/DMTracker.h"
@@ -214,6 +216,31 @@ TEST_F(CommandsTest, UploadsOfThePanelTheServicesAndTheStatusItem)
     EXPECT_FALSE(controller->commands()->acceptorValidateDraggingInfo(&acceptor, &nothing));
     EXPECT_FALSE(controller->commands()->acceptorProcessDraggingInfo(&acceptor, &nothing));
     EXPECT_TRUE(controller->commands()->acceptorValidateDraggingInfo(&acceptor, &dropped));
+}
+
+// An upload that failed once all of it went out may be at the service: Try Again would send it again,
+// so the failure is not kept to be tried again; any other failed upload is.
+TEST_F(CommandsTest, AnUploadThatMayHaveArrivedIsNotKeptToBeTriedAgain)
+{
+    struct Row
+    {
+        const char* name;
+        bool mayHaveBeenDone;
+        bool canRetry;
+    };
+    const Row rows[] = {{"forgotten after every byte went out", true, false},
+                        {"failed on its way", false, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_requests->requests.clear();
+        controller->commands()->uploadFiles({QStringLiteral("/tmp/plan.odt")});
+        ASSERT_EQ(m_requests->requests.size(), 1);
+        Error error(VUvodozuManager::kErrorDomain, VUvodozuManager::kUnexpectedErrorCode);
+        if (row.mayHaveBeenDone)
+            error.setUserInfoValue(VUvodozuHandler::kMayHaveBeenDoneKey, true);
+        m_requests->answerLast(QVariant(), QVariant::fromValue(error));
+        EXPECT_EQ(ActionRequests::canRetry(m_requests->requests.constFirst().number), row.canRetry);
+    }
 }
 
 TEST_F(CommandsTest, LinksGoToTheClipboardAndOnlyLinksAreAnnounced)

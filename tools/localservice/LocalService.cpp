@@ -221,6 +221,7 @@ void LocalService::addFault(const Fault& fault)
     Impl::FaultSlot slot;
     slot.fault = fault;
     slot.pattern = QRegularExpression(fault.pathPattern);
+    slot.headerPattern = QRegularExpression(fault.headerPattern);
     slot.remaining = std::max(1, fault.count);
     d->faults.append(slot);
 }

@@ -56,6 +56,8 @@ struct Fault
                         // connection is shut down once `bytes` of its body came, with no answer at all,
                         // as a link that drops; the service keeps those bytes as it keeps those of any
                         // dropped chunk. Other requests pass untouched and do not use it up.
+        LoseAnswer,     // the request is handled as usual, then the connection is shut down before a byte
+                        // of the answer went out, as a link that loses the service's answer
     };
     Kind kind = Status;
     QString method;
@@ -67,6 +69,9 @@ struct Fault
     QList<QPair<QByteArray, QByteArray>> headers = {};
     QByteArray body = {};
     QByteArray filler = {};
+    // With a header named (any case): only requests whose value of it matches the regular expression.
+    QString header = {};
+    QString headerPattern = {};
 };
 
 // What the service holds of one document, for tests to compare with what the client sent.

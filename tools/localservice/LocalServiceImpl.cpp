@@ -141,8 +141,9 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
     }
 
     Response out = respond(r, fault, generation, dropRequest, refusal);
-    // The link drops once the bytes that came are kept, so that whoever asks next hears of them.
-    if (cutChunk && r.truncated)
+    // The link drops once the bytes that came are kept, so that whoever asks next hears of them; a lost
+    // answer was acted on all the same.
+    if ((cutChunk && r.truncated) || (fault && fault->kind == Fault::LoseAnswer && refusal.isEmpty()))
         dropConnection(req.local_port, req.remote_port);
 
     res.status = out.status;
@@ -215,6 +216,9 @@ std::optional<Fault> LocalService::Impl::takeFault(const Request& r, quint64* ge
             continue;
         if (slot.fault.kind == Fault::CutChunk && !isUploadChunk(r))
             continue;
+        if (!slot.fault.header.isEmpty() &&
+            !slot.headerPattern.match(r.headers.value(slot.fault.header.toLower())).hasMatch())
+            continue;
         const Fault fault = slot.fault;
         if (--slot.remaining <= 0)
             faults.removeAt(i);
@@ -263,6 +267,7 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
             break;
         case Fault::DropAfterBytes:
         case Fault::CutChunk: // a chunk shorter than its cut came whole
+        case Fault::LoseAnswer:
             break;
         case Fault::Answer:
         case Fault::Stream:

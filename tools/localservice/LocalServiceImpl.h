@@ -39,6 +39,7 @@ struct LocalService::Impl
     {
         Fault fault;
         QRegularExpression pattern;
+        QRegularExpression headerPattern;
         int remaining = 0;
     };
 

@@ -73,6 +73,13 @@ QString nativeKindForUpload(const QString& mime)
     return {};
 }
 
+// "Where to go on?": a Content-Range of no bytes, with the upload's length or none.
+const QRegularExpression& statusQuery()
+{
+    static const QRegularExpression pattern(QStringLiteral("^bytes \\*/(\\d+|\\*)$"));
+    return pattern;
+}
+
 // A byte count as a header states it: decimal digits that fit.
 bool parseCount(const QString& text, qint64* count)
 {
@@ -105,6 +112,12 @@ void TransferResource::dropExpiredSessions()
     for (auto it = m_uploads.begin(); it != m_uploads.end();) {
         if (now - it->lastUsedMs >= m_sessionLifetimeMs)
             it = m_uploads.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = m_ended.begin(); it != m_ended.end();) {
+        if (now - it->lastUsedMs >= m_sessionLifetimeMs)
+            it = m_ended.erase(it);
         else
             ++it;
     }
@@ -229,8 +242,11 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
 {
     dropExpiredSessions();
     auto it = m_uploads.find(uploadId);
-    if (it == m_uploads.end())
+    if (it == m_uploads.end()) {
+        if (auto ended = m_ended.find(uploadId); ended != m_ended.end())
+            return answerEnded(r, *ended);
         return Response::text(404, "No such upload session");
+    }
     Upload& up = *it;
     // The role may have gone since the session opened; a refused chunk is not kept.
     if (const QByteArray refusal = writeRefusal(up, r.account); !refusal.isEmpty())
@@ -251,7 +267,6 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
     // (from its start or an earlier chunk): nothing is stored from it.
     const QString range = r.header("content-range");
     static const QRegularExpression full(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
-    static const QRegularExpression status(QStringLiteral("^bytes \\*/(\\d+|\\*)$"));
     const auto totalOf = [&](const QString& text, qint64* total) {
         *total = up.total;
         if (text == QLatin1String("*"))
@@ -263,7 +278,7 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
         return true;
     };
     qint64 total = -1;
-    if (auto m = status.match(range); m.hasMatch()) {
+    if (auto m = statusQuery().match(range); m.hasMatch()) {
         if (!totalOf(m.captured(1), &total) || (total >= 0 && up.data.size() > total))
             return Response::text(400, "Content-Range contradicts the upload's length");
         up.total = total;
@@ -303,10 +318,37 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
 
     Upload done = std::move(up);
     m_uploads.erase(it);
-    return complete(std::move(done));
+    Ended ended;
+    ended.expand = done.projection == QLatin1String("expandAcl");
+    ended.total = done.total;
+    Response out = complete(std::move(done), &ended.rid);
+    if (out.status == 200 || out.status == 201) {
+        ended.status = out.status;
+        for (const auto& [name, value] : std::as_const(out.headers))
+            if (name == "Location")
+                ended.location = value;
+        ended.lastUsedMs = m_clock.elapsed();
+        m_ended.insert(uploadId, ended);
+    }
+    return out;
 }
 
-Response TransferResource::complete(Upload done)
+Response TransferResource::answerEnded(const Request& r, const Ended& ended)
+{
+    // Only the question where to go on: an ended session takes no more bytes.
+    const QRegularExpressionMatch m = statusQuery().match(r.header("content-range"));
+    if (!m.hasMatch())
+        return Response::text(404, "No such upload session");
+    qint64 stated = 0;
+    if (m.captured(1) != QLatin1String("*") && (!parseCount(m.captured(1), &stated) || stated != ended.total))
+        return Response::text(400, "Content-Range contradicts the upload's length");
+    const State::Doc* d = m_state.doc(ended.rid);
+    if (!d)
+        return Response::text(404, "Not Found");
+    return m_documents.entryResponse(ended.status, *d, ended.expand, ended.location);
+}
+
+Response TransferResource::complete(Upload done, QString* rid)
 {
     const bool expand = done.projection == QLatin1String("expandAcl");
     if (done.update) {
@@ -323,6 +365,8 @@ Response TransferResource::complete(Upload done)
         d->modifiedByEmail = m_state.ownerEmail;
         d->modifiedByName = m_state.ownerName;
         m_state.touch(*d);
+        if (rid)
+            *rid = d->rid;
         return m_documents.entryResponse(200, *d, expand);
     }
     QString kind = done.convert ? nativeKindForUpload(done.mime) : QString();
@@ -336,6 +380,8 @@ Response TransferResource::complete(Upload done)
     d.content = done.data;
     d.mime = done.mime;
     d.filename = done.filename;
+    if (rid)
+        *rid = d.rid;
     const QByteArray location = done.parent.isEmpty()
                                     ? m_state.docUrl(d.rid)
                                     : m_state.docUrl(done.parent) + "/contents/" + A::percent(d.rid);
@@ -400,6 +446,7 @@ Response TransferResource::thumbnail() const
 void TransferResource::clear()
 {
     m_uploads.clear();
+    m_ended.clear();
 }
 
 } // namespace tavrel::localservice

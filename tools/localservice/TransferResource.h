@@ -22,6 +22,8 @@ public:
     // "{folderId}/contents" (create inside) or "{resourceId}" (new content).
     Response startUpload(const Request& r, const QString& rest, const QString& projection);
     // A chunk (or a "where to go on" question) of session `uploadId`; the last one makes the document.
+    // Asked where to go on once it ended, a session answers as its last chunk was answered, with the
+    // entry as it is now: a client whose link lost that answer learns that the upload is done.
     Response putChunk(const Request& r, const QString& uploadId);
     Response download(const Request& r);
     Response thumbnail() const;
@@ -31,7 +33,7 @@ public:
     // then, as the service forgets it. A week by default.
     void setSessionLifetime(qint64 milliseconds) { m_sessionLifetimeMs = milliseconds; }
     static constexpr qint64 kDefaultSessionLifetimeMs = qint64(7) * 24 * 60 * 60 * 1000;
-    int openSessions(); // after dropping the expired ones
+    int openSessions(); // after dropping the expired ones (an ended session is not open)
     // What the open sessions of one account may hold in all (their bytes and what is reserved for
     // them): past it the sessions used longest ago are dropped, the one being written never. 256 MB
     // by default.
@@ -57,12 +59,24 @@ private:
         qint64 lastUsedMs = 0;
         quint64 lastUse = 0; // orders the sessions by their last request
     };
+    // A session that made or changed its document: what its last chunk was answered, kept for a
+    // session's lifetime from then, without its bytes.
+    struct Ended
+    {
+        QString rid;
+        int status = 0;
+        QByteArray location;
+        bool expand = false;
+        qint64 total = 0;
+        qint64 lastUsedMs = 0;
+    };
 
     void dropExpiredSessions();
     // Drops the account's sessions used longest ago, but `writing`, while they hold more than allowed.
     void dropOldestBeyondCap(const QString& account, const QString& writing);
-    // The document made or changed by a session that has all its bytes.
-    Response complete(Upload done);
+    // The document made or changed by a session that has all its bytes; its resource id in `rid`.
+    Response complete(Upload done, QString* rid = nullptr);
+    Response answerEnded(const Request& r, const Ended& ended);
     // Why the account may not write what the session writes (the document, or into the collection);
     // empty when it may.
     QByteArray writeRefusal(const Upload& up, const QString& account);
@@ -70,6 +84,7 @@ private:
     LocalServiceState& m_state;
     DocumentResource& m_documents;
     QHash<QString, Upload> m_uploads;
+    QHash<QString, Ended> m_ended;
     quint64 m_uploadCounter = 0;
     quint64 m_useCounter = 0;
     qint64 m_sessionLifetimeMs = kDefaultSessionLifetimeMs;

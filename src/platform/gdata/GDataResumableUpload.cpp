@@ -230,6 +230,7 @@ void GDataResumableUpload::sendChunk(qint64 offset)
             if (!self)
                 return;
             self->reportProgress(offset + sent);
+            self->m_mostSent = std::max(self->m_mostSent, offset + std::min(sent, size));
             if (self->m_cancelled)
                 return;
             // The whole chunk is on its way: the next one is read while the service takes it and answers,
@@ -373,6 +374,14 @@ void GDataResumableUpload::tryFailed(int status, const QByteArray& data, const E
                          error.localizedDescription(), error));
         return;
     }
+    if (!chunkCut && status == 404 && m_total > 0 && m_mostSent >= m_total) {
+        // The last chunk's answer was lost, and the session with it: the upload may well have ended.
+        finish(status, data,
+               stopError(kStopForgotten, {},
+                         QStringLiteral("The service no longer knows the upload, after all of it went out."),
+                         error.localizedDescription(), error));
+        return;
+    }
     if (sessionElsewhere()) {
         // Not the service's own refusal: a 401 there says nothing of the user's sign-in.
         const QString host = m_location.port() < 0
@@ -424,9 +433,12 @@ void GDataResumableUpload::finish(int status, const QByteArray& body, const Erro
     m_completion = nullptr;
     m_progress = nullptr;
     auto self = std::move(m_self);
+    // What went out and what the service last said it held: a chunk whose answer was lost may have been
+    // kept whole without the service saying so.
     if (error && !m_cancelled)
-        TQLog("E: GDataResumableUpload: the upload of %@ bytes to %@ stopped with %@ of them held: %@ (%@)",
-              m_total, m_settings.sessionURL.path(), m_mostHeld, error.localizedDescription(),
+        TQLog("E: GDataResumableUpload: the upload of %@ bytes to %@ stopped with %@ of them sent and %@ "
+              "held as the service last said: %@ (%@)",
+              m_total, m_settings.sessionURL.path(), m_mostSent, m_mostHeld, error.localizedDescription(),
               error.localizedFailureReason());
     if (completion && !m_cancelled)
         completion(status, body, error);

@@ -70,6 +70,9 @@ public:
         QStringLiteral("Elsewhere"); // a session on another host failed
     static inline const QString kStopNoSession = QStringLiteral("NoSession");   // no session address answered
     static inline const QString kStopEarlyEntry = QStringLiteral("EarlyEntry"); // a document before its bytes
+    // Asked where to go on after all the bytes went out, the service knew the session no more (404): the
+    // answer that ended the upload may have been lost, so the document may be there.
+    static inline const QString kStopForgotten = QStringLiteral("Forgotten");
 
     // How many 308 answers to chunks in a row may leave the service holding no more than before.
     static constexpr int kMaximumRoundsWithoutProgress = 3;
@@ -105,6 +108,7 @@ private:
     QByteArray m_ahead;     // the bytes from m_aheadOffset on, read while a chunk was on its way
     qint64 m_aheadOffset = -1;
     qint64 m_mostHeld = 0; // the most the service said it holds
+    qint64 m_mostSent = 0; // the furthest byte that went out, in any chunk
     int m_roundsWithoutProgress = 0;
     QUrl m_location;
     bool m_running = false;
