@@ -219,7 +219,7 @@ TEST_F(RecordsFromEntries, EveryPersonOfTheAccessListIsKeptOnceWithTheirHighestR
     EXPECT_EQ(m_doc1->owner()->address().toLower(), "dee@example.org");
     EXPECT_EQ(exact(m_doc1->editors()), (QStringList{"\"quoted local\"@example.org", "Eve@example.org"}));
     EXPECT_EQ(exact(m_doc1->viewers()), QStringList{"ünicöde@exámple.org"});
-    EXPECT_EQ(exact(m_doc1->commenters()), QStringList{"fay@example.org"});
+    EXPECT_EQ(exact(m_doc1->commenters()), QStringList{"FAY@example.org"});
     EXPECT_TRUE(m_doc1->others().isEmpty());
     for (const char* unknown :
          {"galaxy", "user", "star@andromeda.example", "odd@example.org", "nobody@example.org"})
