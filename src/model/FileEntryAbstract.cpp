@@ -7,6 +7,7 @@
 #include "model/RecordValue.h"
 #include "platform/gdata/GDataBatchElements.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/system/TQLog.h"
 
 #include <QHash>
 #include <QSet>
@@ -105,6 +106,16 @@ void FileEntryAbstract::setOwnerIfUnknown(const QString& address, ManagedObjectC
     if (auto mail = Mail::mailEntityWithAddress(address, true, context)) {
         mail->setVisible(true);
         setOwner(mail);
+        // The access list named no owner, and may name the author in another role: the owner holds one.
+        const auto isOwner = [&](const std::shared_ptr<Mail>& person) {
+            return person->objectID() == mail->objectID();
+        };
+        if (QList<std::shared_ptr<Mail>> people = editors(); people.removeIf(isOwner) > 0)
+            setEditors(people);
+        if (QList<std::shared_ptr<Mail>> people = viewers(); people.removeIf(isOwner) > 0)
+            setViewers(people);
+        if (QList<std::shared_ptr<Mail>> people = commenters(); people.removeIf(isOwner) > 0)
+            setCommenters(people);
     }
 }
 
@@ -252,7 +263,7 @@ void FileEntryAbstract::fillRelationshipFromGdataEntry(const GDataEntryPtr& gdat
             if (scope->type() == QLatin1String("default") || scope->type() == QLatin1String("domain"))
                 general = acl;
             else if (scope->type() != QLatin1String("group"))
-                users.append(acl); // people, and scopes the program does not know ("other access")
+                users.append(acl); // people, and scopes the program does not know, passed over there
         }
         setAccessListUnavailable(false);
         setGeneralACLWithGDataEntryACL(general, context);
@@ -294,18 +305,11 @@ std::optional<FileEntryAbstract::AccessGrant> FileEntryAbstract::accessGrantOf(c
     if (!scope || scope->type() == QLatin1String("default") || scope->type() == QLatin1String("domain") ||
         scope->type() == QLatin1String("group"))
         return std::nullopt;
-    // A scope of a kind the program does not know, or without an address, still gives access: it is
-    // "other access", named by what the entry says of it.
-    AccessGrant grant;
-    grant.known = scope->type() == QLatin1String("user") && !scope->value().isEmpty();
-    grant.address = grant.known || !scope->value().isEmpty() ? scope->value() : scope->type();
-    if (grant.address.isEmpty())
-        return std::nullopt;
     const auto role = entry.role();
     const QString roleValue = role ? role->value() : QString();
-    if (!grant.known) {
-        grant.rank = AccessRank::Other;
-    } else if (roleValue == QLatin1String("owner")) {
+    AccessGrant grant;
+    grant.address = scope->value();
+    if (roleValue == QLatin1String("owner")) {
         grant.rank = AccessRank::Owner;
     } else if (roleValue == QLatin1String("writer")) {
         grant.rank = AccessRank::Editor;
@@ -314,7 +318,18 @@ std::optional<FileEntryAbstract::AccessGrant> FileEntryAbstract::accessGrantOf(c
         for (const auto& additional : entry.additionalRoles())
             commenter = commenter || additional.value() == QLatin1String("commenter");
         grant.rank = commenter ? AccessRank::Commenter : AccessRank::Viewer;
+    } else {
+        TQLog("Passed over an access-list entry of the role \"%@\", which this program does not know",
+              roleValue);
+        return std::nullopt;
     }
+    if (scope->type() != QLatin1String("user")) {
+        TQLog("Passed over an access-list entry of the scope type \"%@\", which this program does not know",
+              scope->type());
+        return std::nullopt;
+    }
+    if (grant.address.isEmpty())
+        return std::nullopt;
     return grant;
 }
 
@@ -343,7 +358,6 @@ void FileEntryAbstract::setUserPermissionWithGrants(const QList<AccessGrant>& gr
         const QString key = grant.address.toCaseFolded();
         if (const auto seen = byAddress.constFind(key); seen != byAddress.constEnd()) {
             people[*seen].rank = std::max(people[*seen].rank, grant.rank);
-            people[*seen].known = people[*seen].known || grant.known;
         } else {
             byAddress.insert(key, people.size());
             people.append(std::move(grant));
@@ -364,18 +378,22 @@ void FileEntryAbstract::setUserPermissionWithGrants(const QList<AccessGrant>& gr
         const std::shared_ptr<Mail>& mail = mails.value(i);
         if (!mail)
             continue;
-        if (people.at(i).known)
-            mail->setVisible(true);
+        mail->setVisible(true);
         if (people.at(i).rank == Rank::Owner)
             setOwner(mail);
         else if (!placed.contains(mail->objectID()))
             sets[int(people.at(i).rank)].append(mail);
         placed.insert(mail->objectID());
     }
+    // A list that names no owner leaves the owner the store kept: in no second role.
+    if (const auto holder = owner())
+        for (auto& set : sets)
+            set.removeIf(
+                [&](const std::shared_ptr<Mail>& mail) { return mail->objectID() == holder->objectID(); });
     setEditors(sets[int(Rank::Editor)]);
     setViewers(sets[int(Rank::Viewer)]);
     setCommenters(sets[int(Rank::Commenter)]);
-    setOthers(sets[int(Rank::Other)]);
+    setOthers({});
 }
 
 GDataEntryDocPtr FileEntryAbstract::gdataEntry() const

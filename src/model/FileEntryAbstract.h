@@ -70,7 +70,8 @@ public:
 
     std::shared_ptr<Mail> owner() const;
     void setOwner(const std::shared_ptr<Mail>& mail);
-    // The person of that address becomes the owner when the record names none yet.
+    // The person of that address becomes the owner when the record names none yet, and leaves the
+    // editors, viewers and commenters.
     void setOwnerIfUnknown(const QString& address, ManagedObjectContext* context);
     std::shared_ptr<Mail> lastModifiedBy() const;
     void setLastModifiedBy(const std::shared_ptr<Mail>& mail);
@@ -101,24 +102,23 @@ public:
     // A new GeneralACLPermission filled from the entry becomes the general access (the previous one is
     // deleted); nothing removes it.
     void setGeneralACLWithGDataEntryACL(const GDataEntryACLPtr& entry, ManagedObjectContext* context);
-    // Owner, editors, viewers, commenters and others from the "user" entries of an access list: every
-    // address as the list writes it, each person (addresses compared without regard to letter case)
-    // once, with the highest role the list gives them; a role the program does not know is "other", and
-    // so is an entry of a scope it does not know or without an address (named by its scope's value, or
-    // else its type; such a name is not made one of the address book's people).
+    // Owner, editors, viewers and commenters from the "user" entries of an access list: every address as
+    // the list writes it, each person (addresses compared without regard to letter case) once, with the
+    // highest role the list gives them. Others are emptied: no entry gives other access.
     void setUserPermissionWithGDataEntryACLArray(const QList<GDataEntryACLPtr>& entries,
                                                  ManagedObjectContext* context);
     // One person's access as an entry of an access list gives it, kept apart from the entry so that a
     // long list read page by page need not be held whole: ranked from the least to the most access.
-    enum class AccessRank { Other, Viewer, Commenter, Editor, Owner };
+    enum class AccessRank { Viewer, Commenter, Editor, Owner };
     struct AccessGrant
     {
         QString address;
-        AccessRank rank = AccessRank::Other;
-        bool known = false; // a person by address, shown among the address book's people
+        AccessRank rank = AccessRank::Viewer;
     };
-    // Nothing for an entry without a scope or a name, and for the general access (default, domain) and
-    // groups, which give no person access.
+    // Nothing for an entry without a scope or an address, for the general access (default, domain) and
+    // groups, which give no person access, and for a scope type or role the program does not know
+    // (logged): what such an entry gives is not known, and taken as some access it put a person named
+    // there, the owner too, in a second role.
     static std::optional<AccessGrant> accessGrantOf(const GDataEntryACL& entry);
     // As setUserPermissionWithGDataEntryACLArray, from the grants of a whole list.
     void setUserPermissionWithGrants(const QList<AccessGrant>& grants, ManagedObjectContext* context);

@@ -200,7 +200,7 @@ TEST_F(RecordsFromEntries, EveryPersonOfTheAccessListIsKeptOnceWithTheirHighestR
         rule(QStringLiteral("fay@example.org"), QStringLiteral("peeker")),
         rule(QStringLiteral("FAY@example.org"), QStringLiteral("reader"), true),
         rule(QStringLiteral("ÜNICÖDE@EXÁMPLE.ORG"), QStringLiteral("other")),
-        // Scopes the program does not know, or without an address, still give access.
+        // Scopes and roles the program does not know, and entries without an address, place nobody.
         rule(QStringLiteral("star@andromeda.example"), QStringLiteral("writer"), false,
              QStringLiteral("galaxy")),
         rule(QString(), QStringLiteral("reader"), false, QStringLiteral("galaxy")),
@@ -219,13 +219,11 @@ TEST_F(RecordsFromEntries, EveryPersonOfTheAccessListIsKeptOnceWithTheirHighestR
     EXPECT_EQ(m_doc1->owner()->address().toLower(), "dee@example.org");
     EXPECT_EQ(exact(m_doc1->editors()), (QStringList{"\"quoted local\"@example.org", "Eve@example.org"}));
     EXPECT_EQ(exact(m_doc1->viewers()), QStringList{"ünicöde@exámple.org"});
-    EXPECT_EQ(exact(m_doc1->commenters()), QStringList{"fay@example.org"});
-    EXPECT_EQ(exact(m_doc1->others()), (QStringList{"galaxy", "nobody@example.org", "odd@example.org",
-                                                    "star@andromeda.example", "user"}));
-    // What names no person is not one of the address book's people.
-    for (const auto& other : m_doc1->others())
-        EXPECT_EQ(other->visible().toBool(), other->address().endsWith(QLatin1String("example.org")))
-            << other->address().toStdString();
+    EXPECT_EQ(exact(m_doc1->commenters()), QStringList{"FAY@example.org"});
+    EXPECT_TRUE(m_doc1->others().isEmpty());
+    for (const char* unknown :
+         {"galaxy", "user", "star@andromeda.example", "odd@example.org", "nobody@example.org"})
+        EXPECT_FALSE(Mail::mailEntityWithAddress(QString::fromUtf8(unknown), false, moc())) << unknown;
     // Each person once: no one stands in two roles.
     QSet<ManagedObjectID> seen{m_doc1->owner()->objectID()};
     for (const auto& people : {m_doc1->editors(), m_doc1->viewers(), m_doc1->commenters(), m_doc1->others()})
@@ -234,14 +232,86 @@ TEST_F(RecordsFromEntries, EveryPersonOfTheAccessListIsKeptOnceWithTheirHighestR
             seen.insert(person->objectID());
         }
 
-    // Someone with another role alone makes the document shared; an empty list leaves nobody.
+    // Someone under a role the program does not know alone leaves the document shared with nobody.
     m_doc1->setUserPermissionWithGDataEntryACLArray({rule(QStringLiteral("odd@example.org"), "peeker")},
                                                     moc());
     EXPECT_TRUE(m_doc1->editors().isEmpty());
-    EXPECT_TRUE(SharingRoles::isSharedWithPeople(*m_doc1));
-    m_doc1->setUserPermissionWithGDataEntryACLArray({}, moc());
-    EXPECT_TRUE(m_doc1->others().isEmpty());
     EXPECT_FALSE(SharingRoles::isSharedWithPeople(*m_doc1));
+}
+
+// An entry of a scope type or a role the program does not know gives nobody a place, not even the owner
+// it names, and what it says is logged. The owner holds that role alone, also when the list names them
+// otherwise and no one as owner: as the author, or as the owner the store kept.
+TEST_F(RecordsFromEntries, EveryOneHoldsOneRoleAndEntriesOfAScopeOrRoleNotKnownPlaceNobody)
+{
+    const struct
+    {
+        const char* scope;
+        const char* role;
+        QStringList editors;
+        const char* logged;
+    } rows[] = {
+        {"user\x01", "owner", {}, "scope type"},
+        {"user ", "owner", {}, "scope type"},
+        {"galaxy", "writer", {}, "scope type"},
+        {"user", ",owner", {}, "role"},
+        {"user", "Owner", {}, "role"},
+        {"user", "peeker", {}, "role"},
+        {"user", "writer", {"ann@example.com"}, nullptr},
+    };
+    TQLogger::resetForTesting();
+    QFile log(Paths::logFile());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(QByteArray(row.scope).toPercentEncoding().constData());
+        SCOPED_TRACE(row.role);
+        const auto record = moc()->insertNewObject<File>("File");
+        const QString text =
+            QStringLiteral(
+                "<entry xmlns='http://www.w3.org/2005/Atom' xmlns:gd='http://schemas.google.com/g/2005' "
+                "xmlns:gAcl='http://schemas.google.com/acl/2007'>"
+                "<category scheme='http://schemas.google.com/g/2005#kind' "
+                "term='http://schemas.google.com/docs/2007#document'/>"
+                "<author><name>me</name><email>me@example.com</email></author>"
+                "<gd:resourceId>document:unknown</gd:resourceId>"
+                "<gd:feedLink rel='http://schemas.google.com/acl/2007#accessControlList' href='x'><feed>"
+                "<entry><gAcl:role value='%1'/><gAcl:scope type='%2' value='me@example.com'/></entry>"
+                "<entry><gAcl:role value='%1'/><gAcl:scope type='%2' value='ann@example.com'/></entry>"
+                "<entry><gAcl:role value='reader'/><gAcl:scope type='user' "
+                "value='carol@example.com'/></entry>"
+                "</feed></gd:feedLink></entry>")
+                .arg(QString::fromUtf8(row.role), QString::fromUtf8(row.scope));
+        const auto entry = entryFromText(text);
+        const qint64 logged = log.exists() ? log.size() : 0;
+        record->fillAttributeFromGDataEntry(entry);
+        record->fillRelationshipFromGdataEntry(entry, moc());
+        ASSERT_TRUE(record->owner());
+        EXPECT_EQ(record->owner()->address(), "me@example.com");
+        EXPECT_EQ(addresses(record->editors()), row.editors);
+        EXPECT_TRUE(record->commenters().isEmpty());
+        EXPECT_EQ(addresses(record->viewers()), QStringList{"carol@example.com"});
+        EXPECT_TRUE(record->others().isEmpty());
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        log.seek(logged);
+        const QByteArray lines = log.readAll();
+        log.close();
+        EXPECT_EQ(lines.count("which this program does not know"), row.logged ? 2 : 0) << lines.constData();
+        if (row.logged) {
+            EXPECT_TRUE(lines.contains(row.logged)) << lines.constData();
+        }
+        moc()->deleteObject(record);
+    }
+
+    // A list naming no owner leaves the owner the store kept, in no other role.
+    const auto kept = moc()->insertNewObject<File>("File");
+    kept->setOwner(Mail::mailEntityWithAddress(QStringLiteral("me@example.com"), true, moc()));
+    auto reader = GDataEntryACL::ACLEntry();
+    reader->setScope(GDataACLScope(QStringLiteral("user"), QStringLiteral("ME@example.com")));
+    reader->setRole(GDataACLRole(QStringLiteral("reader")));
+    kept->setUserPermissionWithGDataEntryACLArray({reader}, moc());
+    ASSERT_TRUE(kept->owner());
+    EXPECT_EQ(kept->owner()->address(), "me@example.com");
+    EXPECT_TRUE(kept->viewers().isEmpty());
+    save();
 }
 
 // The answers of changes other than access (a collection's, a rename's) link to the access list without

@@ -910,8 +910,8 @@ TEST_F(SharingListsTest, ShareDialogWithSeveralOwnersMarksEachAndAReadOnlyViewNa
     EXPECT_TRUE(readonly.ownerName().isEmpty());
 }
 
-// Everyone the service lists, however written: a unicode address, a quoted local part, a role this
-// program does not know, one person under two roles and the owner once more in other letters.
+// Everyone the service lists, however written: a unicode address, a quoted local part, one person under
+// two roles and the owner once more in other letters; a role this program does not know places nobody.
 const char* const kCrowdSeed = R"({
   "owner": {"email": "demo@tavrel.test", "name": "Demo User"},
   "documents": [
@@ -935,16 +935,14 @@ TEST_F(SharingListsOfEveryoneTest, PeopleListsShowEveryoneTheServiceListsOnceWit
 {
     TQSharingContactsController* list = peopleOf(QStringLiteral("document:crowd"));
     const QStringList rows = rowNames(list);
-    ASSERT_EQ(rows.size(), 5) << rows.join(u',').toStdString();
+    ASSERT_EQ(rows.size(), 4) << rows.join(u',').toStdString();
     EXPECT_EQ(rows.first(), QStringLiteral("demo@tavrel.test"));
     EXPECT_EQ(
         QSet<QString>(rows.begin() + 1, rows.begin() + 3),
         (QSet<QString>{QStringLiteral("\"quoted local\"@example.org"), QStringLiteral("eve@example.org")}));
     EXPECT_EQ(rows.at(3), QStringLiteral("ünicöde@exámple.org"));
-    EXPECT_EQ(rows.at(4), QStringLiteral("odd@example.org"));
 
-    // Roles: the editors' switches on writer, the viewer's on reader, the other role shown as it is,
-    // removable like anyone but the owner.
+    // Roles: the editors' switches on writer, the viewer's on reader.
     for (const char* editor : {"\"quoted local\"@example.org", "eve@example.org"}) {
         auto* role = qobject_cast<TQSwitchButton*>(controlOf(list, rowOf(list, QString::fromUtf8(editor))));
         ASSERT_NE(role, nullptr) << editor;
@@ -953,30 +951,22 @@ TEST_F(SharingListsOfEveryoneTest, PeopleListsShowEveryoneTheServiceListsOnceWit
     auto* viewer = qobject_cast<TQSwitchButton*>(controlOf(list, 3));
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->state(), SharingPermissions::Reader);
-    EXPECT_TRUE(list->isOtherAccessRow(4));
-    auto* other = qobject_cast<CellButton*>(controlOf(list, 4));
-    ASSERT_NE(other, nullptr);
-    EXPECT_EQ(other->objectName(), QStringLiteral("otherAccessBadge"));
-    EXPECT_EQ(other->title(), StringTable::text(QStringLiteral("OtherAccess")));
-    EXPECT_TRUE(dynamic_cast<TQPermissionTableCell*>(list->dynamicTable()->preparedCell(4))->deletable());
+    EXPECT_FALSE(list->isOtherAccessRow(3));
+    EXPECT_TRUE(dynamic_cast<TQPermissionTableCell*>(list->dynamicTable()->preparedCell(3))->deletable());
     EXPECT_EQ(badgeOf(list, 0), StringTable::text(QStringLiteral("OWNER")));
 
-    // The detail view's list names the other role in its icon's tooltip.
+    // The detail view lists the same people.
     auto* detail = new TQSharingContactsController3;
     detail->setItem(entry(QStringLiteral("document:crowd")));
     showList(detail);
     ASSERT_EQ(rowNames(detail), rows);
-    auto* cell = dynamic_cast<TQPermissionTableCell2*>(detail->dynamicTable()->preparedCell(4));
-    ASSERT_NE(cell, nullptr);
-    auto* button = dynamic_cast<TQHoverdAdaptorButtonCell*>(cell->actionCells().value(0).get());
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->tooltip(), StringTable::text(QStringLiteral("OtherAccess")));
 
-    // Removing the person with the other role reaches the service.
-    list->deleteRow(4);
+    // Removing the person with the unicode address reaches the service.
+    list->deleteRow(3);
     EXPECT_TRUE(test::waitUntil(
         [&] {
-            return serviceRole(QStringLiteral("document:crowd"), QStringLiteral("odd@example.org")).isEmpty();
+            return serviceRole(QStringLiteral("document:crowd"), QStringLiteral("ünicöde@exámple.org"))
+                .isEmpty();
         },
         20000));
 }

@@ -157,44 +157,49 @@ std::optional<quint64> characterReference(std::string_view text)
     return code;
 }
 
-// The offset of the first character reference the reader refuses in the document's text (UTF-8 or
-// Latin-1), outside comments, CDATA sections and processing instructions, where references are text;
-// -1 when there is none.
-qsizetype refusedReferenceOffset(std::string_view text)
+// True when the text (UTF-8 or Latin-1) holds a character reference the reader refuses anywhere, as text
+// or as markup. Most documents hold none: one pass looking for '&' tells, without following the markup.
+bool holdsRefusedReference(std::string_view text)
 {
-    // Most documents hold no refused reference at all, wherever it stands: then one pass looking for
-    // '&' alone tells, without following the markup.
-    bool anyRefused = false;
-    for (size_t at = text.find('&'); at != std::string_view::npos && !anyRefused; at = text.find('&', at + 1))
+    for (size_t at = text.find('&'); at != std::string_view::npos; at = text.find('&', at + 1))
         if (at + 1 < text.size() && text[at + 1] == '#')
             if (const auto code = characterReference(text.substr(at)); code && isRefusedReference(*code))
-                anyRefused = true;
-    if (!anyRefused)
+                return true;
+    return false;
+}
+
+// The offset of the first character reference the reader refuses among those the parser decodes: in
+// text and attribute values, not in comments, CDATA sections, processing instructions or the document
+// type, where references are text or dropped. Read from a parse that keeps references as written, so
+// that the parser itself says where text and values stand: following the markup by hand took a "<!--"
+// inside an attribute value for a comment and passed over the references after it. The offset is the
+// text's or the element's in the parser's UTF-8; -1 when there is none.
+qsizetype refusedReferenceOffset(const QByteArray& data)
+{
+    pugi::xml_document raw;
+    if (!raw.load_buffer(data.constData(), size_t(data.size()), pugi::parse_default & ~pugi::parse_escapes,
+                         pugi::encoding_auto))
         return -1;
-    std::string_view closing; // of the comment, CDATA section or processing instruction we are in
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '&' && c != '<' && (closing.empty() || c != closing.front()))
+    qsizetype found = -1;
+    const auto check = [&](pugi::xml_node node, const char* value) {
+        if (found < 0 && holdsRefusedReference(value))
+            found = qsizetype(std::max<ptrdiff_t>(node.offset_debug(), 0));
+    };
+    for (pugi::xml_node top = raw.first_child(); top && found < 0; top = top.next_sibling()) {
+        if (top.type() != pugi::node_element)
             continue;
-        const std::string_view rest = text.substr(i);
-        if (!closing.empty()) {
-            if (rest.substr(0, closing.size()) == closing) {
-                i += closing.size() - 1;
-                closing = {};
-            }
-        } else if (c == '&' && rest.size() > 1 && rest[1] == '#') {
-            if (const auto code = characterReference(rest); code && isRefusedReference(*code))
-                return qsizetype(i);
-        } else if (c == '<') {
-            if (rest.substr(0, 4) == "<!--")
-                closing = "-->";
-            else if (rest.substr(0, 9) == "<![CDATA[")
-                closing = "]]>";
-            else if (rest.substr(0, 2) == "<?")
-                closing = "?>";
-        }
+        walkElements(
+            top,
+            [&](pugi::xml_node element) {
+                for (pugi::xml_attribute attr = element.first_attribute(); attr; attr = attr.next_attribute())
+                    check(element, attr.value());
+                for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
+                    if (child.type() == pugi::node_pcdata)
+                        check(child, child.value());
+            },
+            [](pugi::xml_node) {});
     }
-    return -1;
+    return found;
 }
 
 // The text of a document pugixml read as UTF-16 or UTF-32, in UTF-8.
@@ -277,7 +282,9 @@ std::shared_ptr<GDataXMLDocument> GDataXMLDocument::parse(const QByteArray& data
     }
     const bool wide = result.encoding != pugi::encoding_utf8 && result.encoding != pugi::encoding_latin1;
     const QByteArray text = wide ? utf8OfWideText(data, result.encoding) : data;
-    if (const qsizetype at = refusedReferenceOffset(std::string_view(text.constData(), size_t(text.size())));
+    if (const qsizetype at = holdsRefusedReference(std::string_view(text.constData(), size_t(text.size())))
+                                 ? refusedReferenceOffset(data)
+                                 : -1;
         at >= 0) {
         if (error)
             *error = QStringLiteral("a reference to a character XML does not allow at offset %1%2")

@@ -420,7 +420,8 @@ TEST(GDataParsing, BadInputGivesAnErrorAndNoObject)
 // so that what it wrote back read as another document. So is one to no character at all (a surrogate,
 // U+FFFE, U+FFFF, past Unicode), which it wrote back as bytes that are no UTF-8. References to the
 // other control characters read back as they were written, as services write them. References are
-// text in comments, CDATA sections and processing instructions.
+// text in comments, CDATA sections and processing instructions, and only there: an attribute value or a
+// document type holding what opens one opens none.
 TEST(GDataParsing, ReferencesToNulOrToNoCharacterAreRefused)
 {
     const auto body = [](const QByteArray& text) {
@@ -455,6 +456,15 @@ TEST(GDataParsing, ReferencesToNulOrToNoCharacterAreRefused)
         {body("<!-- &#0; -->x"), true},
         {body("<?pi &#0;?>x"), true},
         {body("&#;&#x;&#65&#X41;"), true}, // no references: text as it stands
+        {"<f a=\"<!--\"><t>&#0;</t></f>", false},
+        {"<f a=\"<?\"><t>&#0;</t></f>", false},
+        {"<f a=\"<![CDATA[\"><t>&#0;</t></f>", false},
+        {"<f a='<!--' b='&#0;'/>", false},
+        {"<!DOCTYPE f [<!ENTITY e \"<!--\">]><f>&#0;</f>", false},
+        {"<!DOCTYPE f [<![IGNORE[ \" ]]>]><f>&#0;</f>", false},
+        {utf16("<f a=\"<!--\"><t>&#0;</t></f>"), false},
+        {"<f a=\"<!--\"><t>x</t><!-- &#0; --></f>", true},
+        {"<!DOCTYPE f [<!ENTITY e \"&#0;\">]><f>x</f>", true}, // a document type is not read
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body.toPercentEncoding(" <>/='!?[]-;&#:").constData());
