@@ -13,8 +13,10 @@
 #include "platform/ui/UserInterfaceItem.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QVariantAnimation>
 #include <QWindow>
 #include <array>
@@ -380,7 +382,7 @@ void TQFloatingWindow::attachToWindow(QWidget* parent, const QPoint& point)
 {
     const QPoint screenPoint = parent ? parent->mapToGlobal(point) : point;
     prepareWindow(parent);
-    setFrameOrigin(frameOriginForPoint(screenPoint, true));
+    setFrameOrigin(originKeptOnScreen(frameOriginForPoint(screenPoint, true), screenPoint));
     FloatingWindows::show(this, pos());
 
     tellDelegate(&TQFloatingWindowDelegate::onWindowDidBecomeVisible,
@@ -389,6 +391,41 @@ void TQFloatingWindow::attachToWindow(QWidget* parent, const QPoint& point)
     if (parent && !m_keepArrowPersistent &&
         m_frameView->pointerPosition() != TQFloatingWindowFrameView::PointerNone)
         observeParent(parent->window());
+}
+
+QPoint TQFloatingWindow::originKeptOnScreen(const QPoint& origin, const QPoint& screenPoint)
+{
+    if (m_frameView->pointerPosition() != TQFloatingWindowFrameView::PointerBottom)
+        return origin;
+    // What the last opening moved is put back.
+    m_frameView->setPointerXOffset(0);
+    if (m_arrowHiddenToFit) {
+        m_arrowHiddenToFit = false;
+        m_frameView->setShouldHidePointer(false);
+    }
+    const QScreen* screen = QGuiApplication::screenAt(screenPoint);
+    const QRect available =
+        screen ? screen->availableGeometry() : FloatingWindows::availableGeometry(parentWidget());
+    if (available.isEmpty())
+        return origin;
+    const QSize size = frame().size();
+    QRect placed(origin, size);
+    placed.moveLeft(qMax(available.left(), qMin(placed.left(), available.right() + 1 - size.width())));
+    bool pointsThere = true;
+    if (placed.top() < available.top()) {
+        placed.moveTop(available.top());
+        pointsThere = false;
+    }
+    const qreal offset = screenPoint.x() - (placed.left() + size.width() * 0.5);
+    if (std::fabs(offset) > m_frameView->maximumPointerXOffset(size.width()))
+        pointsThere = false;
+    if (pointsThere) {
+        m_frameView->setPointerXOffset(offset);
+    } else if (!m_frameView->shouldHidePointer()) {
+        m_arrowHiddenToFit = true;
+        m_frameView->setShouldHidePointer(true);
+    }
+    return placed.topLeft();
 }
 
 void TQFloatingWindow::observeParent(QWidget* parentWindow)

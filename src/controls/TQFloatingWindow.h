@@ -138,7 +138,9 @@ public:
     // Places the window so that its arrow's tip lies on the point (in the parent's coordinates, or on
     // the screen without a parent), shows it and gives it the keyboard. With a parent and an arrow
     // that is not persistent, the first move, resize or minimising of the parent, or a
-    // "QuickShareDialogShouldDetach", hides the arrow for good.
+    // "QuickShareDialogShouldDetach", hides the arrow for good. A window whose arrow is at the bottom
+    // stays whole on the screen of the point: beside an edge it moves along, its arrow still on the
+    // point; with no room above the point it stands free, without its arrow, where it fits.
     void attachToWindow(QWidget* parent, const QPoint& point);
     // The point to attach at so that the window stays on the parent's screen: below the visible area
     // it stands free 2 points above the bottom; beyond the right edge its side arrow changes sides and
@@ -173,6 +175,8 @@ protected:
 
 private:
     void prepareWindow(QWidget* parent);
+    // The frame's top left for the bottom arrow's tip on a point of the screen, moved onto the screen.
+    QPoint originKeptOnScreen(const QPoint& origin, const QPoint& screenPoint);
     void observeParent(QWidget* parentWindow);
     void stopObservingParent();
     // Lays out the frame view and its parts now: a hidden widget hears of its resize only when shown.
@@ -199,6 +203,8 @@ private:
     QRect m_observedParentGeometry;
     // Where the window placed itself last: a move there is not the user's.
     QPoint m_placedAt;
+    // The arrow was hidden for the window to fit on the screen, not for good.
+    bool m_arrowHiddenToFit = false;
     bool m_dragging = false;
     QPoint m_dragStart;
     QPoint m_dragOrigin;

@@ -67,6 +67,24 @@ void TQFloatingWindowFrameView::setShouldHidePointer(bool hide)
         repaint();
 }
 
+void TQFloatingWindowFrameView::setPointerXOffset(qreal offset)
+{
+    if (offset == m_pointerXOffset)
+        return;
+    m_pointerXOffset = offset;
+    if (m_pointerPosition != PointerBottom)
+        return;
+    if (QWidget* window = floatingWindow())
+        window->update();
+    else
+        update();
+}
+
+qreal TQFloatingWindowFrameView::maximumPointerXOffset(qreal width) const
+{
+    return qMax(0.0, width * 0.5 - cornerRadius() - m_arrowBaseLength * 0.5);
+}
+
 void TQFloatingWindowFrameView::setContentView(QWidget* view)
 {
     if (!OwnedView::replace(m_contentView, view, this) || !view)
@@ -257,7 +275,8 @@ QPainterPath TQFloatingWindowFrameView::borderPathInRect(const QRectF& rect) con
     }
     path.arcTo(corner(minX, maxY), 180, 90);
     if (m_pointerPosition == PointerBottom && showArrow) {
-        const qreal centre = rect.left() + rect.width() * 0.5;
+        const qreal reach = maximumPointerXOffset(rect.width());
+        const qreal centre = rect.left() + rect.width() * 0.5 + qBound(-reach, m_pointerXOffset, reach);
         path.lineTo(centre - base * 0.5, rect.bottom() - arrow);
         path.lineTo(centre, rect.bottom());
         path.lineTo(centre + base * 0.5, rect.bottom() - arrow);

@@ -48,6 +48,13 @@ public:
     bool shouldHidePointer() const { return m_shouldHidePointer; }
     // With an arrow, redraws the view and its window's shadow at once.
     void setShouldHidePointer(bool hide);
+    // How far right of the bottom edge's middle the bottom arrow points (a window moved aside to stay
+    // on the screen still points where it was opened); the arrow never leaves the straight part of
+    // the edge.
+    qreal pointerXOffset() const { return m_pointerXOffset; }
+    void setPointerXOffset(qreal offset);
+    // The largest offset the bottom arrow takes in a view of this width.
+    qreal maximumPointerXOffset(qreal width) const;
 
     // The window's content, placed in contentRectForFrameRect(bounds) and resized with the view. The
     // view owns it; a replaced content view is deleted.
@@ -133,6 +140,7 @@ private:
     QPixmap m_backgroundImage;
     qreal m_arrowHeight = 11;
     qreal m_arrowBaseLength = 22;
+    qreal m_pointerXOffset = 0;
     qreal m_reservedBottom = 0;
     bool m_observingMoves = false;
 };

@@ -30,4 +30,11 @@ QString SharingItems::subject() const
     return m_items.constFirst()->title();
 }
 
+QString SharingItems::heading(const QString& oneKey, const QString& severalKey) const
+{
+    if (m_items.size() == 1)
+        return StringTable::format(oneKey, m_items.constFirst()->title());
+    return StringTable::format(severalKey, m_items.size());
+}
+
 } // namespace tavrel

@@ -14,8 +14,10 @@ public:
     // Each answers whether the documents changed; the same ones again change nothing.
     bool setItem(const std::shared_ptr<FileEntryAbstract>& item);
     bool setItems(const SharingPermissions::Items& items);
-    // The heading's words for them: the title of one, else "N items".
+    // The words for them in the log: the title of one, else "N items".
     QString subject() const;
+    // A heading naming them: the format of one with its title, or that of several with their number.
+    QString heading(const QString& oneKey, const QString& severalKey) const;
     void clear() { m_items.clear(); }
 
 private:

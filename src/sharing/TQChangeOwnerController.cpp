@@ -111,7 +111,8 @@ void TQChangeOwnerController::updateHeading()
 {
     if (!m_heading)
         return;
-    m_heading->setText(StringTable::format(QStringLiteral("ChangeOwnerHeading"), m_items.subject()));
+    m_heading->setText(
+        m_items.heading(QStringLiteral("ChangeOwnerHeading"), QStringLiteral("ChangeOwnerSeveralHeading")));
 }
 
 void TQChangeOwnerController::validateButtons()

@@ -78,10 +78,11 @@ QWidget* TQShareWithController::loadView()
     m_contacts->setCompletions([rules](const QString& text) { return rules.completions(text); });
     m_contacts->setTokenizer([rules](const QString& text) { return rules.tokenForEditingString(text); });
     connect(m_contacts, &TokenField::tokensChanged, this, [this] {
-        if (m_problemLabel && !m_problemLabel->isHidden()) {
+        if (m_problemLabel)
             m_problemLabel->hide();
-            fitWindowToContent();
-        }
+        // The field takes a line more or less: the window follows it. Inside the share dialog the
+        // window is that dialog's, which keeps its size unless the field needs more.
+        fitWindowToContent(!m_shareOnlyMode);
         validateButtons();
     });
     connect(m_contacts->editor(), &QLineEdit::textChanged, this, [this] { validateButtons(); });
@@ -189,15 +190,16 @@ void TQShareWithController::updateHeading()
 {
     if (!m_heading)
         return;
-    QString subject;
-    if (!m_filesToUpload.isEmpty())
-        subject = m_filesToUpload.size() == 1
-                      ? QFileInfo(m_filesToUpload.constFirst()).fileName()
-                      : StringTable::format(QStringLiteral("SharingNItems"), m_filesToUpload.size());
-    else if (m_items.isWrapper() || !m_items.items().isEmpty())
-        subject = m_items.subject();
-    m_heading->setText(subject.isEmpty() ? StringTable::text(QStringLiteral("WindowShareWith"))
-                                         : StringTable::format(QStringLiteral("ShareWithHeading"), subject));
+    const QString one = QStringLiteral("ShareWithHeading");
+    const QString several = QStringLiteral("ShareWithSeveralHeading");
+    if (m_filesToUpload.size() > 1)
+        m_heading->setText(StringTable::format(several, m_filesToUpload.size()));
+    else if (m_filesToUpload.size() == 1)
+        m_heading->setText(StringTable::format(one, QFileInfo(m_filesToUpload.constFirst()).fileName()));
+    else if (!m_items.items().isEmpty())
+        m_heading->setText(m_items.heading(one, several));
+    else
+        m_heading->setText(StringTable::text(QStringLiteral("WindowShareWith")));
 }
 
 void TQShareWithController::setShareOnlyMode(bool shareOnly)

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringListModel>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -17,7 +19,9 @@
 namespace tavrel {
 
 namespace {
-constexpr int kMargin = 4;
+// The field's frame, then the margin inside it around the lines.
+constexpr int kFrame = 1;
+constexpr int kMargin = 3;
 constexpr int kSpacing = 4;
 constexpr int kRowHeight = 24;
 constexpr int kMinimumEditorWidth = 80;
@@ -30,7 +34,18 @@ TokenField::TokenField(QWidget* parent) : QWidget(parent)
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::IBeamCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_editor = new QLineEdit(this);
+    // The lines scroll inside the frame the field draws.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("tokenLines"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scroll->setFocusPolicy(Qt::NoFocus);
+    m_lines = new QWidget;
+    m_scroll->setWidget(m_lines);
+    for (QWidget* clear : {static_cast<QWidget*>(m_scroll), m_scroll->viewport(), m_lines})
+        clear->setAutoFillBackground(false);
+    m_editor = new QLineEdit(m_lines);
     m_editor->setObjectName(QStringLiteral("tokenEditor"));
     m_editor->setFrame(false);
     m_editor->setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -175,7 +190,7 @@ void TokenField::rebuildLabels()
     qDeleteAll(m_labels);
     m_labels.clear();
     for (const ShareToken& token : std::as_const(m_tokens)) {
-        auto* label = new QLabel(token.displayString(), this);
+        auto* label = new QLabel(token.displayString(), m_lines);
         label->setObjectName(token.isPerson() ? QStringLiteral("personToken") : QStringLiteral("textToken"));
         if (token.isPerson()) {
             label->setStyleSheet(QStringLiteral("QLabel { background: #dce8fb; border: 1px solid #9dbbe9;"
@@ -189,7 +204,7 @@ void TokenField::rebuildLabels()
         label->show();
         m_labels.append(label);
     }
-    layoutItems(width(), true);
+    relayout();
     updateGeometry();
     update();
 }
@@ -219,9 +234,31 @@ int TokenField::layoutItems(int width, bool apply)
     return y + kRowHeight + kMargin;
 }
 
+void TokenField::relayout()
+{
+    m_scroll->setGeometry(rect().adjusted(kFrame, kFrame, -kFrame, -kFrame));
+    int width = m_scroll->width();
+    int height = layoutItems(width, false);
+    const bool scrolls = height > m_scroll->height();
+    if (scrolls) {
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+        height = layoutItems(width, false);
+    }
+    layoutItems(width, true);
+    m_lines->resize(width, scrolls ? height : m_scroll->height());
+    // The whole line being typed in sight, with its margin.
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const QRect editor = m_editor->geometry().adjusted(0, -kMargin, 0, kMargin);
+    if (editor.bottom() + 1 > bar->value() + m_scroll->height())
+        bar->setValue(editor.bottom() + 1 - m_scroll->height());
+    else if (editor.top() < bar->value())
+        bar->setValue(editor.top());
+}
+
 int TokenField::heightForWidth(int width) const
 {
-    return const_cast<TokenField*>(this)->layoutItems(width, false);
+    const int lines = const_cast<TokenField*>(this)->layoutItems(width - 2 * kFrame, false);
+    return qMin(lines, kVisibleLines * kRowHeight + 2 * kMargin) + 2 * kFrame;
 }
 
 QSize TokenField::sizeHint() const
@@ -232,13 +269,13 @@ QSize TokenField::sizeHint() const
 
 QSize TokenField::minimumSizeHint() const
 {
-    return {kMinimumEditorWidth + 2 * kMargin, kRowHeight + 2 * kMargin};
+    return {kMinimumEditorWidth + 2 * (kMargin + kFrame), kRowHeight + 2 * (kMargin + kFrame)};
 }
 
 void TokenField::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    layoutItems(width(), true);
+    relayout();
 }
 
 void TokenField::mousePressEvent(QMouseEvent* event)

@@ -9,19 +9,24 @@
 class QCompleter;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QStringListModel;
 
 namespace tavrel {
 
 // The people field of the sharing dialogs: finished entries are drawn as tokens (a person or an
 // address as a rounded token, plain text as underlined text that is not an address), followed by the
-// text being typed. Completions appear at once as the user types; Return, a comma, a semicolon, Tab
-// with text, choosing a completion or leaving the field finish the text into a token, and Backspace
-// in an empty entry removes the last token. The field asks its owner for completions and tokens.
+// text being typed. The field grows by a line for each line the tokens and the text take, up to
+// kVisibleLines, and then scrolls, keeping the text being typed in sight. Completions appear at once as the
+// user types; Return, a comma, a semicolon, Tab with text, choosing a completion or leaving the field finish
+// the text into a token, and Backspace in an empty entry removes the last token. The field asks its owner for
+// completions and tokens.
 class TokenField : public QWidget
 {
     Q_OBJECT
 public:
+    static constexpr int kVisibleLines = 4;
+
     using Completions = std::function<QStringList(const QString& substring)>;
     using Tokenizer = std::function<ShareToken(const QString& text)>;
 
@@ -43,6 +48,8 @@ public:
     QCompleter* completer() const { return m_completer; }
     // The token widgets, in order (tests and the gallery).
     QList<QLabel*> tokenLabels() const { return m_labels; }
+    // The area the tokens and the editor scroll in.
+    QScrollArea* scrollArea() const { return m_scroll; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -62,12 +69,16 @@ protected:
 
 private:
     void rebuildLabels();
-    // Places the tokens and the editor in rows; answers the height they take.
+    // Places the tokens and the editor in rows of that width; answers the height they take.
     int layoutItems(int width, bool apply);
+    // Lays the lines out in the field as it is now, beside a scroll bar when they pass its height.
+    void relayout();
     void updateCompletions(const QString& text);
 
     QList<ShareToken> m_tokens;
     QList<QLabel*> m_labels;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_lines = nullptr;
     QLineEdit* m_editor = nullptr;
     QCompleter* m_completer = nullptr;
     QStringListModel* m_completionModel = nullptr;

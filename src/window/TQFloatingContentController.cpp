@@ -40,7 +40,7 @@ bool TQFloatingContentController::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void TQFloatingContentController::fitWindowToContent()
+void TQFloatingContentController::fitWindowToContent(bool mayShrink)
 {
     if (!m_window || !isViewLoaded())
         return;
@@ -52,7 +52,7 @@ void TQFloatingContentController::fitWindowToContent()
     const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(content->width())
                                                    : layout->totalSizeHint().height();
     const int change = std::max(needed, layout->totalMinimumSize().height()) - content->height();
-    if (change == 0)
+    if (change == 0 || (change < 0 && !mayShrink))
         return;
     m_window->setFrame(m_window->frame().adjusted(0, 0, 0, change));
 }

@@ -28,8 +28,9 @@ public:
     // The window is closing; a controller that should go with it lets itself and the window go.
     virtual void onWindowWillClose();
     // Gives the view the height its content now needs at its width (a message shown or hidden in it):
-    // the window grows or shrinks downwards, its top edge and arrow staying where they are.
-    void fitWindowToContent();
+    // the window grows or shrinks downwards, its top edge and arrow staying where they are. A view
+    // shown in another one's window lets it only grow.
+    void fitWindowToContent(bool mayShrink = true);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTextEdit>
+#include <QTimer>
+#include <QWindowStateChangeEvent>
 #include <cmath>
 
 namespace tavrel {
@@ -35,6 +37,10 @@ TQMainWindow::TQMainWindow(QWidget* parent) : QWidget(parent, Qt::Window)
     qApp->installEventFilter(this);
     resize(kDefaultSize);
     setMinimumSize(kMinimumSize);
+    m_normalFrameNote = new QTimer(this);
+    m_normalFrameNote->setSingleShot(true);
+    m_normalFrameNote->setInterval(0);
+    connect(m_normalFrameNote, &QTimer::timeout, this, &TQMainWindow::noteNormalFrame);
 }
 
 TQMainWindow::~TQMainWindow()
@@ -48,6 +54,8 @@ void TQMainWindow::setVisible(bool visible)
     if (visible && !m_frameRestored && !isVisible()) {
         m_frameRestored = true;
         restoreFrame();
+        if (Settings::boolValue(kMaximizedKey))
+            setWindowState(windowState() | Qt::WindowMaximized);
     }
     QWidget::setVisible(visible);
 }
@@ -102,6 +110,8 @@ void TQMainWindow::restoreFrame()
     // A move places the frame, title bar included; a geometry set would place the window inside it
     // and leave the title bar above the screen.
     move(placed.topLeft() - QPoint(margins.left(), margins.top()));
+    m_normalFrame = QRect(placed.topLeft() - QPoint(margins.left(), margins.top()), placed.size());
+    m_normalFrameBefore = m_normalFrame;
 }
 
 QMargins TQMainWindow::frameMargins() const
@@ -133,11 +143,49 @@ void TQMainWindow::saveFrame() const
 {
     // The frame's top left and the window's size, as restoreFrame places them.
     const QMargins margins = frameMargins();
-    const QRect inside = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
-    const QPoint topLeft = inside.topLeft() - QPoint(margins.left(), margins.top());
+    const bool enlarged = isMaximized() || isFullScreen();
+    QRect frame = enlarged ? m_normalFrame : QRect();
+    if (!frame.isValid()) {
+        const QRect inside = enlarged ? normalGeometry() : geometry();
+        frame = QRect(inside.topLeft() - QPoint(margins.left(), margins.top()), inside.size());
+    }
+    if (!frame.isValid())
+        return;
     Settings::setValue(kFrameKey,
-                       QStringList{QString::number(topLeft.x()), QString::number(topLeft.y()),
-                                   QString::number(inside.width()), QString::number(inside.height())});
+                       QStringList{QString::number(frame.x()), QString::number(frame.y()),
+                                   QString::number(frame.width()), QString::number(frame.height())});
+    Settings::setValue(kMaximizedKey, isMaximized());
+}
+
+void TQMainWindow::noteNormalFrame()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QRect frame(frameGeometry().topLeft(), size());
+    if (frame == m_normalFrame)
+        return;
+    m_normalFrameBefore = m_normalFrame;
+    m_normalFrame = frame;
+}
+
+void TQMainWindow::windowStateChanged(const QWindowStateChangeEvent& event)
+{
+    const Qt::WindowStates enlarged = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (!(windowState() & enlarged) || (event.oldState() & enlarged))
+        return;
+    // Whether the window already has its new size: the program's own request changes the state
+    // first, a window manager may tell the new size first.
+    const QRect frame(frameGeometry().topLeft(), size());
+    const QSize available = screen() ? screen()->availableGeometry().size() : QSize();
+    const bool resized = event.spontaneous() && frameGeometry().width() >= available.width() &&
+                         frameGeometry().height() >= available.height();
+    m_normalFrameNote->stop();
+    if (!resized && frame != m_normalFrame) {
+        m_normalFrameBefore = m_normalFrame;
+        m_normalFrame = frame;
+    } else if (resized && frame == m_normalFrame) {
+        m_normalFrame = m_normalFrameBefore;
+    }
 }
 
 void TQMainWindow::hideEvent(QHideEvent* event)
@@ -307,8 +355,11 @@ bool TQMainWindow::eventFilter(QObject* watched, QEvent* event)
 bool TQMainWindow::event(QEvent* event)
 {
     // The window manager's frame comes after the window is shown, with a move or a resize.
-    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show)
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show) {
         keepFrameOnScreen();
+        if (isVisible())
+            m_normalFrameNote->start();
+    }
     if (event->type() == QEvent::NativeGesture) {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
         if (gesture->gestureType() == Qt::SwipeNativeGesture &&
@@ -351,6 +402,8 @@ void TQMainWindow::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::ActivationChange && m_titlebarView)
         m_titlebarView->update();
+    if (event->type() == QEvent::WindowStateChange)
+        windowStateChanged(*static_cast<QWindowStateChangeEvent*>(event));
     QWidget::changeEvent(event);
 }
 

@@ -8,6 +8,8 @@
 #include <QWidget>
 
 class QKeyEvent;
+class QTimer;
+class QWindowStateChangeEvent;
 
 namespace tavrel {
 
@@ -28,8 +30,10 @@ public:
     // The size of a first window, and the least it shrinks to where the screen is large enough.
     static constexpr QSize kDefaultSize{960, 640};
     static constexpr QSize kMinimumSize{640, 420};
-    // The setting keeping the window's place and size between runs.
+    // The settings keeping the window's place and size between runs, and whether it was maximised
+    // (the place and size are then those it returns to).
     static inline const QString kFrameKey = QStringLiteral("MainWindowFrame");
+    static inline const QString kMaximizedKey = QStringLiteral("MainWindowMaximized");
     // The total horizontal movement of a two-finger swipe that goes back.
     static constexpr float kSwipeThreshold = 0.3f;
 
@@ -62,9 +66,11 @@ public:
     static bool swipeGoesBack(const QList<float>& movements, bool naturalScrolling);
 
     // Before its first showing the window takes the place and size it had in the last run (else the
-    // default size, centred), made to fit the screen it lands on; whenever it hides it keeps them. The
-    // place is that of the whole frame, the window manager's title bar included, and the size that of
-    // the window inside it: once the frame is known the whole of it is kept on the screen.
+    // default size, centred), made to fit the screen it lands on, and is maximised there if it was;
+    // whenever it hides or goes it keeps them. The place is that of the whole frame, the window
+    // manager's title bar included, and the size that of the window inside it: once the frame is
+    // known the whole of it is kept on the screen. A maximised window keeps the place and size it
+    // returns to.
     void setVisible(bool visible) override;
     // The window's geometry inside a frame of these margins, placed at the kept frame's top left with
     // the kept size, made to fit the available area as a whole.
@@ -83,6 +89,11 @@ private:
     void layoutWindow();
     void restoreFrame();
     void saveFrame() const;
+    // Follows the place and size of the window while it is neither maximised nor full screen, once
+    // the events of one change (its move and its resize) have all come.
+    void noteNormalFrame();
+    // Keeps the place and size a window going to be maximised or full screen returns to.
+    void windowStateChanged(const QWindowStateChangeEvent& event);
     // Once the window manager's frame is known, brings the whole frame onto the screen.
     void keepFrameOnScreen();
     // The window manager's frame around the window; none before it is known.
@@ -98,6 +109,12 @@ private:
     QPointer<QObject> m_delegate;
     bool m_frameRestored = false;
     bool m_frameKeptOnScreen = false;
+    // The frame's top left and the window's size while it was last neither maximised nor full screen,
+    // and the ones before them: a window manager may tell the size of a maximised window before its
+    // state.
+    QRect m_normalFrame;
+    QRect m_normalFrameBefore;
+    QTimer* m_normalFrameNote = nullptr;
 };
 
 } // namespace tavrel

@@ -170,7 +170,8 @@ TEST_F(FloatingWindowTest, WindowSizesSetTheArrowTheCornersAndTheKeyboard)
 
 TEST_F(FloatingWindowTest, AttachingPutsTheArrowsTipOnThePoint)
 {
-    const auto parent = makeParent(QRect(screen.x() + 100, screen.y() + 80, 500, 400));
+    // Low enough for a window above the point to fit on the screen.
+    const auto parent = makeParent(QRect(screen.x() + 100, screen.y() + 280, 500, 400));
     const QPoint point(250, 120);
     const QPoint tip = parent->mapToGlobal(point);
     Settings::setValue(Frame::kLastPositionKey, QStringLiteral("{40, 50}"));
@@ -243,7 +244,7 @@ TEST_F(FloatingWindowTest, TheArrowGoesForGoodWhenTheParentChanges)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const auto parent = makeParent(QRect(screen.x() + 60, screen.y() + 60, 400, 300));
+        const auto parent = makeParent(QRect(screen.x() + 60, screen.y() + 260, 400, 300));
         auto window = makeWindow(row.arrow);
         window->setKeepArrowPersistent(row.persistent);
         window->attachToWindow(parent.get(), QPoint(380, 100));
@@ -349,13 +350,13 @@ TEST_F(FloatingWindowTest, PlacementCheckFlipsOrFreesTheWindowAtTheScreensEdges)
              return QPoint(p.x() - parent.width() - frame.width() - 4,
                            screen.height() - frame.height() - 2 - parent.y());
          }},
-        {"a bottom arrow past the right edge: no side to flip to, unchanged",
+        {"a bottom arrow past the right edge: no side to flip to, moved along the edge when attached",
          {screen.width() - 200, 300, 200, 200},
          {190, 10},
          2,
          2,
          [](const QPoint& p, const QRect&, const QSize&) { return p; },
-         false},
+         true},
         {"only beyond the top: unchanged",
          {20, 0, 300, 200},
          {300, 5},
