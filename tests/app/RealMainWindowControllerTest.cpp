@@ -529,6 +529,7 @@ TEST_F(RealMainWindowControllerTest, TheDesktopOpenersAnswerReachesTheBannerHowe
         QFile::remove(stop);
         banner->hideNotificationArea();
         banner->setMessage(QStringLiteral("waiting"));
+        const QString idle = banner->plainText();
         const qsizetype before = timesAsked();
         const int running = DesktopOpener::runningCount();
         const auto ended = [&] { return timesAsked() > before && DesktopOpener::runningCount() == running; };
@@ -536,14 +537,13 @@ TEST_F(RealMainWindowControllerTest, TheDesktopOpenersAnswerReachesTheBannerHowe
         ASSERT_TRUE(waitUntil([&] { return timesAsked() > before; }, 20000)) << "the opener was asked";
         if (row.said.isEmpty()) {
             // Longer than the slow opener above takes to answer: it is still running, and unreported.
-            EXPECT_FALSE(
-                waitUntil([&] { return ended() || banner->plainText() != QStringLiteral("waiting"); }, 5000))
+            EXPECT_FALSE(waitUntil([&] { return ended() || banner->plainText() != idle; }, 5000))
                 << banner->plainText().toStdString();
             QFile mark(stop);
             ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
             mark.close();
             ASSERT_TRUE(waitUntil(ended, 20000));
-            EXPECT_EQ(banner->plainText(), QStringLiteral("waiting"));
+            EXPECT_EQ(banner->plainText(), idle);
             continue;
         }
         ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(row.said); }, 20000))
