@@ -49,7 +49,8 @@ QVariantList entryValues(const QList<TQACLEntry>& entries)
 ActionRequest DocumentActions::open(const Progress& progress, const ManagedObjectPtr& document,
                                     const QUrl& application)
 {
-    QVariantMap parameters{{TransferKeys::kDocumentEntity, recordValue(document)}};
+    QVariantMap parameters{{TransferKeys::kDocumentEntity, recordValue(document)},
+                           {ActionRequest::kLateFailureKey, QVariant()}};
     if (!application.isEmpty())
         parameters.insert(TransferKeys::kApplicationURL, application);
     return request(kOpenDocument, progress, Identifier::Progress, parameters);

@@ -52,6 +52,7 @@ public:
     // --- Opening and transfers ---
 
     // Opens the document in the application, or in the one its kind opens with when none is given.
+    // The desktop's opener may say only later that nothing opened it: a late failure.
     static ActionRequest open(const Progress& progress, const ManagedObjectPtr& document,
                               const QUrl& application = QUrl());
 

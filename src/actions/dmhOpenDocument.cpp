@@ -7,6 +7,7 @@
 #include "model/Mail.h"
 #include "model/TQLocalizedStrings.h"
 #include "model/TQMOCManager.h"
+#include "pipeline/ActionRequest.h"
 #include "pipeline/TQBackgroundHandlerOperation.h"
 #include "pipeline/TQOperation.h"
 #include "pipeline/TQSessionProtocol.h"
@@ -101,8 +102,17 @@ QVariantMap dmhOpenDocument::defaultCallbackForParams(const QVariantMap& result)
     }
     if (record)
         updatePermissionForFileAtURL(copy, *record);
+    // The desktop's opener tells on the main thread, when it ends, that it opened nothing.
+    const InvocationPtr late = result.value(ActionRequest::kLateFailureKey).value<InvocationPtr>();
+    const QString copyName = copy.fileName();
+    const auto failedLate = [late, copyName](const DesktopApplications::OpenFailure& failure) {
+        if (!late)
+            return;
+        late->setArgument(Invocation::kFirstArgument, QVariant::fromValue(openError(copyName, failure)));
+        late->invoke();
+    };
     DesktopApplications::OpenFailure failure;
-    if (!openFileAtURL(copy, result.value(TransferKeys::kApplicationURL).toUrl(), &failure)) {
+    if (!openFileAtURL(copy, result.value(TransferKeys::kApplicationURL).toUrl(), &failure, failedLate)) {
         answer.insert(kFeedKey, QVariant());
         answer.insert(kErrorKey, QVariant::fromValue(openError(copy.fileName(), failure)));
         return answer;
@@ -151,9 +161,10 @@ void dmhOpenDocument::setWritePermissionForFileAtURL(const QUrl& url)
 }
 
 bool dmhOpenDocument::openFileAtURL(const QUrl& url, const QUrl& applicationURL,
-                                    DesktopApplications::OpenFailure* failure)
+                                    DesktopApplications::OpenFailure* failure,
+                                    const DesktopApplications::LateFailure& late)
 {
-    return DesktopApplications::openFile(url.toLocalFile(), applicationURL, failure);
+    return DesktopApplications::openFile(url.toLocalFile(), applicationURL, failure, late);
 }
 
 Error dmhOpenDocument::openError(const QString& fileName, const DesktopApplications::OpenFailure& failure)
@@ -173,13 +184,13 @@ Error dmhOpenDocument::openError(const QString& fileName, const DesktopApplicati
                   .arg(failure.application)
             : TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoApplicationError"))
                   .arg(fileName);
-    return Error(VUvodozuManager::kErrorDomain, VUvodozuManager::kUnexpectedErrorCode,
+    return Error(kErrorDomain, noTerminal ? kNoTerminalErrorCode : kNotOpenedErrorCode,
                  {{Error::kLocalizedDescriptionKey, description}});
 }
 
 QStringList dmhOpenDocument::parameterKeys() const
 {
-    return {TransferKeys::kDocumentEntity, TransferKeys::kApplicationURL};
+    return {TransferKeys::kDocumentEntity, TransferKeys::kApplicationURL, ActionRequest::kLateFailureKey};
 }
 
 } // namespace tavrel

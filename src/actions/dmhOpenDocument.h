@@ -34,12 +34,16 @@ public:
     static void setReadPermissionForFileAtURL(const QUrl& url);
     static void setWritePermissionForFileAtURL(const QUrl& url);
     static bool openFileAtURL(const QUrl& url, const QUrl& applicationURL,
-                              DesktopApplications::OpenFailure* failure = nullptr);
-    // What the requester is told when the copy could not be opened: no application for the document's
-    // kind is kNoApplicationErrorCode of kErrorDomain (another application may be chosen for it).
+                              DesktopApplications::OpenFailure* failure = nullptr,
+                              const DesktopApplications::LateFailure& late = {});
+    // What the requester is told when the copy could not be opened, at once or late (the desktop's
+    // opener answers when it ends): an error of kErrorDomain, since the copy is there and trying again
+    // opens nothing, while another application chosen for it may.
     static Error openError(const QString& fileName, const DesktopApplications::OpenFailure& failure);
     static inline const QString kErrorDomain = QStringLiteral("OpenDocument");
-    static constexpr qint64 kNoApplicationErrorCode = 1;
+    static constexpr qint64 kNoApplicationErrorCode = 1; // nothing here opens the document's kind
+    static constexpr qint64 kNotOpenedErrorCode = 2;     // the application did not open it
+    static constexpr qint64 kNoTerminalErrorCode = 3;    // it runs in a terminal, and there is none
 
 private:
     InvocationPtr m_invocation;

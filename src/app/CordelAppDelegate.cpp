@@ -467,9 +467,10 @@ void CordelAppDelegate::processError(const Error& error, const QString& failedAc
     // generic 703, which has none to add. A failed request can be tried again from there.
     const bool ours = error.domain() == VUvodozuManager::kErrorDomain;
     QList<IMainWindowController::BannerLink> links;
-    // Nothing here opens the document's kind: another application may, chosen as Open With → Other….
-    if (error.domain() == dmhOpenDocument::kErrorDomain &&
-        error.code() == dmhOpenDocument::kNoApplicationErrorCode && ActionRequests::canRetry(requestNumber)) {
+    // The copy is there but no application opened it: trying again opens nothing, another application
+    // may, chosen as Open With → Other….
+    const bool notOpened = error.domain() == dmhOpenDocument::kErrorDomain;
+    if (notOpened && ActionRequests::canRetry(requestNumber)) {
         TQActionProcessor::sharedActionProcessor()->pushAction(
             std::make_shared<OpenWithOtherAction>(requestNumber, controller->window()));
         links.append(
@@ -481,7 +482,7 @@ void CordelAppDelegate::processError(const Error& error, const QString& failedAc
         links.append({action->name(), StringTable::text(QStringLiteral("MoreDetail"))});
         controller->registerBannerAction(action);
     }
-    if (ActionRequests::canRetry(requestNumber)) {
+    if (!notOpened && ActionRequests::canRetry(requestNumber)) {
         TQActionProcessor::sharedActionProcessor()->pushAction(std::make_shared<RetryAction>(requestNumber));
         links.append({RetryAction::kName, StringTable::text(QStringLiteral("Retry"))});
     }

@@ -21,6 +21,12 @@ struct ActionRequest
         QObject* consumer = nullptr;
     };
 
+    // A handler that learns of a failure only after it has answered (an application that says late
+    // that it could not open a document) takes under this parameter an invocation to perform on the
+    // main thread with that error at argument 2. Its request function writes the parameter as nil;
+    // ActionRequests fills it in and hears the error as the request's failure.
+    static inline const QString kLateFailureKey = QStringLiteral("lateFailure");
+
     Manager manager = Manager::Documents;
     QString action;
     QVariantMap parameters;

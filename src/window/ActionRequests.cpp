@@ -140,6 +140,18 @@ void deliver(const ActionRequests::Request& request, const QVariant& result, con
         ActionError::processActionError(error);
 }
 
+// A failure the handler learned of after it had answered: the request's failure all the same, kept
+// for its retry and said once. The requester heard its answer already and hears nothing more.
+void reportLateFailure(const ActionRequests::Request& request, const Error& error)
+{
+    if (error.isNull())
+        return;
+    keepFailure(request);
+    noteSignInRefusal(error);
+    ActionError::Delivery delivery(ActionRequests::failureText(request), request.number);
+    ActionError::processActionError(error);
+}
+
 void run(ActionRequests::Manager manager, const QString& action, const InvocationPtr& callback,
          const QVariantMap& parameters)
 {
@@ -166,7 +178,17 @@ void run(ActionRequests::Manager manager, const QString& action, const Invocatio
                     invocation.argument(Invocation::kFirstArgument + 1));
             return {};
         });
-    target->executeAction(action, answer, parameters);
+    QVariantMap sent = parameters;
+    // Filled in for the handler only: the kept request holds no invocation that holds it.
+    if (sent.contains(ActionRequest::kLateFailureKey))
+        sent.insert(ActionRequest::kLateFailureKey,
+                    QVariant::fromValue(Invocation::invocationWithFunction(
+                        QString(), [request](Invocation& invocation) -> QVariant {
+                            reportLateFailure(request, ActionError::errorFromValue(
+                                                           invocation.argument(Invocation::kFirstArgument)));
+                            return {};
+                        })));
+    target->executeAction(action, answer, sent);
 }
 
 } // namespace

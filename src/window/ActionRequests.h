@@ -15,7 +15,9 @@ namespace tavrel {
 // also the one path of every failure: a failed request's callback gets the error, and whatever the
 // callback does with it (or when its requester is gone), the error goes up the responder chain once
 // ("processActionError:") with what failed in words and the request's number, by which it can be run
-// again. A refusal of the account's sign-in is the session's to hear at once.
+// again. A request whose handler learns of its failure only later (ActionRequest::kLateFailureKey) has
+// that failure take the same path when it comes. A refusal of the account's sign-in is the session's
+// to hear at once.
 class ActionRequests
 {
 public:

@@ -7,8 +7,10 @@
 #include "model/TQCacheManager.h"
 #include "model/TQLocalizedStrings.h"
 #include "model/TQMOCMaster.h"
+#include "pipeline/ActionRequest.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/Timing.h"
+#include "platform/system/DesktopOpener.h"
 #include "support/RecordedNotifications.h"
 #include "support/WaitUntil.h"
 
@@ -16,6 +18,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QThread>
 
 namespace tavrel::test {
 
@@ -234,6 +238,65 @@ TEST_F(EditLocallyTest, AnApplicationThatNeedsATerminalWhereThereIsNoneIsSaidNot
               TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoTerminalError"))
                   .arg(QStringLiteral("Console Editor")));
     EXPECT_FALSE(QFile::exists(home().path() + QStringLiteral("/editor-opened.txt")));
+}
+
+// A kind no application here declares goes to the desktop's opener, which answers only when it ends.
+// The request answers once the copy is handed on, without holding its worker for the opener; the
+// opener's "nothing opens this", however late, is the error its late-failure invocation hears on the
+// main thread.
+TEST_F(EditLocallyTest, TheDesktopOpenersLateAnswerIsTheRequestsLateFailure)
+{
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        qputenv("XDG_DATA_DIRS", dataDirs);
+    });
+    const QString bin = home().path() + QStringLiteral("/bin");
+    const QString stop = home().path() + QStringLiteral("/stop");
+    QDir().mkpath(bin);
+    QFile opener(bin + QStringLiteral("/xdg-open"));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nwhile [ ! -e '" + QFile::encodeName(stop) +
+                 "' ]; do /bin/sleep 0.1; done\nexit 3\n");
+    opener.close();
+    opener.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(home().path() + QStringLiteral("/no-share")));
+    // Nothing here opens a PDF, not even as any file.
+    QFile list(home().configHome() + QStringLiteral("/mimeapps.list"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.write("[Default Applications]\ntext/plain=tavrel-test-editor.desktop\n");
+    list.close();
+    const QString rid = addStoredDocument(QStringLiteral("Scan"), QStringLiteral("pdf"), "%PDF-1.4\n");
+    QList<Error> late;
+    QList<QThread*> lateThreads;
+    const InvocationPtr lateFailure =
+        Invocation::invocationWithFunction(QString(), [&](Invocation& invocation) -> QVariant {
+            late.append(invocation.argument(Invocation::kFirstArgument).value<Error>());
+            lateThreads.append(QThread::currentThread());
+            return {};
+        });
+    const int running = DesktopOpener::runningCount();
+    ActionRequester requester;
+    ASSERT_TRUE(
+        runAction(kOpen, requester,
+                  {{QStringLiteral("documentEntity"), QVariant::fromValue(ManagedObjectPtr(record(rid)))},
+                   {ActionRequest::kLateFailureKey, QVariant::fromValue(lateFailure)}},
+                  20000));
+    EXPECT_TRUE(requester.error().isNull()) << requester.error().description().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return DesktopOpener::runningCount() > running; }));
+    EXPECT_TRUE(late.isEmpty());
+
+    QFile mark(stop);
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.close();
+    ASSERT_TRUE(waitUntil([&] { return !late.isEmpty(); }, 20000));
+    EXPECT_EQ(late.size(), 1);
+    EXPECT_EQ(late.first().domain(), dmhOpenDocument::kErrorDomain);
+    EXPECT_EQ(late.first().code(), dmhOpenDocument::kNoApplicationErrorCode);
+    EXPECT_EQ(lateThreads.first(), qApp->thread());
+    EXPECT_EQ(DesktopOpener::runningCount(), running);
 }
 
 TEST_F(EditLocallyTest, ThreeOpensAtOnceAllComplete)

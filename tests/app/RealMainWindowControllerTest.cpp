@@ -5,6 +5,7 @@
 #include "actions/DocumentActions.h"
 #include "actions/GDataContactManager.h"
 #include "actions/GDataDocumentManager.h"
+#include "app/OpenWithOtherAction.h"
 #include "app/TQMainStatusItemController.h"
 #include "chrome/IUIAction.h"
 #include "chrome/TQActionProcessor.h"
@@ -21,6 +22,7 @@
 #include "model/ContextFetch.h"
 #include "model/File.h"
 #include "model/TQACLEntry.h"
+#include "model/TQLocalizedStrings.h"
 #include "model/TQMOCMaster.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/gdata/GDataServiceGoogleContact.h"
@@ -28,6 +30,7 @@
 #include "platform/runtime/Timing.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Predicate.h"
+#include "platform/system/DesktopOpener.h"
 #include "platform/system/Paths.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
@@ -51,6 +54,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -422,6 +426,132 @@ TEST_F(RealMainWindowControllerTest, ADocumentThatNoApplicationOpensSaysSoAndOff
     };
     ASSERT_TRUE(waitUntil([&] { return !noted().isEmpty(); }, 20000));
     EXPECT_TRUE(QFileInfo(noted()).fileName().startsWith(title)) << noted().toStdString();
+}
+
+// A document whose kind nothing on this machine opens, opened by a double click on its row: the
+// desktop's opener (a script first on the PATH) answers only when it ends, at once or seconds later,
+// and its answer reaches the banner whenever it comes. Trying again would open nothing, so the banner
+// offers another application instead. An opener that runs on has started an application: nothing is
+// said, and it is left to run.
+TEST_F(RealMainWindowControllerTest, TheDesktopOpenersAnswerReachesTheBannerHoweverLateItComes)
+{
+    const QString title = QStringLiteral("Annual Accounts");
+    ASSERT_FALSE(m_account.service.addDocument(title, QStringLiteral("pdf")).isEmpty());
+    const QByteArray path = qgetenv("PATH");
+    const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+    const QByteArray configDirs = qgetenv("XDG_CONFIG_DIRS");
+    const auto restore = qScopeGuard([&] {
+        qputenv("PATH", path);
+        qputenv("XDG_DATA_DIRS", dataDirs);
+        qputenv("XDG_CONFIG_DIRS", configDirs);
+    });
+    // No application of the machine's own: only the opener the test installs.
+    const QString bin = QDir(home().path()).filePath(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir().mkpath(bin));
+    qputenv("PATH", QFile::encodeName(bin));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(home().path() + QStringLiteral("/no-share")));
+    qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home().path() + QStringLiteral("/no-config")));
+    const QString asked = QDir(home().path()).filePath(QStringLiteral("asked.txt"));
+    const QString stop = QDir(home().path()).filePath(QStringLiteral("stop"));
+    const auto writeOpener = [&](const QByteArray& answer) {
+        QFile script(QDir(bin).filePath(QStringLiteral("xdg-open")));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        script.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + QFile::encodeName(asked) + "'\n" + answer);
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    const auto timesAsked = [&] {
+        QFile file(asked);
+        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+    };
+
+    launchWithTheList();
+    if (HasFatalFailure())
+        return;
+    std::shared_ptr<File> report;
+    for (const auto& document : storedDocuments())
+        if (document->title() == title)
+            report = document;
+    ASSERT_TRUE(report);
+    TQTableView* table = m_list->tableView();
+    const auto doubleClickTheRow = [&] {
+        const int row = m_list->rowOfRecord(report);
+        ASSERT_GE(row, 0);
+        const QModelIndex index = table->model()->index(row, 0);
+        table->scrollTo(index);
+        const QPoint at = table->visualRect(index).center();
+        // As the window system delivers a double click: press, release, double click, release.
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, at);
+    };
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    // The actions the banner's links name, in order.
+    const auto offered = [&] {
+        QStringList actions;
+        static const QRegularExpression link(QStringLiteral("href=\"([^\"]+)\""));
+        for (const QRegularExpressionMatch& match : link.globalMatch(banner->notificationArea()->toHtml()))
+            actions.append(match.captured(1));
+        return actions;
+    };
+    const QString failed = StringTable::format(QStringLiteral("FailedOpenDocument"),
+                                               StringTable::format(QStringLiteral("FailedItem"), title));
+    const auto said = [&](const QString& cause) {
+        return StringTable::format(QStringLiteral("ActionFailedWithCause"), failed, cause);
+    };
+    const QString noApplicationForKind = said(
+        TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoApplicationForKindError"))
+            .arg(QMimeDatabase().mimeTypeForName(QStringLiteral("application/pdf")).comment()));
+    // The copy's name follows; the words before it are the cause.
+    const QString noApplication =
+        said(TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoApplicationError"))
+                 .section(QStringLiteral("%1"), 0, 0));
+    const QStringList anotherApplication{OpenWithOtherAction::kName, QStringLiteral("moreDetail")};
+    struct Row
+    {
+        const char* name;
+        QByteArray answer; // the opener's, after it noted that it was asked
+        QString said;      // how the banner begins; empty: nothing is said
+        QStringList offered;
+    };
+    const QList<Row> rows = {
+        {"exits 3 at once", "exit 3\n", noApplicationForKind, anotherApplication},
+        {"exits 3 after 4 s", "/bin/sleep 4\nexit 3\n", noApplicationForKind, anotherApplication},
+        {"exits 4", "exit 4\n", noApplication, anotherApplication},
+        {"starts an application and runs on",
+         "/bin/sh -c 'while [ ! -e \"$0\" ]; do /bin/sleep 0.1; done' '" + QFile::encodeName(stop) +
+             "'\nexit 0\n",
+         {},
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        writeOpener(row.answer);
+        QFile::remove(stop);
+        banner->hideNotificationArea();
+        banner->setMessage(QStringLiteral("waiting"));
+        const QString idle = banner->plainText();
+        const qsizetype before = timesAsked();
+        const int running = DesktopOpener::runningCount();
+        const auto ended = [&] { return timesAsked() > before && DesktopOpener::runningCount() == running; };
+        doubleClickTheRow();
+        ASSERT_TRUE(waitUntil([&] { return timesAsked() > before; }, 20000)) << "the opener was asked";
+        if (row.said.isEmpty()) {
+            // Longer than the slow opener above takes to answer: it is still running, and unreported.
+            EXPECT_FALSE(waitUntil([&] { return ended() || banner->plainText() != idle; }, 5000))
+                << banner->plainText().toStdString();
+            QFile mark(stop);
+            ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+            mark.close();
+            ASSERT_TRUE(waitUntil(ended, 20000));
+            EXPECT_EQ(banner->plainText(), idle);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(row.said); }, 20000))
+            << banner->plainText().toStdString();
+        EXPECT_TRUE(ended());
+        EXPECT_EQ(offered(), row.offered) << banner->plainText().toStdString();
+        EXPECT_FALSE(banner->plainText().contains(StringTable::text(QStringLiteral("Retry"))));
+    }
 }
 
 TEST_F(RealMainWindowControllerTest, TryAgainInTheBannerRunsTheFailedChangeAsTheUserAskedIt)

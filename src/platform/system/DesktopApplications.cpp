@@ -1,6 +1,6 @@
 #include "platform/system/DesktopApplications.h"
 
-#include "platform/runtime/ThreadDispatch.h"
+#include "platform/system/DesktopOpener.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
 
@@ -11,13 +11,10 @@
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
-#include <QPointer>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTextStream>
-#include <QThread>
-#include <memory>
 
 namespace tavrel {
 
@@ -522,63 +519,36 @@ bool DesktopApplications::openFileWithEntry(const QString& file, const Entry& en
 namespace {
 
 // The desktop's opener may know an application that the associations read here do not; it says it
-// knows none only by its exit status, which Qt's own opening does not report.
+// knows none only by its exit status, which Qt's own opening does not report, and which comes when it
+// ends: at once, seconds later, or once the application it started has ended.
 bool openWithDesktopOpener(const QString& file, const QMimeType& type,
-                           DesktopApplications::OpenFailure* failure)
+                           DesktopApplications::OpenFailure* failure,
+                           const DesktopApplications::LateFailure& late)
 {
     using Failure = DesktopApplications::OpenFailure;
     if (failure)
         *failure = {Failure::Reason::NoApplication, QString(), type.comment()};
-    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    const QString opener = DesktopOpener::program();
     if (opener.isEmpty()) {
         TQLog("E: No application opens %@ (%@), and there is no desktop opener to ask", file, type.name());
         return false;
     }
-    auto process = std::make_unique<QProcess>();
-    // Nothing is read from it: an application it runs must never block on a full pipe.
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    process->setWorkingDirectory(QFileInfo(file).absolutePath());
-    process->start(opener, {file});
-    if (!process->waitForStarted()) {
-        if (failure)
-            failure->reason = Failure::Reason::NotStarted;
-        TQLog("E: The desktop opener %@ did not start: %@", opener, process->errorString());
-        return false;
-    }
-    if (!process->waitForFinished(int(DesktopApplications::kOpenerAnswerInterval.milliseconds())) &&
-        process->state() != QProcess::NotRunning) {
-        // It started an application and waits for it: left to run, and reaped where an event loop
-        // runs for the whole program; the application object releases one still running at exit
-        // (killing the opener only: the application it started lives on).
-        QProcess* running = process.release();
-        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
-        QCoreApplication* application = QCoreApplication::instance();
-        if (QThread::currentThread() == application->thread()) {
-            running->setParent(application);
-            return true;
-        }
-        running->moveToThread(application->thread());
-        ThreadDispatch::performOnMainThread(
-            [guard = QPointer<QProcess>(running)] {
-                if (guard)
-                    guard->setParent(QCoreApplication::instance());
-            },
-            false);
-        return true;
-    }
-    const int exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    if (exitCode == 0)
-        return true;
-    TQLog("E: The desktop opener did not open %@ (%@): exit status %d", file, type.name(), exitCode);
-    if (failure && exitCode != DesktopApplications::kOpenerFoundNothingExitCode)
+    const QString kind = type.comment();
+    const bool started = DesktopOpener::open(opener, file, [late, kind](int exitStatus) {
+        if (!late)
+            return;
+        const bool nothing = exitStatus == DesktopApplications::kOpenerFoundNothingExitCode;
+        late({nothing ? Failure::Reason::NoApplication : Failure::Reason::NotStarted, QString(), kind});
+    });
+    if (!started && failure)
         failure->reason = Failure::Reason::NotStarted;
-    return false;
+    return started;
 }
 
 } // namespace
 
-bool DesktopApplications::openFile(const QString& file, const QUrl& applicationURL, OpenFailure* failure)
+bool DesktopApplications::openFile(const QString& file, const QUrl& applicationURL, OpenFailure* failure,
+                                   const LateFailure& late)
 {
     if (failure)
         *failure = {};
@@ -602,7 +572,7 @@ bool DesktopApplications::openFile(const QString& file, const QUrl& applicationU
         if (entry.isValid())
             return openFileWithEntry(file, entry, failure);
     }
-    return openWithDesktopOpener(file, type, failure);
+    return openWithDesktopOpener(file, type, failure, late);
 }
 
 } // namespace tavrel

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "platform/runtime/Timing.h"
-
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 namespace tavrel {
 
@@ -62,17 +61,19 @@ public:
         QString kind;        // the file's kind in words ("PDF document"), for NoApplication
     };
     // The desktop's opener's exit status when it knows no application for the kind ("no method
-    // available"), and how long its answer is waited for: one still running by then has started an
-    // application (it may wait for it to end) and is left to run.
+    // available").
     static constexpr int kOpenerFoundNothingExitCode = 3;
-    static constexpr Timing kOpenerAnswerInterval{"desktopOpenerAnswerInterval", 3000};
+    // Told on the application's thread when the desktop's opener, handed a file, ends without having
+    // opened it, however long after the file was handed on.
+    using LateFailure = std::function<void(const OpenFailure&)>;
     // Starts the application with the file; false when it could not be started (and why, when asked).
     static bool openFileWithEntry(const QString& file, const Entry& entry, OpenFailure* failure = nullptr);
     // Opens a file with the application at the URL (a .desktop file or a program), or, without one,
-    // with the default application of its type (the desktop's own opener, watched for its answer, when
-    // none is known).
-    static bool openFile(const QString& file, const QUrl& applicationURL = {},
-                         OpenFailure* failure = nullptr);
+    // with the default application of its type. When none is known the file is handed to the desktop's
+    // own opener, which answers only when it ends: true then means handed on, and `late` hears its
+    // failure.
+    static bool openFile(const QString& file, const QUrl& applicationURL = {}, OpenFailure* failure = nullptr,
+                         const LateFailure& late = {});
 };
 
 } // namespace tavrel

@@ -1,5 +1,5 @@
-#include "platform/runtime/Timing.h"
 #include "platform/system/DesktopApplications.h"
+#include "platform/system/DesktopOpener.h"
 #include "platform/system/Thumbnails.h"
 #include "support/TempHome.h"
 #include "support/TestPictures.h"
@@ -8,10 +8,12 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QScopeGuard>
 #include <QUrl>
+#include <optional>
 
 namespace tavrel::test {
 
@@ -162,11 +164,11 @@ TEST_F(DesktopAssociationsTest, AnApplicationThatRunsInATerminalStartsInOneOrSay
 }
 
 // A file whose kind no application here declares goes to the desktop's opener (here a script), whose
-// exit status is its answer: 3 is "no method available" (no application opens the kind), another
-// failure is the application's; one still running after the wait has started an application.
+// exit status is its answer, whenever it comes: 3 is "no method available" (no application opens the
+// kind), another failure is the application's. One still running has started an application: it is
+// no failure, and it is left to run.
 TEST_F(DesktopAssociationsTest, TheDesktopOpenersAnswerSaysWhetherAnApplicationOpensTheKind)
 {
-    Timing::Override wait("desktopOpenerAnswerInterval", 300);
     const QByteArray path = qgetenv("PATH");
     const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
     const auto restore = qScopeGuard([&] {
@@ -178,41 +180,68 @@ TEST_F(DesktopAssociationsTest, TheDesktopOpenersAnswerSaysWhetherAnApplicationO
     qputenv("XDG_DATA_DIRS", QFile::encodeName(home().path() + QStringLiteral("/no-share")));
     const QString file = home().path() + QStringLiteral("/report.pdf");
     writeFile(file, "%PDF-1.4\n");
-    const QString stop = home().path() + QStringLiteral("/stop");
+    const QByteArray stop = QFile::encodeName(home().path() + QStringLiteral("/stop"));
     using Reason = DesktopApplications::OpenFailure::Reason;
     struct Row
     {
         const char* name;
         QByteArray opener; // the script's body; empty: there is no opener
-        bool opened;
-        Reason reason;
+        bool handedOn;
+        std::optional<Reason> late; // what the opener says when it ends; none: no failure
+        bool runsOn = false;        // until the test lets it end
     };
     const QList<Row> rows = {
-        {"opened", "exit 0\n", true, Reason::NotStarted},
-        {"no method available", "echo 'xdg-open: no method available' >&2\nexit 3\n", false,
-         Reason::NoApplication},
-        {"the application failed", "exit 4\n", false, Reason::NotStarted},
-        {"still running: it waits for the application it started",
-         "while [ ! -e '" + QFile::encodeName(stop) + "' ]; do /bin/sleep 0.1; done\nexit 0\n", true,
-         Reason::NotStarted},
-        {"no opener", {}, false, Reason::NoApplication},
+        {"opened", "exit 0\n", true, {}, false},
+        {"no method available", "echo 'xdg-open: no method available' >&2\nexit 3\n", true,
+         Reason::NoApplication, false},
+        {"no method available, said after a while", "/bin/sleep 1\nexit 3\n", true, Reason::NoApplication,
+         false},
+        {"the application failed", "exit 4\n", true, Reason::NotStarted, false},
+        {"it waits for the application it started",
+         "while [ ! -e '" + stop + "' ]; do /bin/sleep 0.1; done\nexit 0\n",
+         true,
+         {},
+         true},
+        {"no opener", {}, false, {}, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QDir(bin).removeRecursively();
+        QFile::remove(QFile::decodeName(stop));
         if (!row.opener.isEmpty()) {
             const QString opener = bin + QStringLiteral("/xdg-open");
             writeFile(opener, "#!/bin/sh\n" + row.opener);
             QFile::setPermissions(opener,
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
+        const int running = DesktopOpener::runningCount();
         DesktopApplications::OpenFailure failure;
-        EXPECT_EQ(DesktopApplications::openFile(file, {}, &failure), row.opened);
-        if (!row.opened) {
-            EXPECT_EQ(failure.reason, row.reason);
+        QList<DesktopApplications::OpenFailure> said;
+        const bool handedOn = DesktopApplications::openFile(
+            file, {}, &failure, [&](const DesktopApplications::OpenFailure& late) { said.append(late); });
+        EXPECT_EQ(handedOn, row.handedOn);
+        if (!row.handedOn) {
+            EXPECT_EQ(failure.reason, Reason::NoApplication);
+            EXPECT_EQ(DesktopOpener::runningCount(), running);
+            continue;
         }
+        const auto ended = [&] { return DesktopOpener::runningCount() == running; };
+        if (row.runsOn) {
+            // Left to run, and said nothing about, until it ends by itself.
+            EXPECT_FALSE(waitUntil(ended, 1000));
+            EXPECT_TRUE(said.isEmpty());
+            writeFile(QFile::decodeName(stop), "");
+        }
+        ASSERT_TRUE(waitUntil(ended, 20000));
+        if (!row.late) {
+            EXPECT_TRUE(said.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_EQ(said.first().reason, *row.late);
+        EXPECT_EQ(said.first().kind,
+                  QMimeDatabase().mimeTypeForName(QStringLiteral("application/pdf")).comment());
     }
-    writeFile(stop, "");
 }
 
 class ThumbnailsTest : public TempHomeTest
