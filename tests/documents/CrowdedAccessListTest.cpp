@@ -261,7 +261,7 @@ TEST_F(CrowdedAccessListTest, AReadThatFailsIsSaidToHaveFailedUntilTheDocumentCh
     auto one = std::make_unique<TQSharingContactsController>();
     one->setItem(entry(rid));
     auto several = std::make_unique<TQSharingDetailsController>();
-    several->setItems({entry(QStringLiteral("document:small0")), entry(rid)});
+    several->setItems(SharingPermissions::Items{entry(QStringLiteral("document:small0")), entry(rid)});
     for (TQSharingContactsController* list :
          {one.get(), static_cast<TQSharingContactsController*>(several.get())}) {
         QWidget* shown = list->view();
