@@ -92,6 +92,9 @@ void TQdmhFetchAccessListOperation::willStartOperation(const TQOperationPtr& ope
     if (const QUrl url = record ? pagedAccessListURL(*record) : QUrl(); url.isValid())
         arguments.insert(kFeedURL, url);
     setStepArguments(operation, arguments);
+    // A list read again (after the user changed who has access) is no longer one whose read failed.
+    if (record && record->accessListReadFailed())
+        markReadFailed(false);
 }
 
 Error TQdmhFetchAccessListOperation::takePage(const GDataFeedPtr& page)
@@ -119,11 +122,31 @@ Error TQdmhFetchAccessListOperation::takePage(const GDataFeedPtr& page)
 void TQdmhFetchAccessListOperation::fetchFeedDidFinishWithResult(const QVariant&, const QVariant& error)
 {
     Error failure = TQActionRequester::errorFromVariant(error);
-    if (failure.isNull())
+    if (failure.isNull()) {
         failure = store();
-    else
+    } else {
         TQLog("E: The access list could not be read: %@", failure.description());
+        if (!isCancelled())
+            markReadFailed(true);
+    }
     stepDidAnswer(failure.isNull() ? QVariant() : QVariant::fromValue(failure));
+}
+
+void TQdmhFetchAccessListOperation::markReadFailed(bool failed)
+{
+    TQSessionProtocol* owner = session();
+    TQMOCManager* stores = owner ? owner->mocManager() : nullptr;
+    ManagedObjectContext* context = stores ? stores->managedObjectContextForCurrentThread() : nullptr;
+    const auto record = DocumentActionSupport::documentFrom(arguments().value(TransferKeys::kDocumentEntity));
+    // A list that became known meanwhile (the document changed, its list inline) failed nothing.
+    if (!context || !record || record->managedObjectContext() != context || !record->accessListUnavailable())
+        return;
+    record->setAccessListReadFailed(failed);
+    const Error error = CoreDataUpdateSupport::saveLocalContext(context, stores->masterMOC(),
+                                                                QStringLiteral("FetchAccessListFailed"));
+    if (!error.isNull())
+        TQLog("E: Whether the access list of %@ could be read was not stored: %@", record->title(),
+              error.description());
 }
 
 Error TQdmhFetchAccessListOperation::store()

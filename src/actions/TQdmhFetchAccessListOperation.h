@@ -13,7 +13,8 @@ class TQSessionProtocol;
 // context, the master context told of the save. It is how a document whose list was too large for a
 // page of the document list (its record marked so) comes to be known. Each page is reduced to the
 // grants it gives as it arrives, so that a list of a hundred thousand people is never held whole. The
-// requester receives the stored record, or the error, after which the list stays not known.
+// requester receives the stored record, or the error, after which the list stays not known and the
+// record says that its read failed (read again at the next start, or when the document next changes).
 class TQdmhFetchAccessListOperation : public TQStepChainOperation
 {
     Q_OBJECT
@@ -41,6 +42,9 @@ protected:
 private:
     Error takePage(const GDataFeedPtr& page);
     Error store();
+    // Marks the record's list as one whose read failed (or no longer), in this thread's context, the
+    // master told.
+    void markReadFailed(bool failed);
 
     TQOperationPtr m_fetchStep;
     QList<FileEntryAbstract::AccessGrant> m_grants;

@@ -10,6 +10,7 @@
 #include "platform/system/TQLog.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
 
@@ -87,6 +88,20 @@ QList<ManagedObjectPtr> FileEntryAbstract::records(const QList<std::shared_ptr<M
     for (const auto& m : mails)
         out.append(m);
     return out;
+}
+
+qint64 FileEntryAbstract::currentRun()
+{
+    static const qint64 run = qint64(QRandomGenerator::system()->generate64() >> 1) | 1;
+    return run;
+}
+
+void FileEntryAbstract::setAccessListReadFailed(bool flag)
+{
+    const QString key = QStringLiteral("accessListFailedRun");
+    const qint64 run = flag ? currentRun() : 0;
+    if (int64Value(key) != run)
+        setValueForKey(key, flag ? QVariant(run) : QVariant());
 }
 
 std::shared_ptr<Mail> FileEntryAbstract::owner() const

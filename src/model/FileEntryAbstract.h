@@ -60,11 +60,27 @@ public:
     // read yet: it is fetched on its own; until then the people the store knew stay, and the views say
     // that who has access is not known yet.
     bool accessListUnavailable() const { return boolValue(QStringLiteral("accessListUnavailable")); }
+    // Either way a failed read is over: the list is known, or a new read of it is on its way. Only a
+    // list not available carries the mark, so the others (nearly all) are not looked at twice.
     void setAccessListUnavailable(bool flag)
     {
-        if (flag != accessListUnavailable())
+        const bool unavailable = accessListUnavailable();
+        if (flag != unavailable)
             setValueForKey(QStringLiteral("accessListUnavailable"), flag);
+        if (unavailable)
+            setAccessListReadFailed(false);
     }
+    // The read of a list not available failed in this run of the program: nothing reads it again until
+    // the program next starts or the document next changes, and the views say so instead of "being
+    // read". The mark names the run, so that a mark left by an earlier run, whose list the start reads
+    // again, reads as no failure.
+    bool accessListReadFailed() const
+    {
+        return accessListUnavailable() && int64Value(QStringLiteral("accessListFailedRun")) == currentRun();
+    }
+    void setAccessListReadFailed(bool flag);
+    // This run of the program, as the failure marks name it: never 0.
+    static qint64 currentRun();
     QVariant quotaBytesUsed() const { return valueForKey(QStringLiteral("quotaBytesUsed")); }
     void setQuotaBytesUsed(const QVariant& bytes) { setValueForKey(QStringLiteral("quotaBytesUsed"), bytes); }
 

@@ -51,6 +51,7 @@ std::shared_ptr<ManagedObjectModel> TQDataModelEntities::buildModel(const Record
         .addAttribute("hasCommenterSupport", T::Bool, false)
         .addAttribute("writersCanInvite", T::Bool, false)
         .addAttribute("accessListUnavailable", T::Bool, false)
+        .addAttribute("accessListFailedRun", T::Int64)
         .addAttribute("quotaBytesUsed", T::Int64)
         .addToOne("owner", "Mail", "owns", R::Nullify)
         .addToOne("lastModifiedBy", "Mail", "lastModifiedFiles", R::Nullify)

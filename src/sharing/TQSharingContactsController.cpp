@@ -444,16 +444,32 @@ void TQSharingContactsController::refresh()
         return;
     const auto entry = this->entry();
     const int index = entry ? SharingPermissions::privacyIndex(*entry) : 0;
-    const bool unavailable = entry && entry->accessListUnavailable();
+    const AccessListState state =
+        accessListStateOf(entry ? SharingPermissions::Items{entry} : SharingPermissions::Items{});
+    const bool unavailable = state != AccessListState::Known;
     if (SharingPermissions::hasLinkRow(index) && !unavailable)
         insertLinkRow();
     selectPrivacyIndex(index);
-    showAccessListUnavailable(unavailable);
+    showAccessListUnavailable(state, false);
     reloadRows();
 }
 
-void TQSharingContactsController::showAccessListUnavailable(bool unavailable)
+TQSharingContactsController::AccessListState
+TQSharingContactsController::accessListStateOf(const SharingPermissions::Items& items)
 {
+    AccessListState state = AccessListState::Known;
+    for (const auto& item : items) {
+        if (item && item->accessListReadFailed())
+            return AccessListState::ReadFailed;
+        if (item && item->accessListUnavailable())
+            state = AccessListState::BeingRead;
+    }
+    return state;
+}
+
+void TQSharingContactsController::showAccessListUnavailable(AccessListState state, bool severalItems)
+{
+    const bool unavailable = state != AccessListState::Known;
     if (m_privacySettings) {
         if (auto* cell = dynamic_cast<TQPopUpButtonCell*>(m_privacySettings->popUpCell());
             cell && unavailable)
@@ -461,8 +477,13 @@ void TQSharingContactsController::showAccessListUnavailable(bool unavailable)
         // Only who may change the visibility is offered a choice, and only once it is known.
         m_privacySettings->setEnabled(!unavailable && mayShareItems());
     }
-    if (m_unavailableLabel)
+    if (m_unavailableLabel) {
+        const char* key = state != AccessListState::ReadFailed ? "AccessListNotKnownYet"
+                          : severalItems                       ? "AccessListsReadFailed"
+                                                               : "AccessListReadFailed";
+        m_unavailableLabel->setText(StringTable::text(QLatin1String(key)));
         m_unavailableLabel->setVisible(unavailable);
+    }
     if (m_dynamicTable)
         m_dynamicTable->setVisible(!unavailable);
 }

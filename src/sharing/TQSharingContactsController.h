@@ -82,7 +82,8 @@ public:
     BasicPopUpButton* privacySettings() const { return m_privacySettings; }
     QPushButton* settingsButton() const { return m_settingsButton; }
     QPushButton* shareButton() const { return m_shareButton; }
-    // Stands where the people are while the item's access list could not be read.
+    // Stands where the people are while the item's access list is not known: being read, or its read
+    // failed.
     QLabel* unavailableLabel() const { return m_unavailableLabel; }
     QMenu* rowMenu() const { return m_rowMenu; }
     int privacyIndex() const;
@@ -157,9 +158,15 @@ protected:
     void setContainer(const QList<Row>& rows) { m_container = rows; }
     QList<Row>& mutableContainer() { return m_container; }
     void selectPrivacyIndex(int index);
+    // What is known of the items' access lists: the lists, or none yet, being read or after a read that
+    // failed, which nothing reads again before the next start or the document's next change.
+    enum class AccessListState { Known, BeingRead, ReadFailed };
+    // The worst state of the items': a failed read before one being read.
+    static AccessListState accessListStateOf(const SharingPermissions::Items& items);
     // While an access list is not read yet, the people and access the store may still hold are no
-    // answer to who has access: the pop-up names no visibility and offers none, the list is hidden.
-    void showAccessListUnavailable(bool unavailable);
+    // answer to who has access: the pop-up names no visibility and offers none, the list is hidden and
+    // the label says whether the list is being read or when it is read again.
+    void showAccessListUnavailable(AccessListState state, bool severalItems);
     // A privacy item chosen from the pop-up's menu becomes its selection.
     void takePrivacyChoice(QObject* sender);
     // The rows chosen for the selection commands (the selected rows).

@@ -195,9 +195,7 @@ void TQSharingDetailsController::invalidate()
     }
     // One document whose access list is not read yet leaves who has access to them all unknown,
     // rather than "Private" or a list of the others' people.
-    showAccessListUnavailable(std::any_of(m_items.cbegin(), m_items.cend(), [](const auto& item) {
-        return item && item->accessListUnavailable();
-    }));
+    showAccessListUnavailable(accessListStateOf(m_items), m_items.size() > 1);
     m_reloadRoles = itemRoles();
     reloadRows();
     m_reloadRoles.reset();

@@ -8,6 +8,7 @@
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "sharing/TQSharingContactsController3.h"
+#include "sharing/TQSharingDetailsController.h"
 #include "window/TQNavigationController.h"
 #include "window/ViewClasses.h"
 
@@ -233,6 +234,83 @@ TEST_P(CrowdedAccessListTest, AListThatPassesAnAnswerIsReadInPagesAndNeverShownA
     EXPECT_EQ(reads.size(), shape.readOnItsOwn ? (shape.readers + 499) / 500 : 0);
     for (const auto& read : reads)
         EXPECT_EQ(read.query.value(QStringLiteral("max-results")), QStringLiteral("500"));
+}
+
+// A read that fails (the service unreachable) is said to have failed, with when it is read again, in the
+// people tab and the sharing windows of one and of several documents; nothing reads it while the
+// document stays as it was, and its next change reads it and shows its people.
+TEST_F(CrowdedAccessListTest, AReadThatFailsIsSaidToHaveFailedUntilTheDocumentChanges)
+{
+    const Case shape{"Crowded", 1, 1800, true};
+    startHoldingAccessLists(seedOf(shape), 4);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString rid = resourceIdOf(0);
+    ASSERT_TRUE(test::waitUntil([&] { return m_account.service.hangingRequests() == 1; }, 20000));
+    TQFileViewController* view = show(rid);
+    auto* tab = qobject_cast<TQSharingContactsController*>(view->tabController(1));
+    ASSERT_TRUE(tab);
+    tab->refresh();
+    EXPECT_EQ(tab->unavailableLabel()->text(), StringTable::text(QStringLiteral("AccessListNotKnownYet")));
+
+    // The service goes away in the middle of the read.
+    const quint16 port = m_account.service.port();
+    m_account.service.stop();
+    ASSERT_TRUE(test::waitUntil([&] { return entry(rid)->accessListReadFailed(); }, 30000));
+    EXPECT_TRUE(entry(rid)->accessListUnavailable());
+
+    auto one = std::make_unique<TQSharingContactsController>();
+    one->setItem(entry(rid));
+    auto several = std::make_unique<TQSharingDetailsController>();
+    several->setItems(SharingPermissions::Items{entry(QStringLiteral("document:small0")), entry(rid)});
+    for (TQSharingContactsController* list :
+         {one.get(), static_cast<TQSharingContactsController*>(several.get())}) {
+        QWidget* shown = list->view();
+        shown->resize(520, 420);
+        ASSERT_TRUE(test::showAndExpose(shown));
+        list->viewDidInstall();
+    }
+    const QString failed = StringTable::text(QStringLiteral("AccessListReadFailed"));
+    const QString severalFailed = StringTable::text(QStringLiteral("AccessListsReadFailed"));
+    EXPECT_NE(failed, StringTable::text(QStringLiteral("AccessListNotKnownYet")));
+    const auto says = [&](TQSharingContactsController* list, const QString& text) {
+        QLabel* label = list->unavailableLabel();
+        return label->text() == text && label->isVisibleTo(list->view()) &&
+               !list->privacySettings()->isEnabled();
+    };
+    // The open tab follows the store; the windows opened after say the same.
+    EXPECT_TRUE(test::waitUntil([&] { return says(tab, failed); }, 10000))
+        << tab->unavailableLabel()->text().toStdString();
+    EXPECT_TRUE(says(one.get(), failed)) << one->unavailableLabel()->text().toStdString();
+    EXPECT_TRUE(says(several.get(), severalFailed)) << several->unavailableLabel()->text().toStdString();
+    EXPECT_EQ(view->privacyButton()->text(), StringTable::text(QStringLiteral("SharingNotKnownYet")));
+    EXPECT_EQ(accessIndexOf(rid), DocumentRowRoles::kAccessNotKnown);
+
+    // Back, with the document as it was: an update reads nothing and the read stays failed.
+    m_account.service.clearFaults();
+    ASSERT_TRUE(m_account.service.start(port));
+    m_account.service.clearJournal();
+    test::SyncRecorder unchanged;
+    ASSERT_TRUE(m_account.runFast(unchanged));
+    ASSERT_TRUE(unchanged.error.isNull()) << unchanged.error.description().toStdString();
+    EXPECT_TRUE(accessListReads().isEmpty());
+    EXPECT_TRUE(entry(rid)->accessListReadFailed());
+
+    // Its next change reads it again: the people come, in every view.
+    ASSERT_TRUE(m_account.service.renameDocument(rid, QStringLiteral("Crowded, renamed")));
+    test::SyncRecorder changed;
+    ASSERT_TRUE(m_account.runFast(changed));
+    ASSERT_TRUE(changed.error.isNull()) << changed.error.description().toStdString();
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !entry(rid)->accessListUnavailable() && storedReaders(rid) == shape.readers; }, 60000))
+        << storedReaders(rid);
+    EXPECT_FALSE(entry(rid)->accessListReadFailed());
+    for (TQSharingContactsController* list :
+         {tab, one.get(), static_cast<TQSharingContactsController*>(several.get())}) {
+        EXPECT_TRUE(
+            test::waitUntil([&] { return !list->unavailableLabel()->isVisibleTo(list->view()); }, 10000));
+        EXPECT_TRUE(list->privacySettings()->isEnabled());
+        EXPECT_GE(list->rowCount(), shape.readers);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, CrowdedAccessListTest, ::testing::ValuesIn(kCases),

@@ -229,6 +229,18 @@ TEST_F(SharingListsTest, AnAccessListThatCouldNotBeReadIsSaidToBeUnavailable)
     EXPECT_EQ(list->unavailableLabel()->text(), StringTable::text(QStringLiteral("AccessListNotKnownYet")));
     EXPECT_FALSE(list->dynamicTable()->isVisible());
 
+    // A read that failed in this run is said so; a failure an earlier run marked is not, since a start
+    // reads the list again.
+    alpha->setAccessListReadFailed(true);
+    list->refresh();
+    EXPECT_TRUE(list->unavailableLabel()->isVisible());
+    EXPECT_EQ(list->unavailableLabel()->text(), StringTable::text(QStringLiteral("AccessListReadFailed")));
+    alpha->setValueForKey(QStringLiteral("accessListFailedRun"), FileEntryAbstract::currentRun() ^ 2);
+    EXPECT_FALSE(alpha->accessListReadFailed());
+    list->refresh();
+    EXPECT_EQ(list->unavailableLabel()->text(), StringTable::text(QStringLiteral("AccessListNotKnownYet")));
+    alpha->setAccessListReadFailed(true);
+
     alpha->setAccessListUnavailable(false);
     list->refresh();
     EXPECT_FALSE(list->unavailableLabel()->isVisible());
