@@ -21,7 +21,6 @@
 #include "platform/ui/ResponderChain.h"
 #include "window/ActionRequests.h"
 #include "window/TQMainWindowController.h"
-#include "window/TQNavigationController.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -83,9 +82,6 @@ TQAllItemsDragging::~TQAllItemsDragging()
 
 QMimeData* TQAllItemsDragging::mimeDataForRows(const QList<int>& rows)
 {
-    if (m_list->owner())
-        if (TQNavigationController* navigation = m_list->navigationController())
-            navigation->storeNavigationHistory();
     if (m_list->selectedRows() != rows) {
         m_list->selectRow(-1);
         for (const int row : rows)

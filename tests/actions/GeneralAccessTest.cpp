@@ -114,22 +114,35 @@ TEST_F(GeneralAccessTest, ANewEntryRefusedAfterTheDeletionsIsReportedNotSuccess)
     EXPECT_FALSE(requester.result().isValid());
 }
 
-TEST_F(GeneralAccessTest, OnlyTheOwnerChangesWhoMayOpenADocument)
+TEST_F(GeneralAccessTest, OnlyWhoMayShareChangesWhoMayOpenADocument)
 {
-    const QStringList before = serviceAccessList(QStringLiteral("document:shared"));
-    ActionRequester requester;
+    // A writer whose writers may not invite is refused, and the request stops there.
+    const QStringList before = serviceAccessList(QStringLiteral("document:closed"));
+    ActionRequester refused;
     ASSERT_TRUE(
-        runAction(QStringLiteral("SetGeneralACLPermissions"), requester,
+        runAction(QStringLiteral("SetGeneralACLPermissions"), refused,
                   {{QStringLiteral("documentEntities"),
-                    recordValues({QStringLiteral("document:shared"), QStringLiteral("document:beta")})},
+                    recordValues({QStringLiteral("document:closed"), QStringLiteral("document:beta")})},
                    {QStringLiteral("generalACLPermission"),
                     permission(QStringLiteral("default"), QStringLiteral("reader"), true)}}));
-    EXPECT_EQ(requester.error().code(), VUvodozuManager::kSomeFetchErrorCode);
-    EXPECT_TRUE(requester.result().toList().isEmpty());
-    EXPECT_EQ(serviceAccessList(QStringLiteral("document:shared")), before);
-    for (const QString& line : requestLines())
+    EXPECT_EQ(refused.error().code(), VUvodozuManager::kSomeFetchErrorCode);
+    EXPECT_TRUE(refused.result().toList().isEmpty());
+    EXPECT_EQ(serviceAccessList(QStringLiteral("document:closed")), before);
+    for (const QString& line : requestLines()) {
         EXPECT_FALSE(line.contains(QStringLiteral("document:beta")))
             << "the second document is never touched";
+    }
+
+    // A writer whose writers may invite opens the document to anyone with the link.
+    ActionRequester taken;
+    ASSERT_TRUE(
+        runAction(QStringLiteral("SetGeneralACLPermissions"), taken,
+                  {{QStringLiteral("documentEntities"), recordValues({QStringLiteral("document:shared")})},
+                   {QStringLiteral("generalACLPermission"),
+                    permission(QStringLiteral("default"), QStringLiteral("reader"), true)}}));
+    EXPECT_TRUE(taken.error().isNull()) << taken.error().description().toStdString();
+    EXPECT_TRUE(
+        serviceAccessList(QStringLiteral("document:shared")).contains(QStringLiteral("default=reader")));
 }
 
 } // namespace tavrel::test
