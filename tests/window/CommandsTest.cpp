@@ -540,6 +540,7 @@ TEST_F(CommandsTest, ReturnOnATypedFolderOpensItAndTheButtonUploadsTheFolderSele
         ASSERT_TRUE(panel && panel->isVisible()) << "the chooser stays";
         EXPECT_EQ(shown(), tests);
         EXPECT_TRUE(name->text().isEmpty());
+        EXPECT_FALSE(QApplication::activePopupWidget()) << "no completions left over the folder";
         EXPECT_EQ(select->text().toStdString(), selectTitle);
         EXPECT_TRUE(m_requests->requests.isEmpty()) << "nothing was uploaded";
         // Back where it started, the same way.

@@ -1,6 +1,7 @@
 #include "platform/ui/FilesAndFoldersPanel.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -82,9 +83,14 @@ QString FilesAndFoldersPanel::typedFolder() const
 
 void FilesAndFoldersPanel::openFolder(const QString& path)
 {
-    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name)
         name->clear();
     setDirectory(path);
+    // The completions offered for what was typed would list the folder's content over the panel, and
+    // take the next click.
+    if (QCompleter* completer = name ? name->completer() : nullptr; completer && completer->popup())
+        completer->popup()->hide();
     // The name field selected the folder in the list as it was typed: nothing in the folder opened is.
     if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")))
         list->selectionModel()->clearSelection(); // the details view shares it
