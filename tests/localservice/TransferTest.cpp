@@ -21,7 +21,8 @@
 #endif
 #endif
 #ifdef TAVREL_TEST_ASAN
-#include <sanitizer/allocator_interface.h>
+// The sanitizer's runtime has it; not every compiler ships the header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace tavrel::test {
