@@ -1,8 +1,11 @@
 // Full synchronisation of a large generated account served by tavrel-localservice in a process of its
 // own, so that peak_rss_mb is the client's alone, against a raw baseline (the same pages fetched with a
-// plain HTTP client, walked with pugixml and written with plain SQLite) run in a process of its own too;
-// then incremental synchronisations with no change and with 100 changes made on the service by someone
-// else. Figures on stdout, diagnostics on stderr.
+// plain HTTP client, walked with pugixml and written with plain SQLite) run in a process of its own too,
+// once right before the synchronisation and once right after: the ratios are to the median of the two
+// (their mean), so that a machine that speeds up or slows down during the run moves both sides alike,
+// and both runs are printed, so that a run whose baselines disagree shows it. Then incremental
+// synchronisations with no change and with 100 changes made on the service by someone else. Figures on
+// stdout, diagnostics on stderr.
 // Arguments: [documents] [collections] [contacts]  (default 20000 200 2000); or --access-entries N: the
 // time to synchronise one document shared with N people, first and after a change on the service; or
 // --crowded N [others]: one document shared with N people, too many for one answer, among `others`
@@ -38,10 +41,12 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <sys/resource.h>
+#include <utility>
 
 using namespace tavrel;
 using namespace tavrel::bench;
@@ -81,12 +86,14 @@ double cpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Of an even count, the mean of the middle two.
 double median(std::vector<double> values)
 {
     if (values.empty())
         return 0;
     std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 // The first page of each feed the full synchronisation reads, as its handlers ask for them.
@@ -189,6 +196,7 @@ struct BaselineFigures
 {
     bool ok = false;
     QMap<QString, double> values;
+    double value(const char* name) const { return values.value(QString::fromLatin1(name)); }
 };
 
 // The raw baseline in a process of its own (this program with --baseline), so that its memory is
@@ -444,6 +452,11 @@ int main(int argc, char** argv)
         Client client;
         signIn(client, service, token);
 
+        // The baseline right before the synchronisation (and again right after it, below).
+        const QString baselineDatabase = home + QStringLiteral("/tmp/baseline.sqlite");
+        const BaselineFigures baselineBefore = runBaseline(port, token, firstPages, baselineDatabase);
+        removeDatabase(baselineDatabase);
+
         // Full synchronisation.
         service.command("clear-journal");
         const double cpuBefore = cpuSeconds();
@@ -471,36 +484,44 @@ int main(int argc, char** argv)
                              [&](const QByteArray& line) { return line.endsWith(' ' + target.toUtf8()); }))
                 std::fprintf(stderr, "the synchronisation did not ask for %s\n", qPrintable(target));
 
-        // The baseline over the same pages.
-        const BaselineFigures baseline =
-            runBaseline(port, token, firstPages, home + QStringLiteral("/tmp/baseline.sqlite"));
-        removeDatabase(home + QStringLiteral("/tmp/baseline.sqlite"));
-        if (!baseline.ok)
+        // The baseline over the same pages, again.
+        const BaselineFigures baselineAfter = runBaseline(port, token, firstPages, baselineDatabase);
+        removeDatabase(baselineDatabase);
+        if (!baselineBefore.ok || !baselineAfter.ok)
             status = 1;
-        const double baselineS = baseline.values.value(QStringLiteral("seconds"));
-        std::fprintf(
-            stderr,
-            "baseline: %.0f pages, %.1f MB, %.0f documents, %.0f contacts: %.2f s (fetch %.2f, parse "
-            "%.2f, walk and insert %.2f)\n",
-            baseline.values.value(QStringLiteral("pages")),
-            baseline.values.value(QStringLiteral("bytes")) / 1e6,
-            baseline.values.value(QStringLiteral("documents")),
-            baseline.values.value(QStringLiteral("contacts")), baselineS,
-            baseline.values.value(QStringLiteral("fetch")), baseline.values.value(QStringLiteral("parse")),
-            baseline.values.value(QStringLiteral("insert")));
+        for (const auto& [when, baseline] :
+             {std::pair{"before", &baselineBefore}, std::pair{"after", &baselineAfter}})
+            std::fprintf(stderr,
+                         "baseline %s: %.0f pages, %.1f MB, %.0f documents, %.0f contacts: %.2f s, %.2f s of "
+                         "processor (fetch %.2f, parse %.2f, walk and insert %.2f)\n",
+                         when, baseline->value("pages"), baseline->value("bytes") / 1e6,
+                         baseline->value("documents"), baseline->value("contacts"),
+                         baseline->value("seconds"), baseline->value("cpu"), baseline->value("fetch"),
+                         baseline->value("parse"), baseline->value("insert"));
+        const double baselineS = median({baselineBefore.value("seconds"), baselineAfter.value("seconds")});
+        const double baselineCpuS = median({baselineBefore.value("cpu"), baselineAfter.value("cpu")});
         const double fullS = fullMs / 1000.0;
         const qint64 entries = files + categories + storedContacts;
         std::printf("full_sync_s: %.2f\n", fullS);
         std::printf("entries_per_s: %.0f\n", fullS > 0 ? entries / fullS : 0.0);
+        std::printf("baseline_before_s: %.2f\n", baselineBefore.value("seconds"));
+        std::printf("baseline_after_s: %.2f\n", baselineAfter.value("seconds"));
         std::printf("baseline_s: %.2f\n", baselineS);
         std::printf("ratio_to_baseline: %.2f\n", baselineS > 0 ? fullS / baselineS : 0.0);
         std::printf("peak_rss_mb: %.0f\n", peakKb / 1024.0);
         std::printf("baseline_peak_rss_mb: %.0f\n",
-                    baseline.values.value(QStringLiteral("peak_kb")) / 1024.0);
+                    std::max(baselineBefore.value("peak_kb"), baselineAfter.value("peak_kb")) / 1024.0);
         std::printf("service_peak_rss_mb: %.0f\n", service.peakRssMb());
-        const double baselineCpuS = baseline.values.value(QStringLiteral("cpu"));
         std::printf("full_sync_cpu_s: %.2f\n", fullCpuS);
+        std::printf("baseline_cpu_before_s: %.2f\n", baselineBefore.value("cpu"));
+        std::printf("baseline_cpu_after_s: %.2f\n", baselineAfter.value("cpu"));
         std::printf("baseline_cpu_s: %.2f\n", baselineCpuS);
+        // How far the two baselines lie apart, against their median: a large spread says the machine
+        // changed speed during the run, and the ratios of that run are not to be trusted.
+        std::printf("baseline_cpu_spread: %.2f\n",
+                    baselineCpuS > 0
+                        ? std::abs(baselineBefore.value("cpu") - baselineAfter.value("cpu")) / baselineCpuS
+                        : 0.0);
         std::printf("cpu_ratio_to_baseline: %.2f\n", baselineCpuS > 0 ? fullCpuS / baselineCpuS : 0.0);
         std::fflush(stdout);
 

@@ -416,6 +416,70 @@ TEST_F(DocumentsTest, AccessListKeepsKeysAndAdditionalRoles)
     EXPECT_EQ(scopes, "user,user,domain,");
 }
 
+// A rule removed and made again is another rule: its ETag is new, and a change sent with the ETag of the
+// one before fails (412), however the rule went and came back.
+TEST_F(DocumentsTest, ARuleMadeAgainNeverTakesTheEtagOfTheOneBefore)
+{
+    const std::string ns = "xmlns='http://www.w3.org/2005/Atom' xmlns:gd='http://schemas.google.com/g/2005' "
+                           "xmlns:gAcl='http://schemas.google.com/acl/2007' "
+                           "xmlns:batch='http://schemas.google.com/gdata/batch'";
+    const std::string scope = "<gAcl:scope type='user' value='ann@example.org'/>";
+    const auto person = [&](const char* role) {
+        return "<entry " + ns + "><gAcl:role value='" + role + "'/>" + scope + "</entry>";
+    };
+    enum Way { Requests, Batches, SomeoneElse };
+    for (const Way way : {Requests, Batches, SomeoneElse}) {
+        SCOPED_TRACE(way);
+        const QString rid = m_service.addDocument(QStringLiteral("Shared"));
+        const std::string acl = entryPath(rid) + "/acl";
+        const std::string rule = acl + "/user%3Aann%40example.org";
+        const std::string ruleId = m_service.baseUrl().toStdString() + rule;
+        const auto batch = [&](const std::string& entries) {
+            auto r = send("POST", acl + "/batch", "<feed " + ns + ">" + entries + "</feed>");
+            EXPECT_TRUE(r && r->status == 200);
+            return r ? parse(r->body)
+                           .child("feed")
+                           .child("entry")
+                           .child("batch:status")
+                           .attribute("code")
+                           .as_int()
+                     : 0;
+        };
+        auto created = send("POST", acl, person("writer"));
+        ASSERT_EQ(created->status, 201) << created->body;
+        const std::string before = created->get_header_value("ETag");
+        ASSERT_FALSE(before.empty());
+
+        if (way == Batches) {
+            ASSERT_EQ(batch("<entry><id>" + ruleId + "</id><batch:operation type='delete'/></entry>"), 200);
+            ASSERT_EQ(batch("<entry><batch:operation type='insert'/><gAcl:role value='writer'/>" + scope +
+                            "</entry>"),
+                      201);
+        } else {
+            ASSERT_EQ(send("DELETE", rule, {}, {{"If-Match", before}})->status, 200);
+            if (way == Requests)
+                ASSERT_EQ(send("POST", acl, person("writer"))->status, 201);
+            else
+                ASSERT_TRUE(m_service.shareDocument(rid, QStringLiteral("ann@example.org"),
+                                                    QStringLiteral("writer")));
+        }
+        auto again = get(rule);
+        ASSERT_EQ(again->status, 200);
+        const std::string now = again->get_header_value("ETag");
+        EXPECT_NE(now, before);
+        EXPECT_NE(parse(again->body).child("entry").attribute("gd:etag").value(), before);
+
+        EXPECT_EQ(send("PUT", rule, person("reader"), {{"If-Match", before}})->status, 412);
+        EXPECT_EQ(batch("<entry gd:etag='" + QString::fromStdString(before).toHtmlEscaped().toStdString() +
+                        "'><id>" + ruleId +
+                        "</id><batch:operation type='update'/><gAcl:role value='reader'/>" + scope +
+                        "</entry>"),
+                  412);
+        EXPECT_EQ(send("DELETE", rule, {}, {{"If-Match", before}})->status, 412);
+        EXPECT_EQ(send("PUT", rule, person("reader"), {{"If-Match", now}})->status, 200) << "the rule's own";
+    }
+}
+
 TEST_F(DocumentsTest, ConditionalGetsAnswerNotModifiedUntilSomethingChanges)
 {
     const QString rid = m_service.documentIds().constFirst();

@@ -2,15 +2,70 @@
 #include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QUrl>
+#include <QUrlQuery>
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVREL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVREL_TEST_ASAN 1
+#endif
+#endif
+#ifdef TAVREL_TEST_ASAN
+// The sanitizer's runtime has it; not every compiler ships the header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace tavrel::test {
 namespace {
+
+// What the process's allocator has handed out and not had back: what the service holds, whatever the
+// allocator keeps cached (or, under the address sanitizer, in quarantine) for later.
+qint64 liveHeapBytes()
+{
+#ifdef TAVREL_TEST_ASAN
+    return qint64(__sanitizer_get_current_allocated_bytes());
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks) + qint64(info.hblkhd);
+#endif
+}
+
+// The process's resident set, for the record: it also counts what the allocator keeps for later.
+qint64 residentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
+}
+
+// A session opened on a service that need not run, as a request goes; its upload_id, or empty.
+QString openSessionOn(localservice::LocalService& service, qint64 length)
+{
+    const localservice::DirectAnswer answer = service.handleMessage(
+        "POST /feeds/upload/create-session/default/private/full?convert=false HTTP/1.1\r\nHost: "
+        "127.0.0.1\r\nAuthorization: Bearer " +
+        service.issueAccessToken().toUtf8() + "\r\nX-Upload-Content-Length: " + QByteArray::number(length) +
+        "\r\nContent-Length: 0\r\n\r\n");
+    for (const auto& [name, value] : answer.headers)
+        if (name == "Location")
+            return QUrlQuery(QUrl(QString::fromUtf8(value)).query())
+                .queryItemValue(QStringLiteral("upload_id"));
+    return {};
+}
 
 class TransferTest : public LocalServiceFixture
 {
@@ -368,6 +423,178 @@ TEST_F(TransferTest, AbandonedSessionsOfAnAccountHoldNoMoreThanItsCap)
         ASSERT_TRUE(r);
         ASSERT_EQ(r->status, first + chunk.size() < big.size() ? 308 : 201) << r->body;
     }
+}
+
+// Two large files uploaded side by side, a chunk of each in turn, as a client sending two files at once
+// does: both arrive whole, and until they do their bytes wait on disk, not in the service's memory.
+TEST_F(TransferTest, TwoLargeUploadsWrittenInTurnsBothArriveWhileMemoryStaysBounded)
+{
+    constexpr qint64 kTotal = qint64(150) << 20;
+    constexpr qint64 kChunk = qint64(8) << 20;
+    const std::string create = "/feeds/upload/create-session/default/private/full?convert=false";
+    struct Upload
+    {
+        std::string session;
+        QCryptographicHash sent{QCryptographicHash::Md5};
+        qint64 next = 0;
+    };
+    Upload uploads[2];
+    for (Upload& upload : uploads)
+        upload.session = startSession("POST", create, "application/zip", kTotal);
+    // Each upload's bytes differ from the other's and along their length.
+    const auto sendChunk = [&](int which) {
+        Upload& upload = uploads[which];
+        std::string bytes(size_t(std::min(kChunk, kTotal - upload.next)), '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            const qint64 at = upload.next + qint64(i);
+            bytes[i] = char((at * (which ? 31 : 17) + (at >> 13)) & 0xff);
+        }
+        upload.sent.addData(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+        auto answer = putChunk(upload.session, bytes, size_t(upload.next), size_t(kTotal), "application/zip");
+        upload.next += qint64(bytes.size());
+        return answer;
+    };
+
+    const qint64 heapBefore = liveHeapBytes();
+    const qint64 residentBefore = residentBytes();
+    qint64 heapGrowth = 0, residentGrowth = 0;
+    while (uploads[1].next + kChunk < kTotal) { // all but the last chunk of each
+        for (int which : {0, 1}) {
+            auto r = sendChunk(which);
+            ASSERT_TRUE(r) << "upload " << which;
+            ASSERT_EQ(r->status, 308)
+                << "upload " << which << " to " << uploads[which].next << ": " << r->body;
+        }
+        heapGrowth = std::max(heapGrowth, liveHeapBytes() - heapBefore);
+        residentGrowth = std::max(residentGrowth, residentBytes() - residentBefore);
+    }
+    RecordProperty("heap_growth_mib", int(heapGrowth >> 20));
+    RecordProperty("resident_growth_mib", int(residentGrowth >> 20));
+    const qint64 received = uploads[0].next + uploads[1].next;
+    EXPECT_EQ(m_service.uploadBytesHeld(), received);
+    qint64 onDisk = 0;
+    for (const QFileInfo& file : QDir(m_service.uploadStorageFolder()).entryInfoList(QDir::Files))
+        onDisk += file.size();
+    EXPECT_EQ(onDisk, received) << "the sessions' bytes wait in their files";
+    // Held in memory, the sessions would take all they received; on disk, what is left is the bounded
+    // journal and a chunk or two on their way.
+    EXPECT_LT(heapGrowth, kTotal) << "of " << received << " bytes received";
+
+    for (int which : {0, 1}) {
+        auto done = sendChunk(which);
+        ASSERT_TRUE(done) << "upload " << which;
+        ASSERT_EQ(done->status, 201) << "upload " << which << ": " << done->body.substr(0, 300);
+        const QString rid = QString::fromUtf8(parse(done->body).child("entry").child_value("gd:resourceId"));
+        const QByteArray content = m_service.document(rid).content;
+        EXPECT_EQ(content.size(), kTotal) << "upload " << which;
+        EXPECT_EQ(QCryptographicHash::hash(content, QCryptographicHash::Md5), uploads[which].sent.result())
+            << "upload " << which;
+    }
+    EXPECT_EQ(m_service.openUploadSessions(), 0);
+    EXPECT_TRUE(QDir(m_service.uploadStorageFolder()).entryList(QDir::Files).isEmpty())
+        << "a session's file goes when it ends";
+}
+
+// A session is its opener's: another account's token can neither write to it nor ask after it, and learns
+// nothing of it (404, as for no session at all). The opener's own chunks then go on as before.
+TEST_F(TransferTest, ASessionAnswersOnlyTheAccountThatOpenedIt)
+{
+    const std::string data = payload(9000);
+    const std::string session =
+        startSession("POST", "/feeds/upload/create-session/default/private/full?convert=false",
+                     "application/zip", data.size());
+    ASSERT_EQ(putChunk(session, data.substr(0, 4000), 0, data.size())->status, 308);
+    const std::string owner = m_token;
+    const QStringList documents = m_service.documentIds();
+
+    std::string evil;
+    while (evil.size() < 5000)
+        evil += "OWNREVIL";
+    evil.resize(5000);
+    struct Row
+    {
+        const char* name;
+        std::string bytes;
+        size_t first;
+    };
+    const std::vector<Row> rows = {
+        {"the last chunk", evil, 4000},
+        {"the whole file", payload(9000), 0},
+        {"a status query", {}, 0},
+    };
+    m_token = m_service.issueAccessToken(QStringLiteral("evil@example.org")).toStdString();
+    for (const Row& row : rows) {
+        auto r = putChunk(session, row.bytes, row.first, data.size(), "application/zip");
+        ASSERT_TRUE(r) << row.name;
+        EXPECT_EQ(r->status, 404) << row.name << ": " << r->body;
+        EXPECT_TRUE(r->get_header_value("Range").empty()) << row.name;
+    }
+    EXPECT_EQ(m_service.documentIds().size(), documents.size()) << "nothing was made";
+    EXPECT_EQ(m_service.uploadBytesHeld(), 4000) << "nothing was stored";
+
+    m_token = owner;
+    auto status = putChunk(session, {}, 0, data.size());
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->status, 308);
+    EXPECT_EQ(status->get_header_value("Range"), "bytes=0-3999");
+    auto done = putChunk(session, data.substr(4000), 4000, data.size(), "application/zip");
+    ASSERT_TRUE(done);
+    ASSERT_EQ(done->status, 201) << done->body;
+    const QString rid = QString::fromUtf8(parse(done->body).child("entry").child_value("gd:resourceId"));
+    EXPECT_EQ(m_service.document(rid).content, QByteArray::fromStdString(data));
+
+    // Ended, it still answers its opener alone.
+    m_token = m_service.issueAccessToken(QStringLiteral("evil@example.org")).toStdString();
+    EXPECT_EQ(putChunk(session, {}, 0, data.size())->status, 404);
+    m_token = owner;
+    EXPECT_EQ(putChunk(session, {}, 0, data.size())->status, 201);
+}
+
+// Session ids cannot be counted on or worked out: two services just started and asked alike give
+// different ones.
+TEST_F(TransferTest, SessionIdsAreUnguessable)
+{
+    localservice::LocalService first, second;
+    const QString a = openSessionOn(first, 10);
+    const QString b = openSessionOn(second, 10);
+    const QString c = openSessionOn(second, 10);
+    ASSERT_FALSE(a.isEmpty());
+    EXPECT_NE(a.toStdString(), b.toStdString());
+    EXPECT_NE(b.toStdString(), c.toStdString());
+    for (const QString& id : {a, b, c})
+        EXPECT_GE(id.size(), 6 + 22) << "at least 128 bits after the prefix: " << id.toStdString();
+}
+
+// A session's bytes wait in a file of the service's own, which goes when the session ends or expires,
+// and the folder with the service.
+TEST_F(TransferTest, ASessionsBytesWaitInAFileThatGoesWithIt)
+{
+    const auto files = [&] { return QDir(m_service.uploadStorageFolder()).entryInfoList(QDir::Files); };
+    const std::string create = "/feeds/upload/create-session/default/private/full?convert=false";
+    const std::string data = payload(9000);
+    std::string session = startSession("POST", create, "application/zip", data.size());
+    ASSERT_EQ(putChunk(session, data.substr(0, 4000), 0, data.size())->status, 308);
+    ASSERT_EQ(files().size(), 1);
+    EXPECT_EQ(files().constFirst().size(), 4000);
+    ASSERT_EQ(putChunk(session, data.substr(4000), 4000, data.size())->status, 201);
+    EXPECT_TRUE(files().isEmpty()) << "ended";
+
+    session = startSession("POST", create, "application/zip", data.size());
+    ASSERT_EQ(putChunk(session, data.substr(0, 4000), 0, data.size())->status, 308);
+    ASSERT_EQ(files().size(), 1);
+    m_service.setUploadSessionLifetime(0);
+    EXPECT_EQ(m_service.openUploadSessions(), 0);
+    EXPECT_TRUE(files().isEmpty()) << "expired";
+
+    QString folder;
+    {
+        localservice::LocalService other;
+        ASSERT_FALSE(openSessionOn(other, 10).isEmpty());
+        folder = other.uploadStorageFolder();
+        ASSERT_FALSE(folder.isEmpty());
+        EXPECT_TRUE(QDir(folder).exists());
+    }
+    EXPECT_FALSE(QDir(folder).exists()) << "gone with its service";
 }
 
 } // namespace

@@ -31,12 +31,14 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -455,6 +457,111 @@ TEST_F(CommandsTest, TheUploadChooserUploadsAFolderAndFilesChosenTogether)
     EXPECT_EQ(titled(QStringLiteral("plan.txt")).content, QByteArray("the plan\n"));
     EXPECT_TRUE(titled(QStringLiteral("plan.txt")).parents.isEmpty());
     EXPECT_TRUE(titled(QStringLiteral("left.txt")).resourceId.isEmpty());
+}
+
+// Return on a folder's path typed in the upload chooser's name field opens that folder, as in every
+// chooser: the chooser stays, showing the folder, its button still "Select", and nothing is uploaded.
+// A folder selected in the list and the button pressed is what uploads it.
+TEST_F(CommandsTest, ReturnOnATypedFolderOpensItAndTheButtonUploadsTheFolderSelected)
+{
+    const QDir documents(QDir(home().path()).filePath(QStringLiteral("Documents")));
+    ASSERT_TRUE(documents.mkpath(QStringLiteral("Tests/Inside")));
+    for (const char* name : {"Tests/one.txt", "Tests/two.txt", "plan.txt"}) {
+        QFile file(documents.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("text\n") == 5);
+    }
+    const std::string tests = QDir(documents.filePath(QStringLiteral("Tests"))).canonicalPath().toStdString();
+
+    QWidget* window = controller->window();
+    ASSERT_TRUE(test::showAndExpose(window));
+    QMenu* menu = controller->mainMenu();
+    QAction* upload = nullptr;
+    for (QAction* item : menu->actions())
+        if (UserInterfaceItem::command(item) == Commands::uploadFilesOrFolder)
+            upload = item;
+    ASSERT_TRUE(upload);
+    menu->popup(window->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(upload).center());
+    QPointer<QFileDialog> panel;
+    ASSERT_TRUE(test::waitUntil([&] {
+        panel = window->findChild<QFileDialog*>(QStringLiteral("uploadPanel"));
+        return panel && panel->isVisible();
+    }));
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(name && buttons);
+    QPushButton* select = buttons->button(QDialogButtonBox::Open);
+    ASSERT_TRUE(select);
+    const std::string selectTitle = StringTable::text(QStringLiteral("Select")).toStdString();
+    QAbstractItemView* list = nullptr;
+    for (QAbstractItemView* each : panel->findChildren<QAbstractItemView*>())
+        if (each->isVisible() && (each->objectName() == QLatin1String("listView") ||
+                                  each->objectName() == QLatin1String("treeView")))
+            list = each;
+    ASSERT_TRUE(list);
+    const auto rowNamed = [&](const QString& row) {
+        const QModelIndex root = list->rootIndex();
+        for (int i = 0; i < list->model()->rowCount(root); ++i)
+            if (list->model()->index(i, 0, root).data().toString() == row)
+                return list->model()->index(i, 0, root);
+        return QModelIndex();
+    };
+    const auto shown = [&] { return QDir(panel->directory()).canonicalPath().toStdString(); };
+    // Typed into the field, then Return where the keys go: a completion list open over the field takes
+    // the first Return (it only closes), as it does for a user, who presses it again.
+    const auto typeAndReturn = [&](const QString& text) {
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, text);
+        const std::string title = select->text().toStdString();
+        if (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Return);
+        if (panel && panel->isVisible())
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return title;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return rowNamed(QStringLiteral("Tests")).isValid(); }));
+
+    struct Row
+    {
+        const char* name;
+        QString typed;
+    };
+    const Row rows[] = {
+        {"its full path", documents.filePath(QStringLiteral("Tests"))},
+        {"its name in the folder shown", QStringLiteral("Tests")},
+        {"its path with a slash after it", documents.filePath(QStringLiteral("Tests")) + QLatin1Char('/')},
+        {"its path from home", QStringLiteral("~/Documents/Tests")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(typeAndReturn(row.typed), selectTitle) << "while the field names a folder";
+        ASSERT_TRUE(panel && panel->isVisible()) << "the chooser stays";
+        EXPECT_EQ(shown(), tests);
+        EXPECT_TRUE(name->text().isEmpty());
+        EXPECT_FALSE(QApplication::activePopupWidget()) << "no completions left over the folder";
+        EXPECT_EQ(select->text().toStdString(), selectTitle);
+        EXPECT_TRUE(m_requests->requests.isEmpty()) << "nothing was uploaded";
+        // Back where it started, the same way.
+        typeAndReturn(documents.path());
+        ASSERT_TRUE(panel && panel->isVisible());
+        EXPECT_EQ(shown(), documents.canonicalPath().toStdString());
+        ASSERT_TRUE(test::waitUntil([&] { return rowNamed(QStringLiteral("Tests")).isValid(); }));
+    }
+    EXPECT_TRUE(m_requests->requests.isEmpty());
+
+    // The folder selected in the list, and the button: that folder is uploaded.
+    const QModelIndex folder = rowNamed(QStringLiteral("Tests"));
+    list->scrollTo(folder);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(folder).center());
+    EXPECT_EQ(select->text().toStdString(), selectTitle);
+    ASSERT_TRUE(select->isEnabled());
+    QTest::mouseClick(select, Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return panel.isNull(); }));
+    ASSERT_EQ(m_requests->requests.size(), 1);
+    EXPECT_EQ(lastParameters().value(TransferKeys::kFileURLs).value<QList<QUrl>>(),
+              QList<QUrl>{QUrl::fromLocalFile(documents.filePath(QStringLiteral("Tests")))});
 }
 
 TEST_F(CommandsTest, RecentItemsMenu)

@@ -158,7 +158,7 @@ Response AccessListResource::create(const Request& r, const QString& rid)
         return Response::text(400, error.toUtf8());
     if (!AccessRoles::canWriteRule(*d, r.account, in.role))
         return AccessRoles::forbidden(AccessRoles::kNotPermitted);
-    State::Acl a;
+    State::Acl a = m_state.newAcl();
     applyAcl(a, in, m_state.now());
     for (const State::Acl& other : d->acl) {
         if (sameRule(other, a))
@@ -315,7 +315,7 @@ Response AccessListResource::batch(const Request& r, const QString& rid)
                 fail(403, QString::fromUtf8(AccessRoles::kNotPermitted));
                 continue;
             }
-            State::Acl a;
+            State::Acl a = m_state.newAcl();
             applyAcl(a, in, m_state.now());
             bool duplicate = false;
             for (const State::Acl& other : d->acl)

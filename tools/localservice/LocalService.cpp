@@ -179,6 +179,12 @@ qint64 LocalService::uploadBytesHeld() const
     return d->transfers.heldBytes();
 }
 
+QString LocalService::uploadStorageFolder() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->transfers.storageFolder();
+}
+
 QString LocalService::issueRefreshToken(const QString& email)
 {
     std::lock_guard lock(d->mutex);
@@ -289,7 +295,7 @@ QString LocalService::addDocument(const QString& title, const QString& kind, con
     if (!ownerEmail.isEmpty() && ownerEmail.compare(d->state.ownerEmail, Qt::CaseInsensitive) != 0) {
         doc.ownerEmail = ownerEmail;
         doc.ownerName = ownerEmail.section(QLatin1Char('@'), 0, 0);
-        State::Acl mine;
+        State::Acl mine = d->state.newAcl();
         mine.scopeType = QStringLiteral("user");
         mine.scopeValue = d->state.ownerEmail;
         mine.role = QStringLiteral("writer");
@@ -372,7 +378,7 @@ bool LocalService::shareDocument(const QString& resourceId, const QString& email
             return true;
         }
     }
-    State::Acl a;
+    State::Acl a = d->state.newAcl();
     a.scopeType = QStringLiteral("user");
     a.scopeValue = email;
     a.role = role;

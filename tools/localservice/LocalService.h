@@ -139,10 +139,13 @@ public:
     // are open now. An expired session is forgotten with its bytes.
     void setUploadSessionLifetime(qint64 milliseconds);
     int openUploadSessions() const;
-    // What the open sessions of one account may hold together (256 MB unless set): past it the
+    // What the open sessions of one account may hold together (4 GiB unless set): past it the
     // sessions used longest ago are dropped with their bytes. What every open session holds now.
+    // The bytes wait on disk, in a folder of the service's own (empty before the first session), which
+    // goes with the service.
     void setUploadBytesPerAccount(qint64 bytes);
     qint64 uploadBytesHeld() const;
+    QString uploadStorageFolder() const;
 
     // Faults and the journal.
     void addFault(const Fault& fault);

@@ -26,6 +26,9 @@ public:
         QStringList additionalRoles;
         QString key; // non-empty: the rule holds only with the link key (gAcl:withKey)
         quint64 version = 1;
+        // Which rule of that id this is: a rule removed and made again is another rule, whose ETag no
+        // one held (0 for the seed's rules).
+        quint64 serial = 0;
         QDateTime updated;
         QString id() const;
     };
@@ -124,6 +127,7 @@ public:
     qint64 nextContactSeq = 1;
     quint64 contactsVersion = 1;
 
+    quint64 aclSerial = 0; // the last rule made; never reset, so no ETag comes back
     quint64 idCounter = 0;
     quint64 idSalt = 0x9e3779b97f4a7c15ULL;
     QDateTime lastNow;
@@ -159,7 +163,18 @@ public:
     static QString labelForKind(const Doc& doc);
     static bool isNative(const QString& kind);
     QString docEtag(const Doc& d) const { return etag(d.rid, d.version); }
-    QString aclEtag(const Doc& d, const Acl& a) const { return etag(d.rid + a.id(), a.version, true); }
+    QString aclEtag(const Doc& d, const Acl& a) const
+    {
+        const QString key = d.rid + a.id();
+        return etag(a.serial ? key + QLatin1Char('#') + QString::number(a.serial) : key, a.version, true);
+    }
+    // A rule made now, by a request or by someone else.
+    Acl newAcl()
+    {
+        Acl a;
+        a.serial = ++aclSerial;
+        return a;
+    }
     QString contactEtag(const Contact& c) const { return etag(c.id, c.version); }
     QString photoEtag(const Contact& c) const
     {

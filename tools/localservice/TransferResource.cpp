@@ -4,7 +4,7 @@
 #include "AtomText.h"
 #include "Precondition.h"
 
-#include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
@@ -15,9 +15,6 @@ namespace tavrel::localservice {
 namespace {
 using A = AtomText;
 using State = LocalServiceState;
-// A stated length beyond this is not trusted for a reservation; the bytes still arrive chunk by chunk.
-constexpr qint64 kMaximumReservedUploadBytes = qint64(512) << 20;
-
 QByteArray mimeForExport(const QString& format)
 {
     static const QMap<QString, QByteArray> types = {
@@ -88,6 +85,17 @@ bool parseCount(const QString& text, qint64* count)
     return ok && *count >= 0 && !text.startsWith(QLatin1Char('+')) && !text.startsWith(QLatin1Char('-'));
 }
 
+// Addresses name people whatever their letter case.
+bool sameAccount(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+Response noSuchSession()
+{
+    return Response::text(404, "No such upload session");
+}
+
 // A small picture of a page (60 by 80, PNG), the thumbnail of every document: a thumbnail shows what it
 // stands for, never a flat square.
 const QByteArray& pagePng()
@@ -134,7 +142,7 @@ qint64 TransferResource::heldBytes()
     dropExpiredSessions();
     qint64 held = 0;
     for (const Upload& up : std::as_const(m_uploads))
-        held += up.data.capacity();
+        held += up.bytes ? up.bytes->size() : 0;
     return held;
 }
 
@@ -146,7 +154,7 @@ void TransferResource::dropOldestBeyondCap(const QString& account, const QString
         for (auto it = m_uploads.begin(); it != m_uploads.end(); ++it) {
             if (it->account != account)
                 continue;
-            held += it->data.capacity();
+            held += it->bytes ? it->bytes->size() : 0;
             if (it.key() != writing && (oldest == m_uploads.end() || it->lastUse < oldest->lastUse))
                 oldest = it;
         }
@@ -217,15 +225,12 @@ Response TransferResource::startUpload(const Request& r, const QString& rest, co
     // Nothing is to follow an empty file: the service makes the document at once, without a session.
     if (!up.update && up.total == 0)
         return complete(std::move(up));
+    up.bytes = m_files.create();
+    if (!up.bytes)
+        return Response::text(503, "The upload cannot be kept now");
     up.lastUsedMs = m_clock.elapsed();
     up.lastUse = ++m_useCounter;
-    ++m_uploadCounter;
-    const QString id =
-        QStringLiteral("AEnB2U") +
-        QString::fromLatin1(QCryptographicHash::hash(QByteArray::number(m_uploadCounter) + r.path.toUtf8(),
-                                                     QCryptographicHash::Sha1)
-                                .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
-        QString::number(m_uploadCounter);
+    const QString id = newSessionId();
     m_uploads.insert(id, up);
     QUrlQuery q;
     for (auto it = r.query.constBegin(); it != r.query.constEnd(); ++it)
@@ -238,16 +243,34 @@ Response TransferResource::startUpload(const Request& r, const QString& rest, co
     return out;
 }
 
+QString TransferResource::newSessionId() const
+{
+    for (;;) {
+        quint32 words[12];
+        QRandomGenerator::system()->fillRange(words);
+        const QString id = QStringLiteral("AEnB2U") +
+                           QString::fromLatin1(
+                               QByteArray(reinterpret_cast<const char*>(words), sizeof words)
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+        if (!m_uploads.contains(id) && !m_ended.contains(id))
+            return id;
+    }
+}
+
 Response TransferResource::putChunk(const Request& r, const QString& uploadId)
 {
     dropExpiredSessions();
     auto it = m_uploads.find(uploadId);
     if (it == m_uploads.end()) {
-        if (auto ended = m_ended.find(uploadId); ended != m_ended.end())
+        if (auto ended = m_ended.find(uploadId);
+            ended != m_ended.end() && sameAccount(ended->account, r.account))
             return answerEnded(r, *ended);
-        return Response::text(404, "No such upload session");
+        return noSuchSession();
     }
     Upload& up = *it;
+    // Someone else's session is not theirs to write or ask about, nor to learn that it exists.
+    if (!sameAccount(up.account, r.account))
+        return noSuchSession();
     // The role may have gone since the session opened; a refused chunk is not kept.
     if (const QByteArray refusal = writeRefusal(up, r.account); !refusal.isEmpty())
         return AccessRoles::forbidden(refusal);
@@ -257,8 +280,8 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
     // so `up` is not read after it).
     auto incomplete = [&]() {
         Response out = Response::text(308, {});
-        if (!up.data.isEmpty())
-            out.header("Range", "bytes=0-" + QByteArray::number(up.data.size() - 1));
+        if (up.bytes->size() > 0)
+            out.header("Range", "bytes=0-" + QByteArray::number(up.bytes->size() - 1));
         const QString account = up.account;
         dropOldestBeyondCap(account, uploadId);
         return out;
@@ -267,6 +290,7 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
     // (from its start or an earlier chunk): nothing is stored from it.
     const QString range = r.header("content-range");
     static const QRegularExpression full(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
+    const auto unkept = [] { return Response::text(503, "The bytes cannot be kept now"); };
     const auto totalOf = [&](const QString& text, qint64* total) {
         *total = up.total;
         if (text == QLatin1String("*"))
@@ -279,10 +303,10 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
     };
     qint64 total = -1;
     if (auto m = statusQuery().match(range); m.hasMatch()) {
-        if (!totalOf(m.captured(1), &total) || (total >= 0 && up.data.size() > total))
+        if (!totalOf(m.captured(1), &total) || (total >= 0 && up.bytes->size() > total))
             return Response::text(400, "Content-Range contradicts the upload's length");
         up.total = total;
-        if (!(up.total == 0 && up.data.isEmpty())) // an empty file finishes below
+        if (!(up.total == 0 && up.bytes->size() == 0)) // an empty file finishes below
             return incomplete();
     } else if (auto m = full.match(range); m.hasMatch()) {
         qint64 first = 0, last = 0;
@@ -292,25 +316,23 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
         if (last < first || (!r.truncated && r.body.size() != last - first + 1))
             return Response::text(400, "Content-Range does not match the body");
         up.total = total;
-        if (first > up.data.size())
+        if (first > up.bytes->size())
             return incomplete(); // a gap: the client asks where to go on
-        const qint64 skip = up.data.size() - first;
-        // The whole file is held at the end anyway: one allocation instead of one per chunk.
-        if (up.data.isEmpty() && up.total > 0 && up.total <= kMaximumReservedUploadBytes &&
-            up.total <= m_bytesPerAccount)
-            up.data.reserve(up.total);
-        if (skip < r.body.size())
-            up.data.append(QByteArrayView(r.body).sliced(skip));
-        if (r.truncated || up.total < 0 || up.data.size() < up.total)
+        const qint64 skip = up.bytes->size() - first;
+        if (skip < r.body.size() && !up.bytes->append(QByteArrayView(r.body).sliced(skip)))
+            return unkept();
+        if (r.truncated || up.total < 0 || up.bytes->size() < up.total)
             return incomplete();
     } else if (range.isEmpty() && up.total < 0) {
-        up.data = r.body;
-        up.total = up.data.size();
+        if (!up.bytes->replace(r.body))
+            return unkept();
+        up.total = up.bytes->size();
     } else if (range.isEmpty()) {
         if (r.body.size() > up.total)
             return Response::text(400, "The body is longer than the upload's length");
-        up.data = r.body;
-        if (r.truncated || up.data.size() < up.total)
+        if (!up.bytes->replace(r.body))
+            return unkept();
+        if (r.truncated || up.bytes->size() < up.total)
             return incomplete();
     } else {
         return Response::text(400, "Invalid Content-Range");
@@ -319,6 +341,7 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
     Upload done = std::move(up);
     m_uploads.erase(it);
     Ended ended;
+    ended.account = done.account;
     ended.expand = done.projection == QLatin1String("expandAcl");
     ended.total = done.total;
     Response out = complete(std::move(done), &ended.rid);
@@ -351,11 +374,15 @@ Response TransferResource::answerEnded(const Request& r, const Ended& ended)
 Response TransferResource::complete(Upload done, QString* rid)
 {
     const bool expand = done.projection == QLatin1String("expandAcl");
+    QByteArray content;
+    if (done.bytes && !done.bytes->readAll(&content))
+        return Response::text(500, "The upload's bytes were lost");
+    done.bytes.reset(); // the file goes now, not with the last copy of the session
     if (done.update) {
         State::Doc* d = m_state.doc(done.rid);
         if (!d)
             return Response::text(404, "Not Found");
-        d->content = done.data;
+        d->content = std::move(content);
         if (!State::isNative(d->kind))
             d->mime = done.mime;
         if (done.hasMeta)
@@ -377,7 +404,7 @@ Response TransferResource::complete(Upload done, QString* rid)
     in.title = done.title.isEmpty() ? QStringLiteral("Untitled") : done.title;
     in.hasTitle = true;
     State::Doc& d = m_documents.createDoc(in, kind, done.parent);
-    d.content = done.data;
+    d.content = std::move(content);
     d.mime = done.mime;
     d.filename = done.filename;
     if (rid)

@@ -5,6 +5,7 @@
 #include "LocalServiceState.h"
 #include "Request.h"
 #include "Response.h"
+#include "UploadFiles.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -22,24 +23,25 @@ public:
     // "{folderId}/contents" (create inside) or "{resourceId}" (new content).
     Response startUpload(const Request& r, const QString& rest, const QString& projection);
     // A chunk (or a "where to go on" question) of session `uploadId`; the last one makes the document.
+    // A session answers only the account that opened it: to anyone else it is not there (404).
     // Asked where to go on once it ended, a session answers as its last chunk was answered, with the
     // entry as it is now: a client whose link lost that answer learns that the upload is done.
     Response putChunk(const Request& r, const QString& uploadId);
     Response download(const Request& r);
     Response thumbnail() const;
-    void clear(); // forgets every open session
+    void clear(); // forgets every open session, with its bytes
 
     // How long a session stays open after its last request; an abandoned one is dropped with its bytes
     // then, as the service forgets it. A week by default.
     void setSessionLifetime(qint64 milliseconds) { m_sessionLifetimeMs = milliseconds; }
     static constexpr qint64 kDefaultSessionLifetimeMs = qint64(7) * 24 * 60 * 60 * 1000;
     int openSessions(); // after dropping the expired ones (an ended session is not open)
-    // What the open sessions of one account may hold in all (their bytes and what is reserved for
-    // them): past it the sessions used longest ago are dropped, the one being written never. 256 MB
-    // by default.
+    // What the open sessions of one account may hold in all (the bytes they received, kept on disk):
+    // past it the sessions used longest ago are dropped, the one being written never. 4 GiB by default.
     void setBytesPerAccount(qint64 bytes) { m_bytesPerAccount = bytes; }
-    static constexpr qint64 kDefaultBytesPerAccount = qint64(256) << 20;
+    static constexpr qint64 kDefaultBytesPerAccount = qint64(4) << 30;
     qint64 heldBytes(); // by every open session, after dropping the expired ones
+    QString storageFolder() const { return m_files.folder(); }
 
 private:
     struct Upload
@@ -49,7 +51,7 @@ private:
         QString parent; // create: the folder, if any
         QString title, filename, mime;
         qint64 total = -1;
-        QByteArray data;
+        UploadFiles::FilePtr bytes; // what came so far
         bool convert = true;
         bool newRevision = false;
         DocInput meta;
@@ -63,6 +65,7 @@ private:
     // session's lifetime from then, without its bytes.
     struct Ended
     {
+        QString account;
         QString rid;
         int status = 0;
         QByteArray location;
@@ -81,11 +84,14 @@ private:
     // empty when it may.
     QByteArray writeRefusal(const Upload& up, const QString& account);
 
+    // An id no one can guess or count on to reach someone else's session.
+    QString newSessionId() const;
+
     LocalServiceState& m_state;
     DocumentResource& m_documents;
+    UploadFiles m_files; // before the sessions, which hold its files
     QHash<QString, Upload> m_uploads;
     QHash<QString, Ended> m_ended;
-    quint64 m_uploadCounter = 0;
     quint64 m_useCounter = 0;
     qint64 m_sessionLifetimeMs = kDefaultSessionLifetimeMs;
     qint64 m_bytesPerAccount = kDefaultBytesPerAccount;

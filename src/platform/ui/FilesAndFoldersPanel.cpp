@@ -1,9 +1,12 @@
 #include "platform/ui/FilesAndFoldersPanel.h"
 
 #include <QAbstractItemView>
+#include <QCompleter>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace tavrel {
@@ -29,6 +32,9 @@ FilesAndFoldersPanel::FilesAndFoldersPanel(QWidget* parent, const QString& title
         }
     }
     connect(this, &QFileDialog::directoryEntered, this, &FilesAndFoldersPanel::keepAcceptTitle);
+    // Typing renames it too, through the panel's own handler, connected first.
+    if (auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        connect(name, &QLineEdit::textChanged, this, &FilesAndFoldersPanel::keepAcceptTitle);
 }
 
 QList<QUrl> FilesAndFoldersPanel::chosenUrls() const
@@ -44,6 +50,12 @@ QList<QUrl> FilesAndFoldersPanel::chosenUrls() const
 
 void FilesAndFoldersPanel::accept()
 {
+    // A folder's path typed in the name field is a place to go: the user meant to open it, and its
+    // files were never chosen.
+    if (const QString folder = typedFolder(); !folder.isEmpty()) {
+        openFolder(folder);
+        return;
+    }
     // Nothing chosen that exists (a typed name that is not there, a path to go to): the panel's own
     // handling opens the folder typed or says what is missing.
     const QStringList selected = selectedFiles();
@@ -52,6 +64,38 @@ void FilesAndFoldersPanel::accept()
         return;
     }
     QDialog::accept();
+}
+
+QString FilesAndFoldersPanel::typedFolder() const
+{
+    const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    QString text = name ? name->text().trimmed() : QString();
+    // One name between quotes is that name; several are files chosen together, never a place.
+    if (text.size() > 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')))
+        text = text.mid(1, text.size() - 2);
+    if (text.isEmpty() || text.contains(QLatin1Char('"')))
+        return {};
+    if (text == QLatin1String("~") || text.startsWith(QLatin1String("~/")))
+        text = QDir::homePath() + text.mid(1);
+    const QFileInfo info(directory().filePath(text));
+    return info.isDir() ? info.absoluteFilePath() : QString();
+}
+
+void FilesAndFoldersPanel::openFolder(const QString& path)
+{
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name)
+        name->clear();
+    setDirectory(path);
+    // The completions offered for what was typed would list the folder's content over the panel, and
+    // take the next click.
+    if (QCompleter* completer = name ? name->completer() : nullptr; completer && completer->popup())
+        completer->popup()->hide();
+    // The name field selected the folder in the list as it was typed: nothing in the folder opened is.
+    if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")))
+        list->selectionModel()->clearSelection(); // the details view shares it
+    emit directoryEntered(directory().absolutePath());
+    keepAcceptTitle();
 }
 
 void FilesAndFoldersPanel::keepAcceptTitle()

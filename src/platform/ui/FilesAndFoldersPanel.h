@@ -6,8 +6,9 @@ namespace tavrel {
 
 // A chooser of files and folders together, several at once: Qt's chooser takes either existing files
 // (a folder chosen is opened, never returned) or one folder. This one is Qt's own panel (a native one
-// cannot be told to take both), whose accept button returns whatever is selected, folders included;
-// a double click still opens a folder. It creates no folders. Main thread only.
+// cannot be told to take both), whose accept button returns whatever is selected in the list, folders
+// included. A folder is opened, as in every chooser, by a double click or by its path typed in the
+// name field and Return (or the button). It creates no folders. Main thread only.
 class FilesAndFoldersPanel : public QFileDialog
 {
     Q_OBJECT
@@ -22,8 +23,12 @@ public slots:
     void accept() override;
 
 private:
-    // The panel names its button "Open" while a folder is selected; here the button chooses it.
+    // The panel names its button "Open" while a folder is selected or typed; here the button chooses.
     void keepAcceptTitle();
+    // The folder whose path (absolute, from the folder shown or from "~") the name field holds; empty
+    // when it holds anything else.
+    QString typedFolder() const;
+    void openFolder(const QString& path);
 
     QString m_acceptTitle;
 };
