@@ -6,7 +6,6 @@
 #include "model/Mail.h"
 #include "platform/ui/StringTable.h"
 #include "sharing/PermissionRowsModel.h"
-#include "sharing/RowOrderHold.h"
 #include "sharing/TQPermissionTableCell2.h"
 #include "sharing/TQQuickPermissionController.h"
 #include "sharing/TQSharingContactsController3.h"
