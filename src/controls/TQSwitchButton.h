@@ -49,6 +49,10 @@ public:
     // The action, with the switch; also announced by activated().
     using Action = std::function<void(TQSwitchButton& sender)>;
     void setAction(Action action) { m_action = std::move(action); }
+    // A choice the switch still holds back (the three-position one waits a moment after a mouse-up)
+    // goes out now, before its owner gives it another subject; nothing when none waits.
+    virtual void sendPendingAction() {}
+    virtual bool hasPendingAction() const { return false; }
 
     QPointF clickedPoint() const { return m_clickedPoint; }
     void setClickedPoint(const QPointF& point) { m_clickedPoint = point; }

@@ -110,6 +110,8 @@ void TQTriSwitchButton::mousePressEvent(QMouseEvent* event)
         m_clickedPoint = point;
         highlight(true);
     } else {
+        // A press off the knob is no click on it, whatever an earlier press there was.
+        m_clickedPoint = QPointF();
         highlight(false);
     }
 }
@@ -132,11 +134,21 @@ void TQTriSwitchButton::mouseReleaseEvent(QMouseEvent* event)
     if (rect().contains(point.toPoint()) && point != m_clickedPoint)
         applyStateForPoint(point);
     highlight(false);
+    m_actionPending = true;
     const QPointer<TQTriSwitchButton> guard = this;
     DelayedPerform::perform(this, kActionDelay.milliseconds(), [guard] {
         if (guard)
-            guard->sendAction();
+            guard->sendPendingAction();
     });
+}
+
+void TQTriSwitchButton::sendPendingAction()
+{
+    if (!m_actionPending)
+        return;
+    m_actionPending = false;
+    DelayedPerform::cancelPreviousPerformRequests(this);
+    sendAction();
 }
 
 } // namespace tavrel

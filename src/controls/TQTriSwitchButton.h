@@ -22,6 +22,8 @@ public:
     static qreal third(qreal width);
 
     void setState(int state) override;
+    void sendPendingAction() override;
+    bool hasPendingAction() const override { return m_actionPending; }
     QSize sizeHint() const override { return {108, 28}; }
 
 protected:
@@ -33,6 +35,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool m_actionPending = false;
 };
 
 } // namespace tavrel

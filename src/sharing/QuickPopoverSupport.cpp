@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTimer>
 
 namespace tavrel {
@@ -31,6 +32,23 @@ const char* const kRoleCaptionProperty = "tavrelRoleCaption";
 namespace {
 constexpr int kArrowBottom = 2;
 constexpr int kMediumWindow = 2;
+// The timer of a close after a choice, a child of the window.
+const QLatin1String kCloseTimerName("quickPopoverCloseLater");
+
+// The popovers whose windows were made here: only those are made again when lost.
+QSet<const QObject*>& popoversWithWindows()
+{
+    static QSet<const QObject*> made;
+    return made;
+}
+
+void cancelCloseLater(TQFloatingWindow* window)
+{
+    for (QTimer* timer : window->findChildren<QTimer*>(kCloseTimerName, Qt::FindDirectChildrenOnly)) {
+        timer->stop();
+        timer->deleteLater();
+    }
+}
 } // namespace
 
 void QuickPopoverSupport::makeWindow(TQModalContentController* controller)
@@ -43,6 +61,28 @@ void QuickPopoverSupport::makeWindow(TQModalContentController* controller)
     window->setWindowSize(kMediumWindow);
     window->setFrame(window->frameRectForContentRect(QRectF(view->rect())).toAlignedRect());
     window->setContentView(view);
+    if (!popoversWithWindows().contains(controller)) {
+        popoversWithWindows().insert(controller);
+        QObject::connect(controller, &QObject::destroyed,
+                         [controller] { popoversWithWindows().remove(controller); });
+    }
+}
+
+bool QuickPopoverSupport::ensureWindow(TQModalContentController* controller)
+{
+    if (controller->window() || !popoversWithWindows().contains(controller))
+        return false;
+    // The view went with the window (it was its content): view() makes it again.
+    makeWindow(controller);
+    return true;
+}
+
+void QuickPopoverSupport::sendPendingChoices(TQModalContentController* controller)
+{
+    if (!controller->isViewLoaded())
+        return;
+    for (TQSwitchButton* role : controller->view()->findChildren<TQSwitchButton*>())
+        role->sendPendingAction();
 }
 
 bool QuickPopoverSupport::isWindowVisible(const TQModalContentController* controller)
@@ -59,8 +99,11 @@ void QuickPopoverSupport::closeWindow(TQModalContentController* controller)
 void QuickPopoverSupport::attachToWindow(TQModalContentController* controller, QWidget* parent,
                                          const QPointF& point)
 {
-    if (controller->window())
-        controller->window()->attachToWindow(parent, point.toPoint());
+    if (TQFloatingWindow* window = controller->window()) {
+        // Another opening: the close a choice asked for was the previous opening's.
+        cancelCloseLater(window);
+        window->attachToWindow(parent, point.toPoint());
+    }
 }
 
 void QuickPopoverSupport::observeWindowWillClose(TQModalContentController* controller,
@@ -79,11 +122,23 @@ void QuickPopoverSupport::observeWindowWillClose(TQModalContentController* contr
 
 void QuickPopoverSupport::closeLater(TQModalContentController* controller)
 {
-    const QPointer<TQFloatingWindow> window = controller->window();
-    QTimer::singleShot(kCloseDelay.duration(), controller, [window] {
-        if (window && window->isVisible())
+    TQFloatingWindow* window = controller->window();
+    if (!window)
+        return;
+    cancelCloseLater(window);
+    auto* timer = new QTimer(window);
+    timer->setObjectName(kCloseTimerName);
+    timer->setSingleShot(true);
+    // Closed before then (a click on another row's icon closes it on the way to opening it there), the
+    // window shown next is the next choice's.
+    QObject::connect(window, &TQFloatingWindow::windowWillClose, timer,
+                     [window] { cancelCloseLater(window); });
+    QObject::connect(timer, &QTimer::timeout, window, [window, timer] {
+        timer->deleteLater();
+        if (window->isVisible())
             window->performClose(nullptr);
     });
+    timer->start(kCloseDelay.duration());
 }
 
 void QuickPopoverSupport::fitWindowToContent(TQModalContentController* controller, QWidget* page)

@@ -32,11 +32,19 @@ public:
     // The popover's window: no title, the arrow on the top, white, medium size; the controller keeps
     // it (modal set-up) and its view is the window's content.
     static void makeWindow(TQModalContentController* controller);
+    // Makes the window again when it is gone: it went with the main window it was last attached to
+    // (a sign-out closes that window for good), and the next sign-in's window opens the popover too.
+    // Answers whether a new window was made.
+    static bool ensureWindow(TQModalContentController* controller);
+    // The role choices the popover's switches still hold back go out now, for the subject they were
+    // made on, before the popover takes another.
+    static void sendPendingChoices(TQModalContentController* controller);
     static bool isWindowVisible(const TQModalContentController* controller);
     static void closeWindow(TQModalContentController* controller);
     static void attachToWindow(TQModalContentController* controller, QWidget* parent, const QPointF& point);
     static void observeWindowWillClose(TQModalContentController* controller, std::function<void()> handler);
-    // Closes the window after the close delay (performClose, which its delegate may refuse).
+    // Closes the window after the close delay (performClose, which its delegate may refuse), unless
+    // it closes or opens again before: the popover then shows the user's next choice.
     static void closeLater(TQModalContentController* controller);
     // Gives the window the size of a content page.
     static void fitWindowToContent(TQModalContentController* controller, QWidget* page);
@@ -69,8 +77,14 @@ public:
     void closeWindow() override { QuickPopoverSupport::closeWindow(this); }
     void attachToWindow(QWidget* parent, const QPointF& point) override
     {
+        if (QuickPopoverSupport::ensureWindow(this))
+            refreshContent();
         QuickPopoverSupport::attachToWindow(this, parent, point);
     }
+
+protected:
+    // Shows the subject in the content (a window made again starts empty).
+    virtual void refreshContent() = 0;
     void observeWindowWillClose(std::function<void()> handler) override
     {
         QuickPopoverSupport::observeWindowWillClose(this, std::move(handler));

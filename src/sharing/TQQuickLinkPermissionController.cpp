@@ -99,6 +99,7 @@ QWidget* TQQuickLinkPermissionController::currentContent() const
 
 void TQQuickLinkPermissionController::setItem(const std::shared_ptr<FileEntryAbstract>& item)
 {
+    QuickPopoverSupport::sendPendingChoices(this);
     m_item = item;
     refresh();
 }
@@ -110,7 +111,7 @@ void TQQuickLinkPermissionController::setItem(const QVariant& item)
 
 void TQQuickLinkPermissionController::refresh()
 {
-    view();
+    QuickPopoverSupport::ensureWindow(this);
     if (!window() || !m_item)
         return;
     QWidget* page = m_pages->widget(m_item->hasCommenterSupport() ? 1 : 0);

@@ -6,9 +6,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStackedLayout>
 #include <memory>
-
-class QStackedLayout;
 
 namespace tavrel {
 
@@ -16,7 +15,8 @@ class FileEntryAbstract;
 
 // The quick link popover of a document's general access: its link, selected for copying, under the
 // title of its link mode, with the role the link grants, a copy button and a button that turns link
-// sharing off. One popover serves the whole process (ControlPopovers). Main thread only.
+// sharing off. One popover serves the whole process (ControlPopovers); a role chosen for one document
+// goes out for it before the popover takes another. Main thread only.
 class TQQuickLinkPermissionController : public QuickPopover<QuickLinkPort>
 {
     Q_OBJECT
@@ -49,13 +49,14 @@ public:
 
 protected:
     QWidget* loadView() override;
+    void refreshContent() override { refresh(); }
 
 private:
     QWidget* makePage(const QString& name, bool commenter);
     void refresh();
 
     std::shared_ptr<FileEntryAbstract> m_item;
-    QStackedLayout* m_pages = nullptr;
+    QPointer<QStackedLayout> m_pages;
     QPointer<TQSwitchButton> m_role;
     QPointer<QLineEdit> m_linkField;
     QPointer<QLabel> m_heading;

@@ -106,11 +106,13 @@ QWidget* TQQuickPermissionController::currentContent() const
 
 void TQQuickPermissionController::setDeletable(bool deletable)
 {
+    QuickPopoverSupport::sendPendingChoices(this);
     m_deletable = deletable;
 }
 
 void TQQuickPermissionController::setItem(const std::shared_ptr<FileEntryAbstract>& item)
 {
+    QuickPopoverSupport::sendPendingChoices(this);
     if (item != m_item)
         m_item = item;
     refresh();
@@ -123,6 +125,7 @@ void TQQuickPermissionController::setItem(const QVariant& item)
 
 void TQQuickPermissionController::setEmail(const std::shared_ptr<Mail>& email)
 {
+    QuickPopoverSupport::sendPendingChoices(this);
     m_email = email;
     if (!email)
         setTitle(QString());
@@ -148,7 +151,7 @@ void TQQuickPermissionController::show(QWidget* page)
 
 void TQQuickPermissionController::refresh()
 {
-    view();
+    QuickPopoverSupport::ensureWindow(this);
     if (!window() || !m_item)
         return;
     const bool commenter = m_item->hasCommenterSupport();

@@ -5,9 +5,8 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QStackedLayout>
 #include <memory>
-
-class QStackedLayout;
 
 namespace tavrel {
 
@@ -18,7 +17,8 @@ class Mail;
 // gesture; opened without a person (a link row) it changes the role of the document's general
 // permission instead. The owner sees a read-only page. One popover serves the whole process; the
 // cells open it at themselves (ControlPopovers). A role change closes it a moment later, a removal
-// at once. Main thread only.
+// at once. A choice goes out for the person and document it was made on: one still held back by the
+// switch goes before the popover takes the next row's subject. Main thread only.
 class TQQuickPermissionController : public QuickPopover<QuickPermissionPort>
 {
     Q_OBJECT
@@ -59,6 +59,7 @@ public:
 
 protected:
     QWidget* loadView() override;
+    void refreshContent() override { refresh(); }
 
 private:
     QWidget* makePage(const QString& name, bool commenter, bool deletable);
@@ -68,7 +69,7 @@ private:
     std::shared_ptr<FileEntryAbstract> m_item;
     std::shared_ptr<Mail> m_email;
     bool m_deletable = false;
-    QStackedLayout* m_pages = nullptr;
+    QPointer<QStackedLayout> m_pages;
     QPointer<TQSwitchButton> m_role;
     QPointer<QLabel> m_heading;
 };

@@ -31,6 +31,7 @@
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "sharing/PermissionRowDelegate.h"
+#include "sharing/RowOrderHold.h"
 #include "sharing/SharingClasses.h"
 #include "sharing/TQLinkPermissionTableCell.h"
 #include "window/ActionError.h"
@@ -48,11 +49,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace tavrel {
 
@@ -93,6 +96,7 @@ void TQSharingContactsController::setItem(const ManagedObjectPtr& item)
     if (item == this->item())
         return;
     TQItemDetailsController::setItem(item);
+    forgetShownOrder();
     watchItems();
     if (!isViewLoaded())
         return;
@@ -264,6 +268,11 @@ QAbstractItemView* TQSharingContactsController::makeTable(QWidget* parent)
     m_dynamicTable->setModel(m_rows);
     m_rowDelegate = makeRowDelegate(m_dynamicTable);
     m_dynamicTable->setRowDelegate(m_rowDelegate);
+    m_orderHold = new RowOrderHold(m_dynamicTable->viewport(), this);
+    connect(m_orderHold, &RowOrderHold::released, this, [this] {
+        if (isViewLoaded())
+            prepareContent();
+    });
     m_linkMenu = new QMenu(frame);
     m_linkMenu->addAction(UserInterfaceItem::makeAction(StringTable::text(QStringLiteral("MenuCopyLink")),
                                                         Commands::copyLink, m_linkMenu, 0, this));
@@ -401,6 +410,7 @@ void TQSharingContactsController::storeDidChange(const ObjectsDidChangeNotificat
 
 void TQSharingContactsController::prepareContent()
 {
+    sendPendingRowChoices();
     QList<Row> rows;
     for (const auto& person : peopleOfItems())
         if (person)
@@ -442,6 +452,7 @@ void TQSharingContactsController::refresh()
 {
     if (!isViewLoaded())
         return;
+    sendPendingRowChoices();
     const auto entry = this->entry();
     const int index = entry ? SharingPermissions::privacyIndex(*entry) : 0;
     const AccessListState state =
@@ -499,6 +510,9 @@ void TQSharingContactsController::reloadRows()
         if (m_dynamicTable)
             m_dynamicTable->removeAllCachedViews();
     }
+    const bool otherItems = std::exchange(m_shownOrderForgotten, false);
+    if (m_orderHold && !otherItems && m_orderHold->isHeld() && keepShownOrder())
+        m_orderHold->sortWhenReleased();
     QList<PermissionRowsModel::Row> rows;
     rows.reserve(m_container.size());
     m_reloadRoles = roleIndex();
@@ -510,6 +524,63 @@ void TQSharingContactsController::reloadRows()
         m_rowDelegate->showRolesOfRows();
     if (m_shareButton)
         m_shareButton->setEnabled(mayShareItems());
+}
+
+bool TQSharingContactsController::keepShownOrder()
+{
+    const QList<PermissionRowsModel::Row>& shown = m_rows->rows();
+    if (shown.isEmpty())
+        return false;
+    // Where each row stands now, by its person (the link row by none).
+    QHash<ManagedObjectID, qsizetype> placeOfPerson;
+    placeOfPerson.reserve(shown.size());
+    qsizetype placeOfLink = -1;
+    for (qsizetype place = 0; place < shown.size(); ++place) {
+        if (const auto& person = shown.at(place).person)
+            placeOfPerson.insert(person->objectID(), place);
+        else
+            placeOfLink = place;
+    }
+    const auto placeOf = [&](const Row& row) -> qsizetype {
+        if (!row.person)
+            return placeOfLink;
+        return placeOfPerson.value(row.person->objectID(), -1);
+    };
+    QList<Row> kept(shown.size());
+    QList<bool> taken(shown.size(), false);
+    QList<Row> newcomers;
+    for (const Row& row : std::as_const(m_container)) {
+        const qsizetype place = placeOf(row);
+        if (place >= 0 && !taken.at(place)) {
+            kept[place] = row;
+            taken[place] = true;
+        } else {
+            newcomers.append(row);
+        }
+    }
+    QList<Row> ordered;
+    ordered.reserve(m_container.size());
+    for (qsizetype place = 0; place < kept.size(); ++place)
+        if (taken.at(place))
+            ordered.append(kept.at(place));
+    ordered += newcomers;
+    bool moved = false;
+    for (qsizetype row = 0; row < ordered.size() && !moved; ++row)
+        moved = ordered.at(row).person != m_container.at(row).person ||
+                ordered.at(row).isLink() != m_container.at(row).isLink();
+    if (moved)
+        m_container = ordered;
+    return moved;
+}
+
+void TQSharingContactsController::sendPendingRowChoices()
+{
+    if (!m_dynamicTable)
+        return;
+    const auto controls = m_dynamicTable->auxiliaryViews();
+    for (const QPointer<QWidget>& control : controls)
+        if (auto* role = qobject_cast<TQSwitchButton*>(control.data()))
+            role->sendPendingAction();
 }
 
 bool TQSharingContactsController::mayShareItems() const

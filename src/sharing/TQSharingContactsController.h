@@ -22,6 +22,7 @@ namespace tavrel {
 class Mail;
 class ObjectsDidChangeNotification;
 class PermissionRowDelegate;
+class RowOrderHold;
 
 // Everyone who has access to one document or collection: the owner, the editors, the viewers, the
 // commenters and the people with a role this program does not know ("other access"), and a row standing for
@@ -75,6 +76,9 @@ public:
 
     TQDynamicTableView* dynamicTable() const { return m_dynamicTable; }
     PermissionRowsModel* rowsModel() const { return m_rows; }
+    // Keeps the rows where they stand while the pointer is over them or a popover or menu is open,
+    // so that a click lands on the person the user saw there; they are sorted again after.
+    RowOrderHold* orderHold() const { return m_orderHold; }
     PermissionRowDelegate* rowDelegate() const { return m_rowDelegate; }
     // The widget over a row (its role control or badge) as the table shows it; none while the row is
     // not shown.
@@ -153,8 +157,14 @@ protected:
     virtual int linkRowPosition() const;
     // The banner of a refused change.
     void showBanner(const QString& messageKey);
-    // Hands the rows' values to the rows model, which redraws the rows that changed.
+    // Hands the rows' values to the rows model, which redraws the rows that changed. While the order is
+    // held the rows keep the places they are shown at (new ones come last), and are sorted on release.
     void reloadRows();
+    // The choices the rows' switches still hold back go out for the rows they were made on, before
+    // the rows change.
+    void sendPendingRowChoices();
+    // Other items: the next rows take their own order, whatever the hold.
+    void forgetShownOrder() { m_shownOrderForgotten = true; }
     void setContainer(const QList<Row>& rows) { m_container = rows; }
     QList<Row>& mutableContainer() { return m_container; }
     void selectPrivacyIndex(int index);
@@ -186,6 +196,8 @@ protected:
 
 private:
     void storeDidChange(const ObjectsDidChangeNotification& notification);
+    // Puts the rows in the order they are shown in; answers whether that moved any.
+    bool keepShownOrder();
     // The commands of a row's parts.
     void titleClickedInRow(int row);
     // Validators of the table.
@@ -199,6 +211,8 @@ private:
     QPointer<TQDynamicTableView> m_dynamicTable;
     PermissionRowsModel* m_rows = nullptr;
     PermissionRowDelegate* m_rowDelegate = nullptr;
+    RowOrderHold* m_orderHold = nullptr;
+    bool m_shownOrderForgotten = false;
     QPointer<QMenu> m_linkMenu;
     QPointer<BasicPopUpButton> m_privacySettings;
     QPointer<QPushButton> m_settingsButton;

@@ -53,6 +53,7 @@ void TQSharingDetailsController::setItems(const SharingPermissions::Items& items
     if (items == m_items)
         return;
     m_items = items;
+    forgetShownOrder();
     watchItems();
     if (isViewLoaded())
         invalidate();

@@ -11,6 +11,7 @@
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQBytesToReadableStringTransformer.h"
 #include "controls/TQDynamicTableView.h"
+#include "controls/TQFloatingWindow.h"
 #include "controls/TQHoverdAdaptorButtonCell.h"
 #include "controls/TQPermissionTableCell.h"
 #include "controls/TQSwitchButton.h"
@@ -53,6 +54,7 @@
 #include "session/ApplicationServices.h"
 #include "session/ConnectionStatus.h"
 #include "session/TQSessionManager.h"
+#include "sharing/TQQuickPermissionController.h"
 #include "support/AccountTest.h"
 #include "support/SyncRecorder.h"
 #include "support/WaitUntil.h"
@@ -1088,6 +1090,56 @@ TEST_F(ContactSharedFilesTest, TheRowViewListShowsRolesAndRenamesInPlace)
     ASSERT_EQ(requests->requests.size(), 1);
     EXPECT_EQ(requests->requests.constFirst().parameters.value(dmhRenameDocument::kNewNameKey).toString(),
               QStringLiteral("Plan B"));
+}
+
+// Two role changes from the person's badges on two documents, the second icon clicked while the first
+// choice is still held back by the popover's three-position switch: each goes to its own document.
+TEST_F(ContactSharedFilesTest, TwoQuickRoleChangesFromTheBadgesGoEachToItsOwnDocument)
+{
+    online(true);
+    TQQuickPermissionController* popover = TQQuickPermissionController::permisssionController();
+    TQTableView* table = list->tableView();
+    const auto clickBadge = [&](const QString& resourceId) {
+        const int at = row(resourceId);
+        TQBigDocumentTableCell* cell = cellOf(resourceId);
+        if (at < 0 || !cell)
+            return false;
+        const QRectF bounds(table->visualRect(table->model()->index(at, 0)));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          cell->frameForActionCellInBounds(bounds, 0).center().toPoint());
+        return test::waitUntil(
+            [&] {
+                return popover->window()->isVisible() && popover->item().get() == record(resourceId).get();
+            },
+            5000);
+    };
+    // The thirds of the switch: edit, view, comment.
+    const auto choose = [&](int x) {
+        QTest::mouseClick(popover->role(), Qt::LeftButton, {}, QPoint(x, popover->role()->height() / 2));
+    };
+    ASSERT_TRUE(clickBadge(kPlan)); // Ann writes
+    choose(54);
+    ASSERT_TRUE(clickBadge(kNotes)); // Ann reads
+    choose(90);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return requests->requestsOf(DocumentActions::kSetPermissions).size() >= 2; }, 5000));
+    popover->window()->close();
+    const QList<ActionRequests::Request> sent = requests->requestsOf(DocumentActions::kSetPermissions);
+    ASSERT_EQ(sent.size(), 2);
+    const struct
+    {
+        QString resourceId;
+        int role;
+    } expected[] = {{kPlan, TQACLEntry::Reader}, {kNotes, TQACLEntry::Commenter}};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(resourceIdsOf(sent[k].parameters.value(TransferKeys::kDocumentEntities)),
+                  QStringList{expected[k].resourceId});
+        const QVariantList entries = sent[k].parameters.value(TransferKeys::kACLEntries).toList();
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries[0].value<TQACLEntry>().value(), QStringLiteral("ann@tavrel.test"));
+        EXPECT_EQ(entries[0].value<TQACLEntry>().role(), expected[k].role);
+    }
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+namespace tavrel {
+
+// Whether a list of people must keep its rows where they stand: while the pointer is over the rows,
+// or a popover or menu is open (a choice is being made on a row the user picked by where it stood).
+// A list that kept its order while held asks for its sorting once the hold ends (sortWhenReleased);
+// released() then comes once: the pointer left the rows with nothing open, or the last popover or
+// menu closed away from them. Main thread only.
+class RowOrderHold : public QObject
+{
+    Q_OBJECT
+public:
+    // Watches the pointer over the viewport of the list's rows.
+    explicit RowOrderHold(QWidget* rows, QObject* parent = nullptr);
+    ~RowOrderHold() override;
+
+    bool isHeld() const;
+    bool isPointerOver() const { return m_pointerOver; }
+    // The rows kept an order that is not their own: released() comes when the hold ends.
+    void sortWhenReleased();
+    bool isSortPending() const { return m_sortPending; }
+
+signals:
+    void released();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Looks again once the event that may have ended the hold has been handled. A window that
+    // closed over the rows leaves the pointer over them before they hear of it: the pointer's place
+    // is then asked too.
+    void checkSoon(bool askPointer);
+    void check(bool askPointer);
+
+    QPointer<QWidget> m_rows;
+    bool m_pointerOver = false;
+    bool m_sortPending = false;
+    bool m_checkQueued = false;
+    bool m_askPointer = false;
+    bool m_watchingApplication = false;
+};
+
+} // namespace tavrel
