@@ -49,7 +49,7 @@ placed_by_user() {
   [ "$w" -eq 820 ] && [ "$h" -eq 540 ] && [ "$x" -ge 150 ] && [ "$y" -ge 120 ]
 }
 until_true 50 placed_by_user || fail "the window did not take the user's place: $(place)"
-sleep 0.5
+settle placed
 BEFORE=$(place)
 echo "placed at: $BEFORE"
 double_click_title_bar
