@@ -74,10 +74,6 @@ Cell* ContactRowDelegate::configureContactCell(const QModelIndex& index)
         cell.setTarget(m_target);
         cell.setMenu(m_rowMenu);
         const Cell::Action profile = [this](Cell&) { emit profileClicked(); };
-        if (const auto& title = cell.titleCell()) {
-            title->setHasLink(true);
-            title->setAction(profile);
-        }
         cell.moreItemsCell().setAction(profile);
         if (const auto& photo = cell.photoCell())
             photo->setDoubleAction(profile);
@@ -86,6 +82,11 @@ Cell* ContactRowDelegate::configureContactCell(const QModelIndex& index)
     TQBigContactTableCell& cell = *m_contactCell;
     cell.setRepresentedObject(QVariant::fromValue(record));
     cell.setTitle(roles[Title].data().toString());
+    // The title's subcell comes with the first title (and again after a row without one).
+    if (const auto& title = cell.titleCell(); title && !title->action()) {
+        title->setHasLink(true);
+        title->setAction([this](Cell&) { emit profileClicked(); });
+    }
     cell.setSubtitle(roles[Subtitle].data().toString());
     cell.setPhoto(roles[Photo].data().value<QPixmap>());
     const int shared = roles[Count].data().toInt();

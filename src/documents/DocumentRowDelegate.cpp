@@ -77,10 +77,6 @@ Cell* DocumentRowDelegate::configureDocumentCell(const QModelIndex& index)
         // What every row's cell has alike, set once per prototype.
         cell.setTarget(m_target);
         cell.setMenu(m_rowMenu);
-        if (const auto& title = cell.titleCell()) {
-            title->setHasLink(true);
-            title->setAction([this](Cell&) { emit titleClicked(); });
-        }
         cell.staticActionCell().setAction([this](Cell&) { emit shareClicked(); });
         cell.moreItemsCell().setAction([this](Cell&) { emit moreItemsClicked(); });
         cell.setItemPermission(0);
@@ -93,6 +89,11 @@ Cell* DocumentRowDelegate::configureDocumentCell(const QModelIndex& index)
     cell.setGroup(grouped ? grouped->groupOfRow(row) : nullptr);
     cell.setRepresentedObject(QVariant::fromValue(record));
     cell.setTitle(roles[Title].data().toString());
+    // The title's subcell comes with the first title (and again after a row without one).
+    if (const auto& title = cell.titleCell(); title && !title->action()) {
+        title->setHasLink(true);
+        title->setAction([this](Cell&) { emit titleClicked(); });
+    }
     cell.setSubtitle(roles[Subtitle].data().toString());
     const QString details = roles[Details].data().toString();
     cell.setDetails(details.isEmpty() ? QString() : details);

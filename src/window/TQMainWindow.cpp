@@ -54,8 +54,13 @@ void TQMainWindow::setVisible(bool visible)
     if (visible && !m_frameRestored && !isVisible()) {
         m_frameRestored = true;
         restoreFrame();
-        if (Settings::boolValue(kMaximizedKey))
+        if (Settings::boolValue(kMaximizedKey)) {
+            // The window manager keeps the place it was given, fitted to the screen, for when it is
+            // unmaximised. The frame it then has is not the one it will have: fitting the window to
+            // it would move the window from that place.
+            m_frameKeptOnScreen = true;
             setWindowState(windowState() | Qt::WindowMaximized);
+        }
     }
     QWidget::setVisible(visible);
 }

@@ -94,7 +94,8 @@ private:
     void noteNormalFrame();
     // Keeps the place and size a window going to be maximised or full screen returns to.
     void windowStateChanged(const QWindowStateChangeEvent& event);
-    // Once the window manager's frame is known, brings the whole frame onto the screen.
+    // Once the window manager's frame is known, brings the whole frame onto the screen; a window first
+    // shown maximised is left where the window manager returns it.
     void keepFrameOnScreen();
     // The window manager's frame around the window; none before it is known.
     QMargins frameMargins() const;

@@ -101,8 +101,8 @@ void TQNotificationController::setMessage(const QString& message, const QList<Li
     html += QStringLiteral("</body>");
     m_html = html;
     notificationArea()->setHtml(html);
-    // A lasting banner on screen grows or shrinks with its text.
-    if (isLasting() && m_view && m_view->isVisible())
+    // A banner open in its band grows or shrinks with its text.
+    if (m_view && m_view->isVisible() && isInBand() && !isSliding())
         m_view->setFixedHeight(textHeight(m_view->width()));
 }
 
@@ -155,7 +155,14 @@ void TQNotificationController::installLastingArea()
     }
     TQHostView* banner = view();
     if (banner->parentWidget() == column && rows->indexOf(banner) >= 0) {
+        // A passing banner in its band (or leaving it) stays there as the lasting one.
+        if (m_slide)
+            m_slide->stop();
+        if (m_fade)
+            m_fade->stop();
+        Animations::setOpacity(banner, 1.0);
         banner->setFixedHeight(textHeight(banner->width()));
+        banner->show();
         return;
     }
     if (m_slide)
@@ -203,10 +210,23 @@ void TQNotificationController::displayTimeDidEnd()
     hideNotificationArea();
 }
 
+bool TQNotificationController::isInBand() const
+{
+    QWidget* column = m_view ? m_view->parentWidget() : nullptr;
+    QLayout* rows = column ? column->layout() : nullptr;
+    return rows && rows->indexOf(m_view) >= 0;
+}
+
+bool TQNotificationController::isSliding() const
+{
+    return m_slide && m_slide->state() == QAbstractAnimation::Running;
+}
+
 bool TQNotificationController::eventFilter(QObject* watched, QEvent* event)
 {
-    // A lasting banner keeps the height of its text as the window's width changes.
-    if (watched == m_view && event->type() == QEvent::Resize && isLasting() && m_view->isVisible()) {
+    // A banner in its band keeps the height of its text as the window's width changes.
+    if (watched == m_view && event->type() == QEvent::Resize && m_view->isVisible() && isInBand() &&
+        !isSliding()) {
         const int height = textHeight(m_view->width());
         if (height != m_view->height())
             m_view->setFixedHeight(height);
@@ -223,7 +243,21 @@ void TQNotificationController::installNotificationArea()
     // A banner on screen (or fading out) only takes the new text.
     if (banner->parentWidget() == referral->parentWidget())
         return;
-    banner->setParent(referral->parentWidget());
+    QWidget* column = referral->parentWidget();
+    banner->setParent(column);
+    m_referringView = referral;
+    if (auto* rows = qobject_cast<QBoxLayout*>(column->layout())) {
+        // A band of its own above the column, which it pushes down as it opens: the column's top
+        // (its filter bar and search field) stays in sight and usable.
+        banner->setMinimumHeight(0);
+        banner->setMaximumHeight(QWIDGETSIZE_MAX);
+        banner->setFixedHeight(0);
+        rows->insertWidget(rows->indexOf(referral), banner);
+        Animations::setOpacity(banner, 0.0);
+        banner->show();
+        makeVisible(true);
+        return;
+    }
     const int width = referral->width();
     QTextDocument* document = m_notificationArea->document();
     document->setTextWidth(width - 2 * kInsetX);
@@ -232,7 +266,6 @@ void TQNotificationController::installNotificationArea()
     Animations::setOpacity(banner, 0.0);
     banner->show();
     banner->raise();
-    m_referringView = referral;
     makeVisible(true);
 }
 
@@ -243,6 +276,27 @@ void TQNotificationController::makeVisible(bool visible)
     if (!referral || !referral->parentWidget()) {
         banner->hide();
         banner->setParent(nullptr);
+        return;
+    }
+    if (isInBand()) {
+        // The band opens to the text's height, or closes, from where it is.
+        if (m_slide)
+            m_slide->stop();
+        if (m_fade)
+            m_fade->stop();
+        const int height = visible ? textHeight(referral->width()) : 0;
+        m_fade = Animations::fade(banner, visible ? kShownOpacity : 0.0, kFadeSeconds,
+                                  Animations::Curve::EaseInOut);
+        auto* band =
+            Animations::variant(banner->height(), height, kSlideSeconds, Animations::Curve::EaseIn, this);
+        QPointer<TQHostView> shown = banner;
+        connect(band, &QVariantAnimation::valueChanged, this, [shown](const QVariant& value) {
+            if (shown)
+                shown->setFixedHeight(value.toInt());
+        });
+        connect(band, &QAbstractAnimation::finished, this, [this, visible] { animationDidEnd(!visible); });
+        m_slide = band;
+        Animations::start(band);
         return;
     }
     QRect end = banner->geometry();
@@ -263,10 +317,7 @@ void TQNotificationController::makeVisible(bool visible)
 void TQNotificationController::animationDidEnd(bool shouldRemove)
 {
     if (shouldRemove) {
-        if (m_view) {
-            m_view->hide();
-            m_view->setParent(nullptr);
-        }
+        removeFromWindow();
         return;
     }
     m_timer.start(int(kDisplayTime.milliseconds()));

@@ -17,13 +17,15 @@ namespace tavrel {
 
 class TQHostView;
 
-// The in-window banner: a one-paragraph message with optional links, laid over the top of the main
-// window's content column. It slides and fades in, stays for six seconds and goes; a click on a link
-// hides it at once and asks the delegate (an INotificationControllerDelegate) to perform the action the
-// link names.
-// A lasting banner (a state the user must act on) is laid into the window above the column instead,
-// covering none of its controls, and stays until a link is clicked or it is hidden; a passing message
-// shown meanwhile takes its place for its time, then the lasting one comes back.
+// The in-window banner: a one-paragraph message with optional links at the top of the main window's
+// content column, in a band of its own above the column that pushes it down, so that none of the
+// column's controls (its filter bar and search field) lies under the banner; only a column without a
+// box layout has it laid over its top. It opens and fades in, stays for six seconds and goes; a click
+// on a link hides it at once and asks the delegate (an INotificationControllerDelegate) to perform
+// the action the link names.
+// A lasting banner (a state the user must act on) takes the same band at once and stays until a link
+// is clicked or it is hidden; a passing message shown meanwhile takes its place for its time, then
+// the lasting one comes back.
 // One banner for the whole program.
 class TQNotificationController : public QObject
 {
@@ -45,8 +47,8 @@ public:
 
     static TQNotificationController* sharedNotificationController();
 
-    // The view the banner lies over (the main window's content column). The banner is added to its
-    // parent, right above it.
+    // The view the banner stands above (the main window's content column). The banner is added to its
+    // parent, right above it (in its parent's layout when there is one).
     QWidget* referralView() const { return m_referralView; }
     void setReferralView(QWidget* view) { m_referralView = view; }
 
@@ -84,6 +86,10 @@ private:
     void installNotificationArea();
     void installLastingArea();
     void removeFromWindow();
+    // Whether the banner lies in a band of its own in the column's layout.
+    bool isInBand() const;
+    // Whether it is opening, closing or sliding now.
+    bool isSliding() const;
     void displayTimeDidEnd();
     int textHeight(int width);
     void makeVisible(bool visible);

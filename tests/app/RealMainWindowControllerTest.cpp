@@ -51,6 +51,7 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
@@ -209,6 +210,54 @@ void shortenRetries(TQSession* session)
         client->setServiceRetryBaseInterval(0.01);
         client->setServiceMaxRetryInterval(0.02);
     }
+}
+
+// An error banner takes a band of its own above the list: while it shows, the list's search field
+// stays in sight, a click on it reaches it and what is typed goes into it; when the banner has gone,
+// the list has its place back.
+TEST_F(RealMainWindowControllerTest, AnErrorBannerLeavesTheSearchFieldInSightAndUsable)
+{
+    Timing::Override longer(QStringLiteral("bannerDisplayTime"), 60000);
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    auto* window = qobject_cast<TQMainWindowController*>(controller()->controllerObject());
+    ASSERT_TRUE(window);
+    auto* filtering = qobject_cast<TQFilteringViewController*>(window->allItemsController());
+    ASSERT_TRUE(filtering && filtering->searchField());
+    QLineEdit* field = filtering->searchField();
+    QWidget* top = controller()->window();
+    top->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(top));
+    ASSERT_TRUE(waitUntil([&] { return field->isVisible(); }));
+    const auto place = [top](QWidget* widget) { return QRect(widget->mapTo(top, QPoint()), widget->size()); };
+    const QRect column = place(window->notificationRefferal());
+
+    const Error error(VUvodozuManager::kErrorDomain, VUvodozuManager::kSomeFetchErrorCode,
+                      {{Error::kLocalizedDescriptionKey, QStringLiteral("It broke")}});
+    EXPECT_TRUE(ActionError::processActionError(error));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    // Once it has opened, its time runs.
+    ASSERT_TRUE(waitUntil([&] { return banner->isShown() && banner->hasPendingHide(); }, 5000));
+    // The column takes the place left below the banner.
+    EXPECT_TRUE(waitUntil([&] { return !place(banner->view()).intersects(place(field)); }, 5000));
+    const QRect shown = place(banner->view());
+    const QRect searching = place(field);
+    EXPECT_GT(shown.height(), 10);
+    EXPECT_EQ(shown.top(), column.top());
+    const QPoint middle = searching.center();
+    QWidget* hit = top->childAt(middle);
+    ASSERT_TRUE(hit);
+    EXPECT_TRUE(hit == field || field->isAncestorOf(hit)) << hit->objectName().toStdString();
+    QTest::mouseClick(hit, Qt::LeftButton, Qt::NoModifier, hit->mapFrom(top, middle));
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Beta"));
+    EXPECT_EQ(field->text(), QStringLiteral("Beta"));
+    EXPECT_TRUE(banner->isShown());
+
+    banner->hideNotificationArea();
+    ASSERT_TRUE(waitUntil([&] { return !banner->isShown(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return place(window->notificationRefferal()) == column; }, 5000));
 }
 
 void RealMainWindowControllerTest::launchWithTheList()

@@ -7,8 +7,11 @@
 #include "contacts/TQAllContactsController.h"
 #include "contacts/TQAlphaGroupedContactsController.h"
 #include "contacts/TQContactFavoritesController.h"
+#include "contacts/TQContactViewController.h"
+#include "controls/TQBigContactTableCell.h"
 #include "controls/TQDraggingMatrix.h"
 #include "controls/TQFlyerTableView.h"
+#include "controls/TQTableView.h"
 #include "documents/TQContactSharedFilesController3.h"
 #include "model/Category.h"
 #include "model/TQACLEntry.h"
@@ -20,6 +23,9 @@
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "support/WaitUntil.h"
+#include "window/TQMainWindowController.h"
+#include "window/TQNavigationController.h"
+#include "window/ViewClasses.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -29,7 +35,9 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
@@ -445,6 +453,39 @@ TEST_F(ContactListsTest, ADocumentOverAPersonShowsEveryRoleAcrossTheRowAndLights
     EXPECT_GT(inkIn(1, true), 5);
     EXPECT_EQ(inkIn(0, true), 0);
     EXPECT_EQ(inkIn(2, true), 0);
+}
+
+// A click on a person's name opens their page, as the name's link look promises.
+TEST_F(ContactListsTest, AClickOnAPersonsNameOpensTheirPage)
+{
+    person(QStringLiteral("amy@x.org"), QStringLiteral("Amy"));
+    person(QStringLiteral("bob@x.org"), QStringLiteral("Bob"));
+    save();
+    ViewClasses::registerClass<TQContactViewController>(TQMainWindowController::kContactViewClass);
+    const auto unregister =
+        qScopeGuard([] { ViewClasses::unregisterClass(TQMainWindowController::kContactViewClass); });
+    auto list = makeList<TQAllContactsController>();
+    QWidget window;
+    TQNavigationController stack;
+    stack.view()->setParent(&window);
+    auto* root = new TQViewController;
+    root->setParent(&window);
+    stack.installControllerFromBottom(root);
+    list->setNavigationController(&stack);
+    const auto away = qScopeGuard([&list] { list->setNavigationController(nullptr); });
+    auto* table = qobject_cast<TQTableView*>(list->table());
+    ASSERT_TRUE(table);
+    const int row = rowOfAddress(list.get(), QStringLiteral("bob@x.org"));
+    ASSERT_GE(row, 0);
+    auto* cell = dynamic_cast<TQBigContactTableCell*>(table->preparedCell(row));
+    ASSERT_TRUE(cell);
+    const QRectF title = cell->titleRectForBounds(QRectF(table->rectOfRow(row)));
+    ASSERT_GT(title.width(), 10);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, title.center().toPoint());
+    auto* page = qobject_cast<TQContactViewController*>(stack.topController());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(page->email());
+    EXPECT_EQ(page->email()->address(), QStringLiteral("bob@x.org"));
 }
 
 TEST_F(ContactListsTest, TheFlyerMapsItsButtonsToRolesAndSendsTheShare)

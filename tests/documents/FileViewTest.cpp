@@ -5,6 +5,7 @@
 #include "chrome/TQFolderFilteringViewController.h"
 #include "common/ApplicationChooser.h"
 #include "controls/DocumentPreviewView.h"
+#include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQHoverdButtonCell.h"
 #include "controls/TQOutlineView.h"
 #include "documents/TQAllItemsCommands.h"
@@ -51,6 +52,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -449,6 +451,87 @@ TEST_F(FileViewTest, TheListsCommandsOpenTheDetailViewOnTheirTab)
         EXPECT_EQ(shown->item(), entry(QStringLiteral("document:beta")));
     }
     list->setNavigationController(nullptr);
+}
+
+// A double click as the window system hands it to a widget: press, release, then the second press
+// as a double click, and its release.
+void doubleClick(QWidget* widget, const QPoint& point)
+{
+    int timestamp = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(point), QPointF(widget->mapToGlobal(point)), Qt::LeftButton, buttons,
+                          Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+        event.setTimestamp(ulong(timestamp += 10));
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    QTest::lastMouseTimestamp = timestamp + QTest::mouseDoubleClickInterval;
+}
+
+TEST_F(FileViewTest, ARowsTitleOpensItsPreviewAndADoubleClickBesideItOpensTheDocument)
+{
+    ViewClasses::registerClass<TQFileViewController>(TQMainWindowController::kFileViewClass);
+    const auto cleanup =
+        qScopeGuard([] { ViewClasses::unregisterClass(TQMainWindowController::kFileViewClass); });
+    Animations::FactorOverride instant{0};
+    window.show();
+    list->setNavigationController(&stack);
+    const auto away = qScopeGuard([this] { list->setNavigationController(nullptr); });
+    TQTableView* table = list->tableView();
+    QWidget* viewport = table->viewport();
+    const int row = rowOf(QStringLiteral("document:beta"));
+    const QRect rowRect = table->rectOfRow(row);
+    auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(row));
+    ASSERT_TRUE(cell);
+    const QRectF title = cell->titleRectForBounds(QRectF(rowRect));
+    ASSERT_GT(title.width(), 10);
+    const QPoint onTitle = title.center().toPoint();
+    // Right of the title, on the row's own ground.
+    const QPoint beside(int(title.right()) + 30, int(title.center().y()));
+    ASSERT_FALSE(title.contains(beside));
+    ASSERT_EQ(cell->hitTest(QPointF(beside), QRectF(rowRect)), Cell::ContentArea);
+
+    enum class Gesture { Click, DoubleClick };
+    const struct
+    {
+        const char* name;
+        Gesture gesture;
+        QPoint at;
+        int previews;
+        int opened;
+    } rows[] = {
+        {"a click on the title shows the preview", Gesture::Click, onTitle, 1, 0},
+        // Only the first click of two on a link follows it; the title takes the second.
+        {"a double click on the title shows the preview once", Gesture::DoubleClick, onTitle, 1, 0},
+        {"a double click beside the title opens the document", Gesture::DoubleClick, beside, 0, 1},
+        {"a click beside the title only selects", Gesture::Click, beside, 0, 0},
+    };
+    for (const auto& c : rows) {
+        SCOPED_TRACE(c.name);
+        auto* root = new TQViewController;
+        root->setParent(&window);
+        stack.installControllerFromBottom(root);
+        ActionRequests::Recorder requests;
+        table->selectionModel()->clearSelection();
+        if (c.gesture == Gesture::Click)
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, c.at);
+        else
+            doubleClick(viewport, c.at);
+        EXPECT_EQ(list->selectedRecords(), QList<ManagedObjectPtr>{entry(QStringLiteral("document:beta"))});
+        // Above the root, which the stack does not count.
+        EXPECT_EQ(stack.level(), c.previews);
+        auto* shown = qobject_cast<TQFileViewController*>(stack.topController());
+        EXPECT_EQ(shown != nullptr, c.previews > 0);
+        if (shown) {
+            EXPECT_EQ(shown->initialFilter(), 0);
+            EXPECT_EQ(shown->item(), entry(QStringLiteral("document:beta")));
+        }
+        EXPECT_EQ(requests.requestsOf(QStringLiteral("OpenDocument")).size(), c.opened);
+    }
 }
 
 TEST_F(FileViewTest, ADragFromTheContentsKeepsTheViewUntilItEndsWhenThePlaceChangesOnTheWay)
