@@ -93,10 +93,10 @@ public:
     static inline const QString kAllSentKey = QStringLiteral("uploadAllSent");
 
     // Once every byte went out: the first pause before the session is asked again, the longest, and how
-    // long it is asked before the upload stops.
+    // long it is asked before the upload stops (within the five minutes a revision's request waits).
     static inline const Timing kFinalAnswerFirstPause{"uploadFinalAnswerFirstPause", 1000};
-    static inline const Timing kFinalAnswerLongestPause{"uploadFinalAnswerLongestPause", 60000};
-    static inline const Timing kFinalAnswerPatience{"uploadFinalAnswerPatience", 600000};
+    static inline const Timing kFinalAnswerLongestPause{"uploadFinalAnswerLongestPause", 30000};
+    static inline const Timing kFinalAnswerPatience{"uploadFinalAnswerPatience", 240000};
 
     // How many 308 answers to chunks in a row may leave the service holding no more than before.
     static constexpr int kMaximumRoundsWithoutProgress = 3;
