@@ -3,6 +3,9 @@
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
 #include "model/FileEntryAbstract.h"
+#include "model/TQLocalizedStrings.h"
+#include "pipeline/VUvodozuHandler.h"
+#include "platform/gdata/GDataResumableUpload.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "progress/IProgressConsumer.h"
 
@@ -17,6 +20,8 @@ void TQdmhUploadFilesOperation::setup()
     const QVariantMap all = arguments();
     QVariantMap base = TransferSupport::stepArguments(all);
     base.remove(TransferKeys::kFileURLs);
+    base.remove(TransferKeys::kUploadSessions);
+    const QVariantMap sessions = all.value(TransferKeys::kUploadSessions).toMap();
     m_progress.setConsumer(progressConsumer(), all.value(TransferKeys::kProgressID).toString());
     const bool measured = m_progress.consumerTakesProgress();
     QStringList missing;
@@ -34,9 +39,15 @@ void TQdmhUploadFilesOperation::setup()
                         m_progress.addItem(TransferSupport::uploadSizeOfPath(path)));
         }
         const bool folder = info.isDir();
-        step.insert(folder ? TransferKeys::kFolderURL : TransferKeys::kFileURL, QUrl::fromLocalFile(path));
+        const QUrl url = QUrl::fromLocalFile(path);
+        step.insert(folder ? TransferKeys::kFolderURL : TransferKeys::kFileURL, url);
+        // The session an earlier try of this file left open holds what need not go again.
+        if (const QVariant session = sessions.value(url.toString()); !folder && session.isValid())
+            step.insert(TransferKeys::kUploadSession, session);
         const TQOperationPtr added =
             addStep(folder ? QStringLiteral("UploadFolderAndContent") : QStringLiteral("UploadFile"), step);
+        if (added)
+            m_items.append(url);
         if (added && measured)
             added->setProgressConsumer(this);
     }
@@ -47,6 +58,7 @@ void TQdmhUploadFilesOperation::setup()
 void TQdmhUploadFilesOperation::willStartOperation(const TQOperationPtr& operation)
 {
     TQTransferAggregateOperation::willStartOperation(operation);
+    ++m_running;
     if (m_progressStarted)
         return;
     m_progressStarted = true;
@@ -58,14 +70,24 @@ void TQdmhUploadFilesOperation::didFinishOperation(const TQOperationPtr& operati
     Q_UNUSED(operation);
     QVariant result;
     bool succeeded = false;
+    const bool answered = stepAnswer(&result, &succeeded);
+    const QUrl item = m_items.value(m_running);
+    if (answered && !succeeded) {
+        m_failed = m_running;
+        return;
+    }
+    if (answered)
+        m_arrived.append(item);
     // A folder step that made no collection adds nothing.
-    if (stepAnswer(&result, &succeeded) && succeeded && TransferSupport::recordOf<FileEntryAbstract>(result))
+    if (answered && TransferSupport::recordOf<FileEntryAbstract>(result))
         m_results.append(result);
 }
 
 void TQdmhUploadFilesOperation::allSuboperationsDidFinish()
 {
     Error error = firstError();
+    if (!error.isNull() && m_failed >= 0 && m_failed < m_items.size())
+        error = errorWithParts(error);
     if (error.isNull())
         error = m_missing;
     finishWithResult(m_results, error);
@@ -94,11 +116,70 @@ void TQdmhUploadFilesOperation::actionDidProgress(const QString& progressID, con
     m_progress.itemDidProgress(progressID, this->arguments(), part, total);
 }
 
+namespace {
+
+QString namesOf(const QList<QUrl>& urls)
+{
+    QStringList names;
+    for (const QUrl& url : urls)
+        names << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadItemName"))
+                     .arg(QFileInfo(url.toLocalFile()).fileName());
+    return names.join(TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadItemSeparator")));
+}
+
+QVariantList valuesOf(const QList<QUrl>& urls)
+{
+    QVariantList values;
+    for (const QUrl& url : urls)
+        values.append(url);
+    return values;
+}
+
+} // namespace
+
+Error TQdmhUploadFilesOperation::errorWithParts(const Error& error) const
+{
+    const QUrl failed = m_items.at(m_failed);
+    const QList<QUrl> notTried = m_items.mid(m_failed + 1);
+    Error told = error;
+    QStringList words{error.localizedDescription()};
+    if (!notTried.isEmpty())
+        words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesNotTried"))
+                     .arg(namesOf(notTried));
+    if (!m_arrived.isEmpty())
+        words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesArrived"))
+                     .arg(namesOf(m_arrived));
+    told.setUserInfoValue(Error::kLocalizedDescriptionKey, words.join(QLatin1Char(' ')));
+
+    // The session the service may hold of the failed file is asked first on a try again. One it forgot
+    // after all of the file went out can tell nothing more, and a new upload might make the document
+    // twice: that file is not sent again.
+    const QVariant session = error.userInfo().value(GDataResumableUpload::kSessionKey);
+    const bool forgotten =
+        error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool() && !session.isValid();
+    QList<QUrl> retry = notTried;
+    if (!forgotten)
+        retry.prepend(failed);
+    QVariantMap sessions;
+    if (session.isValid())
+        sessions.insert(failed.toString(),
+                        QVariantMap{{TransferKeys::kSessionURL, session},
+                                    {TransferKeys::kSessionAllSent,
+                                     error.userInfo().value(GDataResumableUpload::kAllSentKey).toBool()}});
+    told.setUserInfoValue(TransferKeys::kUploadArrived, valuesOf(m_arrived));
+    told.setUserInfoValue(TransferKeys::kUploadFailed, failed);
+    told.setUserInfoValue(TransferKeys::kUploadNotTried, valuesOf(notTried));
+    told.setUserInfoValue(TransferKeys::kUploadToRetry, valuesOf(retry));
+    told.setUserInfoValue(TransferKeys::kUploadSessions, sessions);
+    return told;
+}
+
 QStringList TQdmhUploadFilesOperation::parameterKeys() const
 {
-    return {TransferKeys::kFileURLs,     TransferKeys::kCollectionEntity, TransferKeys::kIsStarred,
-            TransferKeys::kIsTrashed,    TransferKeys::kACLEntries,       TransferKeys::kGeneralACLPermission,
-            TransferKeys::kShouldConvert};
+    return {TransferKeys::kFileURLs,      TransferKeys::kCollectionEntity,
+            TransferKeys::kIsStarred,     TransferKeys::kIsTrashed,
+            TransferKeys::kACLEntries,    TransferKeys::kGeneralACLPermission,
+            TransferKeys::kShouldConvert, TransferKeys::kUploadSessions};
 }
 
 } // namespace tavrel

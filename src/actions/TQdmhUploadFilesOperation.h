@@ -12,7 +12,9 @@ namespace tavrel {
 // to each item. The request's consumer hears one byte progress for the whole request under its
 // "progressID". The requester receives the records uploaded, in item order, and the first error: a
 // failing item stops the items after it; a listed item that no longer exists is reported, the others
-// are uploaded.
+// are uploaded. The error of an item that failed says it in its own words, then the files not tried and
+// those that arrived, and names them all in its user info (TransferKeys::kUploadArrived ...) with the
+// files a try again is to send and the sessions it asks first ("uploadSessions", also a parameter here).
 class TQdmhUploadFilesOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
@@ -30,6 +32,13 @@ public:
                            quint64 total) override;
 
 private:
+    // The item error with what arrived, what failed and what was not tried, said and named.
+    Error errorWithParts(const Error& error) const;
+
+    QList<QUrl> m_items;      // the URL of each step, in order
+    qsizetype m_running = -1; // the index of the step that runs
+    qsizetype m_failed = -1;  // of the step that failed
+    QList<QUrl> m_arrived;
     QVariantList m_results;
     Error m_missing;
     TransferProgress m_progress;

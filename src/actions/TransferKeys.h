@@ -36,6 +36,22 @@ public:
     static inline const QString kImageURL = QStringLiteral("imageURL");
     static inline const QString kCachedImageURL = QStringLiteral("cachedImageURL");
 
+    // Upload sessions an earlier try opened, asked first: "uploadSessions" of "UploadFiles" maps a
+    // file's URL (as text) to a map of "session" (its address) and "allSent" (all bytes went out to it);
+    // "uploadSession" is that map for one file.
+    static inline const QString kUploadSessions = QStringLiteral("uploadSessions");
+    static inline const QString kUploadSession = QStringLiteral("uploadSession");
+    static inline const QString kSessionURL = QStringLiteral("session");
+    static inline const QString kSessionAllSent = QStringLiteral("allSent");
+    // In the user info of the error of an "UploadFiles" that stopped at an item: the files that arrived,
+    // the one that failed, those not tried after it (lists of QUrl), the files a try again is to send
+    // (the failed one, unless the service forgot its session after all of it went out, and those not
+    // tried), and the sessions to ask first ("uploadSessions").
+    static inline const QString kUploadArrived = QStringLiteral("uploadArrived");
+    static inline const QString kUploadFailed = QStringLiteral("uploadFailed");
+    static inline const QString kUploadNotTried = QStringLiteral("uploadNotTried");
+    static inline const QString kUploadToRetry = QStringLiteral("uploadToRetry");
+
     // Whether a parameter is a boolean or number equal to YES.
     static bool isYes(const QVariant& value);
     // Whether it is a number (a boolean counts).

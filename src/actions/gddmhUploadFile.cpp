@@ -2,6 +2,7 @@
 
 #include "actions/ExpandACLURL.h"
 #include "actions/TransferKeys.h"
+#include "actions/TransferSupport.h"
 #include "model/Category.h"
 #include "platform/gdata/GDataEntryFileDoc.h"
 #include "platform/gdata/GDataEntryPDFDoc.h"
@@ -11,7 +12,6 @@
 #include "platform/gdata/GDataQueryDocs.h"
 #include "platform/gdata/GDataUtilities.h"
 #include "platform/runtime/ClassRegistry.h"
-#include "platform/runtime/Exception.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -116,13 +116,21 @@ void gddmhUploadFile::executeActionAndCall(const InvocationPtr& invocation, cons
     const QString name = QFileInfo(path).fileName();
     entry->setTitleWithString(name);
 
-    // Read in chunks as the upload goes: the file is never held whole.
+    // Read in chunks as the upload goes: the file is never held whole. One that cannot be read is said
+    // so by its name, before anything is sent.
     auto file = std::make_shared<QFile>(path);
-    if (path.isEmpty() || QFileInfo(path).isDir() || !file->open(QIODevice::ReadOnly))
-        throw Exception(kFileNotFoundException, QStringLiteral("Unable to read file contents"));
+    if (path.isEmpty() || QFileInfo(path).isDir() || !file->open(QIODevice::ReadOnly)) {
+        callHighLevelInvocation(
+            invocation, parameters, QVariant(),
+            TransferSupport::unreadableFileError(path.isEmpty() ? name : QFileInfo(path).fileName()));
+        return;
+    }
     entry->setUploadFileHandle(file);
     entry->setUploadMIMEType(MIMEType);
     entry->setUploadSlug(name);
+    const QVariantMap session = parameters.value(TransferKeys::kUploadSession).toMap();
+    if (const QUrl open(session.value(TransferKeys::kSessionURL).toString()); open.isValid())
+        entry->setUploadSession(open, session.value(TransferKeys::kSessionAllSent).toBool());
     if (isStarred)
         entry->setIsStarred(true);
     if (isTrashed)

@@ -54,6 +54,16 @@ const QHash<QString, QString>& englishTexts()
         {QStringLiteral("UploadForgottenError"),
          QStringLiteral("All of the file went out, but the service no longer knows this upload: the document "
                         "may already be there.")},
+        {QStringLiteral("UploadUnconfirmedError"),
+         QStringLiteral("All of the file went out, but the service did not confirm that it arrived: the "
+                        "document may already be there.")},
+        {QStringLiteral("UploadSessionLostError"),
+         QStringLiteral("The service dropped the upload before all of the file arrived; nothing of it was "
+                        "kept.")},
+        {QStringLiteral("UploadFilesNotTried"), QStringLiteral("Not tried: %1.")},
+        {QStringLiteral("UploadFilesArrived"), QStringLiteral("Uploaded: %1.")},
+        {QStringLiteral("UploadItemName"), QStringLiteral("“%1”")},
+        {QStringLiteral("UploadItemSeparator"), QStringLiteral(", ")},
         {QStringLiteral("OpenDocumentNoApplicationError"), QStringLiteral("No application could open “%1”.")},
         {QStringLiteral("OpenDocumentNoApplicationForKindError"),
          QStringLiteral("No application on this computer opens this kind of document (%1).")},

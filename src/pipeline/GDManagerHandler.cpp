@@ -116,8 +116,11 @@ bool GDManagerHandler::defaultHandlingError(Error* error, QVariant* feed) const
                                    error->code() == 401 ? GDManagerManager::kNotAuthorizedErrorCode
                                                         : GDManagerManager::kServiceErrorCode);
     // A refusal stays one on its way to the user, who is told they may not change the item; an upload
-    // that stopped keeps its reason, which the user is told in their words.
-    if (serviceError.code() == 403 || serviceError.userInfo().contains(GDataResumableUpload::kStopReasonKey))
+    // that stopped keeps its reason, which the user is told in their words, and the session a later try
+    // asks first.
+    if (serviceError.code() == 403 ||
+        serviceError.userInfo().contains(GDataResumableUpload::kStopReasonKey) ||
+        serviceError.userInfo().contains(GDataResumableUpload::kSessionKey))
         error->setUserInfoValue(Error::kUnderlyingErrorKey, QVariant::fromValue(serviceError));
     if (feed)
         *feed = QVariant();

@@ -50,6 +50,10 @@ QString uploadStopText(const Error& error)
         return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadEarlyEntryError"));
     if (reason == GDataResumableUpload::kStopForgotten)
         return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadForgottenError"));
+    if (reason == GDataResumableUpload::kStopUnconfirmed)
+        return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadUnconfirmedError"));
+    if (reason == GDataResumableUpload::kStopSessionLost)
+        return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadSessionLostError"));
     return {};
 }
 
@@ -57,9 +61,22 @@ QString uploadStopText(const Error& error)
 bool uploadMayHaveBeenDone(const Error& error)
 {
     const Error service = error.userInfo().value(Error::kUnderlyingErrorKey).value<Error>();
+    const QString reason = service.userInfo().value(GDataResumableUpload::kStopReasonKey).toString();
     return service.domain() == kGDataServiceErrorDomain && service.code() == kGDataServiceErrorUpload &&
-           service.userInfo().value(GDataResumableUpload::kStopReasonKey).toString() ==
-               GDataResumableUpload::kStopForgotten;
+           (reason == GDataResumableUpload::kStopForgotten ||
+            reason == GDataResumableUpload::kStopUnconfirmed);
+}
+
+// The upload session the service may still hold, kept on the error that replaces the service's.
+void keepUploadSession(const Error& from, Error* to)
+{
+    const Error service = from.userInfo().value(Error::kUnderlyingErrorKey).value<Error>();
+    const QVariant session = service.userInfo().value(GDataResumableUpload::kSessionKey);
+    if (!session.isValid())
+        return;
+    to->setUserInfoValue(GDataResumableUpload::kSessionKey, session);
+    to->setUserInfoValue(GDataResumableUpload::kAllSentKey,
+                         service.userInfo().value(GDataResumableUpload::kAllSentKey));
 }
 
 QVariant errorValue(const Error& error)
@@ -168,11 +185,13 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
                                                                      ? QStringLiteral("ChangeDeniedError")
                                                                      : QStringLiteral("UnexpectedError"));
             const bool mayHaveBeenDone = uploadMayHaveBeenDone(error);
+            const Error serviceError = error;
             error = Error::errorWithError(Error::errorWithError(error, VUvodozuManager::kErrorDomain,
                                                                 VUvodozuManager::kUnexpectedErrorCode),
                                           text);
             if (mayHaveBeenDone)
                 error.setUserInfoValue(VUvodozuHandler::kMayHaveBeenDoneKey, true);
+            keepUploadSession(serviceError, &error);
             mapped.insert(kFeedKey, QVariant());
             break;
         }

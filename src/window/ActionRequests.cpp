@@ -105,6 +105,36 @@ void keepFailure(const ActionRequests::Request& request)
         kept.removeFirst();
 }
 
+// Whether a failed upload of several files tells what arrived and what is to be sent again.
+bool hasUploadParts(const ActionRequests::Request& request, const Error& error)
+{
+    return request.action == DocumentActions::kUploadFiles &&
+           error.userInfo().contains(TransferKeys::kUploadToRetry);
+}
+
+// The failure kept for its try again: an upload of several files sends again only what did not arrive,
+// asking first the session the service may hold of the file that failed; one with nothing left to send
+// is not kept. A request that may have been done after all is not run again from the banner: it could
+// be done twice.
+void keepForRetry(const ActionRequests::Request& request, const Error& error)
+{
+    if (!hasUploadParts(request, error)) {
+        if (!error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool())
+            keepFailure(request);
+        return;
+    }
+    QList<QUrl> rest;
+    for (const QVariant& url : error.userInfo().value(TransferKeys::kUploadToRetry).toList())
+        rest.append(url.toUrl());
+    if (rest.isEmpty())
+        return;
+    ActionRequests::Request narrowed = request;
+    narrowed.parameters.insert(TransferKeys::kFileURLs, QVariant::fromValue(rest));
+    narrowed.parameters.insert(TransferKeys::kUploadSessions,
+                               error.userInfo().value(TransferKeys::kUploadSessions));
+    keepFailure(narrowed);
+}
+
 void noteSignInRefusal(const Error& error)
 {
     if (!TQSession::isSignInRefusal(error))
@@ -129,12 +159,9 @@ void deliver(const ActionRequests::Request& request, const QVariant& result, con
         callBack();
         return;
     }
-    // A request that may have been done after all is not run again from the banner: it could be done
-    // twice (a second copy of an upload).
-    if (!error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool())
-        keepFailure(request);
+    keepForRetry(request, error);
     noteSignInRefusal(error);
-    ActionError::Delivery delivery(ActionRequests::failureText(request), request.number);
+    ActionError::Delivery delivery(ActionRequests::failureText(request, error), request.number);
     callBack();
     if (!delivery.reported())
         ActionError::processActionError(error);
@@ -146,9 +173,9 @@ void reportLateFailure(const ActionRequests::Request& request, const Error& erro
 {
     if (error.isNull())
         return;
-    keepFailure(request);
+    keepForRetry(request, error);
     noteSignInRefusal(error);
-    ActionError::Delivery delivery(ActionRequests::failureText(request), request.number);
+    ActionError::Delivery delivery(ActionRequests::failureText(request, error), request.number);
     ActionError::processActionError(error);
 }
 
@@ -216,6 +243,19 @@ QString ActionRequests::failureText(const Request& request)
         return StringTable::format(key, subject);
     return subject.isEmpty() ? StringTable::text(QStringLiteral("FailedChangeNoSubject"))
                              : StringTable::format(QStringLiteral("FailedChange"), subject);
+}
+
+QString ActionRequests::failureText(const Request& request, const Error& error)
+{
+    if (!hasUploadParts(request, error))
+        return failureText(request);
+    // The file that failed, by its name: what arrived and what was not tried follow its cause.
+    const QString name =
+        QFileInfo(error.userInfo().value(TransferKeys::kUploadFailed).toUrl().toLocalFile()).fileName();
+    return StringTable::format(error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool()
+                                   ? QStringLiteral("UnconfirmedUploadFiles")
+                                   : QStringLiteral("FailedUploadFiles"),
+                               StringTable::format(QStringLiteral("FailedItem"), name));
 }
 
 bool ActionRequests::canRetry(quint64 requestNumber)

@@ -42,8 +42,11 @@ public:
 
     // What a failed request was to do, in words, naming the items and the title the user typed.
     static QString failureText(const Request& request);
-    // Runs a failed request again, as it was asked; false when it is not kept (too old, or never
-    // failed). The few latest failures are kept.
+    // The same, knowing how it failed: an upload of several files names the file that failed.
+    static QString failureText(const Request& request, const Error& error);
+    // Runs a failed request again, as it was asked (an upload of several files: what did not arrive);
+    // false when it is not kept (too old, never failed, or nothing to send again). The few latest
+    // failures are kept.
     static bool retry(quint64 requestNumber);
     static bool canRetry(quint64 requestNumber);
     // A kept failed request's parameters (empty when it is not kept), and its run again with some of

@@ -294,7 +294,7 @@ TEST_F(UploadTest, AnUploadWhoseLastAnswerTheLinkLostEndsAsDoneWithOneDocument)
 
 // A service that forgets an upload whose every byte went out, its last answer lost: the document may be
 // there, and the failure says so in the upload's own words, not as something unexpected; one that
-// forgets an upload halfway through has nothing of it.
+// forgets an upload halfway through has nothing of it, and says that in the upload's words too.
 TEST_F(UploadTest, AnUploadTheServiceForgetsAfterItsLastChunkSaysTheDocumentMayBeThere)
 {
     const qint64 size = 3 * 1024 * 1024;
@@ -352,7 +352,7 @@ TEST_F(UploadTest, AnUploadTheServiceForgetsAfterItsLastChunkSaysTheDocumentMayB
           {},
           QStringLiteral("Content-Range"),
           QStringLiteral("^bytes 1048576-")},
-         TQLocalizedStrings::localizedStringForKey(QStringLiteral("UnexpectedError")),
+         TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadSessionLostError")),
          false,
          0,
          QStringLiteral("stopped with \\d+ of them sent and 1048576 held as the service last said")},
@@ -573,7 +573,8 @@ INSTANTIATE_TEST_SUITE_P(
                                               urls({t.localFolder() + QStringLiteral("/gone.txt"), there})}};
                       },
                       Error::kPOSIXErrorDomain, 2, 1},
-        // Something that cannot be read as a file (the tests may run with every permission).
+        // Something that cannot be read as a file (the tests may run with every permission): said by its
+        // name.
         UploadFailure{"UnreadableFile",
                       [](UploadFailureTest& t) {
                           t.writeFile(QStringLiteral("folder/inside.txt"), "x");
@@ -581,7 +582,7 @@ INSTANTIATE_TEST_SUITE_P(
                               {QStringLiteral("fileURL"),
                                QUrl::fromLocalFile(t.localFolder() + QStringLiteral("/folder"))}};
                       },
-                      VUvodozuManager::kErrorDomain, VUvodozuManager::kUnexpectedErrorCode, 0, "UploadFile"},
+                      Error::kPOSIXErrorDomain, 13, 0, "UploadFile"},
         UploadFailure{"MissingFolder",
                       [](UploadFailureTest& t) {
                           return QVariantMap{

@@ -9,6 +9,7 @@
 #include "platform/gdata/GDataPerson.h"
 
 #include <QIODevice>
+#include <QUrl>
 #include <optional>
 
 namespace tavrel {
@@ -81,6 +82,16 @@ class GDataEntryBase : public GDataObject
     void setUploadSlug(const QString& slug) { m_uploadSlug = slug; }
     const QString& uploadSlug() const { return m_uploadSlug; }
     bool hasUploadData() const { return m_hasUploadData; }
+    // The session an earlier try of the same upload opened, and whether all of its bytes went out then:
+    // the service is asked what it holds there before anything is sent, so nothing it holds goes again
+    // and an upload it finished is not made twice.
+    void setUploadSession(const QUrl& session, bool allSent)
+    {
+        m_uploadSession = session;
+        m_uploadSessionAllSent = allSent;
+    }
+    const QUrl& uploadSession() const { return m_uploadSession; }
+    bool uploadSessionAllSent() const { return m_uploadSessionAllSent; }
 
     // The short form of a link relation.
     static QString normalizedRel(const QString& rel);
@@ -97,6 +108,8 @@ private:
     QString m_uploadMIMEType;
     QString m_uploadSlug;
     bool m_hasUploadData = false;
+    QUrl m_uploadSession;
+    bool m_uploadSessionAllSent = false;
 };
 
 } // namespace tavrel

@@ -8,6 +8,7 @@
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace tavrel {
@@ -46,9 +47,21 @@ bool GDataResumableUpload::start(Completion completion, Progress progress, Error
     m_self = shared_from_this();
     m_context = GTMHTTPFetcher::threadNetworkAccessManager();
     std::weak_ptr<GDataResumableUpload> weak = weak_from_this();
-    QTimer::singleShot(0, m_context.data(), [weak] {
-        if (auto self = weak.lock())
-            self->startSession();
+    // An earlier try's session may hold the bytes, or the document: it is asked before anything is sent.
+    const bool resume = m_settings.openSession.isValid() && m_total > 0;
+    if (resume) {
+        m_resumed = true;
+        m_location = m_settings.openSession;
+        if (m_settings.openSessionAllSent)
+            m_mostSent = m_total;
+    }
+    QTimer::singleShot(0, m_context.data(), [weak, resume] {
+        if (auto self = weak.lock()) {
+            if (resume)
+                self->queryStatus();
+            else
+                self->startSession();
+        }
     });
     return true;
 }
@@ -284,6 +297,20 @@ bool GDataResumableUpload::handleIncomplete(const GTMHTTPFetcherPtr& fetcher, bo
 {
     const QByteArray range = fetcher->responseHeader("Range");
     const std::optional<qint64> held = bytesHeldFromRange(range, m_total);
+    // The service answered, and has not made the document: what it lacks went out for nothing.
+    m_resumed = false;
+    if (held)
+        m_mostSent = *held;
+    if (std::exchange(m_lastLook, false) && held && *held <= m_mostHeld) {
+        const int tries = m_failures;
+        finish(fetcher->statusCode(), {},
+               stopError(
+                   kStopFailedTries, tries,
+                   QStringLiteral("The service kept no more of the upload after %1 tries that failed.")
+                       .arg(tries),
+                   QStringLiteral("Range \"%1\" for %2 bytes").arg(QString::fromLatin1(range)).arg(m_total)));
+        return true;
+    }
     if (held && *held > m_mostHeld) {
         // A try that moved the service forward, however it ended, starts the count of failed tries anew.
         m_mostHeld = *held;
@@ -325,6 +352,25 @@ void GDataResumableUpload::retryLater()
     });
 }
 
+void GDataResumableUpload::askAgainLater(const Error& error)
+{
+    const qint64 longest = std::max<qint64>(0, kFinalAnswerLongestPause.milliseconds());
+    qint64 pause = std::max<qint64>(0, kFinalAnswerFirstPause.milliseconds());
+    for (int i = 0; i < m_finalAsks && pause < longest; ++i)
+        pause *= 2;
+    pause = std::min(pause, longest);
+    ++m_finalAsks;
+    TQLog("GDataResumableUpload: all %@ bytes of the upload to %@ went out without an answer that says "
+          "whether the service made the document (%@): asking the session again in %@ ms",
+          m_total, m_settings.sessionURL.path(), error.localizedDescription(), pause);
+    std::weak_ptr<GDataResumableUpload> weak = weak_from_this();
+    QTimer::singleShot(int(std::min<qint64>(pause, std::numeric_limits<int>::max())), m_context.data(),
+                       [weak] {
+                           if (auto self = weak.lock())
+                               self->queryStatus();
+                       });
+}
+
 void GDataResumableUpload::queryStatus()
 {
     if (m_cancelled)
@@ -357,7 +403,40 @@ void GDataResumableUpload::tryFailed(int status, const QByteArray& data, const E
     const bool transient =
         network ? GTMHTTPFetcher::isRetryableNetworkError(QNetworkReply::NetworkError(error.code()))
                 : status >= 500;
-    if (transient && m_settings.retryEnabled) {
+    // Every byte went out and no answer said what became of them: the service may have made the
+    // document. Whatever kept the answer away (a lost answer, a refused connection, a busy service), the
+    // session is asked again for a while rather than the upload failing, or being sent again.
+    const bool unanswered = network || status == 0 || status >= 500 || status == 429;
+    // A chunk the service answered with a refusal made no document.
+    if (chunkCut && !unanswered)
+        m_mostSent = std::min(m_mostSent, m_mostHeld);
+    if (allSent() && unanswered && m_settings.retryEnabled && chunkCut) {
+        // What became of the last chunk is asked of the session. A link that cuts it every time still
+        // ends after its tries, but only once the service said it lacks the end.
+        if (m_failures >= m_settings.maxRetryCount)
+            m_lastLook = true;
+        retryLater();
+        return;
+    }
+    if (allSent() && unanswered && m_settings.retryEnabled) {
+        if (!m_finalSince.isValid())
+            m_finalSince.start();
+        if (m_finalSince.elapsed() < kFinalAnswerPatience.milliseconds()) {
+            askAgainLater(error);
+            return;
+        }
+        const int tries = m_finalAsks + 1;
+        finish(
+            status, data,
+            stopError(kStopUnconfirmed, tries,
+                      QStringLiteral("All of the upload went out, and %1 tries over %2 s got no answer that "
+                                     "says whether the service made the document.")
+                          .arg(tries)
+                          .arg(m_finalSince.elapsed() / 1000),
+                      error.localizedDescription(), error));
+        return;
+    }
+    if (transient && m_settings.retryEnabled && !allSent()) {
         if (m_failures < m_settings.maxRetryCount) {
             // A link that cuts long transfers gets shorter ones; what came of the cut one is kept anyway.
             if (chunkCut && network)
@@ -374,8 +453,9 @@ void GDataResumableUpload::tryFailed(int status, const QByteArray& data, const E
                          error.localizedDescription(), error));
         return;
     }
-    if (!chunkCut && status == 404 && m_total > 0 && m_mostSent >= m_total) {
+    if (!chunkCut && status == 404 && allSent()) {
         // The last chunk's answer was lost, and the session with it: the upload may well have ended.
+        m_sessionGone = true;
         finish(status, data,
                stopError(kStopForgotten, {},
                          QStringLiteral("The service no longer knows the upload, after all of it went out."),
@@ -391,6 +471,37 @@ void GDataResumableUpload::tryFailed(int status, const QByteArray& data, const E
                stopError(kStopElsewhere, host,
                          QStringLiteral("The upload session at %1, another host, failed.").arg(host),
                          error.localizedDescription(), error));
+        return;
+    }
+    if (status == 404 && m_resumed) {
+        // The earlier try's session is gone, and the document was never made: the upload starts anew.
+        TQLog("GDataResumableUpload: the earlier session of the upload to %@ is gone: opening a new one",
+              m_settings.sessionURL.path());
+        m_resumed = false;
+        m_location = QUrl();
+        m_mostHeld = 0;
+        m_mostSent = 0;
+        m_failures = 0;
+        startSession();
+        return;
+    }
+    if (status == 404) {
+        // Dropped by the service before all of it arrived: nothing of it is there.
+        m_sessionGone = true;
+        finish(status, data,
+               stopError(kStopSessionLost, {},
+                         QStringLiteral("The service dropped the upload session before it had all of it."),
+                         error.localizedDescription(), error));
+        return;
+    }
+    // A status query refused after every byte went out says nothing of what the service made of them.
+    if (!chunkCut && allSent() && status != 401) {
+        finish(
+            status, data,
+            stopError(kStopUnconfirmed, m_finalAsks + 1,
+                      QStringLiteral("All of the upload went out, and the service refused to say whether it "
+                                     "made the document."),
+                      error.localizedDescription(), error));
         return;
     }
     finish(status, data, error);
@@ -433,6 +544,12 @@ void GDataResumableUpload::finish(int status, const QByteArray& body, const Erro
     m_completion = nullptr;
     m_progress = nullptr;
     auto self = std::move(m_self);
+    // A session the service may still hold is handed on, so that a later try asks it first.
+    Error failure = error;
+    if (failure && m_location.isValid() && !m_sessionGone && !sessionElsewhere()) {
+        failure.setUserInfoValue(kSessionKey, m_location.toString(QUrl::FullyEncoded));
+        failure.setUserInfoValue(kAllSentKey, allSent());
+    }
     // What went out and what the service last said it held: a chunk whose answer was lost may have been
     // kept whole without the service saying so.
     if (error && !m_cancelled)
@@ -441,7 +558,7 @@ void GDataResumableUpload::finish(int status, const QByteArray& body, const Erro
               m_total, m_settings.sessionURL.path(), m_mostSent, m_mostHeld, error.localizedDescription(),
               error.localizedFailureReason());
     if (completion && !m_cancelled)
-        completion(status, body, error);
+        completion(status, body, failure);
 }
 
 } // namespace tavrel

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/gdata/GTMHTTPFetcher.h"
+#include "platform/runtime/Timing.h"
 
+#include <QElapsedTimer>
 #include <QIODevice>
 #include <QObject>
 #include <QPointer>
@@ -21,6 +23,10 @@ namespace tavrel {
 // or 201 carries the entry. Progress never goes back. An upload that stops says why (kStop...).
 // An empty file has no bytes to send: the service answers the session request itself with 201 and the
 // entry, which ends the upload.
+// Once every byte went out, the service may have made the document even when no answer came: the
+// session is asked again, with growing pauses, for a while (the service keeps a session for days), and an
+// upload that stops then says the document may already be there. A session given in the settings (an
+// earlier try's) is asked first, and only what it lacks is sent.
 class GDataResumableUpload : public std::enable_shared_from_this<GDataResumableUpload>
 {
 public:
@@ -41,6 +47,9 @@ public:
         double retryBaseInterval = 1.0;
         double maxRetryInterval = 60.0;
         QList<QPair<QByteArray, QByteArray>> extraHeaders; // GData-Version ...
+        // An earlier try's session, asked first, and whether all of the bytes went out to it then.
+        QUrl openSession;
+        bool openSessionAllSent = false;
     };
     // status and body of the final answer, or the error.
     using Completion = std::function<void(int status, const QByteArray& body, const Error& error)>;
@@ -73,6 +82,21 @@ public:
     // Asked where to go on after all the bytes went out, the service knew the session no more (404): the
     // answer that ended the upload may have been lost, so the document may be there.
     static inline const QString kStopForgotten = QStringLiteral("Forgotten");
+    // After all the bytes went out, no answer said whether the service made the document, however long
+    // it was asked (or it refused to say): it may be there.
+    static inline const QString kStopUnconfirmed = QStringLiteral("Unconfirmed");
+    // The service no longer knew the session before it had all of the bytes: nothing of it was kept.
+    static inline const QString kStopSessionLost = QStringLiteral("SessionLost");
+    // In the user info of every error of an upload whose session the service may still hold: its
+    // address, and whether all of the bytes went out to it; a later try gives them back in the settings.
+    static inline const QString kSessionKey = QStringLiteral("uploadSession");
+    static inline const QString kAllSentKey = QStringLiteral("uploadAllSent");
+
+    // Once every byte went out: the first pause before the session is asked again, the longest, and how
+    // long it is asked before the upload stops (within the five minutes a revision's request waits).
+    static inline const Timing kFinalAnswerFirstPause{"uploadFinalAnswerFirstPause", 1000};
+    static inline const Timing kFinalAnswerLongestPause{"uploadFinalAnswerLongestPause", 30000};
+    static inline const Timing kFinalAnswerPatience{"uploadFinalAnswerPatience", 240000};
 
     // How many 308 answers to chunks in a row may leave the service holding no more than before.
     static constexpr int kMaximumRoundsWithoutProgress = 3;
@@ -86,6 +110,9 @@ private:
     void sendChunk(qint64 offset);
     void queryStatus();
     void retryLater();
+    // After every byte went out: the session is asked again after a pause that grows with each try.
+    void askAgainLater(const Error& error);
+    bool allSent() const { return m_total > 0 && m_mostSent >= m_total; }
     bool handleIncomplete(const GTMHTTPFetcherPtr& fetcher, bool answeredChunk);
     // A chunk or a status query that failed: tried again after a while while tries in a row without
     // progress are left, else the end of the upload with its reason.
@@ -110,7 +137,12 @@ private:
     qint64 m_mostHeld = 0; // the most the service said it holds
     qint64 m_mostSent = 0; // the furthest byte that went out, in any chunk
     int m_roundsWithoutProgress = 0;
+    int m_finalAsks = 0;        // status queries after every byte went out that got no answer
+    QElapsedTimer m_finalSince; // since the first of them
     QUrl m_location;
+    bool m_sessionGone = false; // the service said it knows the session no more
+    bool m_resumed = false;     // asking an earlier try's session, which has not answered yet
+    bool m_lastLook = false;    // the tries are over: the status asked now ends the upload unless it moved
     bool m_running = false;
     std::atomic<bool> m_cancelled{false};
     std::mutex m_mutex;

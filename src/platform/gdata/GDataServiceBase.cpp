@@ -474,6 +474,8 @@ void GDataServiceBase::startUpload(const GDataServiceTicketPtr& ticket, Kind kin
     upload.retryBaseInterval = s.retryBaseInterval;
     upload.maxRetryInterval = s.maxRetryInterval;
     upload.extraHeaders = {{"GData-Version", kServiceVersion}};
+    upload.openSession = entry->uploadSession();
+    upload.openSessionAllSent = entry->uploadSessionAllSent();
     auto uploader = std::make_shared<GDataResumableUpload>(upload);
     {
         std::lock_guard lock(ticket->m_mutex);

@@ -1,0 +1,318 @@
+#include "AppShellTest.h"
+#include "actions/GDataDocumentManager.h"
+#include "app/RealMainWindowController.h"
+#include "model/TQLocalizedStrings.h"
+#include "platform/gdata/GDataServiceGoogleDocs.h"
+#include "platform/runtime/Timing.h"
+#include "platform/ui/StringTable.h"
+#include "progress/TQProgressManager.h"
+#include "session/TQSession.h"
+#include "support/WaitUntil.h"
+#include "support/ui/WidgetTesting.h"
+#include "window/TQNotificationController.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QLocalServer>
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <memory>
+
+namespace tavrel::test {
+namespace {
+
+const QString kCreateSession = QStringLiteral("/feeds/upload/create-session/");
+
+QByteArray md5(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+// Bytes that differ from file to file and at every offset.
+QByteArray contentOf(qint64 size, int seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char((i * 31 + seed * 17 + (i >> 11)) & 0xff);
+    return bytes;
+}
+
+// Clicks the banner's link to the action with the mouse, where its words are drawn.
+bool clickBannerLink(TQNotificationController* banner, const QString& action)
+{
+    QTextBrowser* area = banner->notificationArea();
+    if (!area || !area->isVisible())
+        return false;
+    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != action)
+                continue;
+            QTextCursor cursor(area->document());
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            const QPoint at = area->cursorRect(cursor).center();
+            QTest::mouseMove(area->viewport(), at);
+            QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, at);
+            return true;
+        }
+    return false;
+}
+
+enum class FaultKind { CutWithoutProgress, Refused, Unreadable, LastAnswersLost, SessionForgotten };
+
+struct Fault
+{
+    const char* name;
+    FaultKind kind;
+};
+
+struct Position
+{
+    const char* name;
+    int failing; // of the four files
+};
+
+class UploadBannerTest : public AppShellTest
+{
+protected:
+    MainWindowFactory windowFactory() const override { return RealMainWindowController::factory(); }
+
+    static constexpr int kFiles = 4;
+    IMainWindowController* controller() const { return m_delegate->existingMainController(); }
+    QStringList titled(const QString& title) const
+    {
+        QStringList found;
+        for (const QString& id : m_account.service.documentIds())
+            if (m_account.service.documentTitle(id) == title)
+                found.append(id);
+        return found;
+    }
+    QList<localservice::JournalEntry> uploadRequests(const QString& method) const
+    {
+        return m_account.requests(method, kCreateSession);
+    }
+    // Drops the files on the window, as the desktop's file manager does.
+    void drop(const QStringList& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        QWidget* window = controller()->window();
+        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        static_cast<RealMainWindowController*>(controller())->eventFilter(window, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+    }
+};
+
+// Four files dropped at once, one of them failing (first, middle or last) by each fault: the banner
+// names that file with its own cause, the files not tried after it and those that arrived before it; Try
+// Again (when something is left to send) sends only what did not arrive, resuming the session the
+// service holds of the failed file, and afterwards every file is at the service once, with its bytes.
+TEST_F(UploadBannerTest, SeveralFilesOneFailingSayWhatDidNotArriveAndTryAgainSendsOnlyThat)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    Timing::Override firstPause(QStringLiteral("uploadFinalAnswerFirstPause"), 20);
+    Timing::Override longestPause(QStringLiteral("uploadFinalAnswerLongestPause"), 100);
+    Timing::Override patience(QStringLiteral("uploadFinalAnswerPatience"), 1000);
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    auto* service = currentSession()->documentManager()->gdataManager()->service();
+    service->setServiceRetryBaseInterval(0.01);
+    service->setServiceMaxRetryInterval(0.02);
+    service->setServiceUploadChunkSize(1024 * 1024);
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+    const QString many = StringTable::format(QStringLiteral("SharingNItems"), kFiles);
+    const QDir folder(home().path());
+
+    const Fault faults[] = {
+        {"a cut that never progresses", FaultKind::CutWithoutProgress},
+        {"403", FaultKind::Refused},
+        {"an unreadable file", FaultKind::Unreadable},
+        {"the last answer lost with the status answers", FaultKind::LastAnswersLost},
+        {"the last answer lost and the session forgotten", FaultKind::SessionForgotten},
+    };
+    const Position positions[] = {{"first", 0}, {"middle", 1}, {"last", kFiles - 1}};
+    int round = 0;
+    for (const Fault& fault : faults)
+        for (const Position& position : positions) {
+            SCOPED_TRACE(testing::Message() << fault.name << ", " << position.name);
+            ++round;
+            QStringList names, paths;
+            QList<QByteArray> contents;
+            for (int i = 0; i < kFiles; ++i) {
+                names << QStringLiteral("r%1-%2.bin").arg(round).arg(i);
+                contents << contentOf(1024 * 1024 + 4096 * (round * kFiles + i), round * kFiles + i);
+                paths << folder.filePath(names.last());
+                QFile file(paths.last());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(contents.last());
+            }
+            const int failing = position.failing;
+            const qint64 size = contents.at(failing).size();
+            const QString second = QStringLiteral("^bytes 1048576-\\d+/%1$").arg(size);
+            const QString last = QStringLiteral("-%1/%2$").arg(size - 1).arg(size);
+            const QString status = QStringLiteral("^bytes \\*/%1$").arg(size);
+            const auto onUpload = [](localservice::Fault::Kind kind, int count, const QString& range,
+                                     int code = 0) {
+                localservice::Fault made{kind, QStringLiteral("PUT"), kCreateSession, count, code};
+                made.header = QStringLiteral("Content-Range");
+                made.headerPattern = range;
+                return made;
+            };
+            m_account.service.clearFaults();
+            m_account.service.clearJournal();
+            std::unique_ptr<QLocalServer> socket;
+            QString cause;
+            switch (fault.kind) {
+            case FaultKind::CutWithoutProgress:
+                m_account.service.addFault(onUpload(localservice::Fault::CutChunk, 100000, second));
+                cause = TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFailedTriesError"))
+                            .arg(6);
+                break;
+            case FaultKind::Refused:
+                m_account.service.addFault(onUpload(localservice::Fault::Status, 1, second, 403));
+                cause = TQLocalizedStrings::localizedStringForKey(QStringLiteral("ChangeDeniedError"));
+                break;
+            case FaultKind::Unreadable:
+                QFile::setPermissions(paths.at(failing), {});
+                // Whoever may read any file (root) gets a socket of that name: no one reads one.
+                if (QFile probe(paths.at(failing)); probe.open(QIODevice::ReadOnly)) {
+                    probe.close();
+                    QFile::remove(paths.at(failing));
+                    socket = std::make_unique<QLocalServer>();
+                    socket->setSocketOptions(QLocalServer::WorldAccessOption);
+                    ASSERT_TRUE(socket->listen(paths.at(failing)));
+                }
+                cause =
+                    TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferFileUnreadableError"))
+                        .arg(names.at(failing));
+                break;
+            case FaultKind::LastAnswersLost:
+                m_account.service.addFault(onUpload(localservice::Fault::LoseAnswer, 1, last));
+                m_account.service.addFault(onUpload(localservice::Fault::LoseAnswer, 100000, status));
+                cause = TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadUnconfirmedError"));
+                break;
+            case FaultKind::SessionForgotten:
+                m_account.service.addFault(onUpload(localservice::Fault::LoseAnswer, 1, last));
+                m_account.service.addFault(onUpload(localservice::Fault::Status, 100000, status, 404));
+                cause = TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadForgottenError"));
+                break;
+            }
+            const bool mayBeThere =
+                fault.kind == FaultKind::LastAnswersLost || fault.kind == FaultKind::SessionForgotten;
+            const QStringList arrived = names.mid(0, failing);
+            const QStringList notTried = names.mid(failing + 1);
+            const auto quoted = [](const QStringList& list) {
+                QStringList each;
+                for (const QString& name : list)
+                    each << StringTable::format(QStringLiteral("FailedItem"), name);
+                return each.join(QStringLiteral(", "));
+            };
+            QString said =
+                StringTable::format(mayBeThere ? QStringLiteral("UnconfirmedUploadFiles")
+                                               : QStringLiteral("FailedUploadFiles"),
+                                    StringTable::format(QStringLiteral("FailedItem"), names.at(failing))) +
+                QStringLiteral(": ") + cause;
+            if (!notTried.isEmpty())
+                said += QLatin1Char(' ') +
+                        StringTable::format(QStringLiteral("UploadFilesNotTried"), quoted(notTried));
+            if (!arrived.isEmpty())
+                said += QLatin1Char(' ') +
+                        StringTable::format(QStringLiteral("UploadFilesArrived"), quoted(arrived));
+            // Try Again is offered while something can still be sent: not the file the service forgot
+            // after all of it went out, which may be there.
+            const bool offered = !(fault.kind == FaultKind::SessionForgotten && notTried.isEmpty());
+
+            banner->hideNotificationArea();
+            banner->setMessage(QStringLiteral("waiting"));
+            drop(paths);
+            ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(said); }, 30000))
+                << banner->plainText().toStdString() << "\nexpected: " << said.toStdString();
+            const QString shown = banner->plainText();
+            EXPECT_FALSE(shown.contains(many)) << shown.toStdString();
+            EXPECT_EQ(shown.contains(retry), offered) << shown.toStdString();
+            for (int i = 0; i < kFiles; ++i)
+                EXPECT_EQ(titled(names.at(i)).size(), i < failing || (i == failing && mayBeThere) ? 1 : 0)
+                    << names.at(i).toStdString();
+
+            // Whatever failed is mended, and Try Again is clicked.
+            m_account.service.clearFaults();
+            m_account.service.clearJournal();
+            if (socket) {
+                socket->close();
+                socket.reset();
+                QFile::remove(paths.at(failing));
+            }
+            if (fault.kind == FaultKind::Unreadable) {
+                QFile::setPermissions(paths.at(failing), QFile::ReadOwner | QFile::WriteOwner);
+                QFile file(paths.at(failing));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(contents.at(failing));
+            }
+            if (offered) {
+                ASSERT_TRUE(clickBannerLink(banner, QStringLiteral("retryAction"))) << shown.toStdString();
+                // The try again talks to the service, and ends with every file there.
+                ASSERT_TRUE(
+                    waitUntil([&] { return !uploadRequests(QStringLiteral("PUT")).isEmpty(); }, 10000));
+                ASSERT_TRUE(waitUntil(
+                    [&] {
+                        for (const QString& name : names)
+                            if (titled(name).isEmpty())
+                                return false;
+                        return !TQProgressManager::progressManager()->hasActivity();
+                    },
+                    30000));
+            }
+            // Every file once at the service, with its own bytes.
+            for (int i = 0; i < kFiles; ++i) {
+                const QStringList there = titled(names.at(i));
+                ASSERT_EQ(there.size(), 1) << names.at(i).toStdString();
+                EXPECT_EQ(md5(m_account.service.document(there.first()).content), md5(contents.at(i)))
+                    << names.at(i).toStdString();
+            }
+            // Try Again opened sessions only for what the service did not hold: the files not tried,
+            // and the failed one when it had no session to resume.
+            QStringList opened;
+            for (const auto& post : uploadRequests(QStringLiteral("POST")))
+                opened << post.headers.value(QStringLiteral("slug"));
+            QStringList expected = offered ? notTried : QStringList();
+            if (fault.kind == FaultKind::Unreadable)
+                expected.prepend(names.at(failing));
+            opened.sort();
+            expected.sort();
+            EXPECT_EQ(opened, expected);
+            // The failed file's session was asked first, and only what it lacked went.
+            qint64 resent = 0;
+            bool asked = false;
+            for (const auto& put : uploadRequests(QStringLiteral("PUT"))) {
+                const QString range = put.headers.value(QStringLiteral("content-range"));
+                if (!range.endsWith(QStringLiteral("/%1").arg(size)))
+                    continue;
+                asked = asked || range.startsWith(QStringLiteral("bytes */"));
+                resent += put.bodySize;
+            }
+            const bool resumed = fault.kind == FaultKind::CutWithoutProgress ||
+                                 fault.kind == FaultKind::Refused || fault.kind == FaultKind::LastAnswersLost;
+            EXPECT_EQ(asked, resumed);
+            const qint64 resend = fault.kind == FaultKind::Unreadable ? size
+                                  : mayBeThere                        ? 0
+                                                                      : size - 1024 * 1024;
+            EXPECT_EQ(resent, resend);
+            // Nothing is left to try again.
+            EXPECT_TRUE(
+                waitUntil([&] { return !banner->plainText().contains(retry) || !banner->isShown(); }, 5000))
+                << banner->plainText().toStdString();
+        }
+}
+
+} // namespace
+} // namespace tavrel::test
