@@ -127,6 +127,13 @@ Error sayWhoMay(const ActionRequests::Request& request, const Error& error)
 {
     if (!isRefused(error))
         return error;
+    // An upload says and offers again what did not arrive file by file, by its own words.
+    if (request.action == DocumentActions::kUploadFiles ||
+        request.action == DocumentActions::kUploadRevision) {
+        Error upload = error;
+        upload.setUserInfoValue(ServiceRefusal::kRefusedKey, false);
+        return upload;
+    }
     return Error::errorWithError(error, StringTable::text(refusalKey(request.action, request.parameters)));
 }
 
