@@ -1,5 +1,6 @@
 #include "common/SharingPermissions.h"
 
+#include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GDataMail.h"
 #include "model/GeneralACLPermission.h"
@@ -220,14 +221,14 @@ bool SharingPermissions::offersDomainEntries(const FileEntryAbstract& item, cons
 
 bool SharingPermissions::mayChangeVisibility(const FileEntryAbstract& item, const QString& username)
 {
-    return SharingRoles::mayShare(item, username);
+    return DocumentRights::of(item, username).mayChangeGeneralAccess();
 }
 
 SharingPermissions::Items SharingPermissions::shareableItems(const Items& items, const QString& username)
 {
     Items permitted;
     for (const auto& item : items)
-        if (SharingRoles::mayShare(item, username))
+        if (DocumentRights::of(item, username).mayShare())
             permitted.append(item);
     return permitted;
 }

@@ -53,6 +53,10 @@ void TQNormalPulldownCell::drawWithFrame(QPainter& painter, const QRectF& frame,
     QPainterPath outline;
     outline.addRoundedRect(r, 4, 4);
     painter.save();
+    // A pull-down that opens nothing looks it: a faded face, border and title, as the desktop draws a
+    // disabled button.
+    if (!isEnabled())
+        painter.setOpacity(0.4);
     fillPathWithImage(painter, outline, face, r);
     if (const QColor border = borderColor(); border.isValid())
         strokeInside(painter, r, 4, border);

@@ -40,7 +40,13 @@ TQOutlineView::TQOutlineView(QWidget* parent)
     viewport()->installEventFilter(this);
 }
 
-TQOutlineView::~TQOutlineView() = default;
+// A child destroyed with the view may send the viewport a last leave or move: no delegate may read
+// the view for it once the view's own part is gone.
+TQOutlineView::~TQOutlineView()
+{
+    for (CellItemDelegate* delegate : findChildren<CellItemDelegate*>(Qt::FindDirectChildrenOnly))
+        viewport()->removeEventFilter(delegate);
+}
 
 void TQOutlineView::setCellProvider(CellProvider provider)
 {

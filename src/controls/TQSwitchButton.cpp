@@ -266,7 +266,8 @@ void TQSwitchButton::drawFace(QPainter& painter, const QRectF& rect, const QStri
 {
     const QSizeF natural = ImageRegistry::naturalSize(name);
     painter.save();
-    painter.setOpacity(0.3);
+    // A disabled switch keeps its roles readable but faint.
+    painter.setOpacity(isEnabled() ? 0.3 : 0.15);
     ImageRegistry::draw(painter, name, Drawing::centered(natural, rect));
     painter.restore();
 }
@@ -289,33 +290,43 @@ void TQSwitchButton::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!isEnabled())
-        painter.setOpacity(0.5);
+    // Disabled, the switch lies flat: no shadows, a plain grey track and a faded knob, so that it
+    // reads as one that cannot be moved, not as a lighter one that can.
+    const bool enabled = isEnabled();
+    const QColor border = enabled ? borderColor() : QColor(0xc8, 0xc8, 0xca);
     const QRectF track = trackFrame();
     QPainterPath trackPath;
     trackPath.addRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-    // The track's soft shadow, one point down.
-    painter.fillPath(trackPath.translated(0, 1), QColor(0, 0, 0, 40));
+    if (enabled) // the track's soft shadow, one point down
+        painter.fillPath(trackPath.translated(0, 1), QColor(0, 0, 0, 40));
     painter.save();
     painter.setClipPath(trackPath);
-    ImageRegistry::draw(painter, QStringLiteral("background"), track);
+    if (enabled)
+        ImageRegistry::draw(painter, QStringLiteral("background"), track);
+    else
+        painter.fillRect(track, QColor(0xee, 0xee, 0xef));
     drawTrack(painter, track);
     painter.restore();
-    painter.setPen(QPen(borderColor(), 1));
+    painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(trackPath);
 
     const QRectF knob = knobFrame();
     QPainterPath knobPath;
     knobPath.addRoundedRect(knob.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-    painter.fillPath(knobPath.translated(0, 1), QColor(0, 0, 0, 26));
+    if (enabled)
+        painter.fillPath(knobPath.translated(0, 1), QColor(0, 0, 0, 26));
     painter.save();
     painter.setClipPath(knobPath);
+    if (!enabled) {
+        painter.fillPath(knobPath, QColor(0xf6, 0xf6, 0xf6));
+        painter.setOpacity(0.4);
+    }
     const QPixmap face = imageNamed(m_knobFace, m_knobActive, QRectF(QPointF(), knob.size()));
     if (!face.isNull())
         painter.drawPixmap(Drawing::centered(face.deviceIndependentSize(), knob), face, face.rect());
     painter.restore();
-    painter.setPen(QPen(borderColor(), 1));
+    painter.setPen(QPen(border, 1));
     painter.drawPath(knobPath);
 }
 

@@ -78,7 +78,13 @@ TQTableView::TQTableView(QWidget* parent)
     viewport()->installEventFilter(this);
 }
 
-TQTableView::~TQTableView() = default;
+// A child destroyed with the view may send the viewport a last leave or move: no delegate may read
+// the view for it once the view's own part is gone.
+TQTableView::~TQTableView()
+{
+    for (CellItemDelegate* delegate : findChildren<CellItemDelegate*>(Qt::FindDirectChildrenOnly))
+        viewport()->removeEventFilter(delegate);
+}
 
 CellItemDelegate* TQTableView::cellDelegate() const
 {

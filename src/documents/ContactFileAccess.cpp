@@ -2,6 +2,7 @@
 
 #include "actions/DocumentActions.h"
 #include "common/SharingPermissions.h"
+#include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "model/SharingRoles.h"
@@ -41,7 +42,7 @@ bool ContactFileAccess::mayRemove(const ManagedObjectPtr& record, const std::sha
 {
     const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
     return entry && person && !isOwnedBy(record, person) &&
-           SharingRoles::mayRemove(*entry, SharingPermissions::username(), person->address());
+           DocumentRights::of(*entry, SharingPermissions::username()).mayRemove(person->address());
 }
 
 std::optional<int> ContactFileAccess::badgeRole(const FileEntryAbstract& entry,

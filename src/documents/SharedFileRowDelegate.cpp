@@ -8,6 +8,7 @@
 #include "lists/ListModel.h"
 #include "lists/QuickSharePresenter.h"
 #include "lists/RowPrototypes.h"
+#include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/SharingRoles.h"
 #include "model/TQStringExtensions.h"
@@ -119,7 +120,7 @@ Cell* SharedFileRowDelegate::configureDocumentCell(const QModelIndex& index)
             [this](Cell& sender) { emit starClicked(sender.representedObject().value<ManagedObjectPtr>()); });
         const QString me = DocumentCommandSupport::username();
         const bool firstShare =
-            !SharingRoles::isSharedWithPeople(*entry) && SharingRoles::mayShare(*entry, me);
+            !SharingRoles::isSharedWithPeople(*entry) && DocumentRights::of(*entry, me).mayShare();
         cell.setSharingState(firstShare ? TQDocumentTableCell::ShareState
                                         : TQDocumentTableCell::SharingsState);
         cell.setButtonAction([this, firstShare](Cell& sender) {

@@ -17,6 +17,7 @@
 #include "documents/TQAllItemsController.h"
 #include "documents/TQAllItemsValidation.h"
 #include "model/Category.h"
+#include "model/DocumentRights.h"
 #include "model/File.h"
 #include "model/GeneralACLPermission.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -76,7 +77,7 @@ bool isCollection(const ManagedObjectPtr& record)
 bool maySharing(const ManagedObjectPtr& record)
 {
     const auto entry = entryOf(record);
-    return entry && SharingRoles::mayShare(*entry, Support::username());
+    return entry && DocumentRights::of(*entry, Support::username()).mayShare();
 }
 
 QVariantList recordValues(const QList<ManagedObjectPtr>& records)

@@ -7,6 +7,7 @@
 #include "documents/TQAllItemsController.h"
 #include "lists/DocumentRowRoles.h"
 #include "model/Contact.h"
+#include "model/DocumentRights.h"
 #include "model/File.h"
 #include "model/GDataMail.h"
 #include "model/GeneralACLPermission.h"
@@ -142,8 +143,7 @@ QMenu* TQAllItemsRowMenus::visibilityMenu(const ManagedObjectPtr& record)
         }
     // The choices are offered only once the access is known, and only to who may change it: the
     // service would refuse anyone else, and an unknown access has nothing to change from.
-    const bool offered =
-        entry && !entry->accessListUnavailable() && SharingRoles::mayShare(*entry, sessionUsername());
+    const bool offered = entry && DocumentRights::of(*entry, sessionUsername()).mayChooseVisibility();
     const QList<QAction*> choices = menu->actions();
     for (int position = 1; position < choices.size(); ++position)
         choices.at(position)->setEnabled(offered && position != DocumentRowRoles::kAccessNotKnown);

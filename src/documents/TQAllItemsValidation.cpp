@@ -10,6 +10,7 @@
 #include "lists/ListModel.h"
 #include "lists/QuickSharePresenter.h"
 #include "model/Category.h"
+#include "model/DocumentRights.h"
 #include "model/File.h"
 #include "model/SharingRoles.h"
 #include "platform/ui/MessageNames.h"
@@ -97,7 +98,7 @@ bool TQAllItemsValidation::share(TQAllItemsController& list, QObject* item)
         return false;
     const QString me = SharingPermissions::username();
     for (const ManagedObjectPtr& record : items(list))
-        if (const auto entry = entryOf(record); entry && SharingRoles::mayShare(*entry, me))
+        if (const auto entry = entryOf(record); entry && DocumentRights::of(*entry, me).mayShare())
             return true;
     return false;
 }
@@ -176,7 +177,7 @@ bool TQAllItemsValidation::getLinkToShare(TQAllItemsCommands& commands, QObject*
 {
     const QString me = SharingPermissions::username();
     for (const ManagedObjectPtr& record : itemsOf(commands))
-        if (const auto entry = entryOf(record); entry && SharingRoles::mayShare(*entry, me))
+        if (const auto entry = entryOf(record); entry && DocumentRights::of(*entry, me).mayShare())
             return true;
     return false;
 }
@@ -185,8 +186,7 @@ bool TQAllItemsValidation::toggleGenericPermission(TQAllItemsCommands&, QObject*
 {
     const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(
         UserInterfaceItem::representedObject(item).value<ManagedObjectPtr>());
-    return entry && !entry->accessListUnavailable() &&
-           SharingRoles::mayShare(*entry, SharingPermissions::username());
+    return entry && DocumentRights::of(*entry, SharingPermissions::username()).mayChooseVisibility();
 }
 
 bool TQAllItemsValidation::organize(TQAllItemsCommands& commands, QObject* item)
@@ -202,7 +202,7 @@ bool TQAllItemsValidation::rename(TQAllItemsCommands& commands, QObject*)
 {
     const QList<ManagedObjectPtr> items = itemsOf(commands);
     const auto entry = items.size() == 1 ? entryOf(items.constFirst()) : nullptr;
-    return entry && SharingRoles::mayRename(*entry, SharingPermissions::username());
+    return entry && DocumentRights::of(*entry, SharingPermissions::username()).mayRename();
 }
 
 bool TQAllItemsValidation::changeOwnership(TQAllItemsCommands& commands, QObject* item)

@@ -8,6 +8,7 @@
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsValidation.h"
 #include "documents/TQContactSharedFilesController3.h"
+#include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -45,7 +46,7 @@ std::shared_ptr<FileEntryAbstract> entryOf(const ManagedObjectPtr& record)
 bool mayShare(const ManagedObjectPtr& record)
 {
     const auto entry = entryOf(record);
-    return entry && SharingRoles::mayShare(*entry, Support::username());
+    return entry && DocumentRights::of(*entry, Support::username()).mayShare();
 }
 
 bool hasLink(const ManagedObjectPtr& record)

@@ -9,6 +9,7 @@
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQFileViewController.h"
 #include "model/Category.h"
+#include "model/DocumentRights.h"
 #include "model/File.h"
 #include "model/GeneralACLPermission.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -475,7 +476,7 @@ const CommandTable& TQFileViewController::commands()
                   [byTab = byTab(Commands::share)](F& view, QObject* item) {
                       return byTab(view, item) ||
                              (offered(item, ViewClasses::hasClass(TQMainWindowController::kShareWithClass)) &&
-                              view.maySharing());
+                              view.rights().mayShare());
                   })
             .also(Commands::deleteEntity, shown)
             .also(Commands::newFakeAction,
@@ -492,11 +493,18 @@ const CommandTable& TQFileViewController::commands()
                     return offered(item, true) &&
                            (UserInterfaceItem::tag(item) != kOpenInBrowserTag || isOnline());
                 })
-            .on(Commands::getLinkToShare, &F::getLinkToShare, shown)
+            // A link there is copied by anyone; one to be made, only by who may change the visibility.
+            .on(Commands::getLinkToShare, &F::getLinkToShare,
+                [](F& view, QObject* item) {
+                    const auto acl = view.m_item ? view.m_item->generalACL() : nullptr;
+                    return offered(item, true) &&
+                           ((acl && acl->hasLink().toBool()) || view.rights().mayChangeGeneralAccess());
+                })
             .on(Commands::changePrivacySettings, &F::changePrivacySettings,
                 // No choice while nothing tells what the visibility is now.
                 [](F& view, QObject* item) {
-                    return offered(item, view.privacyEntry() != PrivacyNotKnown) && view.maySharing();
+                    return offered(item, view.privacyEntry() != PrivacyNotKnown) &&
+                           view.rights().mayChooseVisibility();
                 })
             .on(Commands::showPreview, &F::showPreview, withTab(0))
             .on(Commands::showSharingContacts, &F::showSharingContacts, withTab(1))
@@ -504,8 +512,7 @@ const CommandTable& TQFileViewController::commands()
             .on(Commands::organize, &F::organize, withTab(2))
             .on(Commands::rename, &F::rename,
                 [](F& view, QObject* item) {
-                    return offered(item, ViewClasses::hasClass(kRenameClass)) && view.m_item &&
-                           SharingRoles::mayRename(*view.m_item, view.username());
+                    return offered(item, ViewClasses::hasClass(kRenameClass)) && view.rights().mayRename();
                 })
             .on(Commands::changeOwnership, &F::changeOwnership,
                 [](F& view, QObject* item) {

@@ -12,6 +12,7 @@
 #include "documents/TQDetailPreviewController.h"
 #include "lists/ListModel.h"
 #include "model/Category.h"
+#include "model/DocumentRights.h"
 #include "model/File.h"
 #include "model/GDataMail.h"
 #include "model/GeneralACLPermission.h"
@@ -140,7 +141,12 @@ bool TQFileViewController::isMine() const
 
 bool TQFileViewController::maySharing() const
 {
-    return SharingRoles::mayShare(m_item, username());
+    return rights().mayShare();
+}
+
+DocumentRights TQFileViewController::rights() const
+{
+    return DocumentRights::of(m_item, username());
 }
 
 void TQFileViewController::setItem(const ManagedObjectPtr& record)
@@ -562,7 +568,7 @@ void TQFileViewController::invalidate()
     }
     fitPullDownToTitle(m_privacyButton);
     // It shows the visibility to everyone; only who may change it, once it is known, may choose.
-    m_privacyButton->setEnabled(m_privacyEntry != PrivacyNotKnown && maySharing());
+    m_privacyButton->setEnabled(m_privacyEntry != PrivacyNotKnown && rights().mayChooseVisibility());
     m_privacyButton->update();
     if (m_filterController)
         if (auto* preview = qobject_cast<TQDetailPreviewController*>(m_filterController->currentController()))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chrome/TQFilterbarController.h"
+#include "model/DocumentRights.h"
 #include "platform/store/ManagedObject.h"
 #include "window/IItemView.h"
 #include "window/TQViewController.h"
@@ -170,6 +171,9 @@ private:
     // Deletes the view once none of its actions runs (its tabs' included).
     void goWhenIdle();
     bool maySharing() const;
+    // What the user may do with the record; the view's sharing commands and its privacy pull-down
+    // follow it.
+    DocumentRights rights() const;
     bool isMine() const;
     QString username() const;
 

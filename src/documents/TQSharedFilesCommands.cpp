@@ -9,6 +9,7 @@
 #include "documents/TQSharedFilesMenus.h"
 #include "lists/ListModel.h"
 #include "lists/QuickSharePresenter.h"
+#include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -159,7 +160,7 @@ void TQSharedFilesCommands::getLinkToShare(QObject* sender)
     const auto entry = entryOf(record);
     if (!entry || copyLink(record))
         return;
-    if (!SharingRoles::mayShare(*entry, Support::username())) {
+    if (!DocumentRights::of(*entry, Support::username()).mayShare()) {
         if (TQNotificationController* banner = m_list->notificationController()) {
             banner->setMessage(StringTable::text(QStringLiteral("ChangeVisibilityDeniedMessage")), QString(),
                                StringTable::text(QStringLiteral("RequestRightsAction")));

@@ -8,6 +8,7 @@
 #include "lists/ListModel.h"
 #include "lists/QuickShareDecision.h"
 #include "lists/QuickSharePresenter.h"
+#include "model/DocumentRights.h"
 #include "model/File.h"
 #include "model/SharingRoles.h"
 #include "model/TQStringExtensions.h"
@@ -134,7 +135,7 @@ bool TQSharedFilesMenus::canRename(QObject*) const
     const QList<ManagedObjectPtr> items = validationItems();
     const auto entry =
         items.size() == 1 ? std::dynamic_pointer_cast<FileEntryAbstract>(items.constFirst()) : nullptr;
-    return entry && SharingRoles::mayRename(*entry, DocumentCommandSupport::username());
+    return entry && DocumentRights::of(*entry, DocumentCommandSupport::username()).mayRename();
 }
 
 bool TQSharedFilesMenus::canChangeOwnership(QObject* item) const

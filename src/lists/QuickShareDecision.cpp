@@ -1,5 +1,6 @@
 #include "lists/QuickShareDecision.h"
 
+#include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/SharingRoles.h"
 
@@ -75,7 +76,7 @@ QString QuickShareDecision::modeLogLine(Mode mode)
 bool QuickShareDecision::isPermitted(const ManagedObjectPtr& record, const QString& me)
 {
     const auto* entry = dynamic_cast<const FileEntryAbstract*>(record.get());
-    return entry && SharingRoles::mayShare(*entry, me);
+    return entry && DocumentRights::of(*entry, me).mayShare();
 }
 
 QList<ManagedObjectPtr> QuickShareDecision::permittedOnly(const QList<ManagedObjectPtr>& selection,

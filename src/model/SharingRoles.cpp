@@ -58,16 +58,4 @@ bool SharingRoles::isSharedWithPeople(const FileEntryAbstract& file)
            !file.others().isEmpty();
 }
 
-bool SharingRoles::mayShare(const FileEntryAbstract& file, const QString& address)
-{
-    return isOwner(file, address) || (isEditor(file, address) && file.writersCanInvite());
-}
-
-bool SharingRoles::mayRemove(const FileEntryAbstract& file, const QString& user, const QString& person)
-{
-    if (isOwner(file, person))
-        return false;
-    return sameAddress(user, person) || mayShare(file, user);
-}
-
 } // namespace tavrel

@@ -10,7 +10,7 @@ class FileEntryAbstract;
 // The user's standing on one document, read from its owner and people lists. Addresses are compared
 // whole and without regard to letter case: a prefix match would make "bob@x.com" an editor wherever
 // "bob@x.com.evil.org" is one. Every list, dialog and decision that asks who someone is on a document
-// asks here, so that they all agree.
+// asks here, so that they all agree; what the user may do with it follows from it in DocumentRights.
 class SharingRoles
 {
 public:
@@ -25,21 +25,6 @@ public:
     static bool isCommenter(const FileEntryAbstract& file, const QString& address);
     // Whether anyone besides the owner has a role (an editor, viewer, commenter or another role).
     static bool isSharedWithPeople(const FileEntryAbstract& file);
-
-    // The user may share the document when they own it, or edit it and writers may invite.
-    static bool mayShare(const FileEntryAbstract& file, const QString& address);
-    static bool mayShare(const std::shared_ptr<FileEntryAbstract>& file, const QString& address)
-    {
-        return file && mayShare(*file, address);
-    }
-    // Renaming goes with sharing: the lists rename only what the user may share.
-    static bool mayRename(const FileEntryAbstract& file, const QString& address)
-    {
-        return mayShare(file, address);
-    }
-    // Whether the user may take the person's access away: their own (they leave the document, which
-    // its owner cannot), or anyone's but the owner's where the user may share.
-    static bool mayRemove(const FileEntryAbstract& file, const QString& user, const QString& person);
 };
 
 } // namespace tavrel

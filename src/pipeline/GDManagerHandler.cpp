@@ -3,6 +3,7 @@
 #include "model/TQLocalizedStrings.h"
 #include "pipeline/GDManagerManager.h"
 #include "pipeline/IServiceTicket.h"
+#include "pipeline/ServiceRefusal.h"
 #include "platform/gdata/GDataConstants.h"
 #include "platform/gdata/GDataResumableUpload.h"
 #include "platform/runtime/Exception.h"
@@ -133,8 +134,17 @@ bool GDManagerHandler::batchDefaultHandlingError(Error* error, QVariant* feed) c
         return false;
     QVariantList successes;
     QVariantMap failures;
+    bool allRefused = true;
     const QList<BatchEntry> entries = feed ? batchEntriesOfFeed(*feed) : QList<BatchEntry>();
+    const auto batchError = [&] {
+        Error made(GDManagerManager::kErrorDomain, GDManagerManager::kBatchErrorCode, failures);
+        if (allRefused && !failures.isEmpty())
+            made.setUserInfoValue(ServiceRefusal::kRefusedKey, true);
+        return made;
+    };
     for (const BatchEntry& entry : entries) {
+        if (entry.statusCode < 200 || entry.statusCode >= 300)
+            allRefused = allRefused && entry.statusCode == 403;
         // Every 2xx is a success: inserts answer 201.
         if (entry.statusCode >= 200 && entry.statusCode < 300)
             successes.append(entry.entry);
@@ -144,10 +154,12 @@ bool GDManagerHandler::batchDefaultHandlingError(Error* error, QVariant* feed) c
         else
             failures.insert(entry.batchIdentifier, entry.reason);
         if (entry.interrupted) {
+            // What came after it was never tried: trying again may do it.
+            allRefused = false;
             if (feed)
                 *feed = successes;
             if (error)
-                *error = Error(GDManagerManager::kErrorDomain, GDManagerManager::kBatchErrorCode, failures);
+                *error = batchError();
             return false;
         }
     }
@@ -155,7 +167,7 @@ bool GDManagerHandler::batchDefaultHandlingError(Error* error, QVariant* feed) c
         *feed = successes;
     if (failures.isEmpty() || !error)
         return true;
-    *error = Error(GDManagerManager::kErrorDomain, GDManagerManager::kBatchErrorCode, failures);
+    *error = batchError();
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
 #include "pipeline/GDManagerManager.h"
+#include "pipeline/ServiceRefusal.h"
 #include "pipeline/TQHandlerOperation.h"
 #include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuManager.h"
@@ -186,21 +187,30 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
                                                                      : QStringLiteral("UnexpectedError"));
             const bool mayHaveBeenDone = uploadMayHaveBeenDone(error);
             const Error serviceError = error;
+            const bool refused = isRefusal(error);
             error = Error::errorWithError(Error::errorWithError(error, VUvodozuManager::kErrorDomain,
                                                                 VUvodozuManager::kUnexpectedErrorCode),
                                           text);
             if (mayHaveBeenDone)
                 error.setUserInfoValue(VUvodozuHandler::kMayHaveBeenDoneKey, true);
             keepUploadSession(serviceError, &error);
+            if (refused)
+                error.setUserInfoValue(ServiceRefusal::kRefusedKey, true);
             mapped.insert(kFeedKey, QVariant());
             break;
         }
-        case GDManagerManager::kBatchErrorCode:
+        case GDManagerManager::kBatchErrorCode: {
+            // A batch the service refused entry by entry is a refusal like any other.
+            const bool refused = error.userInfo().value(ServiceRefusal::kRefusedKey).toBool();
             error = Error::errorWithError(
                 Error::errorWithError(error, VUvodozuManager::kErrorDomain,
                                       VUvodozuManager::kSomeFetchErrorCode),
-                TQLocalizedStrings::localizedStringForKey(QStringLiteral("SomeFetchError")));
+                TQLocalizedStrings::localizedStringForKey(refused ? QStringLiteral("ChangeDeniedError")
+                                                                  : QStringLiteral("SomeFetchError")));
+            if (refused)
+                error.setUserInfoValue(ServiceRefusal::kRefusedKey, true);
             break;
+        }
         case GDManagerManager::kNotAuthorizedErrorCode:
             error = Error::errorWithError(error, VUvodozuManager::kErrorDomain,
                                           VUvodozuManager::kNotAuthorizedErrorCode);

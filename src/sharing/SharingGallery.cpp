@@ -61,6 +61,7 @@ struct Account
     std::shared_ptr<File> launch;  // mine, anyone with the link may view
     std::shared_ptr<File> floor;   // Omar's, my organisation may edit, writers may invite
     std::shared_ptr<File> roadmap; // mine, my organisation may view with the link
+    std::shared_ptr<File> minutes; // Ann's, Omar and I view it, anyone with the link may view
 };
 
 // The gallery's account, made once.
@@ -122,6 +123,9 @@ const Account& account()
         a.roadmap = file(QStringLiteral("Roadmap"), QStringLiteral("document:roadmap"), a.me);
         a.roadmap->setViewers({a.omar});
         access(a.roadmap, "domain", "reader", true);
+        a.minutes = file(QStringLiteral("Meeting minutes"), QStringLiteral("document:minutes"), a.ann);
+        a.minutes->setViewers({a.me, a.omar});
+        access(a.minutes, "default", "reader", true);
         moc->ManagedObjectContext::save(nullptr);
         return a;
     }();
@@ -443,7 +447,9 @@ QList<GallerySample> sharingDetails()
     };
     return {{QStringLiteral("One document"), details({a.budget})},
             {QStringLiteral("Two documents, one with a link: \"Varies\""), details({a.budget, a.launch})},
-            {QStringLiteral("Two owners: \"VARIES\" badges"), details({a.budget, a.floor})}};
+            {QStringLiteral("Two owners: \"VARIES\" badges"), details({a.budget, a.floor})},
+            {QStringLiteral("Two documents the user may not share: every control disabled"),
+             details({a.agenda, a.minutes})}};
 }
 
 QList<GallerySample> shareDialogs()

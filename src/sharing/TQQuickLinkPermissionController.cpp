@@ -4,6 +4,7 @@
 #include "common/SharingPermissions.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
+#include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -127,8 +128,12 @@ void TQQuickLinkPermissionController::refresh()
         code = SharingPermissions::roleCodeForGeneralRole(permission->role()).value_or(code);
     }
     QuickPopoverSupport::setRoleState(m_role, code);
-    // The service takes the link's role only from who may change the visibility.
-    m_role->setEnabled(SharingPermissions::mayChangeVisibility(*m_item, SharingPermissions::username()));
+    // The service takes the link's role, and its removal, only from who may change the visibility.
+    const bool mayChange =
+        DocumentRights::of(*m_item, SharingPermissions::username()).mayChangeGeneralAccess();
+    m_role->setEnabled(mayChange);
+    if (auto* remove = page->findChild<QPushButton*>(QStringLiteral("removeButton")))
+        remove->setEnabled(mayChange);
     m_heading->setText(title());
     m_linkField->setText(m_item->alternateLink());
     m_linkField->selectAll();
@@ -153,7 +158,7 @@ void TQQuickLinkPermissionController::togglePermission(QObject* sender)
 
 void TQQuickLinkPermissionController::removePermission(QObject*)
 {
-    if (!m_item)
+    if (!m_item || !DocumentRights::of(*m_item, SharingPermissions::username()).mayChangeGeneralAccess())
         return;
     TQLog("Removing link: %@", m_item->title());
     ActionRequests::execute(

@@ -4,6 +4,7 @@
 #include "common/SharingPermissions.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
+#include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -177,10 +178,13 @@ void TQQuickPermissionController::refresh()
         }
         QuickPopoverSupport::setRoleState(m_role, code);
     }
-    // The service takes roles only from who may share (the link's from who may change the visibility,
-    // the same rule).
+    // Every control of the page follows what the user may do with the document; the service would
+    // refuse the rest.
+    const DocumentRights rights = DocumentRights::of(*m_item, SharingPermissions::username());
     if (m_role)
-        m_role->setEnabled(SharingRoles::mayShare(*m_item, SharingPermissions::username()));
+        m_role->setEnabled(m_email ? rights.mayShare() : rights.mayChangeGeneralAccess());
+    if (auto* remove = currentContent()->findChild<QPushButton*>(QStringLiteral("removeButton")))
+        remove->setEnabled(mayRemove());
     if (m_heading)
         m_heading->setText(title());
 }
@@ -219,9 +223,15 @@ void TQQuickPermissionController::toggleACLPermission(QObject* sender)
     QuickPopoverSupport::requestGeneralRole(this, m_item, role);
 }
 
+bool TQQuickPermissionController::mayRemove() const
+{
+    return m_item && m_email &&
+           DocumentRights::of(*m_item, SharingPermissions::username()).mayRemove(m_email->address());
+}
+
 void TQQuickPermissionController::removePermission(QObject*)
 {
-    if (!m_item || !m_email)
+    if (!mayRemove())
         return;
     TQLog("Deleting permission for contact: %@ [%@]", m_email->address(), m_item->title());
     ActionRequests::execute(

@@ -49,8 +49,10 @@ public:
     // The role switch: a person's role, or the general access's without a person.
     void togglePermission(QObject* sender);
     void toggleACLPermission(QObject* sender);
-    // The remove button.
+    // The remove button, offered where the user may take the person's access away (never without a
+    // person: the general access has no one to remove).
     void removePermission(QObject* sender);
+    bool mayRemove() const;
 
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }

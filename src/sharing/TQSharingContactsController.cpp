@@ -12,6 +12,7 @@
 #include "controls/TQSwitchButton.h"
 #include "controls/TQTriSwitchButton.h"
 #include "model/Contact.h"
+#include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -123,16 +124,17 @@ bool TQSharingContactsController::mayRemoveRow(int row) const
     const auto entry = this->entry();
     if (!entry || row < 0 || row >= rowCount())
         return false;
-    const QString me = SharingPermissions::username();
     if (isLinkRow(row))
-        return SharingPermissions::mayChangeVisibility(*entry, me);
+        return rights().mayChangeGeneralAccess();
     const auto& person = m_container.at(row).person;
-    if (!person || isOwnerRow(row) || SharingRoles::isOwner(*entry, person->address()))
-        return false;
-    if (SharingRoles::sameAddress(me, person->address()))
-        return true;
+    return person && !isOwnerRow(row) && rights().mayRemove(person->address());
+}
+
+DocumentRights TQSharingContactsController::rights() const
+{
     // One row asked alone needs only the user's own role, not the whole list read into sets.
-    return m_reloadRoles ? m_reloadRoles->userMayShare : SharingRoles::mayShare(*entry, me);
+    return m_reloadRoles ? m_reloadRoles->rights
+                         : DocumentRights::of(entry(), SharingPermissions::username());
 }
 
 bool TQSharingContactsController::mayChangeRoleOfRow(int row) const
@@ -140,10 +142,7 @@ bool TQSharingContactsController::mayChangeRoleOfRow(int row) const
     const auto entry = this->entry();
     if (!entry || row < 0 || row >= rowCount() || isOwnerRow(row) || isOtherAccessRow(row))
         return false;
-    if (isLinkRow(row))
-        return SharingPermissions::mayChangeVisibility(*entry, SharingPermissions::username());
-    return m_reloadRoles ? m_reloadRoles->userMayShare
-                         : SharingRoles::mayShare(*entry, SharingPermissions::username());
+    return isLinkRow(row) ? rights().mayChangeGeneralAccess() : rights().mayShare();
 }
 
 bool TQSharingContactsController::isOwnerRow(int row) const
@@ -182,7 +181,7 @@ std::shared_ptr<const TQSharingContactsController::RoleIndex> TQSharingContactsC
     add(index->viewers, entry->viewers());
     add(index->commenters, entry->commenters());
     add(index->others, entry->others());
-    index->userMayShare = SharingRoles::mayShare(*entry, SharingPermissions::username());
+    index->rights = DocumentRights::of(*entry, SharingPermissions::username());
     return index;
 }
 
@@ -585,8 +584,7 @@ void TQSharingContactsController::sendPendingRowChoices()
 
 bool TQSharingContactsController::mayShareItems() const
 {
-    const auto entry = this->entry();
-    return entry && SharingRoles::mayShare(*entry, SharingPermissions::username());
+    return rights().mayShare();
 }
 
 bool TQSharingContactsController::respondsTo(Method method) const

@@ -5,6 +5,7 @@
 #include "controls/TQDynamicTableView.h"
 #include "controls/TQTableViewDelegate.h"
 #include "lists/TQItemDetailsController.h"
+#include "model/DocumentRights.h"
 #include "platform/store/ManagedObjectID.h"
 #include "sharing/PermissionRowsModel.h"
 
@@ -60,8 +61,10 @@ public:
     int rowCount() const { return int(m_container.size()); }
     bool isLinkRow(int row) const { return row >= 0 && row < rowCount() && m_container.at(row).isLink(); }
     bool isOwnerRow(int row) const;
+    // What the user may do with the item; every control of the rows and above them follows it.
+    DocumentRights rights() const;
     // Whether the user's role lets the row's remove button act: the link by who may change the
-    // visibility, a person by SharingRoles::mayRemove.
+    // visibility, a person by DocumentRights::mayRemove.
     virtual bool mayRemoveRow(int row) const;
     // Whether the user's role lets the row's role control act: the link's by who may change the
     // visibility, a person's by who may share (never the owner's or a role this program does not know).
@@ -190,7 +193,7 @@ protected:
     struct RoleIndex
     {
         QSet<ManagedObjectID> editors, viewers, commenters, others;
-        bool userMayShare = false;
+        DocumentRights rights;
     };
     std::shared_ptr<const RoleIndex> roleIndex() const;
 

@@ -10,6 +10,7 @@
 #include "controls/TQPermissionTableCell.h"
 #include "controls/TQPopUpButtonCell.h"
 #include "model/Contact.h"
+#include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -218,7 +219,7 @@ QList<TQSharingDetailsController::ItemRoles> TQSharingDetailsController::itemRol
         for (const auto& person : item->viewers())
             if (person && !person->address().isEmpty())
                 entry.viewers.insert(person->address().toLower());
-        entry.userMayShare = SharingRoles::mayShare(*item, me);
+        entry.rights = DocumentRights::of(*item, me);
         roles.append(std::move(entry));
     }
     return roles;
@@ -283,8 +284,7 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
         editor = editor || edits;
         viewer = viewer || reads;
         none = none || !(owns || edits || reads);
-        removable = removable && !owns &&
-                    (SharingRoles::sameAddress(SharingPermissions::username(), address) || item.userMayShare);
+        removable = removable && !owns && item.rights.mayRemove(address);
     }
     if (owner && !owners.isEmpty()) {
         const int owning =
@@ -314,7 +314,7 @@ bool TQSharingDetailsController::mayRemoveRow(int row) const
     if (!person)
         return false;
     for (const auto& item : m_items)
-        if (item && !SharingRoles::mayRemove(*item, me, person->address()))
+        if (item && !DocumentRights::of(*item, me).mayRemove(person->address()))
             return false;
     return true;
 }
@@ -337,7 +337,7 @@ bool TQSharingDetailsController::mayChangeRoleOfRow(int row) const
     // While the rows are reloaded, the user's standing on each document was read once.
     if (m_reloadRoles && !isLinkRow(row))
         return std::any_of(m_reloadRoles->cbegin(), m_reloadRoles->cend(),
-                           [](const ItemRoles& item) { return item.userMayShare; });
+                           [](const ItemRoles& item) { return item.rights.mayShare(); });
     return !changeableItemsOfRow(row).isEmpty();
 }
 

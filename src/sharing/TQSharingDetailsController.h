@@ -77,7 +77,7 @@ private:
     {
         QString owner;
         QSet<QString> editors, viewers;
-        bool userMayShare = false;
+        DocumentRights rights;
     };
     QList<ItemRoles> itemRoles() const;
 

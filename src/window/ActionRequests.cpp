@@ -7,6 +7,8 @@
 #include "actions/dmhRenameDocument.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
+#include "model/TQACLEntry.h"
+#include "pipeline/ServiceRefusal.h"
 #include "pipeline/VUvodozuHandler.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/system/TQLog.h"
@@ -97,6 +99,44 @@ QString failureKey(const QString& action, const QVariantMap& parameters)
     return keys.value(action);
 }
 
+// Who may make a change the service refused as not permitted, by the action's family: the
+// banner says it in place of trying again, which would be refused the same way.
+QString refusalKey(const QString& action, const QVariantMap& parameters)
+{
+    if (action == DocumentActions::kSetPermissions)
+        for (const QVariant& entry : parameters.value(TransferKeys::kACLEntries).toList())
+            if (entry.value<TQACLEntry>().role() == TQACLEntry::Owner)
+                return QStringLiteral("RefusedOwnersChange");
+    if (action == DocumentActions::kWritersCanInvite || action == DocumentActions::kDeleteDocuments)
+        return QStringLiteral("RefusedOwnersChange");
+    static const QSet<QString> sharing{
+        DocumentActions::kSetPermissions,          DocumentActions::kUntrashAndShareDocuments,
+        DocumentActions::kRemovePermission,        DocumentActions::kRemovePermissions,
+        DocumentActions::kSetGeneralACLPermission, DocumentActions::kSetGeneralACLPermissions};
+    return sharing.contains(action) ? QStringLiteral("RefusedSharingChange")
+                                    : QStringLiteral("RefusedEditorsChange");
+}
+
+bool isRefused(const Error& error)
+{
+    return error.userInfo().value(ServiceRefusal::kRefusedKey).toBool();
+}
+
+// A refused request's error says who may make the change.
+Error sayWhoMay(const ActionRequests::Request& request, const Error& error)
+{
+    if (!isRefused(error))
+        return error;
+    // An upload says and offers again what did not arrive file by file, by its own words.
+    if (request.action == DocumentActions::kUploadFiles ||
+        request.action == DocumentActions::kUploadRevision) {
+        Error upload = error;
+        upload.setUserInfoValue(ServiceRefusal::kRefusedKey, false);
+        return upload;
+    }
+    return Error::errorWithError(error, StringTable::text(refusalKey(request.action, request.parameters)));
+}
+
 void keepFailure(const ActionRequests::Request& request)
 {
     QList<ActionRequests::Request>& kept = failures();
@@ -115,11 +155,11 @@ bool hasUploadParts(const ActionRequests::Request& request, const Error& error)
 // The failure kept for its try again: an upload of several files sends again only what did not arrive,
 // asking first the session the service may hold of the file that failed; one with nothing left to send
 // is not kept. A request that may have been done after all is not run again from the banner: it could
-// be done twice.
+// be done twice. Nor is one the service refused: it would refuse it again.
 void keepForRetry(const ActionRequests::Request& request, const Error& error)
 {
     if (!hasUploadParts(request, error)) {
-        if (!error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool())
+        if (!error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool() && !isRefused(error))
             keepFailure(request);
         return;
     }
@@ -147,14 +187,15 @@ void noteSignInRefusal(const Error& error)
 // failure, which the callback may have made itself.
 void deliver(const ActionRequests::Request& request, const QVariant& result, const QVariant& answer)
 {
+    const Error error = sayWhoMay(request, ActionError::errorFromValue(answer));
     const auto callBack = [&] {
         if (!request.callback)
             return;
         request.callback->setArgument(Invocation::kFirstArgument, result);
-        request.callback->setArgument(Invocation::kFirstArgument + 1, answer);
+        request.callback->setArgument(Invocation::kFirstArgument + 1,
+                                      error.isNull() ? answer : QVariant::fromValue(error));
         request.callback->invoke();
     };
-    const Error error = ActionError::errorFromValue(answer);
     if (error.isNull()) {
         callBack();
         return;
@@ -169,10 +210,11 @@ void deliver(const ActionRequests::Request& request, const QVariant& result, con
 
 // A failure the handler learned of after it had answered: the request's failure all the same, kept
 // for its retry and said once. The requester heard its answer already and hears nothing more.
-void reportLateFailure(const ActionRequests::Request& request, const Error& error)
+void reportLateFailure(const ActionRequests::Request& request, const Error& failure)
 {
-    if (error.isNull())
+    if (failure.isNull())
         return;
+    const Error error = sayWhoMay(request, failure);
     keepForRetry(request, error);
     noteSignInRefusal(error);
     ActionError::Delivery delivery(ActionRequests::failureText(request, error), request.number);

@@ -260,6 +260,12 @@ void LocalService::clearJournal()
     d->journal.clear();
 }
 
+int LocalService::refusedRequests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->refused;
+}
+
 DirectAnswer LocalService::handleMessage(const QByteArray& message)
 {
     Request r;

@@ -153,6 +153,9 @@ public:
     int hangingRequests() const; // requests held by a Hang fault right now
     QList<JournalEntry> journal() const;
     void clearJournal();
+    // How many changes the service refused as not permitted (403) since it started: whole requests,
+    // and entries of batches. A client that offers only what its user may do makes none.
+    int refusedRequests() const;
 
     // Handles one HTTP/1.1 request message (request line, headers, then Content-Length bytes of body, or
     // all that follows the head without that header) in-process, the way a request over the socket goes:

@@ -295,6 +295,8 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
     if (!handled) {
         std::lock_guard lock(mutex);
         out = dispatch(r, &unauthorised);
+        // What the service itself refused, not a fault a test asked for.
+        refused += out.status == 403 ? 1 : int(out.body.count("<batch:status code='403'"));
     }
     if (dropRequest) {
         out.drop = true;

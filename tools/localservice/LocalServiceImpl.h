@@ -66,6 +66,7 @@ struct LocalService::Impl
     quint64 faultGeneration = 0;
     int hanging = 0;
     Journal journal;
+    int refused = 0; // requests and batch entries answered 403
 
     // Called on the server's threads: applies a fault, reads the body, answers, writes the journal.
     void serve(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
