@@ -2,10 +2,9 @@
 
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
+#include "actions/UploadParts.h"
 #include "model/FileEntryAbstract.h"
 #include "model/TQLocalizedStrings.h"
-#include "pipeline/VUvodozuHandler.h"
-#include "platform/gdata/GDataResumableUpload.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "progress/IProgressConsumer.h"
 
@@ -21,7 +20,9 @@ void TQdmhUploadFilesOperation::setup()
     QVariantMap base = TransferSupport::stepArguments(all);
     base.remove(TransferKeys::kFileURLs);
     base.remove(TransferKeys::kUploadSessions);
+    base.remove(TransferKeys::kUploadTargets);
     const QVariantMap sessions = all.value(TransferKeys::kUploadSessions).toMap();
+    m_targets = all.value(TransferKeys::kUploadTargets).toMap();
     m_progress.setConsumer(progressConsumer(), all.value(TransferKeys::kProgressID).toString());
     const bool measured = m_progress.consumerTakesProgress();
     QStringList missing;
@@ -44,6 +45,9 @@ void TQdmhUploadFilesOperation::setup()
         // The session an earlier try of this file left open holds what need not go again.
         if (const QVariant session = sessions.value(url.toString()); !folder && session.isValid())
             step.insert(TransferKeys::kUploadSession, session);
+        // An entry of a folder whose collection an earlier try made goes in that collection.
+        if (const QVariant collection = m_targets.value(url.toString()); collection.isValid())
+            step.insert(TransferKeys::kCollectionEntity, collection);
         const TQOperationPtr added =
             addStep(folder ? QStringLiteral("UploadFolderAndContent") : QStringLiteral("UploadFile"), step);
         if (added)
@@ -127,59 +131,30 @@ QString namesOf(const QList<QUrl>& urls)
     return names.join(TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadItemSeparator")));
 }
 
-QVariantList valuesOf(const QList<QUrl>& urls)
-{
-    QVariantList values;
-    for (const QUrl& url : urls)
-        values.append(url);
-    return values;
-}
-
 } // namespace
 
 Error TQdmhUploadFilesOperation::errorWithParts(const Error& error) const
 {
-    const QUrl failed = m_items.at(m_failed);
-    const QList<QUrl> notTried = m_items.mid(m_failed + 1);
-    Error told = error;
+    Error told = UploadParts::withParts(error, m_items, m_failed, m_arrived, m_targets);
+    const QList<QUrl> notTried = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadNotTried));
+    const QList<QUrl> arrived = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadArrived));
     QStringList words{error.localizedDescription()};
     if (!notTried.isEmpty())
         words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesNotTried"))
                      .arg(namesOf(notTried));
-    if (!m_arrived.isEmpty())
+    if (!arrived.isEmpty())
         words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesArrived"))
-                     .arg(namesOf(m_arrived));
+                     .arg(namesOf(arrived));
     told.setUserInfoValue(Error::kLocalizedDescriptionKey, words.join(QLatin1Char(' ')));
-
-    // The session the service may hold of the failed file is asked first on a try again. One it forgot
-    // after all of the file went out can tell nothing more, and a new upload might make the document
-    // twice: that file is not sent again.
-    const QVariant session = error.userInfo().value(GDataResumableUpload::kSessionKey);
-    const bool forgotten =
-        error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool() && !session.isValid();
-    QList<QUrl> retry = notTried;
-    if (!forgotten)
-        retry.prepend(failed);
-    QVariantMap sessions;
-    if (session.isValid())
-        sessions.insert(failed.toString(),
-                        QVariantMap{{TransferKeys::kSessionURL, session},
-                                    {TransferKeys::kSessionAllSent,
-                                     error.userInfo().value(GDataResumableUpload::kAllSentKey).toBool()}});
-    told.setUserInfoValue(TransferKeys::kUploadArrived, valuesOf(m_arrived));
-    told.setUserInfoValue(TransferKeys::kUploadFailed, failed);
-    told.setUserInfoValue(TransferKeys::kUploadNotTried, valuesOf(notTried));
-    told.setUserInfoValue(TransferKeys::kUploadToRetry, valuesOf(retry));
-    told.setUserInfoValue(TransferKeys::kUploadSessions, sessions);
     return told;
 }
 
 QStringList TQdmhUploadFilesOperation::parameterKeys() const
 {
-    return {TransferKeys::kFileURLs,      TransferKeys::kCollectionEntity,
-            TransferKeys::kIsStarred,     TransferKeys::kIsTrashed,
-            TransferKeys::kACLEntries,    TransferKeys::kGeneralACLPermission,
-            TransferKeys::kShouldConvert, TransferKeys::kUploadSessions};
+    return {
+        TransferKeys::kFileURLs,      TransferKeys::kCollectionEntity, TransferKeys::kIsStarred,
+        TransferKeys::kIsTrashed,     TransferKeys::kACLEntries,       TransferKeys::kGeneralACLPermission,
+        TransferKeys::kShouldConvert, TransferKeys::kUploadSessions,   TransferKeys::kUploadTargets};
 }
 
 } // namespace tavrel

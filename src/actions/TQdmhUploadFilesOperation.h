@@ -14,7 +14,9 @@ namespace tavrel {
 // failing item stops the items after it; a listed item that no longer exists is reported, the others
 // are uploaded. The error of an item that failed says it in its own words, then the files not tried and
 // those that arrived, and names them all in its user info (TransferKeys::kUploadArrived ...) with the
-// files a try again is to send and the sessions it asks first ("uploadSessions", also a parameter here).
+// files a try again is to send, the sessions it asks first and the collections they go in
+// ("uploadSessions", "uploadTargets", also parameters here). A folder that stopped part way is told by
+// its entries: what of it arrived is never sent again.
 class TQdmhUploadFilesOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
@@ -39,6 +41,7 @@ private:
     qsizetype m_running = -1; // the index of the step that runs
     qsizetype m_failed = -1;  // of the step that failed
     QList<QUrl> m_arrived;
+    QVariantMap m_targets; // "uploadTargets"
     QVariantList m_results;
     Error m_missing;
     TransferProgress m_progress;

@@ -2,6 +2,7 @@
 
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
+#include "actions/UploadParts.h"
 #include "model/Category.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
@@ -53,6 +54,8 @@ void TQdmhUploadFolderAndContentOperation::setup()
         step.insert(folder ? TransferKeys::kFolderURL : TransferKeys::kFileURL,
                     QUrl::fromLocalFile(entry.filePath()));
         const TQOperationPtr added = addStep(folder ? kUploadFolderAndContent : kUploadFile, step);
+        if (added)
+            m_items.append(QUrl::fromLocalFile(entry.filePath()));
         if (added && measured)
             added->setProgressConsumer(this);
     }
@@ -63,6 +66,8 @@ void TQdmhUploadFolderAndContentOperation::willStartOperation(const TQOperationP
     TQTransferAggregateOperation::willStartOperation(operation);
     // The content learns its collection only now: it exists once the first step has run.
     const QString step = operation->name();
+    if (step == kUploadFile || step == kUploadFolderAndContent)
+        ++m_running;
     if (m_createdFolder && (step == kUploadFile || step == kUploadFolderAndContent)) {
         QVariantMap arguments = TransferSupport::stepArguments(operation->arguments());
         arguments.insert(TransferKeys::kCollectionEntity, QVariant::fromValue(m_createdFolder));
@@ -80,11 +85,26 @@ void TQdmhUploadFolderAndContentOperation::didFinishOperation(const TQOperationP
     // A collection step that answered no collection: the content has nowhere to go.
     if (operation == m_create && !m_createdFolder)
         setOperations({});
+    if (operation == m_create || m_running < 0)
+        return;
+    const bool answered = stepAnswer(&result, &succeeded);
+    if (answered && !succeeded)
+        m_failed = m_running;
+    else if (answered)
+        m_arrived.append(m_items.value(m_running));
 }
 
 void TQdmhUploadFolderAndContentOperation::allSuboperationsDidFinish()
 {
     Error error = firstError();
+    // Once the collection is made, the entries that did not arrive are named, each to go in it on a try
+    // again: the collection is not made twice and what arrived is not sent again.
+    if (!error.isNull() && m_createdFolder && m_failed >= 0 && m_failed < m_items.size()) {
+        QVariantMap collections;
+        for (const QUrl& item : std::as_const(m_items))
+            collections.insert(item.toString(), QVariant::fromValue(m_createdFolder));
+        error = UploadParts::withParts(error, m_items, m_failed, m_arrived, collections);
+    }
     if (error.isNull())
         error = m_missing;
     if (error.isNull() && !m_createdFolder)

@@ -12,7 +12,9 @@ namespace tavrel {
 // into that collection: files by "UploadFile", folders by this action again. Entries whose names begin
 // with "." are never uploaded, at any depth. The byte progress of the entries goes to the request's
 // consumer as this folder's running totals. The requester receives the new collection and the first
-// error; a folder that does not exist (or is no folder) is an error.
+// error; a folder that does not exist (or is no folder) is an error. An entry that fails after the
+// collection was made stops the entries after it; the error then names what arrived, what failed and
+// what was not tried, each to go in that collection on a try again (see UploadParts).
 class TQdmhUploadFolderAndContentOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
@@ -30,6 +32,10 @@ public:
 private:
     TQOperationPtr m_create;
     ManagedObjectPtr m_createdFolder;
+    QList<QUrl> m_items;      // the URL of each entry's step, in order
+    qsizetype m_running = -1; // the index of the entry that runs
+    qsizetype m_failed = -1;  // of the entry that failed
+    QList<QUrl> m_arrived;
     Error m_missing;
     TransferProgress m_progress;
 };

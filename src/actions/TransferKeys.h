@@ -51,6 +51,10 @@ public:
     static inline const QString kUploadFailed = QStringLiteral("uploadFailed");
     static inline const QString kUploadNotTried = QStringLiteral("uploadNotTried");
     static inline const QString kUploadToRetry = QStringLiteral("uploadToRetry");
+    // The collection each of those goes in when not the request's own (the one made for a folder whose
+    // content stopped part way): a map of a URL (as text) to the record; also a parameter of
+    // "UploadFiles".
+    static inline const QString kUploadTargets = QStringLiteral("uploadTargets");
 
     // Whether a parameter is a boolean or number equal to YES.
     static bool isYes(const QVariant& value);

@@ -172,6 +172,8 @@ void keepForRetry(const ActionRequests::Request& request, const Error& error)
     narrowed.parameters.insert(TransferKeys::kFileURLs, QVariant::fromValue(rest));
     narrowed.parameters.insert(TransferKeys::kUploadSessions,
                                error.userInfo().value(TransferKeys::kUploadSessions));
+    narrowed.parameters.insert(TransferKeys::kUploadTargets,
+                               error.userInfo().value(TransferKeys::kUploadTargets));
     keepFailure(narrowed);
 }
 

@@ -314,5 +314,174 @@ TEST_F(UploadBannerTest, SeveralFilesOneFailingSayWhatDidNotArriveAndTryAgainSen
         }
 }
 
+// A folder dropped with a file after it, a file inside it failing (in the folder itself, or in a folder
+// within it): the banner names that file with its cause, the entries not tried and those that arrived;
+// Try Again makes no collection again and sends only what did not arrive, into the collections the
+// first try made, resuming the session of the file that failed. Afterwards every collection and every
+// file is at the service once, in its place, with its bytes.
+TEST_F(UploadBannerTest, FolderStoppedPartWayTryAgainSendsOnlyWhatDidNotArriveIntoItsCollections)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    auto* service = currentSession()->documentManager()->gdataManager()->service();
+    service->setServiceRetryBaseInterval(0.01);
+    service->setServiceMaxRetryInterval(0.02);
+    service->setServiceUploadChunkSize(1024 * 1024);
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+
+    struct Case
+    {
+        const char* name;
+        const char* failing; // the path of the failing file inside the folder
+        FaultKind kind;
+    };
+    const Case cases[] = {
+        {"a file of the folder, cut without progress", "2.bin", FaultKind::CutWithoutProgress},
+        {"a file of the folder, 403", "2.bin", FaultKind::Refused},
+        {"a file of a folder within, cut without progress", "3-sub/b.bin", FaultKind::CutWithoutProgress},
+        {"a file of a folder within, 403", "3-sub/b.bin", FaultKind::Refused},
+    };
+    // In the order the upload takes them; the folder within holds a, b and c.
+    const QStringList files{QStringLiteral("1.bin"),       QStringLiteral("2.bin"),
+                            QStringLiteral("3-sub/a.bin"), QStringLiteral("3-sub/b.bin"),
+                            QStringLiteral("3-sub/c.bin"), QStringLiteral("4.bin")};
+    int round = 0;
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        ++round;
+        const QString prefix = QStringLiteral("f%1-").arg(round);
+        QDir home(this->home().path());
+        const QString top = prefix + QStringLiteral("top");
+        const QString sub = prefix + QStringLiteral("3-sub");
+        ASSERT_TRUE(home.mkpath(top + QStringLiteral("/") + sub));
+        QMap<QString, QByteArray> contents; // by name
+        QMap<QString, QString> parentOf;    // a file's collection, by name
+        QStringList order;                  // file names, in the order they are taken
+        QString failingName;
+        for (int i = 0; i < files.size(); ++i) {
+            const QString& relative = files.at(i);
+            const bool within = relative.startsWith(QStringLiteral("3-sub/"));
+            const QString name = prefix + relative.section(QLatin1Char('/'), -1);
+            const QString path = home.filePath(top + QStringLiteral("/") +
+                                               (within ? sub + QStringLiteral("/") : QString()) + name);
+            contents.insert(name, contentOf(1024 * 1024 + 4096 * (round * 16 + i), round * 16 + i));
+            parentOf.insert(name, within ? sub : top);
+            order << name;
+            if (relative == QLatin1String(row.failing))
+                failingName = name;
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(contents.value(name));
+        }
+        const QString after = prefix + QStringLiteral("z.bin");
+        contents.insert(after, contentOf(1024 * 1024 + 4096 * (round * 16 + 9), round * 16 + 9));
+        parentOf.insert(after, QString());
+        order << after;
+        {
+            QFile file(home.filePath(after));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(contents.value(after));
+        }
+
+        const qint64 size = contents.value(failingName).size();
+        localservice::Fault fault{
+            row.kind == FaultKind::Refused ? localservice::Fault::Status : localservice::Fault::CutChunk,
+            QStringLiteral("PUT"), kCreateSession, row.kind == FaultKind::Refused ? 1 : 100000, 403};
+        fault.header = QStringLiteral("Content-Range");
+        fault.headerPattern = QStringLiteral("^bytes 1048576-\\d+/%1$").arg(size);
+        const QString cause =
+            row.kind == FaultKind::Refused
+                ? TQLocalizedStrings::localizedStringForKey(QStringLiteral("ChangeDeniedError"))
+                : TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFailedTriesError")).arg(6);
+        m_account.service.clearFaults();
+        m_account.service.clearJournal();
+        m_account.service.addFault(fault);
+
+        // What did not arrive: the entries after the failing one, inside out, then the file after the
+        // folder; a folder within that was not reached is named as one.
+        const bool deep = parentOf.value(failingName) == sub;
+        const qsizetype failingAt = order.indexOf(failingName);
+        const QStringList arrived = order.mid(0, failingAt);
+        QStringList notTried = order.mid(failingAt + 1);
+        if (!deep)
+            notTried = QStringList{sub, prefix + QStringLiteral("4.bin"), after};
+        const auto quoted = [](const QStringList& list) {
+            QStringList each;
+            for (const QString& name : list)
+                each << StringTable::format(QStringLiteral("FailedItem"), name);
+            return each.join(QStringLiteral(", "));
+        };
+        const QString said =
+            StringTable::format(QStringLiteral("FailedUploadFiles"),
+                                StringTable::format(QStringLiteral("FailedItem"), failingName)) +
+            QStringLiteral(": ") + cause + QLatin1Char(' ') +
+            StringTable::format(QStringLiteral("UploadFilesNotTried"), quoted(notTried)) + QLatin1Char(' ') +
+            StringTable::format(QStringLiteral("UploadFilesArrived"), quoted(arrived));
+
+        banner->hideNotificationArea();
+        banner->setMessage(QStringLiteral("waiting"));
+        drop({home.filePath(top), home.filePath(after)});
+        ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(said); }, 30000))
+            << banner->plainText().toStdString() << "\nexpected: " << said.toStdString();
+        const QString shown = banner->plainText();
+        EXPECT_TRUE(shown.contains(retry)) << shown.toStdString();
+        ASSERT_EQ(titled(top).size(), 1);
+        for (const QString& name : arrived)
+            EXPECT_EQ(titled(name).size(), 1) << name.toStdString();
+
+        m_account.service.clearFaults();
+        m_account.service.clearJournal();
+        ASSERT_TRUE(clickBannerLink(banner, QStringLiteral("retryAction"))) << shown.toStdString();
+        ASSERT_TRUE(waitUntil([&] { return !uploadRequests(QStringLiteral("PUT")).isEmpty(); }, 10000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                for (const QString& name : order)
+                    if (titled(name).isEmpty())
+                        return false;
+                return !TQProgressManager::progressManager()->hasActivity();
+            },
+            30000));
+
+        // One collection each, the folder within inside the folder.
+        const QStringList tops = titled(top);
+        const QStringList subs = titled(sub);
+        ASSERT_EQ(tops.size(), 1);
+        ASSERT_EQ(subs.size(), 1);
+        const QMap<QString, QString> collectionId{{top, tops.first()}, {sub, subs.first()}};
+        EXPECT_EQ(m_account.service.document(subs.first()).parents, QStringList{tops.first()});
+        // Every file once, with its bytes, in its collection.
+        for (const QString& name : std::as_const(order)) {
+            const QStringList there = titled(name);
+            ASSERT_EQ(there.size(), 1) << name.toStdString();
+            const localservice::DocumentSnapshot stored = m_account.service.document(there.first());
+            EXPECT_EQ(md5(stored.content), md5(contents.value(name))) << name.toStdString();
+            const QString parent = parentOf.value(name);
+            EXPECT_EQ(stored.parents,
+                      parent.isEmpty() ? QStringList() : QStringList{collectionId.value(parent)})
+                << name.toStdString();
+        }
+        // Try Again opened sessions only for what was not tried, and resumed the failed file's.
+        QStringList opened;
+        for (const auto& post : uploadRequests(QStringLiteral("POST")))
+            opened << post.headers.value(QStringLiteral("slug"));
+        QStringList expected = order.mid(failingAt + 1);
+        opened.sort();
+        expected.sort();
+        EXPECT_EQ(opened, expected);
+        qint64 resent = 0;
+        for (const auto& put : uploadRequests(QStringLiteral("PUT")))
+            if (put.headers.value(QStringLiteral("content-range")).endsWith(QStringLiteral("/%1").arg(size)))
+                resent += put.bodySize;
+        EXPECT_EQ(resent, size - 1024 * 1024);
+        EXPECT_TRUE(
+            waitUntil([&] { return !banner->plainText().contains(retry) || !banner->isShown(); }, 5000))
+            << banner->plainText().toStdString();
+    }
+}
+
 } // namespace
 } // namespace tavrel::test

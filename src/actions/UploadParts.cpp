@@ -1,0 +1,86 @@
+#include "actions/UploadParts.h"
+
+#include "actions/TransferKeys.h"
+#include "pipeline/VUvodozuHandler.h"
+#include "platform/gdata/GDataResumableUpload.h"
+
+namespace tavrel {
+
+namespace {
+
+QVariantList valuesOf(const QList<QUrl>& urls)
+{
+    QVariantList values;
+    for (const QUrl& url : urls)
+        values.append(url);
+    return values;
+}
+
+} // namespace
+
+bool UploadParts::hasParts(const Error& error)
+{
+    return error.userInfo().contains(TransferKeys::kUploadToRetry);
+}
+
+QList<QUrl> UploadParts::urls(const QVariant& list)
+{
+    QList<QUrl> found;
+    for (const QVariant& url : list.toList())
+        found.append(url.toUrl());
+    return found;
+}
+
+Error UploadParts::withParts(const Error& error, const QList<QUrl>& items, qsizetype failed,
+                             const QList<QUrl>& arrived, const QVariantMap& collections)
+{
+    const QVariantMap info = error.userInfo();
+    const QList<QUrl> after = items.mid(failed + 1);
+    QList<QUrl> allArrived = arrived;
+    QUrl failedFile;
+    QList<QUrl> notTried;
+    QList<QUrl> retry;
+    QVariantMap sessions;
+    QVariantMap targets;
+    if (hasParts(error)) {
+        // A folder that stopped inside: its own parts, then the items after it here.
+        allArrived += urls(info.value(TransferKeys::kUploadArrived));
+        failedFile = info.value(TransferKeys::kUploadFailed).toUrl();
+        notTried = urls(info.value(TransferKeys::kUploadNotTried));
+        retry = urls(info.value(TransferKeys::kUploadToRetry));
+        sessions = info.value(TransferKeys::kUploadSessions).toMap();
+        targets = info.value(TransferKeys::kUploadTargets).toMap();
+    } else {
+        failedFile = items.at(failed);
+        // The session the service may hold of the failed file is asked first on a try again. One it
+        // forgot after all of the file went out can tell nothing more, and a new upload might make the
+        // document twice: that file is not sent again.
+        const QVariant session = info.value(GDataResumableUpload::kSessionKey);
+        const bool forgotten =
+            info.value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool() && !session.isValid();
+        if (!forgotten)
+            retry.append(failedFile);
+        if (session.isValid())
+            sessions.insert(failedFile.toString(),
+                            QVariantMap{{TransferKeys::kSessionURL, session},
+                                        {TransferKeys::kSessionAllSent,
+                                         info.value(GDataResumableUpload::kAllSentKey).toBool()}});
+    }
+    notTried += after;
+    retry += after;
+    for (const QUrl& url : std::as_const(retry))
+        if (const QVariant collection = collections.value(url.toString());
+            collection.isValid() && !targets.contains(url.toString()))
+            targets.insert(url.toString(), collection);
+
+    Error told = error;
+    told.setUserInfoValue(TransferKeys::kUploadArrived, valuesOf(allArrived));
+    told.setUserInfoValue(TransferKeys::kUploadFailed, failedFile);
+    told.setUserInfoValue(TransferKeys::kUploadNotTried, valuesOf(notTried));
+    told.setUserInfoValue(TransferKeys::kUploadToRetry, valuesOf(retry));
+    told.setUserInfoValue(TransferKeys::kUploadSessions, sessions);
+    told.setUserInfoValue(TransferKeys::kUploadTargets, targets);
+    return told;
+}
+
+} // namespace tavrel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/runtime/Error.h"
+
+#include <QList>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace tavrel {
+
+// The parts of an upload of several items that stopped at one ("UploadFiles", and a folder's content in
+// "UploadFolderAndContent"), named in the error's user info (TransferKeys::kUploadArrived ...): what
+// arrived, the file that failed, what was not tried, what a try again sends, the sessions it asks first,
+// and the collection each item to send goes in. A failing item that is itself a folder stopped at one of
+// its entries: its parts come first, so a try again sends only the entries that did not arrive, into
+// the collection already made for them, at any depth.
+class UploadParts
+{
+public:
+    // `error` of the item at `failed` of `items` (the URLs of one level's steps, in order), with the items
+    // that arrived before it; `collections` maps an item's URL (as text) to the collection it goes in,
+    // when not the request's own. The words of `error` are left as they are.
+    static Error withParts(const Error& error, const QList<QUrl>& items, qsizetype failed,
+                           const QList<QUrl>& arrived, const QVariantMap& collections);
+    static bool hasParts(const Error& error);
+    static QList<QUrl> urls(const QVariant& list);
+};
+
+} // namespace tavrel
