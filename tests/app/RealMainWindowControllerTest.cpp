@@ -59,9 +59,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextBrowser>
 #include <QWidget>
+#include <functional>
 
 namespace tavrel::test {
 namespace {
@@ -85,6 +87,28 @@ protected:
             return {};
         file.write("content of " + name.toUtf8());
         return file.fileName();
+    }
+    // Data folders that hold none of the machine's applications but all of its kinds of file. Qt reads
+    // the folders of its kinds again only seconds after they change, so with folders without them a
+    // file's kind would be named one way or the other by when it is asked.
+    QByteArray dataDirsWithoutApplications()
+    {
+        QStringList dirs;
+        QStringList machine = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+        machine.removeAll(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        for (const QString& dir : std::as_const(machine)) {
+            const QString kinds = QDir(dir).filePath(QStringLiteral("mime"));
+            if (!QFileInfo(kinds).isDir())
+                continue;
+            const QString share =
+                QDir(home().path()).filePath(QStringLiteral("no-share-%1").arg(dirs.size()));
+            if (QDir().mkpath(share) && QFile::link(kinds, QDir(share).filePath(QStringLiteral("mime"))))
+                dirs.append(share);
+        }
+        // An empty list would be the machine's own folders.
+        if (dirs.isEmpty())
+            dirs.append(QDir(home().path()).filePath(QStringLiteral("no-share")));
+        return QFile::encodeName(dirs.join(QLatin1Char(':')));
     }
     // The window's All Items list.
     TQAllItemsController* allItemsList() const
@@ -411,7 +435,7 @@ TEST_F(RealMainWindowControllerTest, ADocumentThatNoApplicationOpensSaysSoAndOff
     const QString bin = QDir(home().path()).filePath(QStringLiteral("bin"));
     ASSERT_TRUE(QDir().mkpath(bin));
     qputenv("PATH", QFile::encodeName(bin));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(home().path() + QStringLiteral("/no-share")));
+    qputenv("XDG_DATA_DIRS", dataDirsWithoutApplications());
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home().path() + QStringLiteral("/no-config")));
     const auto writeScript = [](const QString& file, const QByteArray& body) {
         QFile script(file);
@@ -498,7 +522,7 @@ TEST_F(RealMainWindowControllerTest, TheDesktopOpenersAnswerReachesTheBannerHowe
     const QString bin = QDir(home().path()).filePath(QStringLiteral("bin"));
     ASSERT_TRUE(QDir().mkpath(bin));
     qputenv("PATH", QFile::encodeName(bin));
-    qputenv("XDG_DATA_DIRS", QFile::encodeName(home().path() + QStringLiteral("/no-share")));
+    qputenv("XDG_DATA_DIRS", dataDirsWithoutApplications());
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(home().path() + QStringLiteral("/no-config")));
     const QString asked = QDir(home().path()).filePath(QStringLiteral("asked.txt"));
     const QString stop = QDir(home().path()).filePath(QStringLiteral("stop"));
@@ -547,19 +571,30 @@ TEST_F(RealMainWindowControllerTest, TheDesktopOpenersAnswerReachesTheBannerHowe
     const auto said = [&](const QString& cause) {
         return StringTable::format(QStringLiteral("ActionFailedWithCause"), failed, cause);
     };
-    const QString noApplicationForKind = said(
-        TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoApplicationForKindError"))
-            .arg(QMimeDatabase().mimeTypeForName(QStringLiteral("application/pdf")).comment()));
+    // The kind of the copy the opener was asked to open last, as this machine names it.
+    const auto noApplicationForKind = [&] {
+        QFile file(asked);
+        const QString copy =
+            file.open(QIODevice::ReadOnly)
+                ? QString::fromLocal8Bit(file.readAll()).trimmed().section(QLatin1Char('\n'), -1)
+                : QString();
+        return said(
+            TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoApplicationForKindError"))
+                .arg(QMimeDatabase().mimeTypeForFile(copy).comment()));
+    };
     // The copy's name follows; the words before it are the cause.
-    const QString noApplication =
-        said(TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoApplicationError"))
-                 .section(QStringLiteral("%1"), 0, 0));
+    const auto noApplication = [&] {
+        return said(
+            TQLocalizedStrings::localizedStringForKey(QStringLiteral("OpenDocumentNoApplicationError"))
+                .section(QStringLiteral("%1"), 0, 0));
+    };
     const QStringList anotherApplication{OpenWithOtherAction::kName, QStringLiteral("moreDetail")};
     struct Row
     {
         const char* name;
         QByteArray answer; // the opener's, after it noted that it was asked
-        QString said;      // how the banner begins; empty: nothing is said
+        // How the banner begins, once the opener was asked; none: nothing is said.
+        std::function<QString()> said;
         QStringList offered;
     };
     const QList<Row> rows = {
@@ -584,7 +619,7 @@ TEST_F(RealMainWindowControllerTest, TheDesktopOpenersAnswerReachesTheBannerHowe
         const auto ended = [&] { return timesAsked() > before && DesktopOpener::runningCount() == running; };
         doubleClickTheRow();
         ASSERT_TRUE(waitUntil([&] { return timesAsked() > before; }, 20000)) << "the opener was asked";
-        if (row.said.isEmpty()) {
+        if (!row.said) {
             // Longer than the slow opener above takes to answer: it is still running, and unreported.
             EXPECT_FALSE(waitUntil([&] { return ended() || banner->plainText() != idle; }, 5000))
                 << banner->plainText().toStdString();
@@ -595,8 +630,9 @@ TEST_F(RealMainWindowControllerTest, TheDesktopOpenersAnswerReachesTheBannerHowe
             EXPECT_EQ(banner->plainText(), idle);
             continue;
         }
-        ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(row.said); }, 20000))
-            << banner->plainText().toStdString();
+        const QString expected = row.said();
+        ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(expected); }, 20000))
+            << banner->plainText().toStdString() << "\nexpected: " << expected.toStdString();
         EXPECT_TRUE(ended());
         EXPECT_EQ(offered(), row.offered) << banner->plainText().toStdString();
         EXPECT_FALSE(banner->plainText().contains(StringTable::text(QStringLiteral("Retry"))));
