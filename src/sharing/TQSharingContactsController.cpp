@@ -466,9 +466,16 @@ bool TQSharingContactsController::insertLinkRow()
     const QString link = entry ? entry->alternateLink() : QString();
     if (link.isEmpty())
         return false;
-    for (const Row& row : std::as_const(m_container))
-        if (row.isLink())
+    for (Row& row : m_container) {
+        if (!row.isLink())
+            continue;
+        // A link removed while the rows were held comes back at its place.
+        if (!row.removed)
             return false;
+        row.removed = false;
+        row.link = link;
+        return true;
+    }
     m_container.insert(linkRowPosition(), Row{nullptr, link});
     return true;
 }

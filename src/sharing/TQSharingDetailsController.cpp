@@ -117,7 +117,7 @@ QString TQSharingDetailsController::linkText() const
 bool TQSharingDetailsController::insertLinkRow()
 {
     for (const Row& row : container())
-        if (row.isLink())
+        if (row.isLink() && !row.removed)
             return false;
     QString link = linkText();
     if (link.isEmpty()) {
@@ -130,6 +130,13 @@ bool TQSharingDetailsController::insertLinkRow()
     }
     if (link.isEmpty())
         return false;
+    // A link removed while the rows were held comes back at its place.
+    for (Row& row : mutableContainer()) {
+        if (row.isLink()) {
+            row = Row{nullptr, link};
+            return true;
+        }
+    }
     mutableContainer().insert(0, Row{nullptr, link});
     return true;
 }

@@ -1,4 +1,5 @@
 #include "SharingDialogsFixture.h"
+#include "controls/BasicPopUpButton.h"
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQContactTableCell.h"
 #include "controls/TQDynamicTableView.h"
@@ -16,7 +17,9 @@
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
@@ -315,6 +318,39 @@ TEST_F(DoubleClickedRemovalsTest, ARemovedRowWaitsForTheAnswerAndComesBackWhenRe
     EXPECT_EQ(rowNames(list).at(2), refused);
     EXPECT_FALSE(list->rowsModel()->rows().value(2).removed);
     EXPECT_TRUE(list->rowsModel()->rows().value(2).removable);
+    test::leaveWidget(viewport);
+}
+
+// The link removed, then given again from the pop-up while the rows are held: its row comes back where
+// it stood, with its button.
+TEST_F(DoubleClickedRemovalsTest, ALinkGivenBackWhileTheRowsAreHeldComesBackInPlace)
+{
+    const QString team = QStringLiteral("document:team");
+    TQSharingContactsController3* list = peopleOf(team);
+    ASSERT_TRUE(test::waitUntil([&] { return rowNames(list).size() == 5; }, 5000));
+    const QStringList before = rowNames(list);
+    ASSERT_EQ(before.at(1), QStringLiteral("link"));
+    QWidget* viewport = list->dynamicTable()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, removeButtonOf(list, 1));
+    settle(list);
+    ASSERT_FALSE(linkAtService(team));
+    ASSERT_TRUE(list->rowsModel()->rows().value(1).removed);
+
+    BasicPopUpButton* privacy = list->privacySettings();
+    QTest::mouseClick(privacy, Qt::LeftButton, {}, privacy->rect().center());
+    QMenu* menu = privacy->menu();
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }, 5000));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(1)).center());
+    // At once, as a link chosen always shows.
+    EXPECT_FALSE(list->rowsModel()->rows().value(1).removed);
+    settle(list);
+
+    EXPECT_TRUE(linkAtService(team));
+    EXPECT_EQ(rowNames(list).join(u' ').toStdString(), before.join(u' ').toStdString());
+    const PermissionRowsModel::Row link = list->rowsModel()->rows().value(1);
+    EXPECT_TRUE(link.isLink());
+    EXPECT_FALSE(link.removed);
+    EXPECT_TRUE(link.removable);
     test::leaveWidget(viewport);
 }
 
