@@ -180,6 +180,8 @@ bool TokenField::eventFilter(QObject* watched, QEvent* event)
             removeToken(m_selected);
             return true;
         }
+        if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+            return false;
         // Typing goes on in the entry; the token is no longer chosen.
         selectToken(-1);
         if (key == Qt::Key_Escape)
