@@ -7,8 +7,10 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <arpa/inet.h>
+#include <csignal>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -376,6 +378,39 @@ TEST_F(TransferTest, UploadsCreateConvertOrUpdateAsAsked)
     auto stale = send("PUT", "/feeds/upload/create-session/default/private/full/" + existingPath, {},
                       {{"If-Match", "\"stale\""}, {"X-Upload-Content-Length", "3"}});
     EXPECT_EQ(stale->status, 412);
+}
+
+// A chunk passes through a file of its own on its way to the session's: when the disk refuses it, the
+// chunk is answered 503 and none of it is kept; sent again, it arrives whole.
+TEST_F(TransferTest, AChunkTheDiskRefusesIsRefusedWholeAndCanBeSentAgain)
+{
+    const std::string data = payload(3 << 20);
+    const std::string session =
+        startSession("POST", "/feeds/upload/create-session/default/private/full?convert=false",
+                     "application/zip", data.size());
+    // No file of this process may grow past 1 MiB, as on a disk that is full.
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = 1 << 20;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto refused = putChunk(session, data, 0, data.size(), "application/zip");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(m_service.uploadBytesHeld(), 0);
+    auto where = putChunk(session, {}, 0, data.size());
+    ASSERT_TRUE(where);
+    EXPECT_EQ(where->status, 308);
+    EXPECT_FALSE(where->has_header("Range")) << where->get_header_value("Range");
+
+    auto done = putChunk(session, data, 0, data.size(), "application/zip");
+    ASSERT_TRUE(done);
+    ASSERT_EQ(done->status, 201) << done->body.substr(0, 300);
+    const QString rid = QString::fromUtf8(parse(done->body).child("entry").child_value("gd:resourceId"));
+    EXPECT_EQ(m_service.document(rid).content, QByteArray::fromStdString(data));
 }
 
 TEST_F(TransferTest, AbandonedSessionsOfAnAccountHoldNoMoreThanItsCap)
