@@ -1,5 +1,7 @@
 #include "DocumentChangesFixture.h"
+#include "actions/DocumentActions.h"
 
+#include <QFile>
 #include <pugixml.hpp>
 
 namespace tavrel::test {
@@ -95,6 +97,37 @@ TEST_F(BatchElementsTest, AnEntryReReadByABatchSendsNoneOfItsBatchElementsAgain)
     }
     EXPECT_EQ(puts, 2) << "the rename and the restore";
     EXPECT_GE(batches, 4) << "the stars, the trash and their re-reads";
+}
+
+// The service answers a new revision with the entry as it stood before, its ETag included. The record
+// keeps the ETag the document has now, so the star and the trash sent after the revision go through.
+TEST_F(BatchElementsTest, AStarAndATrashAfterARevisionGoWithTheDocumentsCurrentETag)
+{
+    const QString alpha = QStringLiteral("document:alpha");
+    const QString path = home().path() + QStringLiteral("/Alpha.txt");
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.write("Alpha, revised");
+    saved.close();
+    const QString before = record(alpha)->eTag();
+    ActionRequester revised;
+    ASSERT_TRUE(runAction(
+        QStringLiteral("UploadRevision"), revised,
+        {{QStringLiteral("documentEntity"), recordValue(alpha)}, {QStringLiteral("filePath"), path}}));
+    ASSERT_TRUE(revised.error().isNull()) << revised.error().localizedDescription().toStdString();
+    ASSERT_EQ(m_account.service.document(alpha).content, "Alpha, revised");
+    EXPECT_NE(record(alpha)->eTag(), before);
+
+    ActionRequester starred;
+    ASSERT_TRUE(runAction(DocumentActions::star({}, recordValues({alpha}), true), starred));
+    EXPECT_TRUE(starred.error().isNull()) << starred.error().localizedDescription().toStdString();
+    EXPECT_TRUE(record(alpha)->isStarred());
+    ActionRequester trashed;
+    ASSERT_TRUE(runAction(DocumentActions::trash({}, recordValues({alpha})), trashed));
+    EXPECT_TRUE(trashed.error().isNull()) << trashed.error().localizedDescription().toStdString();
+    EXPECT_TRUE(record(alpha)->isTrashed());
+    for (const localservice::JournalEntry& request : journal())
+        EXPECT_NE(request.status, 412) << request.method.toStdString() << ' ' << request.path.toStdString();
 }
 
 } // namespace tavrel::test

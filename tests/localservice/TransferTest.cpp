@@ -380,6 +380,39 @@ TEST_F(TransferTest, UploadsCreateConvertOrUpdateAsAsked)
     EXPECT_EQ(stale->status, 412);
 }
 
+// As recorded: the last chunk of new content is answered with the entry as it stood before, the ETag the
+// request named included; the document's own ETag changed all the same, and a later read shows it.
+TEST_F(TransferTest, NewContentIsAnsweredWithTheETagItReplaced)
+{
+    const QString rid = m_service.addDocument(QStringLiteral("Notes"), QStringLiteral("file"));
+    const std::string entryPath = "/feeds/default/private/full/" + QUrl::toPercentEncoding(rid).toStdString();
+    const std::string sessionPath =
+        "/feeds/upload/create-session/default/private/full/" + QUrl::toPercentEncoding(rid).toStdString();
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "If-Match: the entry's ETag" : "If-Match: *");
+        auto before = get(entryPath);
+        ASSERT_TRUE(before);
+        const std::string etag = before->get_header_value("ETag");
+        ASSERT_FALSE(etag.empty());
+        const std::string data = payload(named ? 700 : 900);
+        const std::string session =
+            startSession("PUT", sessionPath, "text/plain", data.size(), {{"If-Match", named ? etag : "*"}});
+        auto answer = putChunk(session, data, 0, data.size(), "text/plain");
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, 200) << answer->body;
+        EXPECT_EQ(answer->get_header_value("ETag"), etag);
+        EXPECT_EQ(parse(answer->body).child("entry").attribute("gd:etag").value(), etag);
+
+        EXPECT_EQ(m_service.document(rid).content, QByteArray::fromStdString(data));
+        auto after = get(entryPath);
+        ASSERT_TRUE(after);
+        EXPECT_NE(after->get_header_value("ETag"), etag) << "the answer's was already stale";
+        auto stale = send("PUT", entryPath, before->body, {{"If-Match", etag}});
+        ASSERT_TRUE(stale);
+        EXPECT_EQ(stale->status, 412);
+    }
+}
+
 // A chunk passes through a file of its own on its way to the session's: when the disk refuses it, the
 // chunk is answered 503 and none of it is kept; sent again, it arrives whole.
 TEST_F(TransferTest, AChunkTheDiskRefusesIsRefusedWholeAndCanBeSentAgain)

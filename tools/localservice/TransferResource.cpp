@@ -396,6 +396,9 @@ Response TransferResource::complete(Upload done, QString* rid)
         State::Doc* d = m_state.doc(done.rid);
         if (!d)
             return Response::text(404, "Not Found");
+        // The service answers new content with the entry as it stood before, its ETag included; only a
+        // later read shows the one the change gave it.
+        Response answer = m_documents.entryResponse(200, *d, expand);
         d->content = std::move(content);
         if (!State::isNative(d->kind))
             d->mime = done.mime;
@@ -408,7 +411,7 @@ Response TransferResource::complete(Upload done, QString* rid)
         m_state.touch(*d);
         if (rid)
             *rid = d->rid;
-        return m_documents.entryResponse(200, *d, expand);
+        return answer;
     }
     QString kind = done.convert ? nativeKindForUpload(done.mime) : QString();
     if (kind.isEmpty())
