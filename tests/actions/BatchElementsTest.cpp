@@ -128,6 +128,20 @@ TEST_F(BatchElementsTest, AStarAndATrashAfterARevisionGoWithTheDocumentsCurrentE
     EXPECT_TRUE(record(alpha)->isTrashed());
     for (const localservice::JournalEntry& request : journal())
         EXPECT_NE(request.status, 412) << request.method.toStdString() << ' ' << request.path.toStdString();
+
+    // The entry cannot be read again: the revision is in all the same, and said so.
+    m_account.service.addFault({localservice::Fault::Status, QStringLiteral("GET"),
+                                QStringLiteral("^/feeds/default/private/expandAcl/document:alpha$"), 1, 404});
+    saved.open(QIODevice::WriteOnly);
+    saved.write("Alpha, revised again");
+    saved.close();
+    ActionRequester unread;
+    ASSERT_TRUE(runAction(
+        QStringLiteral("UploadRevision"), unread,
+        {{QStringLiteral("documentEntity"), recordValue(alpha)}, {QStringLiteral("filePath"), path}}));
+    EXPECT_TRUE(unread.error().isNull()) << unread.error().localizedDescription().toStdString();
+    EXPECT_EQ(m_account.service.document(alpha).content, "Alpha, revised again");
+    EXPECT_EQ(journal().last().status, 404) << "the read after the revision";
 }
 
 } // namespace tavrel::test
