@@ -500,6 +500,9 @@ TEST_F(TransferTest, TwoLargeUploadsWrittenInTurnsBothArriveWhileMemoryStaysBoun
     constexpr qint64 kTotal = qint64(150) << 20;
     constexpr qint64 kChunk = qint64(8) << 20;
     const std::string create = "/feeds/upload/create-session/default/private/full?convert=false";
+    // The last chunk makes a 150 MiB document; on a loaded machine that takes longer than an answer
+    // the other tests wait for.
+    m_client->set_read_timeout(120);
     struct Upload
     {
         std::string session;
