@@ -194,6 +194,7 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
     const QString ra = add(QStringLiteral("Star Back A")), rb = add(QStringLiteral("Star Back B"));
     const QString ha = add(QStringLiteral("Share Back A")), hb = add(QStringLiteral("Share Back B"));
     const QString pa = add(QStringLiteral("Share A")), pb = add(QStringLiteral("Share B"));
+    const QString ps = add(QStringLiteral("Share Alone"));
     const QString va = add(QStringLiteral("Link A")), vb = add(QStringLiteral("Link B"));
     const QString box = add(QStringLiteral("Box"), QStringLiteral("folder"));
     const QString ka = add(QStringLiteral("Boxed A"), QStringLiteral("document"), box),
@@ -485,6 +486,18 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
              for (const QString& id : {pa, pb})
                  EXPECT_TRUE(accessList(id).contains(QStringLiteral("pat@example.org=writer")));
          }},
+        {"share one, its re-read fails after its change",
+         [&] { service.addFault(failing(QStringLiteral("POST"), batch)); },
+         [&] { ask(DocumentActions::setPermissions({}, records({ps}), {writer})); },
+         StringTable::format(QStringLiteral("FailedReadBack"), item(QStringLiteral("Share Alone"))) +
+             QStringLiteral(": ") + unexpected,
+         [&] { EXPECT_TRUE(accessList(ps).contains(QStringLiteral("pat@example.org=writer"))); }, nothing,
+         [&] {
+             // Only read back.
+             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(ps)).size(), 0);
+             EXPECT_EQ(sent(QStringLiteral("POST"), batch).size(), 1);
+         },
+         [&] { EXPECT_TRUE(accessList(ps).contains(QStringLiteral("pat@example.org=writer"))); }},
         {"anyone with the link for two, the second fails",
          [&] { service.addFault(failing(QStringLiteral("POST"), accessBatch(vb))); },
          [&] {
