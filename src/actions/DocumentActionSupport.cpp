@@ -75,6 +75,22 @@ GDataEntryDocPtr DocumentActionSupport::documentEntryFrom(const QVariant& value)
     return GDataResultValues::objectFromValue<GDataEntryDocBase>(value);
 }
 
+QVariantList DocumentActionSupport::recordsNotAnswered(const QVariantList& records, const QVariant& answered)
+{
+    QSet<QString> done;
+    for (const QVariant& value : answered.toList()) {
+        if (const auto record = documentFrom(value))
+            done.insert(record->identifier());
+        else if (const auto entry = GDataResultValues::objectFromValue<GDataEntryBase>(value))
+            done.insert(FileEntryAbstract::identifierFromGDataIdentifier(entry->identifier()));
+    }
+    QVariantList rest;
+    for (const QVariant& value : records)
+        if (const auto record = documentFrom(value); record && !done.contains(record->identifier()))
+            rest.append(value);
+    return rest;
+}
+
 QList<TQACLEntry> DocumentActionSupport::aclEntriesFrom(const QVariant& value, bool* ok)
 {
     QList<TQACLEntry> entries;

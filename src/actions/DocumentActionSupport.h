@@ -35,6 +35,10 @@ public:
     // The entry inside a result's "feed", or nothing.
     static GDataEntryDocPtr documentEntryFrom(const QVariant& value);
 
+    // The records (in order) whose entries are not among those a batch answered as done (entries or
+    // records): what remains of the batch.
+    static QVariantList recordsNotAnswered(const QVariantList& records, const QVariant& answered);
+
     // The people of "ACLEntries": a list of TQACLEntry values (or shared pointers to them); `ok` tells
     // whether the value was a list at all.
     static QList<TQACLEntry> aclEntriesFrom(const QVariant& value, bool* ok = nullptr);

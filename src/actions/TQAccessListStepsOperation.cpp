@@ -5,6 +5,7 @@
 #include "actions/TQdmhFetchAccessListOperation.h"
 #include "actions/TransferKeys.h"
 #include "actions/dmhFetchDocument.h"
+#include "pipeline/RequestRemainder.h"
 
 namespace tavrel {
 
@@ -12,6 +13,8 @@ namespace {
 
 const QString kFetchFeed = QStringLiteral("FetchFeed");
 const QString kFetchDocument = QStringLiteral("FetchDocument");
+const QString kFeedURL = QStringLiteral("feedURL");
+const QString kFeedACL = QStringLiteral("feedACL");
 
 } // namespace
 
@@ -36,11 +39,16 @@ void TQAccessListStepsOperation::setup()
 {
     const QVariantMap arguments = stepsReportProgress() ? this->arguments() : QVariantMap();
     QList<TQOperationPtr> steps;
-    if (auto step =
-            makeStep(kFetchFeed, &TQAccessListStepsOperation::fetchFeedDidFinishWithResult, arguments))
-        steps.append(step);
-    if (auto step = makeStep(changeAction(), changeAnswer(), arguments))
-        steps.append(step);
+    // A change an earlier run made is only read back.
+    if (!changeAlreadyMade()) {
+        if (auto step =
+                makeStep(kFetchFeed, &TQAccessListStepsOperation::fetchFeedDidFinishWithResult, arguments))
+            steps.append(step);
+        if (auto step = makeStep(changeAction(), changeAnswer(), arguments)) {
+            setChangeStep(step);
+            steps.append(step);
+        }
+    }
     if (auto step = makeStep(kFetchDocument, &TQAccessListStepsOperation::fetchDocumentDidFinishWithResults,
                              arguments))
         steps.append(step);
@@ -57,10 +65,10 @@ void TQAccessListStepsOperation::willStartOperation(const TQOperationPtr& operat
             DocumentActionSupport::documentFrom(arguments.value(TransferKeys::kDocumentEntity));
         if (const QUrl url = record ? TQdmhFetchAccessListOperation::pagedAccessListURL(*record) : QUrl();
             url.isValid())
-            arguments.insert(QStringLiteral("feedURL"), url);
+            arguments.insert(kFeedURL, url);
     } else if (operation->name() == changeAction()) {
         if (const GDataFeedPtr feed = fetchedFeed())
-            arguments.insert(QStringLiteral("feedACL"), GDataResultValues::valueForObject(feed));
+            arguments.insert(kFeedACL, GDataResultValues::valueForObject(feed));
     } else if (operation->name() == kFetchDocument && listInPages()) {
         // Inline, the list would pass it again: the document comes without it, the list on its own.
         arguments.insert(dmhFetchDocument::kWithoutAccessListKey, true);
@@ -86,6 +94,19 @@ void TQAccessListStepsOperation::fetchDocumentDidFinishWithResults(const QVarian
         if (const auto record = DocumentActionSupport::documentFrom(result))
             TQdmhFetchAccessListOperation::fetchAccessLists(session(), {record});
     stepDidAnswerKeepingRecord(result, error, m_fetchedDocument);
+}
+
+Error TQAccessListStepsOperation::errorForCaller() const
+{
+    Error error = TQStepChainOperation::errorForCaller();
+    // What the steps learnt on the way is read again by a later run.
+    if (RequestRemainder::carriesRemainder(error)) {
+        RequestRemainder rest = RequestRemainder::remainderOf(error);
+        for (const QString& key : {kFeedURL, kFeedACL, dmhFetchDocument::kWithoutAccessListKey})
+            rest.parameters.remove(key);
+        error = RequestRemainder::withRemainder(error, rest, RequestRemainder::doneOf(error));
+    }
+    return error;
 }
 
 bool TQAccessListStepsOperation::listInPages() const

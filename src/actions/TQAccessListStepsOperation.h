@@ -11,7 +11,8 @@ namespace tavrel {
 // re-read the document into the store ("FetchDocument"). The keys each step is given accumulate in
 // the operation's arguments. A missing address or list is left out, so the step refuses (701). A list
 // longer than a page is not asked for inline again: the document is re-read without it, and the list
-// read and stored on its own ("FetchAccessList").
+// read and stored on its own ("FetchAccessList"). A change made before the re-read failed is only read
+// back by a later run (TQStepChainOperation).
 class TQAccessListStepsOperation : public TQStepChainOperation
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ protected:
     // Whether the steps report their progress to the requester's consumer.
     virtual bool stepsReportProgress() const { return false; }
     QVariant resultForCaller() const override;
+    Error errorForCaller() const override;
 
 private:
     // Whether the list came in more than one page: too long to come back inline with the document.

@@ -1,6 +1,8 @@
 #include "actions/TQStepChainOperation.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/TransferKeys.h"
+#include "pipeline/RequestRemainder.h"
 #include "pipeline/TQActionRequester.h"
 #include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuManager.h"
@@ -55,6 +57,8 @@ void TQStepChainOperation::willStartOperation(const TQOperationPtr& operation)
 void TQStepChainOperation::didFinishOperation(const TQOperationPtr& operation)
 {
     waitUntil([this] { return m_receivedCallback.load() || isCancelled(); }, -1, 50);
+    if (operation == m_changeStep && m_receivedCallback.load() && error().isNull())
+        m_changeMade = true;
     if (!error().isNull())
         for (const TQOperationPtr& remaining : operations())
             if (remaining != operation)
@@ -90,7 +94,65 @@ void TQStepChainOperation::allSuboperationsDidFinish()
 {
     if (isCancelled())
         return;
-    finishWithResult(resultForCaller(), error());
+    finishWithResult(resultForCaller(), errorForCaller());
+}
+
+Error TQStepChainOperation::errorForCaller() const
+{
+    const Error failure = error();
+    const QVariant record = arguments().value(TransferKeys::kDocumentEntity);
+    if (failure.isNull() || !changeWasMade() || !record.isValid())
+        return failure;
+    // The change stands: reading it back is what remains.
+    QVariantMap rest = RequestRemainder::withoutRunKeys(arguments());
+    rest.insert(RequestRemainder::kChangeMadeKey, QVariantList{record});
+    return RequestRemainder::withRemainder(failure, {name(), rest}, {record});
+}
+
+Error TQStepChainOperation::batchErrorForCaller(bool batchFailed, const QVariantList& batched,
+                                                const QVariant& answered, const QStringList& runKeys) const
+{
+    const Error failure = error();
+    if (failure.isNull())
+        return failure;
+    const QVariantMap all = arguments();
+    const QVariantList documents = all.value(TransferKeys::kDocumentEntities).toList();
+    RequestRemainder rest = RequestRemainder::ofArguments(name(), all);
+    for (const QString& key : runKeys)
+        rest.parameters.remove(key);
+    QVariantList done;
+    if (batchFailed) {
+        const QVariantList remaining = DocumentActionSupport::recordsNotAnswered(batched, answered);
+        for (const QVariant& record : documents)
+            if (!RequestRemainder::containsRecord(remaining, record))
+                done.append(record);
+        rest.parameters.insert(TransferKeys::kDocumentEntities, remaining);
+        rest.parameters.remove(RequestRemainder::kChangeMadeKey);
+        if (remaining.isEmpty())
+            rest = {};
+    } else {
+        // The batch was done: only reading the documents back is left.
+        done = documents;
+        rest.parameters.insert(RequestRemainder::kChangeMadeKey, documents);
+    }
+    return RequestRemainder::withRemainder(failure, rest, done);
+}
+
+QVariantList TQStepChainOperation::notYetChanged(const QVariantMap& arguments)
+{
+    const QVariantList made = RequestRemainder::changeMade(arguments);
+    QVariantList rest;
+    for (const QVariant& record : arguments.value(TransferKeys::kDocumentEntities).toList())
+        if (!RequestRemainder::containsRecord(made, record))
+            rest.append(record);
+    return rest;
+}
+
+bool TQStepChainOperation::changeAlreadyMade() const
+{
+    const QVariantMap all = arguments();
+    return RequestRemainder::containsRecord(RequestRemainder::changeMade(all),
+                                            all.value(TransferKeys::kDocumentEntity));
 }
 
 } // namespace tavrel

@@ -18,6 +18,12 @@ namespace tavrel {
 // Subclasses make their steps in setup() with makeStep(), hand them arguments in willStartOperation()
 // (calling this class's version, which sets the step's thread), record each answer with
 // stepDidAnswer() from their callbacks, and say what the requester receives in resultForCaller().
+//
+// A step that fails leaves in its error what remains of the request (RequestRemainder). A chain of one
+// document ("documentEntity") marks the step that changes it on the service (setChangeStep()): when a
+// step after it fails (reading the document back), the change stands, and what remains is this action
+// with the record among "changeMade", from which a later run makes only the steps after the change
+// (changeAlreadyMade() tells setup()).
 class TQStepChainOperation : public TQAggregateOperation
 {
     Q_OBJECT
@@ -29,7 +35,7 @@ public:
     // Waits on this thread's event loop until the step answered; after an error the remaining steps
     // are cancelled.
     void didFinishOperation(const TQOperationPtr& operation) override;
-    // Calls the requester with resultForCaller() and the error, unless cancelled.
+    // Calls the requester with resultForCaller() and errorForCaller(), unless cancelled.
     void allSuboperationsDidFinish() override;
 
 protected:
@@ -62,11 +68,31 @@ protected:
     // The record as a result (nothing for none), read under the state lock.
     QVariant recordResult(const ManagedObjectPtr& slot) const;
     virtual QVariant resultForCaller() const = 0;
+    // The error the requester receives: by default the step's, with what remains once the change of
+    // the chain's document was made.
+    virtual Error errorForCaller() const;
+
+    // The error of a chain whose change is one batch over "documentEntities" (`batched` of them, the
+    // others made by an earlier run), with what remains: after a failed batch, the documents it did not
+    // answer as done; after a failed re-read, reading them all back ("changeMade"). `runKeys` are the
+    // arguments the steps were given that a later run works out again.
+    Error batchErrorForCaller(bool batchFailed, const QVariantList& batched, const QVariant& answered,
+                              const QStringList& runKeys = {}) const;
+    // The documents of the arguments without those whose change an earlier run made.
+    static QVariantList notYetChanged(const QVariantMap& arguments);
+
+    // The step that changes the service, of a chain of one document.
+    void setChangeStep(const TQOperationPtr& step) { m_changeStep = step; }
+    // Whether the arguments say the change of the chain's document was made by an earlier run.
+    bool changeAlreadyMade() const;
+    bool changeWasMade() const { return m_changeMade.load(); }
 
     mutable std::mutex m_stateMutex;
 
 private:
     std::atomic<bool> m_receivedCallback{false};
+    std::atomic<bool> m_changeMade{false};
+    TQOperationPtr m_changeStep;
     Error m_error;
 };
 

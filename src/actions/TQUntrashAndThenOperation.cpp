@@ -2,6 +2,9 @@
 
 #include "actions/DocumentActionSupport.h"
 #include "actions/TransferKeys.h"
+#include "pipeline/RequestRemainder.h"
+
+#include <algorithm>
 
 namespace tavrel {
 
@@ -19,9 +22,16 @@ QVariant TQUntrashAndThenOperation::result() const
 
 void TQUntrashAndThenOperation::setup()
 {
+    const QVariantMap all = arguments();
+    const QVariantList restored = RequestRemainder::changeMade(all);
+    const QVariantList documents = all.value(TransferKeys::kDocumentEntities).toList();
     QList<TQOperationPtr> steps;
-    if (auto step = makeStep(kUntrash, &TQUntrashAndThenOperation::untrashHandlerDidFinishWithResult, {}))
-        steps.append(step);
+    // Documents an earlier run restored are not restored again.
+    if (restored.isEmpty() || std::any_of(documents.cbegin(), documents.cend(), [&](const QVariant& record) {
+            return !RequestRemainder::containsRecord(restored, record);
+        }))
+        if (auto step = makeStep(kUntrash, &TQUntrashAndThenOperation::untrashHandlerDidFinishWithResult, {}))
+            steps.append(step);
     if (auto step = makeStep(secondAction(), &TQUntrashAndThenOperation::starredDidFinishWithResult, {}))
         steps.append(step);
     setOperations(steps);
@@ -31,7 +41,31 @@ void TQUntrashAndThenOperation::willStartOperation(const TQOperationPtr& operati
 {
     TQStepChainOperation::willStartOperation(operation);
     QVariantMap arguments = this->arguments();
-    if (operation->name() != kUntrash && secondStepTakesRestored())
+    // The records an earlier run restored, read in this worker's context.
+    if (!m_begun) {
+        m_begun = true;
+        std::lock_guard lock(m_stateMutex);
+        m_restored = RequestRemainder::changeMade(arguments);
+        if (!m_restored.isEmpty())
+            m_result = m_restored;
+    }
+    if (operation->name() == kUntrash) {
+        QVariantList toRestore;
+        const QVariantList restored = [this] {
+            std::lock_guard lock(m_stateMutex);
+            return m_restored;
+        }();
+        for (const QVariant& record : arguments.value(TransferKeys::kDocumentEntities).toList())
+            if (!RequestRemainder::containsRecord(restored, record))
+                toRestore.append(record);
+        QVariantMap untrash = arguments;
+        untrash.remove(RequestRemainder::kChangeMadeKey);
+        untrash.insert(TransferKeys::kDocumentEntities, toRestore);
+        setStepArguments(operation, untrash);
+        return;
+    }
+    arguments.remove(RequestRemainder::kChangeMadeKey);
+    if (secondStepTakesRestored())
         if (const QVariant restored = result(); restored.isValid())
             arguments.insert(TransferKeys::kDocumentEntities, restored);
     setArguments(arguments);
@@ -41,18 +75,26 @@ void TQUntrashAndThenOperation::willStartOperation(const TQOperationPtr& operati
 void TQUntrashAndThenOperation::didFinishOperation(const TQOperationPtr& operation)
 {
     waitUntil([this] { return receivedCallback() || isCancelled(); }, -1, 50);
-    QVariantMap arguments = operation->arguments();
-    arguments.insert(kManagedObjectContextKey, this->arguments().value(kManagedObjectContextKey));
-    setArguments(arguments);
+    if (operation->name() != kUntrash) {
+        QVariantMap arguments = operation->arguments();
+        arguments.insert(kManagedObjectContextKey, this->arguments().value(kManagedObjectContextKey));
+        setArguments(arguments);
+    }
     TQStepChainOperation::didFinishOperation(operation);
 }
 
 void TQUntrashAndThenOperation::untrashHandlerDidFinishWithResult(const QVariant& result,
                                                                   const QVariant& error)
 {
-    if (!DocumentActionSupport::isError(error)) {
+    {
         std::lock_guard lock(m_stateMutex);
-        m_result = result;
+        // What this run restored joins what an earlier one did, in the order of the documents.
+        for (const QVariant& record : result.toList())
+            if (!RequestRemainder::containsRecord(m_restored, record))
+                m_restored.append(record);
+        m_untrashFailed = DocumentActionSupport::isError(error);
+        if (!m_untrashFailed)
+            m_result = m_restored;
     }
     stepDidAnswer(error);
 }
@@ -64,6 +106,32 @@ void TQUntrashAndThenOperation::starredDidFinishWithResult(const QVariant& resul
         m_result = result;
     }
     stepDidAnswer(error);
+}
+
+Error TQUntrashAndThenOperation::errorForCaller() const
+{
+    const Error failure = error();
+    if (failure.isNull())
+        return failure;
+    bool untrashFailed = false;
+    QVariantList restored;
+    {
+        std::lock_guard lock(m_stateMutex);
+        untrashFailed = m_untrashFailed;
+        restored = m_restored;
+    }
+    // The second step went part way: what remains is what remains of it.
+    if (!untrashFailed && RequestRemainder::carriesRemainder(failure))
+        return failure;
+    RequestRemainder rest;
+    if (untrashFailed) {
+        rest = RequestRemainder::ofArguments(name(), arguments());
+        rest.parameters.insert(RequestRemainder::kChangeMadeKey, restored);
+    } else {
+        // The second step failed as a whole: it is what remains, on the documents it was to change.
+        rest = RequestRemainder::ofArguments(secondAction(), arguments());
+    }
+    return RequestRemainder::withRemainder(failure, rest, restored);
 }
 
 } // namespace tavrel

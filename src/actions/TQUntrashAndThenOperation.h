@@ -7,7 +7,9 @@ namespace tavrel {
 // Restores "documentEntities" ("UntrashDocuments") and then runs a second action on them. Each step
 // gets the operation's arguments as they stand, and the arguments a finished step ran with become the
 // operation's. The requester receives the restored records (or the second step's record when it
-// answers a single one) and the first error.
+// answers a single one) and the first error. What remains after a failure (RequestRemainder): when
+// the restoring failed, this action again, the documents restored already among "changeMade" (a later
+// run does not restore them again); when the second step failed, what remains of that step.
 class TQUntrashAndThenOperation : public TQStepChainOperation
 {
     Q_OBJECT
@@ -26,9 +28,13 @@ protected:
     // Whether the second step works on the restored records rather than the caller's.
     virtual bool secondStepTakesRestored() const = 0;
     QVariant resultForCaller() const override { return result(); }
+    Error errorForCaller() const override;
 
 private:
     QVariant m_result;
+    QVariantList m_restored; // by this run or an earlier one
+    bool m_untrashFailed = false;
+    bool m_begun = false;
 };
 
 } // namespace tavrel

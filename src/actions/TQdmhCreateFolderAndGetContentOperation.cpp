@@ -4,6 +4,7 @@
 #include "actions/TransferSupport.h"
 #include "model/Category.h"
 #include "model/File.h"
+#include "pipeline/RequestRemainder.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/system/TQLog.h"
 #include "platform/system/TemporaryFiles.h"
@@ -27,15 +28,21 @@ void TQdmhCreateFolderAndGetContentOperation::setup()
     m_progress.setConsumer(progressConsumer(), all.value(TransferKeys::kProgressID).toString());
 
     QString parent;
+    m_collectionId = collection->resourceId();
+    // The folder an earlier run of this download made the collection's own in, filled further.
+    const QString earlier = all.value(kTreeFoldersKey).toMap().value(m_collectionId).toString();
     if (all.contains(TransferKeys::kRootFolderURL)) {
         parent = all.value(TransferKeys::kRootFolderURL).toUrl().toLocalFile();
         if (parent.isEmpty() || !QFileInfo(parent).isDir()) {
             m_setupError = TransferSupport::missingFileError(QFileInfo(parent).fileName());
             return;
         }
+    } else if (!earlier.isEmpty() && QFileInfo(earlier).isDir()) {
+        parent = earlier;
     } else {
         parent = TemporaryFiles::URLTempUniqueDirectory().toLocalFile();
     }
+    m_parentFolder = parent;
     // An existing folder of that name is filled further; a file of that name is left alone.
     QString name = TransferSupport::safeFileName(collection->title());
     const QFileInfo existing(QDir(parent).filePath(name));
@@ -51,16 +58,23 @@ void TQdmhCreateFolderAndGetContentOperation::setup()
     result.remove(TransferKeys::kRootFolderURL);
     result.remove(TQOperation::kActionIDKey);
     result.remove(kAncestorsKey);
+    result.remove(kTreeFoldersKey);
+    result.remove(kFilesDoneKey);
     result.insert(TransferKeys::kFileURL, QUrl::fromLocalFile(folder));
     m_result = result;
 
     const bool measured = m_progress.consumerTakesProgress();
     QList<std::shared_ptr<FileEntryAbstract>> entries;
+    // What an earlier run copied here, and the sub-collections it brought whole, stay as they are.
+    m_done = all.value(kFilesDoneKey).toMap().value(folder).toStringList();
     for (const auto& file : collection->files())
-        entries.append(file);
+        if (!m_done.contains(file->resourceId()))
+            entries.append(file);
     QStringList ancestors = all.value(kAncestorsKey).toStringList();
     ancestors.append(collection->resourceId());
     for (const auto& son : collection->sons()) {
+        if (m_done.contains(son->resourceId()))
+            continue;
         if (ancestors.contains(son->resourceId())) {
             TQLog("E: CreateFolderAndGetContent: collection %@ holds one of its own ancestors, %@: not "
                   "followed",
@@ -85,6 +99,8 @@ void TQdmhCreateFolderAndGetContentOperation::setup()
         if (std::dynamic_pointer_cast<Category>(entry)) {
             step.insert(TransferKeys::kRootFolderURL, QUrl::fromLocalFile(folder));
             step.insert(kAncestorsKey, ancestors);
+            if (all.contains(kFilesDoneKey))
+                step.insert(kFilesDoneKey, all.value(kFilesDoneKey));
             added = addStep(QStringLiteral("CreateFolderAndGetContent"), step);
         } else {
             added = addStep(QStringLiteral("GetFile"), step);
@@ -103,8 +119,15 @@ void TQdmhCreateFolderAndGetContentOperation::didFinishOperation(const TQOperati
 {
     QVariant result;
     bool succeeded = false;
-    if (operation->name() != QLatin1String("GetFile") || !stepAnswer(&result, &succeeded) || !succeeded)
+    if (!stepAnswer(&result, &succeeded) || !succeeded)
         return;
+    // A sub-collection whose tree arrived whole is done as one.
+    if (operation->name() != QLatin1String("GetFile")) {
+        if (const auto record = TransferSupport::recordOf<FileEntryAbstract>(
+                result.toMap().value(TransferKeys::kDocumentEntity)))
+            m_done.append(record->resourceId());
+        return;
+    }
     const QUrl copy = result.toMap().value(TransferKeys::kFileURL).toUrl();
     if (!copy.isLocalFile() || m_rootFolder.isEmpty())
         return;
@@ -113,14 +136,34 @@ void TQdmhCreateFolderAndGetContentOperation::didFinishOperation(const TQOperati
     if (!QFile::copy(copy.toLocalFile(), QDir(m_rootFolder).filePath(name)))
         TQLog("E: CreateFolderAndGetContent: Impossible to copy file %@ at url %@", copy.toString(),
               QUrl::fromLocalFile(m_rootFolder).toString());
+    else if (const auto record = TransferSupport::recordOf<FileEntryAbstract>(
+                 result.toMap().value(TransferKeys::kDocumentEntity)))
+        m_done.append(record->resourceId());
 }
 
 void TQdmhCreateFolderAndGetContentOperation::allSuboperationsDidFinish()
 {
     Error error = firstError();
+    if (!error.isNull() && !m_rootFolder.isEmpty()) {
+        // What of the tree arrived, below this folder and inside it, and where it lies.
+        const RequestRemainder below = RequestRemainder::remainderOf(error);
+        QVariantMap done = below.parameters.value(kFilesDoneKey).toMap();
+        done.insert(m_rootFolder, m_done);
+        QVariantMap folders = below.parameters.value(kTreeFoldersKey).toMap();
+        folders.insert(m_collectionId, m_parentFolder);
+        RequestRemainder rest = RequestRemainder::ofArguments(name(), arguments());
+        rest.parameters.insert(kFilesDoneKey, done);
+        rest.parameters.insert(kTreeFoldersKey, folders);
+        error = RequestRemainder::withRemainder(error, rest);
+    }
     if (error.isNull())
         error = m_setupError;
     finishWithResult(m_result, error);
+}
+
+QStringList TQdmhCreateFolderAndGetContentOperation::parameterKeys() const
+{
+    return {TransferKeys::kDocumentEntity, TransferKeys::kRootFolderURL, kTreeFoldersKey, kFilesDoneKey};
 }
 
 void TQdmhCreateFolderAndGetContentOperation::actionWillStart(const QString& action,

@@ -16,6 +16,12 @@ namespace tavrel {
 // "rootFolderURL" plus "fileURL" = the folder; the error is the failing download's, which stops the rest.
 // A sub-collection that is one of its own ancestors (the service's tree holds a cycle) is not followed,
 // nor is one deeper than kMaximumDepth below the first.
+//
+// A download that stopped part way names in its error what remains (RequestRemainder): the same tree,
+// into the folders already made ("treeFolders": a collection's resource id to the folder that holds
+// its own), leaving out the documents already copied there ("filesDone": a folder's path to their
+// resource ids). A later run given them fills the tree further: no folder is made twice and no
+// document arrives twice.
 class TQdmhCreateFolderAndGetContentOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
@@ -23,11 +29,15 @@ public:
     static constexpr int kMaximumDepth = 32;
     // The resource ids of the collections above a step's own, handed to each sub-collection's step.
     static inline const QString kAncestorsKey = QStringLiteral("TQCollectionAncestors");
+    static inline const QString kTreeFoldersKey = QStringLiteral("treeFolders");
+    static inline const QString kFilesDoneKey = QStringLiteral("filesDone");
 
     void setup() override;
     void willStartOperation(const TQOperationPtr& operation) override;
     void didFinishOperation(const TQOperationPtr& operation) override;
     void allSuboperationsDidFinish() override;
+
+    QStringList parameterKeys() const override;
 
     void actionWillStart(const QString& action, const QVariantMap& arguments) override;
     void actionDidFinish(const QString& action, const QVariantMap& arguments) override;
@@ -36,6 +46,9 @@ public:
 
 private:
     QString m_rootFolder;
+    QString m_parentFolder;
+    QString m_collectionId;
+    QStringList m_done; // the resource ids of the documents copied into the folder
     QVariant m_result;
     Error m_setupError;
     TransferProgress m_progress;

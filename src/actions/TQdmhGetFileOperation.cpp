@@ -1,9 +1,11 @@
 #include "actions/TQdmhGetFileOperation.h"
 
+#include "actions/TQdmhCreateFolderAndGetContentOperation.h"
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
 #include "model/Category.h"
 #include "model/File.h"
+#include "pipeline/RequestRemainder.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -43,12 +45,22 @@ void TQdmhGetFileOperation::didFinishOperation(const TQOperationPtr& operation)
 
 void TQdmhGetFileOperation::allSuboperationsDidFinish()
 {
-    finishWithResult(m_result, firstError());
+    Error error = firstError();
+    // A tree that stopped part way: what remains of it is this download again, filling it further.
+    if (const RequestRemainder below = RequestRemainder::remainderOf(error); !below.isEmpty()) {
+        RequestRemainder rest = RequestRemainder::ofArguments(name(), arguments());
+        for (const QString& key : {TQdmhCreateFolderAndGetContentOperation::kTreeFoldersKey,
+                                   TQdmhCreateFolderAndGetContentOperation::kFilesDoneKey})
+            rest.parameters.insert(key, below.parameters.value(key));
+        error = RequestRemainder::withRemainder(error, rest, RequestRemainder::doneOf(error));
+    }
+    finishWithResult(m_result, error);
 }
 
 QStringList TQdmhGetFileOperation::parameterKeys() const
 {
-    return {TransferKeys::kDocumentEntity};
+    return {TransferKeys::kDocumentEntity, TQdmhCreateFolderAndGetContentOperation::kTreeFoldersKey,
+            TQdmhCreateFolderAndGetContentOperation::kFilesDoneKey};
 }
 
 } // namespace tavrel

@@ -1,8 +1,10 @@
 #include "actions/TQdmhGetFilesOperation.h"
 
+#include "actions/TQdmhCreateFolderAndGetContentOperation.h"
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
 #include "model/FileEntryAbstract.h"
+#include "pipeline/RequestRemainder.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "progress/IProgressConsumer.h"
 
@@ -34,6 +36,8 @@ void TQdmhGetFilesOperation::setup()
             step.insert(TransferKeys::kProgressID, m_progress.addItem(size));
         }
         const TQOperationPtr added = addStep(QStringLiteral("GetFile"), step);
+        if (added)
+            m_items.append(item);
         if (added && measured)
             added->setProgressConsumer(this);
     }
@@ -42,6 +46,7 @@ void TQdmhGetFilesOperation::setup()
 void TQdmhGetFilesOperation::willStartOperation(const TQOperationPtr& operation)
 {
     TQTransferAggregateOperation::willStartOperation(operation);
+    ++m_running;
     if (m_progressStarted)
         return;
     m_progressStarted = true;
@@ -59,7 +64,10 @@ void TQdmhGetFilesOperation::didFinishOperation(const TQOperationPtr& operation)
 
 void TQdmhGetFilesOperation::allSuboperationsDidFinish()
 {
-    finishWithResult(m_results, firstError());
+    Error error = firstError();
+    if (!error.isNull() && m_running >= 0 && m_running < m_items.size())
+        error = withRemainder(error);
+    finishWithResult(m_results, error);
     if (m_progressStarted)
         IProgressConsumer::sendActionDidFinish(m_progress.consumer(), name(), arguments());
 }
@@ -85,9 +93,31 @@ void TQdmhGetFilesOperation::actionDidProgress(const QString& progressID, const 
     m_progress.itemDidProgress(progressID, this->arguments(), part, total);
 }
 
+Error TQdmhGetFilesOperation::withRemainder(const Error& error) const
+{
+    // The document that failed (what remains of it, when it is a tree) and those after it.
+    RequestRemainder rest = RequestRemainder::ofArguments(name(), arguments());
+    rest.parameters.insert(TransferKeys::kDocumentEntities, m_items.mid(m_running));
+    if (arguments().contains(kDestinationURLsKey)) {
+        QVariantList left = arguments().value(kDestinationURLsKey).toList().mid(m_running);
+        rest.parameters.insert(kDestinationURLsKey, left);
+    }
+    if (const RequestRemainder below = RequestRemainder::remainderOf(error); !below.isEmpty())
+        for (const QString& key : {TQdmhCreateFolderAndGetContentOperation::kTreeFoldersKey,
+                                   TQdmhCreateFolderAndGetContentOperation::kFilesDoneKey})
+            if (below.parameters.contains(key))
+                rest.parameters.insert(key, below.parameters.value(key));
+    QVariantList done;
+    for (const QVariant& result : m_results)
+        done.append(result.toMap().value(TransferKeys::kDocumentEntity));
+    return RequestRemainder::withRemainder(error, rest, done);
+}
+
 QStringList TQdmhGetFilesOperation::parameterKeys() const
 {
-    return {TransferKeys::kDocumentEntities, kDestinationURLsKey, kExistedURLsKey};
+    return {TransferKeys::kDocumentEntities, kDestinationURLsKey, kExistedURLsKey,
+            TQdmhCreateFolderAndGetContentOperation::kTreeFoldersKey,
+            TQdmhCreateFolderAndGetContentOperation::kFilesDoneKey};
 }
 
 } // namespace tavrel

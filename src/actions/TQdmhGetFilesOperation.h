@@ -10,7 +10,8 @@ namespace tavrel {
 // other parameter goes on to each. The request's consumer hears one byte progress for them all under its
 // "progressID" (expected sizes from the records' quotaBytesUsed). Heavy. The requester receives the
 // results of the downloads that succeeded, in order, and the error of the one that failed (which stops
-// the rest).
+// the rest), with what remains (RequestRemainder): the documents from the one that failed on (a tree
+// that stopped part way to be filled further), and their destinations.
 class TQdmhGetFilesOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
@@ -33,6 +34,10 @@ public:
                            quint64 total) override;
 
 private:
+    Error withRemainder(const Error& error) const;
+
+    QVariantList m_items; // the document of each step made, in order
+    qsizetype m_running = -1;
     QVariantList m_results;
     TransferProgress m_progress;
     bool m_progressStarted = false;

@@ -2,11 +2,20 @@
 
 #include "actions/DocumentActionSupport.h"
 #include "actions/TransferKeys.h"
+#include "pipeline/RequestRemainder.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
 
 TAVREL_REGISTER_CLASS(TQdmhStarredDocumentsOperation)
+
+namespace {
+
+const QString kStarredDocumentsHandler = QStringLiteral("StarredDocumentsHandler");
+const QString kFetchDocuments = QStringLiteral("FetchDocuments");
+const QString kBatchURL = QStringLiteral("batchURL");
+
+} // namespace
 
 QVariant TQdmhStarredDocumentsOperation::results() const
 {
@@ -17,21 +26,44 @@ QVariant TQdmhStarredDocumentsOperation::results() const
 void TQdmhStarredDocumentsOperation::setup()
 {
     QVariantMap arguments = this->arguments();
-    arguments.insert(QStringLiteral("batchURL"), DocumentActionSupport::batchURL(session()));
+    arguments.insert(kBatchURL, DocumentActionSupport::batchURL(session()));
     QList<TQOperationPtr> steps;
-    if (auto step = makeStep(QStringLiteral("StarredDocumentsHandler"),
-                             &TQdmhStarredDocumentsOperation::starredDocumentsDidFinishWithResult, arguments))
-        steps.append(step);
-    if (auto step = makeStep(QStringLiteral("FetchDocuments"),
+    // Documents an earlier run changed are only read back.
+    if (!notYetChanged(arguments).isEmpty() || RequestRemainder::changeMade(arguments).isEmpty())
+        if (auto step =
+                makeStep(kStarredDocumentsHandler,
+                         &TQdmhStarredDocumentsOperation::starredDocumentsDidFinishWithResult, arguments))
+            steps.append(step);
+    if (auto step = makeStep(kFetchDocuments,
                              &TQdmhStarredDocumentsOperation::fetchDocumentsDidFinishWithResult, arguments))
         steps.append(step);
     setOperations(steps);
 }
 
+void TQdmhStarredDocumentsOperation::willStartOperation(const TQOperationPtr& operation)
+{
+    TQStepChainOperation::willStartOperation(operation);
+    if (operation->name() != kStarredDocumentsHandler)
+        return;
+    QVariantMap batch = arguments();
+    batch.insert(kBatchURL, DocumentActionSupport::batchURL(session()));
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_toChange = notYetChanged(batch);
+        batch.insert(TransferKeys::kDocumentEntities, m_toChange);
+    }
+    batch.remove(RequestRemainder::kChangeMadeKey);
+    setStepArguments(operation, batch);
+}
+
 void TQdmhStarredDocumentsOperation::starredDocumentsDidFinishWithResult(const QVariant& result,
                                                                          const QVariant& error)
 {
-    Q_UNUSED(result);
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_starred = result;
+        m_batchFailed = DocumentActionSupport::isError(error);
+    }
     stepDidAnswer(error);
 }
 
@@ -43,6 +75,20 @@ void TQdmhStarredDocumentsOperation::fetchDocumentsDidFinishWithResult(const QVa
         m_results = result;
     }
     stepDidAnswer(error);
+}
+
+Error TQdmhStarredDocumentsOperation::errorForCaller() const
+{
+    bool batchFailed = false;
+    QVariantList batched;
+    QVariant answered;
+    {
+        std::lock_guard lock(m_stateMutex);
+        batchFailed = m_batchFailed;
+        batched = m_toChange;
+        answered = m_starred;
+    }
+    return batchErrorForCaller(batchFailed, batched, answered, {kBatchURL});
 }
 
 QStringList TQdmhStarredDocumentsOperation::parameterKeys() const

@@ -3,6 +3,7 @@
 #include "actions/DocumentActionSupport.h"
 #include "actions/TransferKeys.h"
 #include "model/TQLocalizedStrings.h"
+#include "pipeline/RequestRemainder.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
 
@@ -12,6 +13,7 @@ TAVREL_REGISTER_CLASS(TQdmhTrashDocumentsOperation)
 
 namespace {
 
+const QString kTrashDocumentsHandler = QStringLiteral("TrashDocumentsHandler");
 const QString kFetchDocuments = QStringLiteral("FetchDocuments");
 
 } // namespace
@@ -24,10 +26,13 @@ QVariant TQdmhTrashDocumentsOperation::results() const
 
 void TQdmhTrashDocumentsOperation::setup()
 {
+    const QVariantMap all = arguments();
     QList<TQOperationPtr> steps;
-    if (auto step = makeStep(QStringLiteral("TrashDocumentsHandler"),
-                             &TQdmhTrashDocumentsOperation::trashDocumentsDidFinishWithResult, arguments()))
-        steps.append(step);
+    // Documents an earlier run trashed are only read back.
+    if (!notYetChanged(all).isEmpty() || RequestRemainder::changeMade(all).isEmpty())
+        if (auto step = makeStep(kTrashDocumentsHandler,
+                                 &TQdmhTrashDocumentsOperation::trashDocumentsDidFinishWithResult, all))
+            steps.append(step);
     if (auto step = makeStep(kFetchDocuments,
                              &TQdmhTrashDocumentsOperation::fetchGoogleObjectsDidFinishWithResult, {}))
         steps.append(step);
@@ -37,8 +42,21 @@ void TQdmhTrashDocumentsOperation::setup()
 void TQdmhTrashDocumentsOperation::willStartOperation(const TQOperationPtr& operation)
 {
     TQStepChainOperation::willStartOperation(operation);
-    if (operation->name() == kFetchDocuments)
-        setStepArguments(operation, {{TransferKeys::kDocumentEntities, results()}});
+    const QVariantMap all = arguments();
+    if (operation->name() == kTrashDocumentsHandler) {
+        QVariantMap batch = all;
+        batch.remove(RequestRemainder::kChangeMadeKey);
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_toTrash = notYetChanged(all);
+            batch.insert(TransferKeys::kDocumentEntities, m_toTrash);
+        }
+        setStepArguments(operation, batch);
+    } else if (operation->name() == kFetchDocuments) {
+        QVariantList again = results().toList();
+        again += RequestRemainder::changeMade(all);
+        setStepArguments(operation, {{TransferKeys::kDocumentEntities, again}});
+    }
 }
 
 void TQdmhTrashDocumentsOperation::trashDocumentsDidFinishWithResult(const QVariant& result,
@@ -47,6 +65,8 @@ void TQdmhTrashDocumentsOperation::trashDocumentsDidFinishWithResult(const QVari
     {
         std::lock_guard lock(m_stateMutex);
         m_results = result;
+        m_trashed = result;
+        m_batchFailed = DocumentActionSupport::isError(error);
     }
     Error failure = DocumentActionSupport::errorFrom(error);
     if (failure.domain() == VUvodozuManager::kErrorDomain &&
@@ -67,6 +87,20 @@ void TQdmhTrashDocumentsOperation::fetchGoogleObjectsDidFinishWithResult(const Q
         m_results = result;
     }
     stepDidAnswer(error);
+}
+
+Error TQdmhTrashDocumentsOperation::errorForCaller() const
+{
+    bool batchFailed = false;
+    QVariantList batched;
+    QVariant answered;
+    {
+        std::lock_guard lock(m_stateMutex);
+        batchFailed = m_batchFailed;
+        batched = m_toTrash;
+        answered = m_trashed;
+    }
+    return batchErrorForCaller(batchFailed, batched, answered);
 }
 
 QStringList TQdmhTrashDocumentsOperation::parameterKeys() const

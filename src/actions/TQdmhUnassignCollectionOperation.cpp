@@ -22,10 +22,14 @@ void TQdmhUnassignCollectionOperation::setup()
 {
     const QVariantMap arguments = this->arguments();
     QList<TQOperationPtr> steps;
-    if (auto step = makeStep(QStringLiteral("UnassignCollectionHandler"),
-                             &TQdmhUnassignCollectionOperation::unassignCollectionHandlerDidFinishWithResult,
-                             arguments))
-        steps.append(step);
+    // A change an earlier run made is only read back.
+    if (!changeAlreadyMade())
+        if (auto step = makeStep(
+                QStringLiteral("UnassignCollectionHandler"),
+                &TQdmhUnassignCollectionOperation::unassignCollectionHandlerDidFinishWithResult, arguments)) {
+            setChangeStep(step);
+            steps.append(step);
+        }
     if (auto step = makeStep(QStringLiteral("FetchDocument"),
                              &TQdmhUnassignCollectionOperation::fetchDocumentDidFinishWithResults, arguments))
         steps.append(step);

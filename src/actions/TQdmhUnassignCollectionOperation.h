@@ -6,7 +6,8 @@
 namespace tavrel {
 
 // "UnassignCollection": takes the document out of the collection ("UnassignCollectionHandler"), then
-// re-reads it into the store ("FetchDocument"). The requester receives the re-read record.
+// re-reads it into the store ("FetchDocument"). The requester receives the re-read record. When only the
+// re-read failed, a later run only reads it back (TQStepChainOperation).
 class TQdmhUnassignCollectionOperation : public TQStepChainOperation
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
+#include "actions/UploadParts.h"
 #include "model/FileEntryAbstract.h"
 #include "platform/runtime/ClassRegistry.h"
 
@@ -11,7 +12,16 @@ TAVREL_REGISTER_CLASS(TQdmhUploadAndGeneralACLPermissionOperation)
 
 void TQdmhUploadAndGeneralACLPermissionOperation::setup()
 {
-    addStep(QStringLiteral("UploadFileHandler"), {});
+    // A file that arrived before: only the change of its access is left.
+    if (const auto uploaded = TransferSupport::recordOf<FileEntryAbstract>(
+            arguments().value(TransferKeys::kUploadedDocument))) {
+        m_uploaded = uploaded;
+        QVariantMap next = arguments();
+        next.insert(TransferKeys::kDocumentEntity, QVariant::fromValue(m_uploaded));
+        setArguments(next);
+    } else {
+        m_upload = addStep(QStringLiteral("UploadFileHandler"), {});
+    }
     addStep(QStringLiteral("SetGeneralACLPermission"), {});
 }
 
@@ -23,12 +33,13 @@ void TQdmhUploadAndGeneralACLPermissionOperation::willStartOperation(const TQOpe
 
 void TQdmhUploadAndGeneralACLPermissionOperation::didFinishOperation(const TQOperationPtr& operation)
 {
-    Q_UNUSED(operation);
     QVariant result;
     bool succeeded = false;
     if (!stepAnswer(&result, &succeeded) || !succeeded)
         return;
     if (const auto record = TransferSupport::recordOf<FileEntryAbstract>(result)) {
+        if (operation == m_upload)
+            m_uploaded = record;
         QVariantMap next = arguments();
         next.insert(TransferKeys::kDocumentEntity, QVariant::fromValue(ManagedObjectPtr(record)));
         setArguments(next);
@@ -37,7 +48,12 @@ void TQdmhUploadAndGeneralACLPermissionOperation::didFinishOperation(const TQOpe
 
 void TQdmhUploadAndGeneralACLPermissionOperation::allSuboperationsDidFinish()
 {
-    finishWithResult(arguments().value(TransferKeys::kDocumentEntity), firstError());
+    Error error = firstError();
+    // Once the file is there, a failure is of its access alone.
+    if (!error.isNull() && m_uploaded)
+        error = UploadParts::sharingFailedAfterUpload(error, name(), arguments(), m_uploaded,
+                                                      QStringLiteral("UploadedButAccessNotChanged"));
+    finishWithResult(arguments().value(TransferKeys::kDocumentEntity), error);
 }
 
 } // namespace tavrel

@@ -2,6 +2,7 @@
 
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
+#include "actions/UploadParts.h"
 #include "model/FileEntryAbstract.h"
 #include "platform/runtime/ClassRegistry.h"
 
@@ -11,7 +12,16 @@ TAVREL_REGISTER_CLASS(TQdmhUploadAndShareOperation)
 
 void TQdmhUploadAndShareOperation::setup()
 {
-    m_upload = addStep(QStringLiteral("UploadFileHandler"), {});
+    // A file that arrived before: only its sharing is left.
+    if (const auto uploaded = TransferSupport::recordOf<FileEntryAbstract>(
+            arguments().value(TransferKeys::kUploadedDocument))) {
+        m_uploaded = uploaded;
+        QVariantMap next = arguments();
+        next.insert(TransferKeys::kDocumentEntities, QVariantList{QVariant::fromValue(m_uploaded)});
+        setArguments(next);
+    } else {
+        m_upload = addStep(QStringLiteral("UploadFileHandler"), {});
+    }
     addStep(QStringLiteral("SetPermissions"), {});
 }
 
@@ -29,9 +39,9 @@ void TQdmhUploadAndShareOperation::didFinishOperation(const TQOperationPtr& oper
         return;
     if (operation == m_upload) {
         if (const auto record = TransferSupport::recordOf<FileEntryAbstract>(result)) {
+            m_uploaded = record;
             QVariantMap next = arguments();
-            next.insert(TransferKeys::kDocumentEntities,
-                        QVariantList{QVariant::fromValue(ManagedObjectPtr(record))});
+            next.insert(TransferKeys::kDocumentEntities, QVariantList{QVariant::fromValue(m_uploaded)});
             setArguments(next);
         }
         return;
@@ -43,8 +53,13 @@ void TQdmhUploadAndShareOperation::didFinishOperation(const TQOperationPtr& oper
 
 void TQdmhUploadAndShareOperation::allSuboperationsDidFinish()
 {
+    Error error = firstError();
+    // Once the file is there, a failure is of its sharing alone.
+    if (!error.isNull() && m_uploaded)
+        error = UploadParts::sharingFailedAfterUpload(error, name(), arguments(), m_uploaded,
+                                                      QStringLiteral("UploadedButNotShared"));
     finishWithResult(m_uploadAndSharedDocument ? QVariant::fromValue(m_uploadAndSharedDocument) : QVariant(),
-                     firstError());
+                     error);
 }
 
 } // namespace tavrel

@@ -21,7 +21,15 @@ QString TQdmhUploadFileOperation::stepForArguments(const QVariantMap& arguments)
 void TQdmhUploadFileOperation::setup()
 {
     const QVariantMap all = arguments();
-    addStep(stepForArguments(all), TransferSupport::stepArguments(all));
+    const QString step = stepForArguments(all);
+    // A file that arrived before is never sent again: with nothing to follow its upload, it is done.
+    if (const auto uploaded =
+            TransferSupport::recordOf<FileEntryAbstract>(all.value(TransferKeys::kUploadedDocument));
+        uploaded && step == QLatin1String("UploadFileHandler")) {
+        m_uploadedDocument = uploaded;
+        return;
+    }
+    addStep(step, TransferSupport::stepArguments(all));
 }
 
 void TQdmhUploadFileOperation::willStartOperation(const TQOperationPtr& operation)

@@ -5,6 +5,9 @@
 #include "actions/UploadParts.h"
 #include "model/FileEntryAbstract.h"
 #include "model/TQLocalizedStrings.h"
+#include "pipeline/RequestRemainder.h"
+#include "pipeline/ServiceRefusal.h"
+#include "pipeline/VUvodozuHandler.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "progress/IProgressConsumer.h"
 
@@ -21,7 +24,9 @@ void TQdmhUploadFilesOperation::setup()
     base.remove(TransferKeys::kFileURLs);
     base.remove(TransferKeys::kUploadSessions);
     base.remove(TransferKeys::kUploadTargets);
+    base.remove(TransferKeys::kUploadedDocuments);
     const QVariantMap sessions = all.value(TransferKeys::kUploadSessions).toMap();
+    const QVariantMap uploaded = all.value(TransferKeys::kUploadedDocuments).toMap();
     m_targets = all.value(TransferKeys::kUploadTargets).toMap();
     m_progress.setConsumer(progressConsumer(), all.value(TransferKeys::kProgressID).toString());
     const bool measured = m_progress.consumerTakesProgress();
@@ -29,8 +34,22 @@ void TQdmhUploadFilesOperation::setup()
     for (const QVariant& item : all.value(TransferKeys::kFileURLs).toList()) {
         const QString path = item.toUrl().toLocalFile();
         const QFileInfo info(path);
+        // A file that arrived before needs only what follows its upload, whatever became of it here.
+        if (const QVariant record = uploaded.value(QUrl::fromLocalFile(path).toString()); record.isValid()) {
+            QVariantMap step = base;
+            if (measured) {
+                step.insert(kProgressConsumerKey, QVariant::fromValue<QObject*>(this));
+                step.insert(TransferKeys::kProgressID, m_progress.addItem(0));
+            }
+            step.insert(TransferKeys::kFileURL, QUrl::fromLocalFile(path));
+            step.insert(TransferKeys::kUploadedDocument, record);
+            if (addStep(QStringLiteral("UploadFile"), step))
+                m_items.append(QUrl::fromLocalFile(path));
+            continue;
+        }
         if (path.isEmpty() || !info.exists()) {
             missing.append(path.isEmpty() ? item.toString() : info.fileName());
+            m_missingURLs.append(item.toUrl());
             continue;
         }
         QVariantMap step = base;
@@ -91,9 +110,14 @@ void TQdmhUploadFilesOperation::allSuboperationsDidFinish()
 {
     Error error = firstError();
     if (!error.isNull() && m_failed >= 0 && m_failed < m_items.size())
-        error = errorWithParts(error);
-    if (error.isNull())
-        error = m_missing;
+        error = withRemainder(errorWithParts(error));
+    // The others arrived: what remains is the files that were not there.
+    if (error.isNull() && !m_missing.isNull()) {
+        RequestRemainder rest =
+            RequestRemainder::ofArguments(name(), TransferSupport::stepArguments(arguments()));
+        rest.parameters.insert(TransferKeys::kFileURLs, QVariant::fromValue(m_missingURLs));
+        error = RequestRemainder::withRemainder(m_missing, rest, m_results);
+    }
     finishWithResult(m_results, error);
     if (m_progressStarted)
         IProgressConsumer::sendActionDidFinish(m_progress.consumer(), name(), arguments());
@@ -149,12 +173,49 @@ Error TQdmhUploadFilesOperation::errorWithParts(const Error& error) const
     return told;
 }
 
+Error TQdmhUploadFilesOperation::withRemainder(const Error& told) const
+{
+    const QVariantMap info = told.userInfo();
+    const QUrl failedFile = info.value(TransferKeys::kUploadFailed).toUrl();
+    const QString failedName = TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadItemName"))
+                                   .arg(QFileInfo(failedFile.toLocalFile()).fileName());
+    const QVariantMap uploaded = info.value(TransferKeys::kUploadedDocuments).toMap();
+    const bool arrived = uploaded.contains(failedFile.toString());
+    Error error = told;
+    // A file whose upload failed says so by its name, sent again file by file even when the service
+    // refused the upload; one that arrived keeps the words of what followed its upload, and a refusal
+    // of that is said as such.
+    if (!arrived) {
+        error.setUserInfoValue(RequestRemainder::kFailedWhatKey,
+                               TQLocalizedStrings::localizedStringForKey(
+                                   info.value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool()
+                                       ? QStringLiteral("UnconfirmedUploadFiles")
+                                       : QStringLiteral("FailedUploadFiles"))
+                                   .arg(failedName));
+        error.setUserInfoValue(ServiceRefusal::kRefusedKey, false);
+    }
+    RequestRemainder rest;
+    if (const QList<QUrl> retry = UploadParts::urls(info.value(TransferKeys::kUploadToRetry));
+        !retry.isEmpty()) {
+        rest = RequestRemainder::ofArguments(name(), TransferSupport::stepArguments(arguments()));
+        rest.parameters.insert(TransferKeys::kFileURLs, QVariant::fromValue(retry));
+        for (const QString& key :
+             {TransferKeys::kUploadSessions, TransferKeys::kUploadTargets, TransferKeys::kUploadedDocuments})
+            rest.parameters.insert(key, info.value(key));
+    }
+    QVariantList done = m_results;
+    if (arrived)
+        done.append(uploaded.value(failedFile.toString()));
+    return RequestRemainder::withRemainder(error, rest, done);
+}
+
 QStringList TQdmhUploadFilesOperation::parameterKeys() const
 {
-    return {
-        TransferKeys::kFileURLs,      TransferKeys::kCollectionEntity, TransferKeys::kIsStarred,
-        TransferKeys::kIsTrashed,     TransferKeys::kACLEntries,       TransferKeys::kGeneralACLPermission,
-        TransferKeys::kShouldConvert, TransferKeys::kUploadSessions,   TransferKeys::kUploadTargets};
+    return {TransferKeys::kFileURLs,      TransferKeys::kCollectionEntity,
+            TransferKeys::kIsStarred,     TransferKeys::kIsTrashed,
+            TransferKeys::kACLEntries,    TransferKeys::kGeneralACLPermission,
+            TransferKeys::kShouldConvert, TransferKeys::kUploadSessions,
+            TransferKeys::kUploadTargets, TransferKeys::kUploadedDocuments};
 }
 
 } // namespace tavrel

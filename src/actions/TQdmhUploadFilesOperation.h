@@ -15,8 +15,10 @@ namespace tavrel {
 // are uploaded. The error of an item that failed says it in its own words, then the files not tried and
 // those that arrived, and names them all in its user info (TransferKeys::kUploadArrived ...) with the
 // files a try again is to send, the sessions it asks first and the collections they go in
-// ("uploadSessions", "uploadTargets", also parameters here). A folder that stopped part way is told by
-// its entries: what of it arrived is never sent again.
+// ("uploadSessions", "uploadTargets", also parameters here), and what remains of the request is this
+// action for those files (RequestRemainder). A folder that stopped part way is told by its entries: what
+// of it arrived is never sent again. A file that arrived but whose sharing failed is said as such, and
+// sent again as its record ("uploadedDocuments", a parameter too): only its sharing is done again.
 class TQdmhUploadFilesOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
@@ -36,6 +38,9 @@ public:
 private:
     // The item error with what arrived, what failed and what was not tried, said and named.
     Error errorWithParts(const Error& error) const;
+    // That error with what failed in words and what remains of the request: this action again, for
+    // what did not arrive (RequestRemainder).
+    Error withRemainder(const Error& told) const;
 
     QList<QUrl> m_items;      // the URL of each step, in order
     qsizetype m_running = -1; // the index of the step that runs
@@ -44,6 +49,7 @@ private:
     QVariantMap m_targets; // "uploadTargets"
     QVariantList m_results;
     Error m_missing;
+    QList<QUrl> m_missingURLs;
     TransferProgress m_progress;
     bool m_progressStarted = false;
 };

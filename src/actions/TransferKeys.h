@@ -51,6 +51,11 @@ public:
     static inline const QString kUploadFailed = QStringLiteral("uploadFailed");
     static inline const QString kUploadNotTried = QStringLiteral("uploadNotTried");
     static inline const QString kUploadToRetry = QStringLiteral("uploadToRetry");
+    // A file that arrived when what follows its upload did not (its sharing): "uploadedDocument" is its
+    // record, for one file; "uploadedDocuments" of "UploadFiles" maps a file's URL (as text) to it. A try
+    // again does only what follows the upload, on that record.
+    static inline const QString kUploadedDocument = QStringLiteral("uploadedDocument");
+    static inline const QString kUploadedDocuments = QStringLiteral("uploadedDocuments");
     // The collection each of those goes in when not the request's own (the one made for a folder whose
     // content stopped part way): a map of a URL (as text) to the record; also a parameter of
     // "UploadFiles".

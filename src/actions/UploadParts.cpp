@@ -1,8 +1,13 @@
 #include "actions/UploadParts.h"
 
 #include "actions/TransferKeys.h"
+#include "actions/TransferSupport.h"
+#include "model/TQLocalizedStrings.h"
+#include "pipeline/RequestRemainder.h"
 #include "pipeline/VUvodozuHandler.h"
 #include "platform/gdata/GDataResumableUpload.h"
+
+#include <QFileInfo>
 
 namespace tavrel {
 
@@ -42,6 +47,7 @@ Error UploadParts::withParts(const Error& error, const QList<QUrl>& items, qsize
     QList<QUrl> retry;
     QVariantMap sessions;
     QVariantMap targets;
+    QVariantMap uploaded = info.value(TransferKeys::kUploadedDocuments).toMap();
     if (hasParts(error)) {
         // A folder that stopped inside: its own parts, then the items after it here.
         allArrived += urls(info.value(TransferKeys::kUploadArrived));
@@ -52,6 +58,11 @@ Error UploadParts::withParts(const Error& error, const QList<QUrl>& items, qsize
         targets = info.value(TransferKeys::kUploadTargets).toMap();
     } else {
         failedFile = items.at(failed);
+        // Arrived, and what follows its upload did not: its record is sent again, not its bytes.
+        if (const QVariant record =
+                RequestRemainder::remainderOf(error).parameters.value(TransferKeys::kUploadedDocument);
+            record.isValid())
+            uploaded.insert(failedFile.toString(), record);
         // The session the service may hold of the failed file is asked first on a try again. One it
         // forgot after all of the file went out can tell nothing more, and a new upload might make the
         // document twice: that file is not sent again.
@@ -80,7 +91,24 @@ Error UploadParts::withParts(const Error& error, const QList<QUrl>& items, qsize
     told.setUserInfoValue(TransferKeys::kUploadToRetry, valuesOf(retry));
     told.setUserInfoValue(TransferKeys::kUploadSessions, sessions);
     told.setUserInfoValue(TransferKeys::kUploadTargets, targets);
+    told.setUserInfoValue(TransferKeys::kUploadedDocuments, uploaded);
     return told;
+}
+
+Error UploadParts::sharingFailedAfterUpload(const Error& error, const QString& action,
+                                            const QVariantMap& arguments, const ManagedObjectPtr& record,
+                                            const QString& wordsKey)
+{
+    QVariantMap rest = RequestRemainder::withoutRunKeys(TransferSupport::stepArguments(arguments));
+    rest.remove(TransferKeys::kDocumentEntity);
+    rest.remove(TransferKeys::kDocumentEntities);
+    rest.insert(TransferKeys::kUploadedDocument, QVariant::fromValue(record));
+    const QVariant done = QVariant::fromValue(record);
+    const QString name = QFileInfo(arguments.value(TransferKeys::kFileURL).toUrl().toLocalFile()).fileName();
+    return RequestRemainder::withFailedWhat(
+        RequestRemainder::withRemainder(error, {action, rest}, {done}),
+        TQLocalizedStrings::localizedStringForKey(wordsKey).arg(
+            TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadItemName")).arg(name)));
 }
 
 } // namespace tavrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/runtime/Error.h"
+#include "platform/store/ManagedObject.h"
 
 #include <QList>
 #include <QUrl>
@@ -13,7 +14,8 @@ namespace tavrel {
 // arrived, the file that failed, what was not tried, what a try again sends, the sessions it asks first,
 // and the collection each item to send goes in. A failing item that is itself a folder stopped at one of
 // its entries: its parts come first, so a try again sends only the entries that did not arrive, into
-// the collection already made for them, at any depth.
+// the collection already made for them, at any depth. A file that arrived but whose sharing failed is
+// sent again as its record alone ("uploadedDocuments"), so that only its sharing is done again.
 class UploadParts
 {
 public:
@@ -24,6 +26,13 @@ public:
                            const QList<QUrl>& arrived, const QVariantMap& collections);
     static bool hasParts(const Error& error);
     static QList<QUrl> urls(const QVariant& list);
+
+    // The error of a step after the upload of one file (its sharing) that failed once the file arrived
+    // as `record`: it says so in the words of `wordsKey` (with the file's name), names the record as
+    // done, and holds what remains: `action` with `arguments` and the record as "uploadedDocument".
+    static Error sharingFailedAfterUpload(const Error& error, const QString& action,
+                                          const QVariantMap& arguments, const ManagedObjectPtr& record,
+                                          const QString& wordsKey);
 };
 
 } // namespace tavrel

@@ -1,10 +1,12 @@
 #include "actions/dmhDeleteDocuments.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/DocumentActions.h"
 #include "actions/GDataResultValues.h"
 #include "actions/TransferKeys.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
+#include "pipeline/RequestRemainder.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -26,7 +28,18 @@ QVariantMap dmhDeleteDocuments::defaultCallbackForParams(const QVariantMap& resu
         if (TQMOCMasterUpdater* updater = masterMOCUpdater())
             updater->documentsDeleted(deleted);
     }
-    return dmhTrashDocumentsHandler::defaultCallbackForParams(result);
+    QVariantMap answered = dmhTrashDocumentsHandler::defaultCallbackForParams(result);
+    // What remains is what the batch did not delete; what it deleted has left the store.
+    if (const Error error = DocumentActionSupport::errorFrom(answered.value(kErrorKey)); !error.isNull()) {
+        const QVariantList remaining = DocumentActionSupport::recordsNotAnswered(
+            result.value(TransferKeys::kDocumentEntities).toList(), feed);
+        RequestRemainder rest;
+        if (!remaining.isEmpty())
+            rest = {DocumentActions::kDeleteDocuments, {{TransferKeys::kDocumentEntities, remaining}}};
+        answered.insert(kErrorKey,
+                        DocumentActionSupport::errorValue(RequestRemainder::withRemainder(error, rest)));
+    }
+    return answered;
 }
 
 QStringList dmhDeleteDocuments::parameterKeys() const

@@ -5,7 +5,8 @@
 namespace tavrel {
 
 // "DeleteDocuments", store side: "documentEntities" (an array, possibly empty) are deleted for good in
-// one batch; the entries the service deleted leave the store, also when others failed (704).
+// one batch; the entries the service deleted leave the store, also when others failed (704). What remains
+// (RequestRemainder) is the documents the batch did not delete.
 class dmhDeleteDocuments : public dmhTrashDocumentsHandler
 {
     Q_OBJECT

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QUrl>
@@ -126,6 +127,62 @@ QString moveIntoPlace(const QString& temporary, const QString& destination, bool
     return taken;
 }
 
+// Copies the entries of a folder into another, at any depth; links are left out.
+bool copyTree(const QString& source, const QString& target, QString* error)
+{
+    const QDir from(source);
+    const QFileInfoList entries =
+        from.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        const QString into = QDir(target).filePath(entry.fileName());
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            if (!QDir().mkdir(into) || !copyTree(entry.filePath(), into, error)) {
+                if (error->isEmpty())
+                    *error = QStringLiteral("cannot make %1").arg(into);
+                return false;
+            }
+        } else if (QFile in(entry.filePath()); !in.copy(into)) {
+            *error = in.errorString();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Copies a folder tree into a new hidden folder beside the destination, then puts it in place at the
+// first name at which nothing exists, so that a copy cut short never shows under the real name.
+// Answers the path taken, or nothing with the reason.
+QString copyFolderIntoPlace(const QString& source, const QString& destination, QString* error)
+{
+    const QFileInfo target(destination);
+    QTemporaryDir temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                            QStringLiteral(".XXXXXX.part"));
+    if (!temporary.isValid()) {
+        *error = temporary.errorString();
+        return {};
+    }
+    if (!copyTree(source, temporary.path(), error))
+        return {};
+    QFile::setPermissions(temporary.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::ExeOther);
+    // A few tries: each failure is a name taken since it was found free (the rename never replaces).
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString candidate = TQCopyHelper::freePathFor(destination);
+        if (QDir().rename(temporary.path(), candidate)) {
+            temporary.setAutoRemove(false);
+            return candidate;
+        }
+        if (!QFileInfo::exists(candidate))
+            break;
+    }
+    *error = QStringLiteral("no free name");
+    return {};
+}
+
 } // namespace
 
 TQCopyHelper* TQCopyHelper::copingHelper()
@@ -222,9 +279,16 @@ QStringList TQCopyHelper::copyDownloads(const QVariantList& results)
 
         QString error;
         QString target = replace ? destination : freePathFor(destination);
-        const QString temporary = writeTemporaryCopy(source.toLocalFile(), target, &error);
-        if (!temporary.isEmpty())
-            target = moveIntoPlace(temporary, target, replace, &error);
+        QString temporary;
+        // A collection arrives as a folder tree.
+        if (QFileInfo(source.toLocalFile()).isDir()) {
+            target = copyFolderIntoPlace(source.toLocalFile(), destination, &error);
+            temporary = target;
+        } else {
+            temporary = writeTemporaryCopy(source.toLocalFile(), target, &error);
+            if (!temporary.isEmpty())
+                target = moveIntoPlace(temporary, target, replace, &error);
+        }
         if (temporary.isEmpty() || target.isEmpty()) {
             TQLog("E: Cannot copy <%@> to <%@>. Error: %@", source.toString(),
                   QUrl::fromLocalFile(destination).toString(), error);

@@ -573,11 +573,13 @@ void TQAllItemsCommands::downloadDidFinishWithResult(const QVariant& result, con
 {
     TQLog("Received action callback");
     m_list->operationDidFinishWithResult(result, error);
-    if (error.isValid() && !error.value<Error>().isNull())
+    // The downloads that arrived before one failed are copied now: a try again fetches only the rest.
+    const QVariantList arrived = result.toList();
+    if (arrived.isEmpty())
         return;
     TQCopyHelper* helper = TQCopyHelper::copingHelper();
     helper->setInteractionWindow(window());
-    helper->copyDownloadsInBackground(result.toList());
+    helper->copyDownloadsInBackground(arrived);
 }
 
 void TQAllItemsCommands::uploadDidFinishWithResult(const QVariant& result, const QVariant& error)

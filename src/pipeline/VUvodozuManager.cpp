@@ -4,6 +4,7 @@
 #include "model/TQMOCManager.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
+#include "pipeline/RequestRemainder.h"
 #include "pipeline/TQHandlerOperation.h"
 #include "pipeline/TQQueueManager.h"
 #include "pipeline/TQSessionProtocol.h"
@@ -160,15 +161,23 @@ void VUvodozuManager::fetchManagedObjectCallbackArguments(const QVariant& result
     const InvocationPtr requester = callback.value<InvocationPtr>();
     if (requester) {
         QVariant refetched = result;
+        QVariant error = callbackError;
         if (m_session) {
             QVariant context =
                 owner ? owner->arguments().value(TQOperation::kManagedObjectContextKey) : QVariant();
             if (!m_session->isManagedObjectContext(context))
                 context = m_session->masterManagedObjectContext();
             refetched = m_session->fetchEntitiesFromObject(context, result);
+            // What remains of a request is sent again from the requester's thread: its records too.
+            if (Error failure = error.value<Error>(); RequestRemainder::carriesRemainder(failure)) {
+                for (const QString& key : {RequestRemainder::kRemainderKey, RequestRemainder::kDoneKey})
+                    failure.setUserInfoValue(
+                        key, m_session->fetchEntitiesFromObject(context, failure.userInfo().value(key)));
+                error = QVariant::fromValue(failure);
+            }
         }
         requester->setArgument(2, refetched);
-        requester->setArgument(3, callbackError);
+        requester->setArgument(3, error);
         requester->invoke();
     }
     if (owner)

@@ -8,7 +8,9 @@
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "model/TQACLEntry.h"
+#include "pipeline/RequestRemainder.h"
 #include "pipeline/ServiceRefusal.h"
+#include "pipeline/TQOperation.h"
 #include "pipeline/VUvodozuHandler.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/system/TQLog.h"
@@ -54,10 +56,30 @@ QStringList itemNames(const QVariantMap& parameters)
             for (const QVariant& one : value.toList())
                 addRecord(one);
     }
-    if (names.isEmpty())
-        for (const QUrl& url : parameters.value(TransferKeys::kFileURLs).value<QList<QUrl>>())
+    if (names.isEmpty()) {
+        const QVariant files = parameters.value(TransferKeys::kFileURLs);
+        QList<QUrl> urls = files.value<QList<QUrl>>();
+        if (files.metaType() == QMetaType::fromType<QVariantList>())
+            for (const QVariant& url : files.toList())
+                urls.append(url.toUrl());
+        for (const QUrl& url : std::as_const(urls))
             names << QFileInfo(url.toLocalFile()).fileName();
+    }
     return names;
+}
+
+// Whether all that remains of a request is reading back records whose change the service made.
+bool onlyReadBackRemains(const RequestRemainder& rest)
+{
+    const QVariantList made = RequestRemainder::changeMade(rest.parameters);
+    if (made.isEmpty())
+        return false;
+    QVariantList named = rest.parameters.value(TransferKeys::kDocumentEntities).toList();
+    if (const QVariant one = rest.parameters.value(TransferKeys::kDocumentEntity); one.isValid())
+        named.append(one);
+    return std::all_of(named.cbegin(), named.cend(), [&](const QVariant& record) {
+        return RequestRemainder::containsRecord(made, record);
+    });
 }
 
 QString subjectOf(const QStringList& names)
@@ -76,6 +98,7 @@ QString failureKey(const QString& action, const QVariantMap& parameters)
     static const QHash<QString, QString> keys{
         {DocumentActions::kTrashDocuments, QStringLiteral("FailedTrashDocuments")},
         {DocumentActions::kUntrashDocuments, QStringLiteral("FailedUntrashDocuments")},
+        {DocumentActions::kUntrashAndStarDocuments, QStringLiteral("FailedUntrashDocuments")},
         {DocumentActions::kDeleteDocuments, QStringLiteral("FailedDeleteDocuments")},
         {DocumentActions::kSetPermissions, QStringLiteral("FailedSetPermissions")},
         {DocumentActions::kUntrashAndShareDocuments, QStringLiteral("FailedSetPermissions")},
@@ -99,22 +122,24 @@ QString failureKey(const QString& action, const QVariantMap& parameters)
     return keys.value(action);
 }
 
-// Who may make a change the service refused as not permitted, by the action's family: the
-// banner says it in place of trying again, which would be refused the same way.
+// Who may make a change the service refused as not permitted, by the action's family and what it
+// changes: the banner says it in place of trying again, which would be refused the same way.
 QString refusalKey(const QString& action, const QVariantMap& parameters)
 {
-    if (action == DocumentActions::kSetPermissions)
-        for (const QVariant& entry : parameters.value(TransferKeys::kACLEntries).toList())
-            if (entry.value<TQACLEntry>().role() == TQACLEntry::Owner)
-                return QStringLiteral("RefusedOwnersChange");
+    for (const QVariant& entry : parameters.value(TransferKeys::kACLEntries).toList())
+        if (entry.value<TQACLEntry>().role() == TQACLEntry::Owner)
+            return QStringLiteral("RefusedOwnersChange");
     if (action == DocumentActions::kWritersCanInvite || action == DocumentActions::kDeleteDocuments)
         return QStringLiteral("RefusedOwnersChange");
     static const QSet<QString> sharing{
         DocumentActions::kSetPermissions,          DocumentActions::kUntrashAndShareDocuments,
         DocumentActions::kRemovePermission,        DocumentActions::kRemovePermissions,
         DocumentActions::kSetGeneralACLPermission, DocumentActions::kSetGeneralACLPermissions};
-    return sharing.contains(action) ? QStringLiteral("RefusedSharingChange")
-                                    : QStringLiteral("RefusedEditorsChange");
+    // Whatever hands out access (an upload shared as it arrives) is a change of who has access.
+    const bool sharesAccess = parameters.contains(TransferKeys::kACLEntries) ||
+                              parameters.contains(TransferKeys::kGeneralACLPermission);
+    return sharing.contains(action) || sharesAccess ? QStringLiteral("RefusedSharingChange")
+                                                    : QStringLiteral("RefusedEditorsChange");
 }
 
 bool isRefused(const Error& error)
@@ -122,19 +147,22 @@ bool isRefused(const Error& error)
     return error.userInfo().value(ServiceRefusal::kRefusedKey).toBool();
 }
 
-// A refused request's error says who may make the change.
+// A refused request's error says who may make the change: the change that remains, when the request
+// went part way.
 Error sayWhoMay(const ActionRequests::Request& request, const Error& error)
 {
     if (!isRefused(error))
         return error;
-    // An upload says and offers again what did not arrive file by file, by its own words.
-    if (request.action == DocumentActions::kUploadFiles ||
-        request.action == DocumentActions::kUploadRevision) {
+    // A revision says and offers again what did not arrive by its own words.
+    if (request.action == DocumentActions::kUploadRevision) {
         Error upload = error;
         upload.setUserInfoValue(ServiceRefusal::kRefusedKey, false);
         return upload;
     }
-    return Error::errorWithError(error, StringTable::text(refusalKey(request.action, request.parameters)));
+    const RequestRemainder remainder = RequestRemainder::remainderOf(error);
+    return Error::errorWithError(
+        error, StringTable::text(remainder.isEmpty() ? refusalKey(request.action, request.parameters)
+                                                     : refusalKey(remainder.action, remainder.parameters)));
 }
 
 void keepFailure(const ActionRequests::Request& request)
@@ -145,36 +173,38 @@ void keepFailure(const ActionRequests::Request& request)
         kept.removeFirst();
 }
 
-// Whether a failed upload of several files tells what arrived and what is to be sent again.
-bool hasUploadParts(const ActionRequests::Request& request, const Error& error)
+// What a failed request carried out in steps left to send, as a request: the run's own parameters (its
+// progress, its context, its priority) stay as the requester gave them.
+ActionRequests::Request remainingRequest(const ActionRequests::Request& request, const RequestRemainder& rest)
 {
-    return request.action == DocumentActions::kUploadFiles &&
-           error.userInfo().contains(TransferKeys::kUploadToRetry);
+    ActionRequests::Request remaining = request;
+    remaining.action = rest.action;
+    remaining.parameters = rest.parameters;
+    for (const QString& key : {TQOperation::kProgressConsumerKey, TQOperation::kManagedObjectContextKey,
+                               TQOperation::kQueuePriorityKey})
+        if (request.parameters.contains(key))
+            remaining.parameters.insert(key, request.parameters.value(key));
+    for (const QString& key : {TQOperation::kStatusIDKey, TransferKeys::kProgressID})
+        if (request.parameters.contains(key) && !remaining.parameters.contains(key))
+            remaining.parameters.insert(key, request.parameters.value(key));
+    return remaining;
 }
 
-// The failure kept for its try again: an upload of several files sends again only what did not arrive,
-// asking first the session the service may hold of the file that failed; one with nothing left to send
-// is not kept. A request that may have been done after all is not run again from the banner: it could
-// be done twice. Nor is one the service refused: it would refuse it again.
+// The failure kept for its try again. A request that went part way is sent again as what remains of
+// it, whatever its action, and not kept when nothing remains. A request that may have been done after
+// all is not run again from the banner: it could be done twice. Nor is one the service refused: it
+// would refuse it again.
 void keepForRetry(const ActionRequests::Request& request, const Error& error)
 {
-    if (!hasUploadParts(request, error)) {
-        if (!error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool() && !isRefused(error))
-            keepFailure(request);
+    if (error.userInfo().value(ServiceRefusal::kRefusedKey).toBool())
+        return;
+    if (RequestRemainder::carriesRemainder(error)) {
+        if (const RequestRemainder rest = RequestRemainder::remainderOf(error); !rest.isEmpty())
+            keepFailure(remainingRequest(request, rest));
         return;
     }
-    QList<QUrl> rest;
-    for (const QVariant& url : error.userInfo().value(TransferKeys::kUploadToRetry).toList())
-        rest.append(url.toUrl());
-    if (rest.isEmpty())
-        return;
-    ActionRequests::Request narrowed = request;
-    narrowed.parameters.insert(TransferKeys::kFileURLs, QVariant::fromValue(rest));
-    narrowed.parameters.insert(TransferKeys::kUploadSessions,
-                               error.userInfo().value(TransferKeys::kUploadSessions));
-    narrowed.parameters.insert(TransferKeys::kUploadTargets,
-                               error.userInfo().value(TransferKeys::kUploadTargets));
-    keepFailure(narrowed);
+    if (!error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool())
+        keepFailure(request);
 }
 
 void noteSignInRefusal(const Error& error)
@@ -291,15 +321,16 @@ QString ActionRequests::failureText(const Request& request)
 
 QString ActionRequests::failureText(const Request& request, const Error& error)
 {
-    if (!hasUploadParts(request, error))
+    // A request that went part way says what failed in its own words, or names what remains of it.
+    if (const QString words = RequestRemainder::failedWhatOf(error); !words.isEmpty())
+        return words;
+    const RequestRemainder rest = RequestRemainder::remainderOf(error);
+    if (rest.isEmpty())
         return failureText(request);
-    // The file that failed, by its name: what arrived and what was not tried follow its cause.
-    const QString name =
-        QFileInfo(error.userInfo().value(TransferKeys::kUploadFailed).toUrl().toLocalFile()).fileName();
-    return StringTable::format(error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool()
-                                   ? QStringLiteral("UnconfirmedUploadFiles")
-                                   : QStringLiteral("FailedUploadFiles"),
-                               StringTable::format(QStringLiteral("FailedItem"), name));
+    const Request remaining = remainingRequest(request, rest);
+    if (onlyReadBackRemains(rest))
+        return StringTable::format(QStringLiteral("FailedReadBack"), subjectOf(itemNames(rest.parameters)));
+    return failureText(remaining);
 }
 
 bool ActionRequests::canRetry(quint64 requestNumber)

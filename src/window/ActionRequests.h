@@ -42,11 +42,12 @@ public:
 
     // What a failed request was to do, in words, naming the items and the title the user typed.
     static QString failureText(const Request& request);
-    // The same, knowing how it failed: an upload of several files names the file that failed.
+    // The same, knowing how it failed: a request that went part way (RequestRemainder) says what failed
+    // in the words its error carries, or names what remains of it.
     static QString failureText(const Request& request, const Error& error);
-    // Runs a failed request again, as it was asked (an upload of several files: what did not arrive);
-    // false when it is not kept (too old, never failed, or nothing to send again). The few latest
-    // failures are kept.
+    // Runs a failed request again: as it was asked, or, when it went part way, only what remains of it
+    // (RequestRemainder), whatever its action; false when it is not kept (too old, never failed, or
+    // nothing to send again). The few latest failures are kept.
     static bool retry(quint64 requestNumber);
     static bool canRetry(quint64 requestNumber);
     // A kept failed request's parameters (empty when it is not kept), and its run again with some of

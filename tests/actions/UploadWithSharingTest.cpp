@@ -1,7 +1,12 @@
 #include "DocumentChangesFixture.h"
 #include "TransferFixture.h"
+#include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
+#include "actions/UploadParts.h"
 #include "model/GeneralACLPermissionAdapter.h"
 #include "model/TQACLEntry.h"
+#include "model/TQLocalizedStrings.h"
+#include "pipeline/RequestRemainder.h"
 #include "support/SyncRecorder.h"
 
 namespace tavrel::test {
@@ -143,6 +148,58 @@ TEST_F(UploadWithSharingTest, AFailureAnswersTheErrorAndKeepsWhatTheFormOfSharin
             EXPECT_FALSE(list.contains(QStringLiteral("dora@example.org=reader")));
             EXPECT_FALSE(list.contains(QStringLiteral("default=reader")));
         }
+    }
+}
+
+// Several files shared as they arrive, the first one's sharing failing: the error names that file as
+// arrived and holds what remains, that sharing (on its record) and the files not tried; run as the
+// request it names, it uploads only those and shares all three, each file once at the service.
+TEST_F(UploadWithSharingTest, SeveralFilesWhoseFirstSharingFailsLeaveOnlyWhatRemains)
+{
+    const QStringList names{QStringLiteral("one.txt"), QStringLiteral("two.txt"),
+                            QStringLiteral("three.txt")};
+    QList<QUrl> files;
+    for (const QString& name : names)
+        files.append(QUrl::fromLocalFile(writeFile(name, name.toUtf8())));
+    DocumentActions::Upload upload;
+    upload.files = files;
+    upload.sharedWith = {
+        TQACLEntry(TQACLEntry::User, TQACLEntry::Writer, QStringLiteral("carl@example.org"))};
+    m_account.service.addFault(
+        {localservice::Fault::Status, QStringLiteral("POST"), kAccessListBatch, 100000, 500});
+    ActionRequester requester;
+    ASSERT_TRUE(runAction(DocumentActions::uploadFiles({}, upload), requester, 30000));
+    m_account.service.clearFaults();
+
+    const Error error = requester.error();
+    ASSERT_FALSE(error.isNull());
+    const QString first = serviceDocumentTitled(names.at(0)).resourceId;
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_TRUE(serviceDocumentTitled(names.at(1)).resourceId.isEmpty());
+    EXPECT_EQ(RequestRemainder::failedWhatOf(error),
+              TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadedButNotShared"))
+                  .arg(QStringLiteral("“one.txt”")));
+    const QVariantList done = RequestRemainder::doneOf(error);
+    ASSERT_EQ(done.size(), 1);
+    EXPECT_EQ(resourceIdOf(done.first()), first);
+    const RequestRemainder rest = RequestRemainder::remainderOf(error);
+    ASSERT_EQ(rest.action, DocumentActions::kUploadFiles);
+    EXPECT_EQ(UploadParts::urls(rest.parameters.value(TransferKeys::kFileURLs)), files);
+    const QVariantMap uploaded = rest.parameters.value(TransferKeys::kUploadedDocuments).toMap();
+    EXPECT_EQ(uploaded.keys(), QStringList{files.at(0).toString()});
+
+    m_account.service.clearJournal();
+    ActionRequester again;
+    ASSERT_TRUE(runAction(rest.action, again, rest.parameters, 30000));
+    ASSERT_TRUE(again.error().isNull()) << again.error().description().toStdString();
+    EXPECT_EQ(
+        m_account.requests(QStringLiteral("POST"), QStringLiteral("/feeds/upload/create-session/")).size(),
+        2);
+    for (const QString& name : names) {
+        ASSERT_EQ(serviceDocumentsTitled(name).size(), 1) << name.toStdString();
+        EXPECT_TRUE(accessListOnService(m_account.service, serviceDocumentTitled(name).resourceId)
+                        .contains(QStringLiteral("carl@example.org=writer")))
+            << name.toStdString();
     }
 }
 

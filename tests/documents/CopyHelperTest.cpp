@@ -258,5 +258,32 @@ TEST_F(CopyHelperTest, TheDownloadsFolderFollowsThePreferencesThenTheDesktop)
     TQPreferencesManager::sharedManager()->setDownloadsBookmark({});
 }
 
+// A collection's download is a folder tree: it arrives whole at the first free name beside what is
+// there, links inside it are left out, and no half-made folder stays behind.
+TEST_F(CopyHelperTest, ACollectionArrivesAsAFolderTreeAtAFreeName)
+{
+    const QString downloads = Paths::downloadsFolder();
+    write(downloads + QStringLiteral("/Box"), "a file of the user's");
+    const QString tree = cache + QStringLiteral("/tree/Box");
+    write(tree + QStringLiteral("/a.txt"), "a");
+    write(tree + QStringLiteral("/Inner/b.txt"), "b");
+    ASSERT_TRUE(QFile::link(tree + QStringLiteral("/a.txt"), tree + QStringLiteral("/link")));
+    const auto box = record(QStringLiteral("Box"), QStringLiteral("folder:1"));
+
+    TQCopyHelper* helper = TQCopyHelper::copingHelper();
+    const QStringList first = helper->copyDownloads({item(QUrl::fromLocalFile(tree), box)});
+    const QStringList second = helper->copyDownloads({item(QUrl::fromLocalFile(tree), box)});
+    EXPECT_EQ(first, QStringList{downloads + QStringLiteral("/Box (1)")});
+    EXPECT_EQ(second, QStringList{downloads + QStringLiteral("/Box (2)")});
+    for (const QString& copy : first + second) {
+        EXPECT_EQ(read(copy + QStringLiteral("/a.txt")), "a");
+        EXPECT_EQ(read(copy + QStringLiteral("/Inner/b.txt")), "b");
+        EXPECT_FALSE(QFileInfo::exists(copy + QStringLiteral("/link")));
+    }
+    EXPECT_EQ(read(downloads + QStringLiteral("/Box")), "a file of the user's");
+    EXPECT_EQ(QDir(downloads).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{QStringLiteral("Box"), QStringLiteral("Box (1)"), QStringLiteral("Box (2)")}));
+}
+
 } // namespace
 } // namespace tavrel

@@ -1,0 +1,575 @@
+#include "AppShellTest.h"
+#include "actions/DocumentActions.h"
+#include "actions/GDataDocumentManager.h"
+#include "app/RealMainWindowController.h"
+#include "chrome/TQFilteringViewController.h"
+#include "documents/DocumentCommandSupport.h"
+#include "documents/TQAllItemsCommands.h"
+#include "documents/TQAllItemsController.h"
+#include "model/FileEntryAbstract.h"
+#include "model/GeneralACLPermissionAdapter.h"
+#include "model/TQACLEntry.h"
+#include "model/TQMOCManager.h"
+#include "model/TQMOCMaster.h"
+#include "platform/gdata/GDataServiceGoogleDocs.h"
+#include "platform/runtime/Timing.h"
+#include "platform/system/Paths.h"
+#include "platform/ui/StringTable.h"
+#include "session/TQSession.h"
+#include "support/WaitUntil.h"
+#include "support/ui/WidgetTesting.h"
+#include "window/ActionRequests.h"
+#include "window/TQMainWindowController.h"
+#include "window/TQNotificationController.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <functional>
+
+namespace tavrel::test {
+namespace {
+
+// Clicks the banner's link to the action with the mouse, where its words are drawn.
+bool clickBannerLink(TQNotificationController* banner, const QString& action)
+{
+    QTextBrowser* area = banner->notificationArea();
+    if (!area || !area->isVisible())
+        return false;
+    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != action)
+                continue;
+            QTextCursor cursor(area->document());
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            const QPoint at = area->cursorRect(cursor).center();
+            QTest::mouseMove(area->viewport(), at);
+            QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, at);
+            return true;
+        }
+    return false;
+}
+
+QString item(const QString& title)
+{
+    return StringTable::format(QStringLiteral("FailedItem"), title);
+}
+
+QString items(int count)
+{
+    return StringTable::format(QStringLiteral("SharingNItems"), count);
+}
+
+// Every file below a folder, as paths relative to it (not the hidden ones of copies being made).
+QStringList filesBelow(const QString& folder)
+{
+    QStringList found;
+    QDirIterator walk(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        found.append(QDir(folder).relativeFilePath(walk.next()));
+    found.sort();
+    return found;
+}
+
+class WhatRemainsBannerTest : public AppShellTest
+{
+protected:
+    MainWindowFactory windowFactory() const override { return RealMainWindowController::factory(); }
+
+    IMainWindowController* controller() const { return m_delegate->existingMainController(); }
+    TQAllItemsController* allItemsList() const
+    {
+        auto* window = qobject_cast<TQMainWindowController*>(controller()->controllerObject());
+        auto* filtering =
+            window ? qobject_cast<TQFilteringViewController*>(window->allItemsController()) : nullptr;
+        return filtering ? qobject_cast<TQAllItemsController*>(filtering->controller()) : nullptr;
+    }
+    TQMOCMaster* master() const { return currentSession()->mocManager()->masterMOC(); }
+    QVariant record(const QString& resourceId) const
+    {
+        const QString identifier = FileEntryAbstract::identifierFromGDataResourceId(resourceId);
+        return QVariant::fromValue(
+            ManagedObjectPtr(FileEntryAbstract::fileEntryAbstractWithIdentifier(identifier, master())));
+    }
+    QVariantList records(const QStringList& resourceIds) const
+    {
+        QVariantList found;
+        for (const QString& id : resourceIds)
+            found.append(record(id));
+        return found;
+    }
+    // A document as the service holds it in its seed: its labels, its access rules ("who=role") and
+    // whether it is there at all.
+    QJsonObject stored(const QString& resourceId) const
+    {
+        const QJsonObject seed = QJsonDocument::fromJson(m_account.service.exportSeed()).object();
+        for (const QJsonValue& value : seed.value(QStringLiteral("documents")).toArray())
+            if (value.toObject().value(QStringLiteral("resourceId")).toString() == resourceId)
+                return value.toObject();
+        return {};
+    }
+    bool labelled(const QString& resourceId, const QString& label) const
+    {
+        return stored(resourceId).value(QStringLiteral("labels")).toArray().contains(label);
+    }
+    QStringList accessList(const QString& resourceId) const
+    {
+        QStringList list;
+        for (const QJsonValue& rule : stored(resourceId).value(QStringLiteral("acl")).toArray()) {
+            const QJsonObject a = rule.toObject();
+            const QString who = a.value(QStringLiteral("scope")).toString() == QLatin1String("user")
+                                    ? a.value(QStringLiteral("value")).toString()
+                                    : a.value(QStringLiteral("scope")).toString();
+            list.append(who + QLatin1Char('=') + a.value(QStringLiteral("role")).toString());
+        }
+        return list;
+    }
+    // The requests since the journal was last cleared, of a method, whose path matches.
+    QList<localservice::JournalEntry> sent(const QString& method, const QString& pattern) const
+    {
+        QList<localservice::JournalEntry> found;
+        const QRegularExpression path(pattern);
+        for (const auto& entry : m_account.service.journal())
+            if (entry.method == method && path.match(entry.path).hasMatch())
+                found.append(entry);
+        return found;
+    }
+    // How many requests of a method went to paths naming the document, or carried it in their bodies.
+    int naming(const QString& method, const QString& resourceId) const
+    {
+        const QString local = resourceId.section(QLatin1Char(':'), 1);
+        int count = 0;
+        for (const auto& entry : m_account.service.journal())
+            if (entry.method == method && (entry.path.contains(local) || entry.body.contains(local.toUtf8())))
+                ++count;
+        return count;
+    }
+    // A synchronisation brings the store what changed at the service.
+    void synchronise()
+    {
+        bool done = false;
+        const auto connection = QObject::connect(currentSession(), &TQSession::synchronisationFinished,
+                                                 [&done](const Error&) { done = true; });
+        currentSession()->scheduleUpdateOperation(QStringLiteral("FastCoreDataUpdateOperation"), false,
+                                                  master());
+        EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
+        QObject::disconnect(connection);
+    }
+    static QString exact(const QString& resourceId)
+    {
+        return QRegularExpression::escape(resourceId) + QLatin1Char('$');
+    }
+};
+
+// Requests carried out in steps, each with one step failing. The banner names what failed, Try Again
+// sends only what remains of the request, and afterwards every change stands at the service once and
+// every download lies once on disk.
+TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    localservice::LocalService& service = m_account.service;
+    const auto add = [&service](const QString& title, const QString& kind = QStringLiteral("document"),
+                                const QString& parent = {}) {
+        return service.addDocument(title, kind, {}, parent);
+    };
+    const auto file = [&](const QString& title, const QString& parent = {}) {
+        const QString id = add(title, QStringLiteral("file"), parent);
+        service.setDocumentContent(id, "bytes of " + title.toUtf8());
+        return id;
+    };
+    // The documents of every case, made before the first synchronisation stores them.
+    const QString ta = add(QStringLiteral("Trash A")), tb = add(QStringLiteral("Trash B"));
+    const QString sa = add(QStringLiteral("Star A")), sb = add(QStringLiteral("Star B"));
+    const QString da = add(QStringLiteral("Delete A")), db = add(QStringLiteral("Delete B"));
+    const QString ua = add(QStringLiteral("Restore A")), ub = add(QStringLiteral("Restore B")),
+                  uc = add(QStringLiteral("Restore C"));
+    const QString ra = add(QStringLiteral("Star Back A")), rb = add(QStringLiteral("Star Back B"));
+    const QString ha = add(QStringLiteral("Share Back A")), hb = add(QStringLiteral("Share Back B"));
+    const QString pa = add(QStringLiteral("Share A")), pb = add(QStringLiteral("Share B"));
+    const QString ps = add(QStringLiteral("Share Alone"));
+    const QString va = add(QStringLiteral("Link A")), vb = add(QStringLiteral("Link B"));
+    const QString box = add(QStringLiteral("Box"), QStringLiteral("folder"));
+    const QString ka = add(QStringLiteral("Boxed A"), QStringLiteral("document"), box),
+                  kb = add(QStringLiteral("Boxed B"), QStringLiteral("document"), box),
+                  kc = add(QStringLiteral("Boxed C"), QStringLiteral("document"), box);
+    const QString ga = file(QStringLiteral("Get A.bin")), gb = file(QStringLiteral("Get B.bin")),
+                  gc = file(QStringLiteral("Get C.bin"));
+    const QString tree = add(QStringLiteral("Tree"), QStringLiteral("folder"));
+    const QString branch = add(QStringLiteral("Branch"), QStringLiteral("folder"), tree);
+    file(QStringLiteral("Leaf A.bin"), tree);
+    const QString wb = file(QStringLiteral("Leaf B.bin"), tree);
+    file(QStringLiteral("Leaf C.bin"), branch);
+    for (const QString& id : {da, db, ua, ub, uc, ra, rb, ha, hb})
+        service.trashDocument(id);
+    const auto failing = [](const QString& method, const QString& pattern) {
+        return localservice::Fault{localservice::Fault::Status, method, pattern, 100000, 500};
+    };
+    const auto downloadOf = [](const QString& id) {
+        return QStringLiteral("^/feeds/download/files/") +
+               QRegularExpression::escape(id.section(QLatin1Char(':'), 1));
+    };
+    service.addFault(failing(QStringLiteral("GET"), downloadOf(gb)));
+    service.addFault(failing(QStringLiteral("GET"), downloadOf(wb)));
+
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    auto* client = currentSession()->documentManager()->gdataManager()->service();
+    client->setServiceRetryBaseInterval(0.01);
+    client->setServiceMaxRetryInterval(0.02);
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQAllItemsController* list = allItemsList();
+    ASSERT_NE(list, nullptr);
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+    const QString unexpected = StringTable::text(QStringLiteral("UnexpectedError"));
+    const QString someFetch = StringTable::text(QStringLiteral("SomeFetchError"));
+    const TQACLEntry writer(TQACLEntry::User, TQACLEntry::Writer, QStringLiteral("pat@example.org"));
+    auto link = GeneralACLPermissionAdapter::generalACLPermissionAdapterWithUsername(m_account.address());
+    link->setType(QStringLiteral("default"));
+    link->setRole(QStringLiteral("reader"));
+    link->setHasLink(true);
+    const QString downloads = Paths::downloadsFolder();
+    QDir().mkpath(downloads);
+
+    // The views' answers, counted: a request and its try again are over once their answers came.
+    int answers = 0;
+    const auto counted = [&answers](const InvocationPtr& view) {
+        return Invocation::invocationWithFunction(
+            QString(), [&answers, view](Invocation& answer) -> QVariant {
+                view->setArgument(Invocation::kFirstArgument, answer.argument(Invocation::kFirstArgument));
+                view->setArgument(Invocation::kFirstArgument + 1,
+                                  answer.argument(Invocation::kFirstArgument + 1));
+                view->invoke();
+                ++answers;
+                return {};
+            });
+    };
+    const auto ask = [&](const ActionRequest& request) {
+        ActionRequests::execute(request, counted(DocumentCommandSupport::callback(
+                                             list, &TQAllItemsController::operationDidFinishWithResult)));
+    };
+    const auto download = [&](const ActionRequest& request) {
+        ActionRequests::execute(
+            request, counted(DocumentCommandSupport::callback(
+                         list->documentCommands(), &TQAllItemsCommands::downloadDidFinishWithResult)));
+    };
+    const QString batch = QStringLiteral("^/feeds/default/private/[^/]+/batch$");
+    const auto accessBatch = [](const QString& id) {
+        return QRegularExpression::escape(id) + QStringLiteral("/acl/batch$");
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> fault;        // makes the step fail
+        std::function<void()> start;        // the request, as the views send it
+        QString said;                       // the banner's first words
+        std::function<void()> afterFailure; // what stands after the failure
+        std::function<void()> mend;         // whatever failed is mended (beyond clearing faults)
+        std::function<void()> tryAgainSent; // what Try Again sent
+        std::function<void()> afterwards;   // what stands once it ran
+    };
+    const auto nothing = [] {};
+    const QList<Case> cases{
+        // The list fetches copies of the files it shows for their thumbnails: the failing downloads fail
+        // from the start.
+        {"download three, the second fails", nothing,
+         [&] {
+             download(DocumentActions::getFiles({QStringLiteral("download_1"), list}, records({ga, gb, gc})));
+         },
+         StringTable::format(QStringLiteral("FailedGetFiles"), items(2)) + QStringLiteral(": "),
+         [&] {
+             // What arrived before the failure is copied already.
+             EXPECT_TRUE(waitUntil([&] { return QFile::exists(downloads + QStringLiteral("/Get A.bin")); }));
+             EXPECT_EQ(filesBelow(downloads), QStringList{QStringLiteral("Get A.bin")});
+         },
+         [&] { service.addFault(failing(QStringLiteral("GET"), downloadOf(wb))); }, nothing,
+         [&] {
+             EXPECT_TRUE(waitUntil([&] { return filesBelow(downloads).size() == 3; }));
+             // Each once: what arrived the first time is not copied again.
+             EXPECT_EQ(filesBelow(downloads),
+                       (QStringList{QStringLiteral("Get A.bin"), QStringLiteral("Get B.bin"),
+                                    QStringLiteral("Get C.bin")}));
+             QFile copy(downloads + QStringLiteral("/Get B.bin"));
+             ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+             EXPECT_EQ(copy.readAll(), QByteArray("bytes of Get B.bin"));
+         }},
+        {"download a collection as a tree, a file in it fails",
+         [&] {
+             for (const QString& name : QDir(downloads).entryList(QDir::Files))
+                 QFile::remove(QDir(downloads).filePath(name));
+         },
+         [&] {
+             download(DocumentActions::getFiles({QStringLiteral("download_2"), list}, records({tree})));
+         },
+         StringTable::format(QStringLiteral("FailedGetFiles"), item(QStringLiteral("Tree"))) +
+             QStringLiteral(": "),
+         [&] {
+             // Nothing of an unfinished tree lies in the downloads yet.
+             EXPECT_TRUE(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+         },
+         nothing, nothing,
+         [&] {
+             EXPECT_TRUE(waitUntil([&] { return !filesBelow(downloads).isEmpty(); }));
+             // One folder, with every file of the tree once.
+             EXPECT_EQ(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                       QStringList{QStringLiteral("Tree")});
+             EXPECT_EQ(filesBelow(downloads),
+                       (QStringList{QStringLiteral("Tree/Branch/Leaf C.bin"),
+                                    QStringLiteral("Tree/Leaf A.bin"), QStringLiteral("Tree/Leaf B.bin")}));
+             // The try again filled the tree the first try began: it was made once.
+             int trees = 0;
+             QDirIterator walk(Paths::tempFolder(), QDir::Dirs | QDir::NoDotAndDotDot,
+                               QDirIterator::Subdirectories);
+             while (walk.hasNext())
+                 trees += QFileInfo(walk.next()).fileName() == QLatin1String("Tree") ? 1 : 0;
+             EXPECT_EQ(trees, 1);
+         }},
+        {"trash two, one changed elsewhere (412)",
+         [&] { service.setDocumentContent(tb, "changed by someone else"); },
+         [&] {
+             ask(DocumentActions::trash({}, records({ta, tb})));
+         },
+         StringTable::format(QStringLiteral("FailedTrashDocuments"), item(QStringLiteral("Trash B"))) +
+             QStringLiteral(": ") + StringTable::text(QStringLiteral("SomeTrashError")),
+         [&] {
+             EXPECT_TRUE(labelled(ta, QStringLiteral("trashed")));
+             EXPECT_FALSE(labelled(tb, QStringLiteral("trashed")));
+         },
+         [&] { synchronise(); },
+         [&] {
+             EXPECT_EQ(naming(QStringLiteral("POST"), ta), 0);
+             EXPECT_GE(naming(QStringLiteral("POST"), tb), 1);
+         },
+         [&] {
+             EXPECT_TRUE(labelled(ta, QStringLiteral("trashed")));
+             EXPECT_TRUE(labelled(tb, QStringLiteral("trashed")));
+         }},
+        {"star two, one changed elsewhere (412)",
+         [&] { service.setDocumentContent(sb, "changed by someone else"); },
+         [&] {
+             ask(DocumentActions::star({}, records({sa, sb}), true));
+         },
+         StringTable::format(QStringLiteral("FailedStarDocuments"), item(QStringLiteral("Star B"))) +
+             QStringLiteral(": ") + someFetch,
+         [&] {
+             EXPECT_TRUE(labelled(sa, QStringLiteral("starred")));
+             EXPECT_FALSE(labelled(sb, QStringLiteral("starred")));
+         },
+         [&] { synchronise(); },
+         [&] {
+             // The batch that stars, then the re-read: neither names the one starred before.
+             EXPECT_EQ(naming(QStringLiteral("POST"), sa), 0);
+             EXPECT_GE(naming(QStringLiteral("POST"), sb), 1);
+         },
+         [&] {
+             EXPECT_TRUE(labelled(sa, QStringLiteral("starred")));
+             EXPECT_TRUE(labelled(sb, QStringLiteral("starred")));
+         }},
+        {"delete two for good, one changed elsewhere (412)",
+         [&] { service.setDocumentContent(db, "changed by someone else"); },
+         [&] {
+             ask(DocumentActions::deleteDocuments({}, records({da, db})));
+         },
+         StringTable::format(QStringLiteral("FailedDeleteDocuments"), item(QStringLiteral("Delete B"))) +
+             QStringLiteral(": ") + someFetch,
+         [&] {
+             EXPECT_TRUE(service.documentTitle(da).isEmpty());
+             EXPECT_FALSE(service.documentTitle(db).isEmpty());
+         },
+         [&] { synchronise(); },
+         [&] {
+             EXPECT_EQ(naming(QStringLiteral("POST"), da), 0);
+             EXPECT_GE(naming(QStringLiteral("POST"), db), 1);
+         },
+         [&] {
+             EXPECT_TRUE(service.documentTitle(da).isEmpty());
+             EXPECT_TRUE(service.documentTitle(db).isEmpty());
+         }},
+        {"restore three, the second fails",
+         [&] { service.addFault(failing(QStringLiteral("PUT"), exact(ub))); },
+         [&] {
+             ask(DocumentActions::untrash({}, records({ua, ub, uc})));
+         },
+         StringTable::format(QStringLiteral("FailedUntrashDocuments"), items(2)) + QStringLiteral(": ") +
+             unexpected,
+         [&] {
+             EXPECT_FALSE(labelled(ua, QStringLiteral("trashed")));
+             EXPECT_TRUE(labelled(ub, QStringLiteral("trashed")));
+             EXPECT_TRUE(labelled(uc, QStringLiteral("trashed")));
+         },
+         nothing,
+         [&] {
+             EXPECT_EQ(naming(QStringLiteral("PUT"), ua), 0);
+             EXPECT_EQ(naming(QStringLiteral("PUT"), ub), 1);
+             EXPECT_EQ(naming(QStringLiteral("PUT"), uc), 1);
+         },
+         [&] {
+             for (const QString& id : {ua, ub, uc})
+                 EXPECT_FALSE(labelled(id, QStringLiteral("trashed")));
+         }},
+        {"restore and star two, the second's restore fails",
+         [&] { service.addFault(failing(QStringLiteral("PUT"), exact(rb))); },
+         [&] {
+             ask(DocumentActions::untrashAndStar({}, records({ra, rb}), true));
+         },
+         StringTable::format(QStringLiteral("FailedUntrashDocuments"), items(2)) + QStringLiteral(": ") +
+             unexpected,
+         [&] {
+             EXPECT_FALSE(labelled(ra, QStringLiteral("trashed")));
+             EXPECT_FALSE(labelled(ra, QStringLiteral("starred")));
+             EXPECT_TRUE(labelled(rb, QStringLiteral("trashed")));
+         },
+         nothing,
+         [&] {
+             // The first is not restored again; both are starred.
+             EXPECT_EQ(naming(QStringLiteral("PUT"), ra), 0);
+             EXPECT_EQ(naming(QStringLiteral("PUT"), rb), 1);
+         },
+         [&] {
+             for (const QString& id : {ra, rb}) {
+                 EXPECT_FALSE(labelled(id, QStringLiteral("trashed")));
+                 EXPECT_TRUE(labelled(id, QStringLiteral("starred")));
+             }
+         }},
+        {"restore and share two, the second's sharing fails",
+         [&] { service.addFault(failing(QStringLiteral("POST"), accessBatch(hb))); },
+         [&] {
+             ask(DocumentActions::untrashAndShare({}, records({ha, hb}), {writer}));
+         },
+         StringTable::format(QStringLiteral("FailedSetPermissions"), item(QStringLiteral("Share Back B"))) +
+             QStringLiteral(": ") + unexpected,
+         [&] {
+             EXPECT_FALSE(labelled(hb, QStringLiteral("trashed")));
+             EXPECT_TRUE(accessList(ha).contains(QStringLiteral("pat@example.org=writer")));
+             EXPECT_FALSE(accessList(hb).contains(QStringLiteral("pat@example.org=writer")));
+         },
+         nothing,
+         [&] {
+             // Nothing restored again, the first not shared again.
+             EXPECT_TRUE(sent(QStringLiteral("PUT"), QStringLiteral(".")).isEmpty());
+             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(ha)).size(), 0);
+             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(hb)).size(), 1);
+         },
+         [&] {
+             for (const QString& id : {ha, hb})
+                 EXPECT_TRUE(accessList(id).contains(QStringLiteral("pat@example.org=writer")));
+         }},
+        {"share two, the first's re-read fails after its change",
+         [&] { service.addFault(failing(QStringLiteral("POST"), batch)); },
+         [&] {
+             ask(DocumentActions::setPermissions({}, records({pa, pb}), {writer}));
+         },
+         StringTable::format(QStringLiteral("FailedSetPermissions"), items(2)) + QStringLiteral(": ") +
+             unexpected,
+         [&] {
+             EXPECT_TRUE(accessList(pa).contains(QStringLiteral("pat@example.org=writer")));
+             EXPECT_FALSE(accessList(pb).contains(QStringLiteral("pat@example.org=writer")));
+         },
+         nothing,
+         [&] {
+             // The first is only read back: its change is not sent again.
+             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(pa)).size(), 0);
+             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(pb)).size(), 1);
+             EXPECT_GE(naming(QStringLiteral("POST"), pa), 1);
+         },
+         [&] {
+             for (const QString& id : {pa, pb})
+                 EXPECT_TRUE(accessList(id).contains(QStringLiteral("pat@example.org=writer")));
+         }},
+        {"share one, its re-read fails after its change",
+         [&] { service.addFault(failing(QStringLiteral("POST"), batch)); },
+         [&] { ask(DocumentActions::setPermissions({}, records({ps}), {writer})); },
+         StringTable::format(QStringLiteral("FailedReadBack"), item(QStringLiteral("Share Alone"))) +
+             QStringLiteral(": ") + unexpected,
+         [&] { EXPECT_TRUE(accessList(ps).contains(QStringLiteral("pat@example.org=writer"))); }, nothing,
+         [&] {
+             // Only read back.
+             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(ps)).size(), 0);
+             EXPECT_EQ(sent(QStringLiteral("POST"), batch).size(), 1);
+         },
+         [&] { EXPECT_TRUE(accessList(ps).contains(QStringLiteral("pat@example.org=writer"))); }},
+        {"anyone with the link for two, the second fails",
+         [&] { service.addFault(failing(QStringLiteral("POST"), accessBatch(vb))); },
+         [&] {
+             ask(DocumentActions::setGeneralPermissions({}, records({va, vb}), link));
+         },
+         StringTable::format(QStringLiteral("FailedSetGeneralACLPermissions"),
+                             item(QStringLiteral("Link B"))) +
+             QStringLiteral(": ") + unexpected,
+         [&] {
+             EXPECT_TRUE(accessList(va).contains(QStringLiteral("default=reader")));
+             EXPECT_FALSE(accessList(vb).contains(QStringLiteral("default=reader")));
+         },
+         nothing,
+         [&] {
+             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(va)).size(), 0);
+             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(vb)).size(), 1);
+         },
+         [&] {
+             for (const QString& id : {va, vb})
+                 EXPECT_TRUE(accessList(id).contains(QStringLiteral("default=reader")));
+         }},
+        {"take three out of a collection, the second fails",
+         [&] { service.addFault(failing(QStringLiteral("DELETE"), exact(kb))); },
+         [&] {
+             ask(DocumentActions::unassignCollection({}, records({ka, kb, kc}),
+                                                     record(box).value<ManagedObjectPtr>()));
+         },
+         StringTable::format(QStringLiteral("FailedUnassignCollections"), items(2)) + QStringLiteral(": ") +
+             unexpected,
+         [&] {
+             EXPECT_TRUE(service.document(ka).parents.isEmpty());
+             EXPECT_EQ(service.document(kb).parents, QStringList{box});
+             EXPECT_EQ(service.document(kc).parents, QStringList{box});
+         },
+         nothing,
+         [&] {
+             EXPECT_EQ(naming(QStringLiteral("DELETE"), ka), 0);
+             EXPECT_EQ(naming(QStringLiteral("DELETE"), kb), 1);
+             EXPECT_EQ(naming(QStringLiteral("DELETE"), kc), 1);
+         },
+         [&] {
+             for (const QString& id : {ka, kb, kc})
+                 EXPECT_TRUE(service.document(id).parents.isEmpty());
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        service.clearJournal();
+        row.fault();
+        banner->hideNotificationArea();
+        banner->setMessage(QStringLiteral("waiting"));
+        answers = 0;
+        row.start();
+        ASSERT_TRUE(waitUntil([&] { return answers == 1; }, 30000));
+        ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(row.said); }, 5000))
+            << banner->plainText().toStdString() << "\nexpected: " << row.said.toStdString();
+        const QString shown = banner->plainText();
+        EXPECT_TRUE(shown.contains(retry)) << shown.toStdString();
+        row.afterFailure();
+
+        service.clearFaults();
+        row.mend();
+        service.clearJournal();
+        ASSERT_TRUE(clickBannerLink(banner, QStringLiteral("retryAction"))) << shown.toStdString();
+        banner->setMessage(QStringLiteral("tried again"));
+        ASSERT_TRUE(waitUntil([&] { return answers == 2; }, 30000));
+        // Nothing more failed.
+        EXPECT_FALSE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+        row.tryAgainSent();
+        row.afterwards();
+    }
+}
+
+} // namespace
+} // namespace tavrel::test
