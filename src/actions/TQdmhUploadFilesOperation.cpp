@@ -1,10 +1,12 @@
 #include "actions/TQdmhUploadFilesOperation.h"
 
+#include "actions/TQdmhUploadFolderAndContentOperation.h"
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
 #include "actions/UploadParts.h"
 #include "model/FileEntryAbstract.h"
 #include "model/TQLocalizedStrings.h"
+#include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "progress/IProgressConsumer.h"
 
@@ -25,12 +27,11 @@ void TQdmhUploadFilesOperation::setup()
     m_targets = all.value(TransferKeys::kUploadTargets).toMap();
     m_progress.setConsumer(progressConsumer(), all.value(TransferKeys::kProgressID).toString());
     const bool measured = m_progress.consumerTakesProgress();
-    QStringList missing;
     for (const QVariant& item : all.value(TransferKeys::kFileURLs).toList()) {
         const QString path = item.toUrl().toLocalFile();
         const QFileInfo info(path);
         if (path.isEmpty() || !info.exists()) {
-            missing.append(path.isEmpty() ? item.toString() : info.fileName());
+            m_missing.append(item.toUrl());
             continue;
         }
         QVariantMap step = base;
@@ -55,8 +56,6 @@ void TQdmhUploadFilesOperation::setup()
         if (added && measured)
             added->setProgressConsumer(this);
     }
-    if (!missing.isEmpty())
-        m_missing = TransferSupport::missingFileError(missing.join(QStringLiteral(", ")));
 }
 
 void TQdmhUploadFilesOperation::willStartOperation(const TQOperationPtr& operation)
@@ -71,7 +70,8 @@ void TQdmhUploadFilesOperation::willStartOperation(const TQOperationPtr& operati
 
 void TQdmhUploadFilesOperation::didFinishOperation(const TQOperationPtr& operation)
 {
-    Q_UNUSED(operation);
+    if (const auto folder = std::dynamic_pointer_cast<TQdmhUploadFolderAndContentOperation>(operation))
+        m_linksNotFollowed += folder->linksNotFollowed();
     QVariant result;
     bool succeeded = false;
     const bool answered = stepAnswer(&result, &succeeded);
@@ -91,9 +91,16 @@ void TQdmhUploadFilesOperation::allSuboperationsDidFinish()
 {
     Error error = firstError();
     if (!error.isNull() && m_failed >= 0 && m_failed < m_items.size())
-        error = errorWithParts(error);
-    if (error.isNull())
-        error = m_missing;
+        error = saidWithParts(UploadParts::withParts(error, m_items, m_failed, m_arrived, m_targets));
+    else if (error.isNull() && !m_missing.isEmpty())
+        error = saidWithParts(UploadParts::withoutRetry(
+            TransferSupport::missingFileError(QFileInfo(m_missing.constFirst().toLocalFile()).fileName()),
+            m_missing.constFirst(), m_arrived));
+    // Everything else arrived: what was left out is said, and there is nothing to try again.
+    else if (error.isNull() && !m_linksNotFollowed.isEmpty())
+        error = saidWithParts(UploadParts::withoutRetry(
+            VUvodozuManager::unexpectedErrorWithReason(QStringLiteral("Links to folders were not followed")),
+            QUrl(), m_arrived));
     finishWithResult(m_results, error);
     if (m_progressStarted)
         IProgressConsumer::sendActionDidFinish(m_progress.consumer(), name(), arguments());
@@ -133,18 +140,32 @@ QString namesOf(const QList<QUrl>& urls)
 
 } // namespace
 
-Error TQdmhUploadFilesOperation::errorWithParts(const Error& error) const
+Error TQdmhUploadFilesOperation::saidWithParts(const Error& error) const
 {
-    Error told = UploadParts::withParts(error, m_items, m_failed, m_arrived, m_targets);
+    Error told = error;
+    const QUrl failed = told.userInfo().value(TransferKeys::kUploadFailed).toUrl();
     const QList<QUrl> notTried = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadNotTried));
     const QList<QUrl> arrived = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadArrived));
-    QStringList words{error.localizedDescription()};
+    QList<QUrl> gone = m_missing;
+    gone.removeAll(failed);
+    QStringList words;
+    // The banner names the file that failed before these words: its cause does not name it again.
+    if (!failed.isEmpty())
+        words << TransferSupport::causeAfterName(error, QFileInfo(failed.toLocalFile()).fileName());
     if (!notTried.isEmpty())
         words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesNotTried"))
                      .arg(namesOf(notTried));
-    if (!arrived.isEmpty())
+    if (!arrived.isEmpty() && !failed.isEmpty())
         words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesArrived"))
                      .arg(namesOf(arrived));
+    if (!gone.isEmpty())
+        words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesGone"))
+                     .arg(namesOf(gone));
+    if (!m_linksNotFollowed.isEmpty())
+        words << TQLocalizedStrings::localizedStringForKey(
+                     m_linksNotFollowed.size() == 1 ? QStringLiteral("UploadLinkToFolderNotFollowed")
+                                                    : QStringLiteral("UploadLinksToFoldersNotFollowed"))
+                     .arg(namesOf(m_linksNotFollowed));
     told.setUserInfoValue(Error::kLocalizedDescriptionKey, words.join(QLatin1Char(' ')));
     return told;
 }

@@ -83,4 +83,16 @@ Error UploadParts::withParts(const Error& error, const QList<QUrl>& items, qsize
     return told;
 }
 
+Error UploadParts::withoutRetry(const Error& error, const QUrl& failed, const QList<QUrl>& arrived)
+{
+    Error told = error;
+    told.setUserInfoValue(TransferKeys::kUploadArrived, valuesOf(arrived));
+    told.setUserInfoValue(TransferKeys::kUploadFailed, failed);
+    told.setUserInfoValue(TransferKeys::kUploadNotTried, QVariantList());
+    told.setUserInfoValue(TransferKeys::kUploadToRetry, QVariantList());
+    told.setUserInfoValue(TransferKeys::kUploadSessions, QVariantMap());
+    told.setUserInfoValue(TransferKeys::kUploadTargets, QVariantMap());
+    return told;
+}
+
 } // namespace tavrel

@@ -296,6 +296,9 @@ QString ActionRequests::failureText(const Request& request, const Error& error)
     // The file that failed, by its name: what arrived and what was not tried follow its cause.
     const QString name =
         QFileInfo(error.userInfo().value(TransferKeys::kUploadFailed).toUrl().toLocalFile()).fileName();
+    // No file failed, something was left out: the error's words say what.
+    if (name.isEmpty())
+        return {};
     return StringTable::format(error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool()
                                    ? QStringLiteral("UnconfirmedUploadFiles")
                                    : QStringLiteral("FailedUploadFiles"),

@@ -42,7 +42,8 @@ public:
 
     // What a failed request was to do, in words, naming the items and the title the user typed.
     static QString failureText(const Request& request);
-    // The same, knowing how it failed: an upload of several files names the file that failed.
+    // The same, knowing how it failed: an upload of several files names the file that failed, and says
+    // nothing before the error's words when none failed (something was left out).
     static QString failureText(const Request& request, const Error& error);
     // Runs a failed request again, as it was asked (an upload of several files: what did not arrive);
     // false when it is not kept (too old, never failed, or nothing to send again). The few latest
