@@ -587,5 +587,41 @@ TEST_F(UploadBannerTest, FoldersSayWhatCannotBeReadAndTheLinksNotFollowed)
     EXPECT_TRUE(titled(QStringLiteral("w2-loop")).isEmpty());
 }
 
+// Files dropped, one of them gone before the upload took it: the banner names it once, says that it no
+// longer exists and what arrived, and offers no Try Again (there is nothing to send again).
+TEST_F(UploadBannerTest, AFileNoLongerThereIsNamedOnceWithWhatArrived)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QDir folder(home().path());
+    const QString there = folder.filePath(QStringLiteral("there.bin"));
+    {
+        QFile file(there);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contentOf(4000, 5));
+    }
+    const auto item = [](const QString& name) {
+        return StringTable::format(QStringLiteral("FailedItem"), name);
+    };
+    const QString said =
+        StringTable::format(QStringLiteral("FailedUploadFiles"), item(QStringLiteral("gone.bin"))) +
+        QStringLiteral(": ") + StringTable::text(QStringLiteral("TransferItMissingError")) +
+        QLatin1Char(' ') +
+        StringTable::format(QStringLiteral("UploadFilesArrived"), item(QStringLiteral("there.bin")));
+    banner->hideNotificationArea();
+    banner->setMessage(QStringLiteral("waiting"));
+    drop({folder.filePath(QStringLiteral("gone.bin")), there});
+    ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(said); }, 30000))
+        << banner->plainText().toStdString() << "\nexpected: " << said.toStdString();
+    const QString shown = banner->plainText();
+    EXPECT_EQ(shown.count(item(QStringLiteral("gone.bin"))), 1) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(StringTable::text(QStringLiteral("Retry")))) << shown.toStdString();
+    EXPECT_EQ(titled(QStringLiteral("there.bin")).size(), 1);
+}
+
 } // namespace
 } // namespace tavrel::test
