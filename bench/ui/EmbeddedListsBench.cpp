@@ -310,6 +310,18 @@ int runEmbeddedListsBench(const QString& me)
         std::printf("memory_after_first_round_mb: %.1f\n", afterFirstRound);
         std::printf("memory_after_%d_rounds_mb: %.1f\n", rounds, afterRounds);
     }
+    // The times as ratios to the baseline of the run that started this one (none when run alone).
+    if (const double base = qEnvironmentVariable("BENCH_BASE_MS").toDouble(); base > 0) {
+        std::printf("collection_open_per_base: %.1f\n", openCollection / base);
+        std::printf("collection_keystroke_per_base: %.1f\n", inCollection.keystroke / base);
+        std::printf("collection_keystroke_cpu_per_base: %.1f\n", inCollection.cpu / base);
+        std::printf("person_page_open_per_base: %.1f\n", openPage / base);
+        std::printf("person_page_keystroke_per_base: %.1f\n", onPage.keystroke / base);
+        std::printf("person_page_keystroke_cpu_per_base: %.1f\n", onPage.cpu / base);
+        std::printf("collections_tab_open_per_base: %.1f\n", openTab / base);
+        std::printf("collections_tab_keystroke_per_base: %.1f\n", inTab.keystroke / base);
+        std::printf("collections_tab_keystroke_cpu_per_base: %.1f\n", inTab.cpu / base);
+    }
     std::fflush(stdout);
 
     // The views go before the session whose store they read.

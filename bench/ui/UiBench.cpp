@@ -5,7 +5,10 @@
 // each page of scrolling (median of 200 pages); each character after the first of a 10-character search
 // in the first order (median; the first, on stderr, may wait for the titles still being read);
 // switching the grouping from date to owner; the peak memory, and the memory the list holds per row
-// once shown and searched. Then, in a process of its own, the lists embedded in other views (a
+// once shown and searched. An absolute time does not hold from machine to machine, so each time is also
+// printed as a ratio ("_per_base") to a baseline measured in the same run: one indexed query of a
+// screen's rows, as the list reads its first screen, and one paint of those rows (the medians of 21).
+// Then, in a process of its own, the lists embedded in other views (a
 // collection's contents, a person's page, a document's collections tab; see EmbeddedListsBench.h),
 // unless BENCH_EMBEDDED is 0. Figures on stdout, details on stderr. BENCH_KEEP keeps the home folder,
 // BENCH_HOME reuses a kept one (to profile the list alone); `bench_ui --embedded-lists` with BENCH_HOME
@@ -16,6 +19,9 @@
 #include "controls/BasicPopUpButton.h"
 #include "documents/TQAllItemsController.h"
 #include "documents/TQAllItemsFilteringViewController.h"
+#include "lists/ListFetch.h"
+#include "lists/ListModel.h"
+#include "lists/TQTableViewController.h"
 #include "lists/TQTimeGroupedFilesController.h"
 #include "model/TQPlaces.h"
 #include "platform/gdata/OAuth2Authentication.h"
@@ -212,6 +218,32 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "%d rows, %lld groups\n", list->dataProvider()->count(),
                  qint64(list->groupedProvider()->groups().size()));
 
+    // The baseline, at the top of the list: its first screen's query and a paint of those rows.
+    QList<double> queries, paints;
+    for (int n = 0; n < 21; ++n) {
+        const ListFetchPtr first =
+            list->dataProvider()->makeFirstRowsFetch(TQTableViewController::kFirstRows);
+        if (!first) {
+            std::fprintf(stderr, "the list's first screen cannot be read alone\n");
+            return 1;
+        }
+        QElapsedTimer one;
+        one.start();
+        if (!first->run() || first->ids().isEmpty()) {
+            std::fprintf(stderr, "the first screen's query failed\n");
+            return 1;
+        }
+        queries << one.nsecsElapsed() / 1e6;
+        one.restart();
+        paint(list);
+        paints << one.nsecsElapsed() / 1e6;
+    }
+    const double baseQuery = median(queries);
+    const double basePaint = median(paints);
+    const double base = baseQuery + basePaint;
+    // The lists embedded in other views, measured in a process of their own, use the same baseline.
+    qputenv("BENCH_BASE_MS", QByteArray::number(base, 'f', 4));
+
     // A page of scrolling, then the paint.
     QScrollBar* bar = list->table()->verticalScrollBar();
     QList<double> pages;
@@ -280,6 +312,13 @@ int main(int argc, char** argv)
     std::printf("filter_keystroke_ms: %.1f\n", keystroke);
     std::printf("peak_rss_mb: %.1f\n", bench::peakRssMb());
     std::printf("list_bytes_per_row: %.0f\n", bytesPerRow);
+    std::printf("base_query_ms: %.2f\n", baseQuery);
+    std::printf("base_paint_ms: %.2f\n", basePaint);
+    std::printf("open_to_first_paint_per_base: %.1f\n", firstPaint / base);
+    std::printf("open_to_all_rows_per_base: %.1f\n", allRows / base);
+    std::printf("scroll_page_per_base: %.2f\n", median(pages) / base);
+    std::printf("regroup_per_base: %.1f\n", regroup / base);
+    std::printf("filter_keystroke_per_base: %.1f\n", keystroke / base);
     std::fflush(stdout);
 
     view.reset();

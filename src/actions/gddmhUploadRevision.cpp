@@ -43,7 +43,13 @@ void gddmhUploadRevision::executeActionAndCall(const InvocationPtr& invocation, 
         query.setShouldConvertUpload(resourceID.startsWith(QLatin1String("document")) ||
                                      resourceID.startsWith(QLatin1String("presentation")) ||
                                      resourceID.startsWith(QLatin1String("spreadsheet")));
-        ticket = service()->fetchEntryByUpdatingEntry(entry, query.URL(), feedCallback());
+        ticket = service()->fetchEntryByUpdatingEntry(
+            entry, query.URL(),
+            [self = QPointer<gddmhUploadRevision>(this)](const GDataServiceTicketPtr& answered,
+                                                         const GDataObjectPtr& object, const Error& error) {
+                if (self)
+                    self->revisionDidUpload(answered, object, error);
+            });
     }
     // Nothing started is answered now, not after a wait.
     if (!ticket) {
@@ -52,6 +58,34 @@ void gddmhUploadRevision::executeActionAndCall(const InvocationPtr& invocation, 
     }
     ticket->setProperty(kParameterKey, parameters);
     parkInvocation(ticket, invocation);
+}
+
+void gddmhUploadRevision::revisionDidUpload(const GDataServiceTicketPtr& ticket, const GDataObjectPtr& object,
+                                            const Error& error)
+{
+    const auto answered = std::dynamic_pointer_cast<GDataEntryDocBase>(object);
+    const QUrl entryURL = answered ? ExpandACLURL::expandACLEditURLForGDataDocument(*answered) : QUrl();
+    GDataServiceTicketPtr reread;
+    if (!error && !entryURL.isEmpty() && service())
+        reread = service()->fetchEntryWithURL(
+            entryURL,
+            [self = QPointer<gddmhUploadRevision>(this),
+             object](const GDataServiceTicketPtr& read, const GDataObjectPtr& fresh, const Error& readError) {
+                if (self)
+                    self->_defaultCallbackForFeed(read, readError || !fresh ? object : fresh, Error());
+            });
+    if (!reread) {
+        _defaultCallbackForFeed(ticket, object, error);
+        return;
+    }
+    // The action waits on the read now, with what the upload's call carried.
+    const QVariantMap carried = ticket->properties();
+    for (auto it = carried.constBegin(); it != carried.constEnd(); ++it) {
+        if (it.key() != kInvocationKey)
+            reread->setProperty(it.key(), it.value());
+        ticket->setProperty(it.key(), QVariant());
+    }
+    parkInvocation(reread, carried.value(kInvocationKey).value<InvocationPtr>());
 }
 
 QVariantMap gddmhUploadRevision::defaultCallbackForParams(const QVariantMap& result)

@@ -92,11 +92,23 @@ QList<GallerySample> mainWindow()
     banner->navigationController()->installControllerFromBottom(banner->allItemsController());
     TQNotificationController* notification = TQNotificationController::sharedNotificationController();
     notification->setReferralView(banner->notificationRefferal());
-    notification->setMessage(StringTable::text(QStringLiteral("UnexpectedError")),
-                             QStringLiteral("moreDetail"), StringTable::text(QStringLiteral("MoreDetail")));
+    // A failure whose text fills the line in a narrow window: the links go down whole ("Try Again" never
+    // breaks).
+    const QString upload =
+        StringTable::format(QStringLiteral("FailedUploadFiles"),
+                            QStringLiteral("\u201CQuarterly figures for the board, second draft.ods\u201D"));
+    notification->setMessage(
+        StringTable::format(
+            QStringLiteral("ActionFailedWithCause"), upload,
+            StringTable::format(QStringLiteral("UploadFailedTriesError"), QStringLiteral("6"))),
+        QList<TQNotificationController::Link>{
+            {QStringLiteral("moreDetail"), StringTable::text(QStringLiteral("MoreDetail"))},
+            {QStringLiteral("retry"), StringTable::text(QStringLiteral("Retry"))}});
     banner->window()->show();
+    banner->window()->resize(700, kWindowSize.height()); // once shown: the window places itself then
     notification->showNotification();
-    samples.append({QStringLiteral("With a banner and its link"), banner->window(), true});
+    samples.append(
+        {QStringLiteral("With a banner and its links, the text filling the line"), banner->window(), true});
     return samples;
 }
 

@@ -60,6 +60,9 @@ void TQPermissionTableCell::makeLeaveSharingButton(TQContactTableCell& row, bool
         action.setHoverImage(QPixmap());
         action.setAlternateImage(QPixmap());
     }
+    // One removal per click: the second click of a double click lands on whatever took the row's
+    // place.
+    action.setTakesSingleClicksOnly(deletable);
     action.setRepresentedObject(deletable ? QVariant(QStringLiteral("1")) : QVariant());
     row.setHoverActionButtonInFrameOnly(deletable);
 }

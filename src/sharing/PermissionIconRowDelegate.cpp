@@ -28,6 +28,11 @@ Cell* PermissionIconRowDelegate::cellForRow(const QModelIndex& index) const
     TQPermissionTableCell2& cell = link ? *self->m_linkCell : *self->m_personCell;
     self->configureRow(cell, index);
     cell.setDeletable(index.data(PermissionRowsModel::RemovableRole).toBool());
+    if (isRemoved(index)) {
+        cell.setActionCells({});
+        cell.setRowControlView(table()->viewport());
+        return &cell;
+    }
     // A small cell of its own per drawing: the prototype's copies share the one they were drawn with.
     std::shared_ptr<TQHoverdAdaptorButtonCell> button =
         TQHoverdAdaptorButtonCell::permissionCellWithRole(index.data(PermissionRowsModel::RoleRole).toInt());

@@ -1,6 +1,7 @@
 #include "sharing/PermissionRowDelegate.h"
 
 #include "common/SharingPermissions.h"
+#include "controls/RowTextCell.h"
 #include "controls/TQDynamicTableView.h"
 #include "controls/TQOwnerButtonCell.h"
 #include "controls/TQPermissionTableCell.h"
@@ -12,6 +13,7 @@
 #include "sharing/TQLinkPermissionTableCell.h"
 
 #include <QMenu>
+#include <QPainter>
 
 namespace tavrel {
 
@@ -33,22 +35,35 @@ void PermissionRowDelegate::prototypesWereCopied()
     m_linkCell = std::make_unique<TQLinkPermissionTableCell>();
 }
 
+bool PermissionRowDelegate::isRemoved(const QModelIndex& index)
+{
+    return index.data(PermissionRowsModel::RemovedRole).toBool();
+}
+
 void PermissionRowDelegate::configureRow(TQContactTableCell& cell, const QModelIndex& index)
 {
     const bool link = !index.data(PermissionRowsModel::LinkRole).toString().isEmpty();
+    const bool removed = isRemoved(index);
     const QPersistentModelIndex row(index);
     cell.setTitle(link ? index.data(PermissionRowsModel::LinkRole).toString()
                        : index.data(PermissionRowsModel::TitleRole).toString());
     cell.setDetails(index.data(PermissionRowsModel::DetailsRole).toString());
     cell.setPhoto(index.data(PermissionRowsModel::PhotoRole).value<QPixmap>());
-    cell.setMenu(link ? m_linkMenu : m_rowMenu);
-    cell.setHasLink(true);
-    cell.setTitleAttributeLink(true);
+    // A removed row is struck through, and neither its title nor its menu leads anywhere.
+    QFont title = cell.textCell().font();
+    title.setStrikeOut(removed);
+    cell.textCell().setFont(title);
+    cell.setMenu(removed ? nullptr : link ? m_linkMenu : m_rowMenu);
+    cell.setHasLink(!removed);
+    cell.setTitleAttributeLink(!removed);
     cell.setControlView(table()->viewport());
-    cell.setLinkAction([this, row](Cell&) {
-        if (row.isValid())
-            emit titleClicked(row.row());
-    });
+    if (removed)
+        cell.setLinkAction({});
+    else
+        cell.setLinkAction([this, row](Cell&) {
+            if (row.isValid())
+                emit titleClicked(row.row());
+        });
     // Only a row that may be removed answers a click where its remove button would be (never the
     // owner's).
     if (index.data(PermissionRowsModel::RemovableRole).toBool())
@@ -101,8 +116,23 @@ void PermissionRowDelegate::showRolesOfRows()
     }
 }
 
+void PermissionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    if (!isRemoved(index)) {
+        TQTableRowDelegate::paint(painter, option, index);
+        return;
+    }
+    painter->save();
+    painter->setOpacity(kRemovedOpacity);
+    TQTableRowDelegate::paint(painter, option, index);
+    painter->restore();
+}
+
 QWidget* PermissionRowDelegate::makeRowControl(const QModelIndex& index)
 {
+    if (isRemoved(index))
+        return nullptr;
     const QString badge = index.data(PermissionRowsModel::BadgeRole).toString();
     QWidget* control = nullptr;
     if (!badge.isEmpty()) {

@@ -16,9 +16,10 @@ class TQPermissionTableCell;
 
 // The rows of a list of people with access (PermissionRowsModel): a person's row with photo, name,
 // details line, a role control beside the remove button (or the owner's badge), and the link row in
-// blue. One prototype cell per row kind is configured from the row's roles; the role controls are the
-// dynamic table's row widgets, made here from the roles when a row first shows and dropped by the
-// table. The list answers the clicks through the signals, each with the row.
+// blue; a removed row faded and struck through, with no control. One prototype cell per row kind is
+// configured from the row's roles; the role controls are the dynamic table's row widgets, made here from the
+// roles when a row first shows and dropped by the table. The list answers the clicks through the signals,
+// each with the row.
 class PermissionRowDelegate : public TQTableRowDelegate
 {
     Q_OBJECT
@@ -37,8 +38,13 @@ public:
     bool hasCommenterSupport() const { return m_commenterSupport; }
     void setCommenterSupport(bool support) { m_commenterSupport = support; }
 
-    // The widget shown over the row: a role control, or the badge; none on a row that has neither.
+    // The widget shown over the row: a role control, or the badge; none on a row that has neither, nor
+    // on a removed row.
     virtual QWidget* makeRowControl(const QModelIndex& index);
+    // A removed row is drawn faded.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    static constexpr qreal kRemovedOpacity = 0.4;
     // The role switches shown go back to their rows' roles (a change the service refused moved one).
     void showRolesOfRows();
 
@@ -57,6 +63,8 @@ protected:
     void configureRow(TQContactTableCell& cell, const QModelIndex& index);
     // The place of the row's control in the row.
     QRect rowControlFrame(const QModelIndex& index) const;
+    // The row stands for someone (or the link) removed: it offers nothing.
+    static bool isRemoved(const QModelIndex& index);
     QMenu* rowMenu() const { return m_rowMenu; }
     QMenu* linkMenu() const { return m_linkMenu; }
 

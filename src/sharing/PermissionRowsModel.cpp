@@ -28,7 +28,7 @@ bool PermissionRowsModel::Row::operator==(const Row& other) const
 {
     return person == other.person && link == other.link && role == other.role && photoKey == other.photoKey &&
            title == other.title && details == other.details && badge == other.badge &&
-           removable == other.removable && changeable == other.changeable;
+           removable == other.removable && changeable == other.changeable && removed == other.removed;
 }
 
 PermissionRowsModel::PermissionRowsModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -100,6 +100,8 @@ QVariant PermissionRowsModel::data(const QModelIndex& index, int role) const
         return row.removable;
     case ChangeableRole:
         return row.changeable;
+    case RemovedRole:
+        return row.removed;
     default:
         return {};
     }
@@ -116,7 +118,8 @@ QHash<int, QByteArray> PermissionRowsModel::roleNames() const
                   {DetailsRole, "details"},
                   {BadgeRole, "badge"},
                   {RemovableRole, "removable"},
-                  {ChangeableRole, "changeable"}});
+                  {ChangeableRole, "changeable"},
+                  {RemovedRole, "removed"}});
     return names;
 }
 

@@ -38,6 +38,9 @@ public:
         // Whether the user's rights let the row's role control change the role (bool): the control is
         // disabled otherwise.
         ChangeableRole,
+        // Whether the row stands for a person (or the link) removed, or on the way out (bool): it is
+        // drawn as removed and offers nothing to press.
+        RemovedRole,
     };
 
     struct Row
@@ -53,6 +56,7 @@ public:
         QString badge;
         bool removable = false;
         bool changeable = false;
+        bool removed = false;
 
         bool isLink() const { return !person; }
         // The same person, or both the link.

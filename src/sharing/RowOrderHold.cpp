@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QHash>
 #include <QTimer>
 #include <utility>
 
@@ -26,6 +27,35 @@ bool RowOrderHold::isHeld() const
 {
     return m_pointerOver || ControlPopovers::presentModalContentController() ||
            QApplication::activePopupWidget() != nullptr;
+}
+
+QList<RowOrderHold::HeldRow> RowOrderHold::heldOrder(const QList<ManagedObjectID>& shown,
+                                                     const QList<ManagedObjectID>& current)
+{
+    // Where each current record is; a record listed twice (two roles) fills its shown places in turn.
+    QHash<ManagedObjectID, QList<qsizetype>> currentRows;
+    currentRows.reserve(current.size());
+    for (qsizetype row = 0; row < current.size(); ++row)
+        currentRows[current.at(row)].append(row);
+    QHash<ManagedObjectID, qsizetype> taken;
+    QList<bool> placed(current.size(), false);
+    QList<HeldRow> rows;
+    rows.reserve(qMax(shown.size(), current.size()));
+    for (const ManagedObjectID& id : shown) {
+        const QList<qsizetype> candidates = currentRows.value(id);
+        qsizetype& next = taken[id];
+        if (next >= candidates.size()) {
+            rows.append({-1, id});
+            continue;
+        }
+        const qsizetype row = candidates.at(next++);
+        placed[row] = true;
+        rows.append({row, id});
+    }
+    for (qsizetype row = 0; row < current.size(); ++row)
+        if (!placed.at(row))
+            rows.append({row, current.at(row)});
+    return rows;
 }
 
 void RowOrderHold::sortWhenReleased()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/store/ManagedObjectID.h"
+
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -8,9 +11,11 @@ namespace tavrel {
 
 // Whether a list of people must keep its rows where they stand: while the pointer is over the rows,
 // or a popover or menu is open (a choice is being made on a row the user picked by where it stood).
-// A list that kept its order while held asks for its sorting once the hold ends (sortWhenReleased);
-// released() then comes once: the pointer left the rows with nothing open, or the last popover or
-// menu closed away from them. Main thread only.
+// Held, rows neither move nor go: a row whose person (or link) went stays where it stood, shown as
+// removed with nothing left to press, so that the next click never lands on the row that would have
+// moved up (heldOrder). A list that kept its rows while held asks for its own order once the hold ends
+// (sortWhenReleased); released() then comes once: the pointer left the rows with nothing open, or the
+// last popover or menu closed away from them. Main thread only.
 class RowOrderHold : public QObject
 {
     Q_OBJECT
@@ -24,6 +29,20 @@ public:
     // The rows kept an order that is not their own: released() comes when the hold ends.
     void sortWhenReleased();
     bool isSortPending() const { return m_sortPending; }
+
+    // A row of the order kept while held: the index of its row among the current ones, or -1 for a
+    // shown row whose record went (it stays at its place, removed).
+    struct HeldRow
+    {
+        qsizetype current = -1;
+        ManagedObjectID shown;
+        bool isRemoved() const { return current < 0; }
+    };
+    // The rows shown (by their records; a null id stands for a row of no record, the link) kept where
+    // they are: each current row at the place its record is shown at, the gone ones at theirs, then
+    // the new ones in their own order. Each id is taken once.
+    static QList<HeldRow> heldOrder(const QList<ManagedObjectID>& shown,
+                                    const QList<ManagedObjectID>& current);
 
 signals:
     void released();

@@ -14,7 +14,7 @@ namespace tavrel {
 
 QWidget* SharingDetailsRowDelegate::makeRowControl(const QModelIndex& index)
 {
-    if (!index.data(PermissionRowsModel::BadgeRole).toString().isEmpty())
+    if (isRemoved(index) || !index.data(PermissionRowsModel::BadgeRole).toString().isEmpty())
         return PermissionRowDelegate::makeRowControl(index);
     auto pulldown = std::make_shared<TQNormalPulldownCell>(QString(), true);
     pulldown->setArrowPosition(BasicPopUpButtonCell::NoArrow);

@@ -36,6 +36,7 @@
 #include "sharing/TQSharingDetailsController.h"
 #include "sharing/TQSharingSettingsController.h"
 #include "sharing/TokenField.h"
+#include "window/ActionRequests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -433,6 +434,25 @@ QList<GallerySample> peopleLists()
         {QStringLiteral("Detail view: role icons"), people(new TQSharingContactsController3, a.budget)});
     samples.append(
         {QStringLiteral("Detail view: the link row"), people(new TQSharingContactsController3, a.launch)});
+    // The answer never comes here: the last row stays as it is drawn while its removal is on its way,
+    // and as it stays while the pointer is over the rows.
+    auto* removing = new TQSharingContactsController3;
+    QWidget* scene = people(removing, a.budget);
+    {
+        ActionRequests::Recorder unsent;
+        removing->deleteRow(removing->rowCount() - 1);
+    }
+    samples.append(
+        {QStringLiteral("Detail view: a person removed, in place until the pointer leaves"), scene});
+    auto* removingDetails = new TQSharingDetailsController;
+    removingDetails->setItems(SharingPermissions::Items{a.budget, a.launch});
+    QWidget* detailsScene = listScene(removingDetails);
+    {
+        ActionRequests::Recorder unsent;
+        removingDetails->deleteRow(removingDetails->rowCount() - 1);
+    }
+    samples.append({QStringLiteral("Several documents: a person removed, in place until the pointer leaves"),
+                    detailsScene});
     return samples;
 }
 

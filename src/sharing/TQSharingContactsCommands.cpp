@@ -110,17 +110,22 @@ void TQSharingContactsController::changePrivacySettings(QObject* sender)
     const auto current = entry->generalACL();
     const auto access = SharingPermissions::generalPermissionForPrivacyIndex(index, me, current.get());
     TQLog("Changing generic permission: %@", entry->title());
+    // Private removes the link: its row shows removed until the answer.
+    const InvocationPtr answer =
+        index <= 0 ? removalSent(ManagedObjectID(),
+                                 &TQSharingContactsController::setGenPermissionDidFinishWithResult)
+                   : Invocation::invocationForMethod(
+                         this, &TQSharingContactsController::setGenPermissionDidFinishWithResult);
     ActionRequests::execute(
         DocumentActions::setGeneralPermission(
             {SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), entry.get()), this}, entry,
             access),
-        Invocation::invocationForMethod(this,
-                                        &TQSharingContactsController::setGenPermissionDidFinishWithResult));
+        answer);
     // The link row follows the choice at once; the answer rebuilds the rows.
     bool changed = false;
     qsizetype linkRow = -1;
     for (qsizetype row = 0; row < m_container.size(); ++row)
-        if (m_container.at(row).isLink())
+        if (m_container.at(row).isLink() && !m_container.at(row).removed)
             linkRow = row;
     if (index <= 0 && linkRow >= 0) {
         m_container.removeAt(linkRow);
@@ -143,7 +148,7 @@ void TQSharingContactsController::togglePermission(QObject* sender)
 void TQSharingContactsController::setRoleOfRow(int row, int code)
 {
     const auto entry = this->entry();
-    if (row < 0 || row >= rowCount() || !entry || isOwnerRow(row))
+    if (row < 0 || row >= rowCount() || !entry || isOwnerRow(row) || isRemovedRow(row))
         return;
     const Row& object = m_container.at(row);
     if (!mayChangeRoleOfRow(row)) {
@@ -196,7 +201,8 @@ void TQSharingContactsController::deleteContact(QObject* sender)
 void TQSharingContactsController::deleteRow(int row)
 {
     const auto entry = this->entry();
-    if (row < 0 || row >= rowCount() || !entry)
+    // A row removed already, or on its way out, takes no second removal.
+    if (row < 0 || row >= rowCount() || !entry || isRemovedRow(row))
         return;
     if (isLinkRow(row)) {
         selectPrivacyIndex(0);
@@ -216,16 +222,14 @@ void TQSharingContactsController::deleteRow(int row)
         // Once the user has left, the document leaves the store and its view closes, this list with
         // it: that it was done is said whether or not the list is still there.
         const QString title = entry->title();
-        const InvocationPtr answer = Invocation::invocationWithFunction(
-            QString(), [self, leaving, title](Invocation& invocation) -> QVariant {
-                const QVariant result = invocation.argument(Invocation::kFirstArgument);
-                const QVariant error = invocation.argument(Invocation::kFirstArgument + 1);
-                if (self)
-                    self->contactDidUnshareWithResult(result, error);
+        const InvocationPtr answer = self->removalSent(
+            person->objectID(), [leaving, title](TQSharingContactsController* list, const QVariant& result,
+                                                 const QVariant& error) {
+                if (list)
+                    list->contactDidUnshareWithResult(result, error);
                 if (leaving && ActionError::errorFromValue(error).isNull())
                     ActionNotifications::post(title,
                                               StringTable::text(QStringLiteral("LeftItemNotification")));
-                return {};
             });
         ActionRequests::execute(
             DocumentActions::removePermission(
@@ -255,6 +259,7 @@ QList<int> TQSharingContactsController::chosenRows() const
     QList<int> rows = const_cast<TQSharingContactsController*>(this)->selectedRows();
     if (rows.isEmpty() && m_clickedRow >= 0)
         rows = {m_clickedRow};
+    rows.removeIf([this](int row) { return isRemovedRow(row); });
     return rows;
 }
 

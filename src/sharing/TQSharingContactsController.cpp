@@ -153,6 +153,43 @@ bool TQSharingContactsController::isOwnerRow(int row) const
     return person && owner && (person == owner || person->objectID() == owner->objectID());
 }
 
+bool TQSharingContactsController::isRemovedRow(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    const Row& object = m_container.at(row);
+    return object.removed || m_removing.contains(removalKey(object));
+}
+
+ManagedObjectID TQSharingContactsController::removalKey(const Row& row)
+{
+    return row.person ? row.person->objectID() : ManagedObjectID();
+}
+
+InvocationPtr TQSharingContactsController::removalSent(const ManagedObjectID& key, Answered answered)
+{
+    ++m_removing[key];
+    reloadRows();
+    const QPointer<TQSharingContactsController> self(this);
+    return Invocation::invocationWithFunction(
+        QString(), [self, key, answered = std::move(answered)](Invocation& invocation) -> QVariant {
+            if (self && --self->m_removing[key] <= 0)
+                self->m_removing.remove(key);
+            answered(self.data(), invocation.argument(Invocation::kFirstArgument),
+                     invocation.argument(Invocation::kFirstArgument + 1));
+            return {};
+        });
+}
+
+InvocationPtr TQSharingContactsController::removalSent(const ManagedObjectID& key, Callback callback)
+{
+    return removalSent(
+        key, [callback](TQSharingContactsController* list, const QVariant& result, const QVariant& error) {
+            if (list)
+                (list->*callback)(result, error);
+        });
+}
+
 bool TQSharingContactsController::isOtherAccessRow(int row) const
 {
     const auto entry = this->entry();
@@ -211,10 +248,10 @@ int TQSharingContactsController::privacyIndex() const
 
 int TQSharingContactsController::clickedRow() const
 {
-    if (m_clickedRow >= 0)
-        return m_clickedRow < rowCount() ? m_clickedRow : -1;
-    const int row = m_dynamicTable ? m_dynamicTable->lastClickedRow() : -1;
-    return row < rowCount() ? row : -1;
+    int row = m_clickedRow;
+    if (row < 0)
+        row = m_dynamicTable ? m_dynamicTable->lastClickedRow() : -1;
+    return row < rowCount() && !isRemovedRow(row) ? row : -1;
 }
 
 QAbstractItemView* TQSharingContactsController::makeTable(QWidget* parent)
@@ -429,9 +466,16 @@ bool TQSharingContactsController::insertLinkRow()
     const QString link = entry ? entry->alternateLink() : QString();
     if (link.isEmpty())
         return false;
-    for (const Row& row : std::as_const(m_container))
-        if (row.isLink())
+    for (Row& row : m_container) {
+        if (!row.isLink())
+            continue;
+        // A link removed while the rows were held comes back at its place.
+        if (!row.removed)
             return false;
+        row.removed = false;
+        row.link = link;
+        return true;
+    }
     m_container.insert(linkRowPosition(), Row{nullptr, link});
     return true;
 }
@@ -510,14 +554,35 @@ void TQSharingContactsController::reloadRows()
             m_dynamicTable->removeAllCachedViews();
     }
     const bool otherItems = std::exchange(m_shownOrderForgotten, false);
-    if (m_orderHold && !otherItems && m_orderHold->isHeld() && keepShownOrder())
-        m_orderHold->sortWhenReleased();
+    if (m_orderHold && !otherItems && m_orderHold->isHeld()) {
+        if (keepShownOrder())
+            m_orderHold->sortWhenReleased();
+    } else {
+        // Not held: what went is gone.
+        m_container.removeIf([](const Row& row) { return row.removed; });
+    }
     QList<PermissionRowsModel::Row> rows;
     rows.reserve(m_container.size());
     m_reloadRoles = roleIndex();
-    for (int row = 0; row < rowCount(); ++row)
-        rows.append(valuesOfRow(row));
+    // A removed row offers nothing to press.
+    const auto asRemoved = [](PermissionRowsModel::Row values) {
+        values.removed = true;
+        values.removable = false;
+        values.changeable = false;
+        values.badge.clear();
+        return values;
+    };
+    for (int row = 0; row < rowCount(); ++row) {
+        // Gone from the store: the row as it was shown.
+        if (m_container.at(row).removed)
+            rows.append(asRemoved(m_removedValues.value(row)));
+        else if (isRemovedRow(row))
+            rows.append(asRemoved(valuesOfRow(row)));
+        else
+            rows.append(valuesOfRow(row));
+    }
     m_reloadRoles.reset();
+    m_removedValues.clear();
     m_rows->setRows(rows);
     if (m_rowDelegate)
         m_rowDelegate->showRolesOfRows();
@@ -530,46 +595,41 @@ bool TQSharingContactsController::keepShownOrder()
     const QList<PermissionRowsModel::Row>& shown = m_rows->rows();
     if (shown.isEmpty())
         return false;
-    // Where each row stands now, by its person (the link row by none).
-    QHash<ManagedObjectID, qsizetype> placeOfPerson;
-    placeOfPerson.reserve(shown.size());
-    qsizetype placeOfLink = -1;
-    for (qsizetype place = 0; place < shown.size(); ++place) {
-        if (const auto& person = shown.at(place).person)
-            placeOfPerson.insert(person->objectID(), place);
-        else
-            placeOfLink = place;
-    }
-    const auto placeOf = [&](const Row& row) -> qsizetype {
-        if (!row.person)
-            return placeOfLink;
-        return placeOfPerson.value(row.person->objectID(), -1);
-    };
-    QList<Row> kept(shown.size());
-    QList<bool> taken(shown.size(), false);
-    QList<Row> newcomers;
+    // The rows as shown, and those there are now (rows removed before are not among them).
+    QList<ManagedObjectID> shownIDs;
+    shownIDs.reserve(shown.size());
+    for (const PermissionRowsModel::Row& row : shown)
+        shownIDs.append(row.person ? row.person->objectID() : ManagedObjectID());
+    QList<Row> current;
+    QList<ManagedObjectID> currentIDs;
+    current.reserve(m_container.size());
+    currentIDs.reserve(m_container.size());
     for (const Row& row : std::as_const(m_container)) {
-        const qsizetype place = placeOf(row);
-        if (place >= 0 && !taken.at(place)) {
-            kept[place] = row;
-            taken[place] = true;
-        } else {
-            newcomers.append(row);
-        }
+        if (row.removed)
+            continue;
+        current.append(row);
+        currentIDs.append(removalKey(row));
     }
+    const QList<RowOrderHold::HeldRow> held = RowOrderHold::heldOrder(shownIDs, currentIDs);
     QList<Row> ordered;
-    ordered.reserve(m_container.size());
-    for (qsizetype place = 0; place < kept.size(); ++place)
-        if (taken.at(place))
-            ordered.append(kept.at(place));
-    ordered += newcomers;
-    bool moved = false;
-    for (qsizetype row = 0; row < ordered.size() && !moved; ++row)
-        moved = ordered.at(row).person != m_container.at(row).person ||
-                ordered.at(row).isLink() != m_container.at(row).isLink();
-    if (moved)
-        m_container = ordered;
-    return moved;
+    ordered.reserve(held.size());
+    m_removedValues.clear();
+    bool differs = false;
+    for (qsizetype place = 0; place < held.size(); ++place) {
+        const RowOrderHold::HeldRow& row = held.at(place);
+        if (row.isRemoved()) {
+            // Shown at this place before: the same place holds it.
+            const PermissionRowsModel::Row& was = shown.at(place);
+            ordered.append(Row{was.person, was.link, true});
+            m_removedValues.insert(int(place), was);
+            differs = true;
+            continue;
+        }
+        differs = differs || row.current != place;
+        ordered.append(current.at(row.current));
+    }
+    m_container = ordered;
+    return differs;
 }
 
 void TQSharingContactsController::sendPendingRowChoices()

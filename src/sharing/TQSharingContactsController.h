@@ -6,14 +6,17 @@
 #include "controls/TQTableViewDelegate.h"
 #include "lists/TQItemDetailsController.h"
 #include "model/DocumentRights.h"
+#include "platform/runtime/Invocation.h"
 #include "platform/store/ManagedObjectID.h"
 #include "sharing/PermissionRowsModel.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -40,11 +43,13 @@ class TQSharingContactsController : public TQItemDetailsController, public TQTab
 {
     Q_OBJECT
 public:
-    // A row: a person, or the link (no person).
+    // A row: a person, or the link (no person). A removed row is one whose person (or link) went while
+    // the rows were held: it keeps its place, drawn as removed, until the hold ends.
     struct Row
     {
         std::shared_ptr<Mail> person;
         QString link;
+        bool removed = false;
         bool isLink() const { return !person; }
     };
 
@@ -61,6 +66,9 @@ public:
     int rowCount() const { return int(m_container.size()); }
     bool isLinkRow(int row) const { return row >= 0 && row < rowCount() && m_container.at(row).isLink(); }
     bool isOwnerRow(int row) const;
+    // The row stands for a person (or the link) removed, or whose removal is on its way: nothing on it
+    // acts any more.
+    bool isRemovedRow(int row) const;
     // What the user may do with the item; every control of the rows and above them follows it.
     DocumentRights rights() const;
     // Whether the user's role lets the row's remove button act: the link by who may change the
@@ -94,7 +102,8 @@ public:
     QLabel* unavailableLabel() const { return m_unavailableLabel; }
     QMenu* rowMenu() const { return m_rowMenu; }
     int privacyIndex() const;
-    // The row the commands that need a clicked row act on: the row last clicked, else -1.
+    // The row the commands that need a clicked row act on: the row last clicked, else -1 (also when
+    // that row is removed).
     int clickedRow() const;
     void setClickedRow(int row) { m_clickedRow = row; }
 
@@ -182,8 +191,21 @@ protected:
     void showAccessListUnavailable(AccessListState state, bool severalItems);
     // A privacy item chosen from the pop-up's menu becomes its selection.
     void takePrivacyChoice(QObject* sender);
-    // The rows chosen for the selection commands (the selected rows).
+    // The rows chosen for the selection commands (the selected rows), removed ones left out.
     QList<int> chosenRows() const;
+    // What stands for a row's person or link among the removals on their way: the person's record, a
+    // null id for the link.
+    static ManagedObjectID removalKey(const Row& row);
+    // The removal of the row's person or link is sent now: the row shows removed at once, so that a
+    // second click on it (or what would move there) finds nothing, until the answer comes. Answers
+    // the callback for the request, which ends that and then calls `answered` with the list (none once
+    // it is gone), the result and the error.
+    using Answered =
+        std::function<void(TQSharingContactsController* list, const QVariant& result, const QVariant& error)>;
+    InvocationPtr removalSent(const ManagedObjectID& key, Answered answered);
+    // The same, the answer going to a callback of the list's.
+    using Callback = void (TQSharingContactsController::*)(const QVariant& result, const QVariant& error);
+    InvocationPtr removalSent(const ManagedObjectID& key, Callback callback);
 
     // Follows the store's changes to watchedItems().
     void watchItems();
@@ -199,7 +221,8 @@ protected:
 
 private:
     void storeDidChange(const ObjectsDidChangeNotification& notification);
-    // Puts the rows in the order they are shown in; answers whether that moved any.
+    // Puts the rows in the order they are shown in, those gone since kept as removed at their places
+    // (their values as shown go to m_removedValues); answers whether the rows differ from their own.
     bool keepShownOrder();
     // The commands of a row's parts.
     void titleClickedInRow(int row);
@@ -209,6 +232,10 @@ private:
     void buildRowMenu();
 
     QList<Row> m_container;
+    // The values of the removed rows as they were last shown, by row, while the rows are reloaded.
+    QHash<int, PermissionRowsModel::Row> m_removedValues;
+    // The people (the link: a null id) whose removal is on its way, with the number of requests.
+    QHash<ManagedObjectID, int> m_removing;
     mutable std::shared_ptr<const RoleIndex> m_reloadRoles;
     QMetaObject::Connection m_storeChanges;
     QPointer<TQDynamicTableView> m_dynamicTable;

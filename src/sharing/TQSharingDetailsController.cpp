@@ -117,7 +117,7 @@ QString TQSharingDetailsController::linkText() const
 bool TQSharingDetailsController::insertLinkRow()
 {
     for (const Row& row : container())
-        if (row.isLink())
+        if (row.isLink() && !row.removed)
             return false;
     QString link = linkText();
     if (link.isEmpty()) {
@@ -130,6 +130,13 @@ bool TQSharingDetailsController::insertLinkRow()
     }
     if (link.isEmpty())
         return false;
+    // A link removed while the rows were held comes back at its place.
+    for (Row& row : mutableContainer()) {
+        if (row.isLink()) {
+            row = Row{nullptr, link};
+            return true;
+        }
+    }
     mutableContainer().insert(0, Row{nullptr, link});
     return true;
 }
@@ -381,14 +388,20 @@ void TQSharingDetailsController::changePrivacySettings(QObject* sender)
     if (permitted.size() < m_items.size())
         showBanner(QStringLiteral("ChangeVisibilityDeniedMessage"));
     TQLog("Changing generic permission: %u files", uint(permitted.size()));
+    // Private removes the link: its row shows removed until the answer.
+    const InvocationPtr answer =
+        index <= 0
+            ? removalSent(ManagedObjectID(), &TQSharingContactsController::operationDidFinishWithResult)
+            : Invocation::invocationForMethod(this,
+                                              &TQSharingDetailsController::operationDidFinishWithResult);
     ActionRequests::execute(
         DocumentActions::setGeneralPermissions(
             {SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), &m_items), this},
             SharingPermissions::recordValues(permitted),
             SharingPermissions::generalPermissionForPrivacyIndex(index, me)),
-        Invocation::invocationForMethod(this, &TQSharingDetailsController::operationDidFinishWithResult));
+        answer);
     bool changed = false;
-    if (index <= 0 && isLinkRow(0)) {
+    if (index <= 0 && isLinkRow(0) && !container().at(0).removed) {
         mutableContainer().removeAt(0);
         changed = true;
     } else if (index > 0) {
@@ -411,18 +424,25 @@ void TQSharingDetailsController::togglePermission(QObject* sender)
 
 void TQSharingDetailsController::setRoleOfRow(int row, int code)
 {
-    if (row < 0 || row >= rowCount() || m_items.isEmpty())
+    if (row < 0 || row >= rowCount() || m_items.isEmpty() || isRemovedRow(row))
         return;
     const Row& object = container().at(row);
     // Only the documents the user may share change; the service would refuse the others, and one
     // refusal would stop the rest.
     const SharingPermissions::Items permitted = changeableItemsOfRow(row);
+    const QString denied = object.isLink() ? QStringLiteral("ChangeVisibilityDeniedMessage")
+                                           : QStringLiteral("ShareDeniedMessage");
     if (permitted.isEmpty()) {
-        showBanner(object.isLink() ? QStringLiteral("ChangeVisibilityDeniedMessage")
-                                   : QStringLiteral("ShareDeniedMessage"));
+        showBanner(denied);
         invalidate();
         return;
     }
+    // The others are left as they are, and the user is told, as for a change of the visibility.
+    const auto concerned = std::count_if(m_items.cbegin(), m_items.cend(), [&object](const auto& item) {
+        return item && (!object.isLink() || item->generalACL());
+    });
+    if (permitted.size() < concerned)
+        showBanner(denied);
     if (object.isLink()) {
         for (const auto& item : permitted) {
             const auto current = item->generalACL();
@@ -457,7 +477,8 @@ void TQSharingDetailsController::setRoleOfRow(int row, int code)
 
 void TQSharingDetailsController::deleteRow(int row)
 {
-    if (row < 0 || row >= rowCount() || m_items.isEmpty())
+    // A row removed already, or on its way out, takes no second removal.
+    if (row < 0 || row >= rowCount() || m_items.isEmpty() || isRemovedRow(row))
         return;
     if (isLinkRow(row)) {
         selectPrivacyIndex(0);
@@ -472,13 +493,14 @@ void TQSharingDetailsController::deleteRow(int row)
         if (!self)
             return;
         TQLog("Deleting permission for contact: %@ [%lu]", person->address(), qulonglong(items.size()));
+        const InvocationPtr answer =
+            self->removalSent(person->objectID(), &TQSharingContactsController::contactDidUnshareWithResult);
         ActionRequests::execute(
             DocumentActions::removePermissions(
                 {SharingPermissions::statusIdentifier(QStringLiteral("removepermission"), person.get()),
                  self.data()},
                 SharingPermissions::recordValues(items), {person->address()}),
-            Invocation::invocationForMethod(self.data(),
-                                            &TQSharingDetailsController::contactDidUnshareWithResult));
+            answer);
     };
     // The user leaving every document at once cannot be undone from here: asked first, as for one.
     if (!SharingRoles::sameAddress(person->address(), SharingPermissions::username())) {

@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -15,6 +16,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
+#include <utility>
 
 namespace tavrel {
 
@@ -23,7 +25,8 @@ namespace {
 constexpr int kFrame = 1;
 constexpr int kMargin = 3;
 constexpr int kSpacing = 4;
-constexpr int kRowHeight = 24;
+// The least height of a line; a larger font makes the lines taller.
+constexpr int kMinimumRowHeight = 24;
 constexpr int kMinimumEditorWidth = 80;
 } // namespace
 
@@ -82,6 +85,29 @@ QString TokenField::editingText() const
 void TokenField::setTokens(const QList<ShareToken>& tokens)
 {
     m_tokens = tokens;
+    m_selected = -1;
+    rebuildLabels();
+    emit tokensChanged();
+}
+
+void TokenField::selectToken(int index)
+{
+    if (index < 0 || index >= m_tokens.size())
+        index = -1;
+    if (index == m_selected)
+        return;
+    const int previous = std::exchange(m_selected, index);
+    for (const int changed : {previous, index})
+        if (changed >= 0 && changed < m_labels.size())
+            styleLabel(m_labels.at(changed), m_tokens.at(changed), changed == m_selected);
+}
+
+void TokenField::removeToken(int index)
+{
+    if (index < 0 || index >= m_tokens.size())
+        return;
+    m_tokens.removeAt(index);
+    m_selected = -1;
     rebuildLabels();
     emit tokensChanged();
 }
@@ -135,6 +161,32 @@ void TokenField::updateCompletions(const QString& text)
 
 bool TokenField::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonPress) {
+        // A token pressed is selected, and the keys that follow act on it; a press anywhere else in
+        // the field lets it go.
+        if (const auto index = m_labels.indexOf(qobject_cast<QLabel*>(watched)); index >= 0) {
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                m_editor->setFocus(Qt::MouseFocusReason);
+                selectToken(int(index));
+            }
+            return true;
+        }
+        if (watched == m_editor)
+            selectToken(-1);
+    }
+    if (watched == m_editor && event->type() == QEvent::KeyPress && m_selected >= 0) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Backspace || key == Qt::Key_Delete) {
+            removeToken(m_selected);
+            return true;
+        }
+        if (key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+            return false;
+        // Typing goes on in the entry; the token is no longer chosen.
+        selectToken(-1);
+        if (key == Qt::Key_Escape)
+            return true;
+    }
     if (watched == m_editor && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const bool popupOpen = m_completer->popup() && m_completer->popup()->isVisible();
@@ -179,8 +231,10 @@ bool TokenField::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_editor && event->type() == QEvent::FocusOut) {
         auto* focus = static_cast<QFocusEvent*>(event);
         // The completion list takes the focus for a moment: that is not leaving the field.
-        if (focus->reason() != Qt::PopupFocusReason)
+        if (focus->reason() != Qt::PopupFocusReason) {
+            selectToken(-1);
             tokenizeEditingText();
+        }
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -189,18 +243,16 @@ void TokenField::rebuildLabels()
 {
     qDeleteAll(m_labels);
     m_labels.clear();
-    for (const ShareToken& token : std::as_const(m_tokens)) {
+    for (qsizetype index = 0; index < m_tokens.size(); ++index) {
+        const ShareToken& token = m_tokens.at(index);
         auto* label = new QLabel(token.displayString(), m_lines);
         label->setObjectName(token.isPerson() ? QStringLiteral("personToken") : QStringLiteral("textToken"));
-        if (token.isPerson()) {
-            label->setStyleSheet(QStringLiteral("QLabel { background: #dce8fb; border: 1px solid #9dbbe9;"
-                                                " border-radius: 9px; padding: 1px 7px; color: #1b2a40; }"));
-        } else {
-            // Not an address: nothing is shared with it, and the user must see why.
-            label->setStyleSheet(QStringLiteral("QLabel { color: #b3261e; text-decoration: underline;"
-                                                " padding: 1px 2px; }"));
+        label->setCursor(Qt::ArrowCursor);
+        styleLabel(label, token, index == m_selected);
+        // Not an address: nothing is shared with it, and the user must see why.
+        if (!token.isPerson())
             label->setToolTip(StringTable::text(QStringLiteral("TokenNotAnAddress")));
-        }
+        label->installEventFilter(this);
         label->show();
         m_labels.append(label);
     }
@@ -209,29 +261,55 @@ void TokenField::rebuildLabels()
     update();
 }
 
+void TokenField::styleLabel(QLabel* label, const ShareToken& token, bool selected)
+{
+    // The same box whether selected or not, so that selecting moves nothing.
+    if (token.isPerson())
+        label->setStyleSheet(
+            selected ? QStringLiteral("QLabel { background: #3d74d6; border: 1px solid #2b5cb8;"
+                                      " border-radius: 9px; padding: 1px 7px; color: white; }")
+                     : QStringLiteral("QLabel { background: #dce8fb; border: 1px solid #9dbbe9;"
+                                      " border-radius: 9px; padding: 1px 7px; color: #1b2a40; }"));
+    else
+        label->setStyleSheet(selected ? QStringLiteral("QLabel { background: #b3261e; color: white;"
+                                                       " text-decoration: underline; border-radius: 3px;"
+                                                       " padding: 1px 2px; }")
+                                      : QStringLiteral("QLabel { color: #b3261e; text-decoration: underline;"
+                                                       " padding: 1px 2px; }"));
+}
+
+int TokenField::rowHeight() const
+{
+    // The entry and every token whole, in the font and style they are drawn in.
+    int height = qMax(kMinimumRowHeight, m_editor->sizeHint().height());
+    for (const QLabel* label : m_labels)
+        height = qMax(height, label->sizeHint().height() + 2);
+    return height;
+}
+
 int TokenField::layoutItems(int width, bool apply)
 {
+    const int line = rowHeight();
     int x = kMargin;
     int y = kMargin;
     const int right = qMax(width - kMargin, kMargin + kMinimumEditorWidth);
     for (QLabel* label : std::as_const(m_labels)) {
-        const QSize size(qMin(label->sizeHint().width(), right - kMargin),
-                         qMin(label->sizeHint().height(), kRowHeight - 2));
+        const QSize size(qMin(label->sizeHint().width(), right - kMargin), label->sizeHint().height());
         if (x > kMargin && x + size.width() > right) {
             x = kMargin;
-            y += kRowHeight;
+            y += line;
         }
         if (apply)
-            label->setGeometry(x, y + (kRowHeight - size.height()) / 2, size.width(), size.height());
+            label->setGeometry(x, y + (line - size.height()) / 2, size.width(), size.height());
         x += size.width() + kSpacing;
     }
     if (x > kMargin && right - x < kMinimumEditorWidth) {
         x = kMargin;
-        y += kRowHeight;
+        y += line;
     }
     if (apply)
-        m_editor->setGeometry(x, y, right - x, kRowHeight);
-    return y + kRowHeight + kMargin;
+        m_editor->setGeometry(x, y, right - x, line);
+    return y + line + kMargin;
 }
 
 void TokenField::relayout()
@@ -258,7 +336,7 @@ void TokenField::relayout()
 int TokenField::heightForWidth(int width) const
 {
     const int lines = const_cast<TokenField*>(this)->layoutItems(width - 2 * kFrame, false);
-    return qMin(lines, kVisibleLines * kRowHeight + 2 * kMargin) + 2 * kFrame;
+    return qMin(lines, kVisibleLines * rowHeight() + 2 * kMargin) + 2 * kFrame;
 }
 
 QSize TokenField::sizeHint() const
@@ -269,7 +347,7 @@ QSize TokenField::sizeHint() const
 
 QSize TokenField::minimumSizeHint() const
 {
-    return {kMinimumEditorWidth + 2 * (kMargin + kFrame), kRowHeight + 2 * (kMargin + kFrame)};
+    return {kMinimumEditorWidth + 2 * (kMargin + kFrame), rowHeight() + 2 * (kMargin + kFrame)};
 }
 
 void TokenField::resizeEvent(QResizeEvent* event)
@@ -278,8 +356,19 @@ void TokenField::resizeEvent(QResizeEvent* event)
     relayout();
 }
 
+void TokenField::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Another font or style makes the lines another height.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        relayout();
+        updateGeometry();
+    }
+}
+
 void TokenField::mousePressEvent(QMouseEvent* event)
 {
+    selectToken(-1);
     m_editor->setFocus(Qt::MouseFocusReason);
     QWidget::mousePressEvent(event);
 }

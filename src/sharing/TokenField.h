@@ -19,8 +19,9 @@ namespace tavrel {
 // text being typed. The field grows by a line for each line the tokens and the text take, up to
 // kVisibleLines, and then scrolls, keeping the text being typed in sight. Completions appear at once as the
 // user types; Return, a comma, a semicolon, Tab with text, choosing a completion or leaving the field finish
-// the text into a token, and Backspace in an empty entry removes the last token. The field asks its owner for
-// completions and tokens.
+// the text into a token. A click on a token selects it, and Backspace or Delete then removes that token
+// alone; with none selected, Backspace in an empty entry removes the last token. The field asks its owner
+// for completions and tokens.
 class TokenField : public QWidget
 {
     Q_OBJECT
@@ -48,6 +49,9 @@ public:
     QCompleter* completer() const { return m_completer; }
     // The token widgets, in order (tests and the gallery).
     QList<QLabel*> tokenLabels() const { return m_labels; }
+    // The token a click selected, -1 for none; selecting none or another draws them again.
+    int selectedToken() const { return m_selected; }
+    void selectToken(int index);
     // The area the tokens and the editor scroll in.
     QScrollArea* scrollArea() const { return m_scroll; }
 
@@ -64,11 +68,18 @@ signals:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuildLabels();
+    // How a token is drawn: a person as a rounded token, text as underlined red text; a selected one
+    // filled.
+    static void styleLabel(QLabel* label, const ShareToken& token, bool selected);
+    void removeToken(int index);
+    // The height of a line: what the entry and the tokens take in the field's font, at least 24.
+    int rowHeight() const;
     // Places the tokens and the editor in rows of that width; answers the height they take.
     int layoutItems(int width, bool apply);
     // Lays the lines out in the field as it is now, beside a scroll bar when they pass its height.
@@ -85,6 +96,7 @@ private:
     Completions m_completions;
     Tokenizer m_tokenizer;
     bool m_tokenizing = false;
+    int m_selected = -1;
 };
 
 } // namespace tavrel

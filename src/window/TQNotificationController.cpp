@@ -93,7 +93,10 @@ void TQNotificationController::setMessage(const QString& message, const QList<Li
     for (const Link& link : links) {
         if (link.action.isEmpty())
             continue;
-        const QString title = link.title.isEmpty() ? link.action : link.title;
+        QString title = link.title.isEmpty() ? link.action : link.title;
+        // A link is one piece, as a button would be: when the line is full it goes to the next one
+        // whole, never "Try" at the end of one line and "Again" at the start of the next.
+        title.replace(QLatin1Char(' '), QChar(0xa0));
         anchors << QStringLiteral("<a href=\"%1\">%2</a>")
                        .arg(QString::fromLatin1(QUrl::toPercentEncoding(link.action)), title.toHtmlEscaped());
     }

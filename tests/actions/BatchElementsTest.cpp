@@ -1,5 +1,7 @@
 #include "DocumentChangesFixture.h"
+#include "actions/DocumentActions.h"
 
+#include <QFile>
 #include <pugixml.hpp>
 
 namespace tavrel::test {
@@ -95,6 +97,51 @@ TEST_F(BatchElementsTest, AnEntryReReadByABatchSendsNoneOfItsBatchElementsAgain)
     }
     EXPECT_EQ(puts, 2) << "the rename and the restore";
     EXPECT_GE(batches, 4) << "the stars, the trash and their re-reads";
+}
+
+// The service answers a new revision with the entry as it stood before, its ETag included. The record
+// keeps the ETag the document has now, so the star and the trash sent after the revision go through.
+TEST_F(BatchElementsTest, AStarAndATrashAfterARevisionGoWithTheDocumentsCurrentETag)
+{
+    const QString alpha = QStringLiteral("document:alpha");
+    const QString path = home().path() + QStringLiteral("/Alpha.txt");
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+    saved.write("Alpha, revised");
+    saved.close();
+    const QString before = record(alpha)->eTag();
+    ActionRequester revised;
+    ASSERT_TRUE(runAction(
+        QStringLiteral("UploadRevision"), revised,
+        {{QStringLiteral("documentEntity"), recordValue(alpha)}, {QStringLiteral("filePath"), path}}));
+    ASSERT_TRUE(revised.error().isNull()) << revised.error().localizedDescription().toStdString();
+    ASSERT_EQ(m_account.service.document(alpha).content, "Alpha, revised");
+    EXPECT_NE(record(alpha)->eTag(), before);
+
+    ActionRequester starred;
+    ASSERT_TRUE(runAction(DocumentActions::star({}, recordValues({alpha}), true), starred));
+    EXPECT_TRUE(starred.error().isNull()) << starred.error().localizedDescription().toStdString();
+    EXPECT_TRUE(record(alpha)->isStarred());
+    ActionRequester trashed;
+    ASSERT_TRUE(runAction(DocumentActions::trash({}, recordValues({alpha})), trashed));
+    EXPECT_TRUE(trashed.error().isNull()) << trashed.error().localizedDescription().toStdString();
+    EXPECT_TRUE(record(alpha)->isTrashed());
+    for (const localservice::JournalEntry& request : journal())
+        EXPECT_NE(request.status, 412) << request.method.toStdString() << ' ' << request.path.toStdString();
+
+    // The entry cannot be read again: the revision is in all the same, and said so.
+    m_account.service.addFault({localservice::Fault::Status, QStringLiteral("GET"),
+                                QStringLiteral("^/feeds/default/private/expandAcl/document:alpha$"), 1, 404});
+    saved.open(QIODevice::WriteOnly);
+    saved.write("Alpha, revised again");
+    saved.close();
+    ActionRequester unread;
+    ASSERT_TRUE(runAction(
+        QStringLiteral("UploadRevision"), unread,
+        {{QStringLiteral("documentEntity"), recordValue(alpha)}, {QStringLiteral("filePath"), path}}));
+    EXPECT_TRUE(unread.error().isNull()) << unread.error().localizedDescription().toStdString();
+    EXPECT_EQ(m_account.service.document(alpha).content, "Alpha, revised again");
+    EXPECT_EQ(journal().last().status, 404) << "the read after the revision";
 }
 
 } // namespace tavrel::test

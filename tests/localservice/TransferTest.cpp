@@ -7,8 +7,10 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <arpa/inet.h>
+#include <csignal>
 #include <malloc.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
@@ -378,6 +380,72 @@ TEST_F(TransferTest, UploadsCreateConvertOrUpdateAsAsked)
     EXPECT_EQ(stale->status, 412);
 }
 
+// As recorded: the last chunk of new content is answered with the entry as it stood before, the ETag the
+// request named included; the document's own ETag changed all the same, and a later read shows it.
+TEST_F(TransferTest, NewContentIsAnsweredWithTheETagItReplaced)
+{
+    const QString rid = m_service.addDocument(QStringLiteral("Notes"), QStringLiteral("file"));
+    const std::string entryPath = "/feeds/default/private/full/" + QUrl::toPercentEncoding(rid).toStdString();
+    const std::string sessionPath =
+        "/feeds/upload/create-session/default/private/full/" + QUrl::toPercentEncoding(rid).toStdString();
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "If-Match: the entry's ETag" : "If-Match: *");
+        auto before = get(entryPath);
+        ASSERT_TRUE(before);
+        const std::string etag = before->get_header_value("ETag");
+        ASSERT_FALSE(etag.empty());
+        const std::string data = payload(named ? 700 : 900);
+        const std::string session =
+            startSession("PUT", sessionPath, "text/plain", data.size(), {{"If-Match", named ? etag : "*"}});
+        auto answer = putChunk(session, data, 0, data.size(), "text/plain");
+        ASSERT_TRUE(answer);
+        ASSERT_EQ(answer->status, 200) << answer->body;
+        EXPECT_EQ(answer->get_header_value("ETag"), etag);
+        EXPECT_EQ(parse(answer->body).child("entry").attribute("gd:etag").value(), etag);
+
+        EXPECT_EQ(m_service.document(rid).content, QByteArray::fromStdString(data));
+        auto after = get(entryPath);
+        ASSERT_TRUE(after);
+        EXPECT_NE(after->get_header_value("ETag"), etag) << "the answer's was already stale";
+        auto stale = send("PUT", entryPath, before->body, {{"If-Match", etag}});
+        ASSERT_TRUE(stale);
+        EXPECT_EQ(stale->status, 412);
+    }
+}
+
+// A chunk passes through a file of its own on its way to the session's: when the disk refuses it, the
+// chunk is answered 503 and none of it is kept; sent again, it arrives whole.
+TEST_F(TransferTest, AChunkTheDiskRefusesIsRefusedWholeAndCanBeSentAgain)
+{
+    const std::string data = payload(3 << 20);
+    const std::string session =
+        startSession("POST", "/feeds/upload/create-session/default/private/full?convert=false",
+                     "application/zip", data.size());
+    // No file of this process may grow past 1 MiB, as on a disk that is full.
+    struct rlimit before;
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = 1 << 20;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    auto refused = putChunk(session, data, 0, data.size(), "application/zip");
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousHandler);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, 503);
+    EXPECT_EQ(m_service.uploadBytesHeld(), 0);
+    auto where = putChunk(session, {}, 0, data.size());
+    ASSERT_TRUE(where);
+    EXPECT_EQ(where->status, 308);
+    EXPECT_FALSE(where->has_header("Range")) << where->get_header_value("Range");
+
+    auto done = putChunk(session, data, 0, data.size(), "application/zip");
+    ASSERT_TRUE(done);
+    ASSERT_EQ(done->status, 201) << done->body.substr(0, 300);
+    const QString rid = QString::fromUtf8(parse(done->body).child("entry").child_value("gd:resourceId"));
+    EXPECT_EQ(m_service.document(rid).content, QByteArray::fromStdString(data));
+}
+
 TEST_F(TransferTest, AbandonedSessionsOfAnAccountHoldNoMoreThanItsCap)
 {
     constexpr qint64 kCap = 10000;
@@ -432,6 +500,9 @@ TEST_F(TransferTest, TwoLargeUploadsWrittenInTurnsBothArriveWhileMemoryStaysBoun
     constexpr qint64 kTotal = qint64(150) << 20;
     constexpr qint64 kChunk = qint64(8) << 20;
     const std::string create = "/feeds/upload/create-session/default/private/full?convert=false";
+    // The last chunk makes a 150 MiB document; on a loaded machine that takes longer than an answer
+    // the other tests wait for.
+    m_client->set_read_timeout(120);
     struct Upload
     {
         std::string session;

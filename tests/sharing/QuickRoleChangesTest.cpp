@@ -12,6 +12,7 @@
 #include "sharing/TQSharingDetailsController.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
+#include "window/TQNotificationController.h"
 
 #include <QAction>
 #include <QLabel>
@@ -26,7 +27,7 @@ namespace {
 // The user owns every document. Team (a text document: roles go by a three-position switch, whose
 // choice goes out a moment after the mouse-up) and Plan (a spreadsheet: two positions, at once) are
 // shared with Carl (writer) and Dave, Gina and Hana (readers); One and Two with Ivy, Jack and Kim
-// (readers).
+// (readers). Bob owns Bob's, which the user edits but may not share, with Ivy, Jack and Kim reading it.
 const char* const kSeed = R"({
   "owner": {"email": "demo@tavrel.test", "name": "Demo User"},
   "contacts": [{"id": "c1", "name": "Dave Day", "emails": [{"address": "dave@tavrel.test"}]},
@@ -49,6 +50,12 @@ const char* const kSeed = R"({
              {"scope": "user", "value": "kim@tavrel.test", "role": "reader"}]},
     {"resourceId": "document:two", "kind": "document", "title": "Two",
      "acl": [{"scope": "user", "value": "ivy@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "jack@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "kim@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:bobs", "kind": "document", "title": "Bob's", "owner": "bob@example.org",
+     "writersCanInvite": false,
+     "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "writer"},
+             {"scope": "user", "value": "ivy@tavrel.test", "role": "reader"},
              {"scope": "user", "value": "jack@tavrel.test", "role": "reader"},
              {"scope": "user", "value": "kim@tavrel.test", "role": "reader"}]}
   ]
@@ -298,6 +305,44 @@ TEST_F(QuickRoleChangesTest, InTheWindowForSeveralDocumentsTheSecondChoiceTakesT
     test::leaveWidget(table->viewport());
     EXPECT_TRUE(test::waitUntil([&] { return rowNames(details).constLast() == kJack; }, 5000))
         << rowNames(details).join(QLatin1Char(' ')).toStdString();
+}
+
+// One document the user may share and one the user may not: the role goes to the first alone, the row
+// reads "Varies", and the user is told why, as for a change of the visibility of the same two.
+TEST_F(QuickRoleChangesTest, InTheWindowForSeveralDocumentsARoleLeftUnchangedOnOneIsSaid)
+{
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    banner->hideNotificationArea();
+    TQSharingDetailsController* details =
+        detailsOf({QStringLiteral("document:one"), QStringLiteral("document:bobs")});
+    ASSERT_TRUE(test::waitUntil([&] { return rowOf(details, kKim) >= 0; }, 5000));
+    TQDynamicTableView* table = details->dynamicTable();
+    pointerOver(details);
+    BasicPopUpButton* pulldown = details->roleControlOfRow(rowOf(details, kIvy));
+    ASSERT_TRUE(pulldown);
+    ASSERT_TRUE(pulldown->isEnabled());
+    QTest::mouseClick(pulldown, Qt::LeftButton, {}, pulldown->rect().center());
+    QMenu* menu = pulldown->menu();
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }, 5000));
+    QAction* canEdit = menu->actions().at(2);
+    ASSERT_EQ(canEdit->text(), StringTable::text(QStringLiteral("CanEdit")));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(canEdit).center());
+
+    EXPECT_TRUE(banner->plainText().contains(StringTable::text(QStringLiteral("ShareDeniedMessage"))))
+        << banner->plainText().toStdString();
+    ASSERT_TRUE(waitForRoles(QStringLiteral("document:one"), {{kIvy, QStringLiteral("writer")}}));
+    EXPECT_EQ(serviceRole(QStringLiteral("document:bobs"), kIvy), QStringLiteral("reader"));
+    EXPECT_TRUE(test::waitUntil([&] { return rowShows(details, kIvy, SharingPermissions::kMixed); }, 10000));
+    test::leaveWidget(table->viewport());
+
+    // The visibility of the same two, for comparison: the same banner's way of saying it.
+    banner->hideNotificationArea();
+    details->privacySettings()->selectItemAtIndex(1);
+    details->changePrivacySettings(details->privacySettings());
+    EXPECT_TRUE(
+        banner->plainText().contains(StringTable::text(QStringLiteral("ChangeVisibilityDeniedMessage"))));
+    EXPECT_TRUE(test::waitUntil([&] { return details->runningActions() == 0; }, 20000));
+    banner->hideNotificationArea();
 }
 
 } // namespace

@@ -178,6 +178,81 @@ TEST_F(SharingOnScreenTest, ThePeopleFieldGrowsWithEachLineThenScrollsKeepingThe
     EXPECT_TRUE(editorInSight(field));
 }
 
+// An entry that is no address, between good ones, goes by itself: a click selects it, and Backspace or
+// Delete removes that one, never the last good address.
+TEST_F(SharingOnScreenTest, AClickedEntryOfThePeopleFieldIsRemovedAlone)
+{
+    TQShareWithController* dialog = shareWith({QStringLiteral("document:gamma")});
+    show(dialog);
+    TokenField* field = dialog->contacts();
+    const auto shown = [field] {
+        QStringList texts;
+        for (const ShareToken& token : field->tokens())
+            texts << token.displayString();
+        return texts.join(u',').toStdString();
+    };
+    type(field, QStringLiteral("zoe@tavrel.test"));
+    type(field, QStringLiteral("bob at work"));
+    type(field, QStringLiteral("yan@tavrel.test"));
+    ASSERT_EQ(shown(), "zoe@tavrel.test,bob at work,yan@tavrel.test");
+
+    const struct
+    {
+        const char* name;
+        int clicked;
+        Qt::Key key;
+        const char* left;
+    } cases[] = {
+        {"the red entry in the middle, Backspace", 1, Qt::Key_Backspace, "zoe@tavrel.test,yan@tavrel.test"},
+        {"the first, Delete", 0, Qt::Key_Delete, "yan@tavrel.test"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTest::mouseClick(field->tokenLabels().at(c.clicked), Qt::LeftButton);
+        EXPECT_EQ(field->selectedToken(), c.clicked);
+        EXPECT_TRUE(field->editor()->hasFocus());
+        QTest::keyClick(field->editor(), c.key);
+        EXPECT_EQ(shown(), c.left);
+        EXPECT_EQ(field->selectedToken(), -1);
+    }
+
+    // Typing after a click goes on in the entry and keeps the token; Backspace then edits the text.
+    QTest::mouseClick(field->tokenLabels().at(0), Qt::LeftButton);
+    QTest::keyClicks(field->editor(), QStringLiteral("ab"));
+    EXPECT_EQ(field->selectedToken(), -1);
+    EXPECT_EQ(field->editingText(), QStringLiteral("ab"));
+    QTest::keyClick(field->editor(), Qt::Key_Backspace);
+    EXPECT_EQ(field->editingText(), QStringLiteral("a"));
+    EXPECT_EQ(shown(), "yan@tavrel.test");
+}
+
+// However large the font, the one line of the field shows the entry and its tokens whole.
+TEST_F(SharingOnScreenTest, TheOneLineOfThePeopleFieldFitsItsFont)
+{
+    TQShareWithController* dialog = shareWith({QStringLiteral("document:gamma")});
+    dialog->view();
+    QFont large = dialog->view()->font();
+    large.setPointSize(26);
+    dialog->view()->setFont(large);
+    QPointer<QWidget> window = show(dialog);
+    TokenField* field = dialog->contacts();
+    type(field, QStringLiteral("z@t.io"));
+    QTest::keyClicks(field->editor(), QStringLiteral("Ång"));
+    QCoreApplication::processEvents();
+
+    QLabel* token = field->tokenLabels().value(0);
+    ASSERT_TRUE(token);
+    // One line: the token and the entry side by side, nothing scrolled away.
+    EXPECT_EQ(token->geometry().center().y(), field->editor()->geometry().center().y());
+    EXPECT_GE(field->editor()->height(), field->editor()->sizeHint().height());
+    EXPECT_GE(token->height(), token->sizeHint().height());
+    EXPECT_FALSE(field->scrollArea()->verticalScrollBar()->isVisible());
+    EXPECT_EQ(field->scrollArea()->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(editorInSight(field));
+    EXPECT_TRUE(field->scrollArea()->viewport()->rect().contains(
+        QRect(token->mapTo(field->scrollArea()->viewport(), QPoint()), token->size())));
+}
+
 TEST_F(SharingOnScreenTest, DialogsForSeveralDocumentsSayHowManyAndForOneNameIt)
 {
     const QStringList two{QStringLiteral("document:alpha"), QStringLiteral("document:beta")};

@@ -9,10 +9,14 @@
 #include "window/TQNotificationController.h"
 #include "window/TQTextFilterHostView.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -155,6 +159,43 @@ TEST_F(BannerTest, AClickOnALinkLeavesTheKeyboardWhereItWas)
     QTest::mouseRelease(text->viewport(), Qt::LeftButton, {}, point);
     EXPECT_EQ(recorder.performed, QStringList{QStringLiteral("moreDetail")});
     EXPECT_TRUE(field->hasFocus());
+}
+
+// A link is one piece, as a button is: however far a long failure text fills the line, "Try Again" never
+// breaks into "Try" at the end of one line and "Again" at the start of the next; it goes down whole.
+TEST_F(BannerTest, ALinkStaysOnOneLineWhereverTheTextWraps)
+{
+    banner()->setMessage(
+        QStringLiteral("\u201CQuarterly figures, second draft for the board.ods\u201D could not be "
+                       "uploaded: The connection to the service failed 6 times in a row."),
+        QList<TQNotificationController::Link>{{QStringLiteral("moreDetail"), QStringLiteral("More details")},
+                                              {QStringLiteral("retry"), QStringLiteral("Try Again")}});
+    banner()->showNotification();
+    QTextDocument* document = banner()->notificationArea()->document();
+    const QTextBlock block = document->begin();
+    int linksMovedDown = 0;
+    for (int width = 120; width <= 700; ++width) {
+        SCOPED_TRACE(width);
+        document->setTextWidth(width);
+        document->documentLayout()->documentSize();
+        QTextLayout* layout = block.layout();
+        ASSERT_GT(layout->lineCount(), 0);
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isAnchor())
+                continue;
+            const int first = fragment.position() - block.position();
+            const QTextLine line = layout->lineForTextPosition(first);
+            EXPECT_EQ(line.lineNumber(),
+                      layout->lineForTextPosition(first + fragment.length() - 1).lineNumber())
+                << fragment.text().toStdString();
+            linksMovedDown += line.lineNumber() > 0 && line.textStart() == first;
+        }
+    }
+    EXPECT_GT(linksMovedDown, 0) << "at some widths a link starts a line of its own";
+    // Its words read as they were given.
+    EXPECT_TRUE(banner()->plainText().endsWith(QStringLiteral("More details   Try Again")))
+        << banner()->plainText().toStdString();
 }
 
 TEST(FilterbarTest, ButtonsSpreadEvenly)

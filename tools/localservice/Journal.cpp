@@ -1,10 +1,13 @@
 #include "Journal.h"
 
+#include <algorithm>
+
 namespace tavrel::localservice {
 
 void Journal::append(JournalEntry entry, bool refused)
 {
-    entry.bodySize = entry.body.size();
+    // A spooled body is held only in part: its size comes with it.
+    entry.bodySize = std::max(entry.bodySize, qint64(entry.body.size()));
     if (refused)
         entry.body = QByteArray();
     else if (entry.body.size() > kMaximumBodyBytesPerEntry)

@@ -108,23 +108,35 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
     bool dropRequest = fault && fault->kind == Fault::DropAfterBytes && reader;
     const bool cutChunk = fault && fault->kind == Fault::CutChunk && reader;
     if (reader && refusal.isEmpty()) {
+        // What an upload session is sent passes on to a file as it comes, never held whole.
+        if (isUploadSessionRequest(r))
+            r.spooled =
+                SpooledBody::create(std::min(declared >= 0 ? declared : Journal::kMaximumBodyBytesPerEntry,
+                                             qint64(Journal::kMaximumBodyBytesPerEntry)));
+        qint64 received = 0;
+        const auto keep = [&](const char* data, qint64 length) {
+            if (r.spooled)
+                r.spooled->append(data, length);
+            else
+                r.body.append(data, qsizetype(length));
+            received += length;
+        };
         const qint64 limit = dropRequest || cutChunk ? fault->bytes : -1;
         const bool complete = (*reader)([&](const char* data, size_t length) {
             if (limit >= 0) {
-                const qint64 room = limit - r.body.size();
-                r.body.append(data, qsizetype(std::min<qint64>(room, qint64(length))));
-                if (r.body.size() >= limit) {
+                keep(data, std::min<qint64>(limit - received, qint64(length)));
+                if (received >= limit) {
                     r.truncated = true;
                     return false;
                 }
                 return true;
             }
-            r.body.append(data, qsizetype(length));
+            keep(data, qint64(length));
             return true;
         });
         if (dropRequest) {
             r.truncated = true;
-        } else if (!complete || (declared >= 0 && r.body.size() < declared)) {
+        } else if (!complete || (declared >= 0 && received < declared)) {
             // A chunk whose connection dropped keeps what came of it, as the service does; any other
             // request is refused whole.
             if (isUploadChunk(r)) {
@@ -133,7 +145,7 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
             } else {
                 refusal = "The request body is shorter than its Content-Length";
             }
-        } else if (declared >= 0 && r.body.size() != declared) {
+        } else if (declared >= 0 && received != declared) {
             refusal = "The request body is longer than its Content-Length";
         }
     } else if (!reader) {
@@ -313,18 +325,24 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
     j.rawTarget = r.rawTarget;
     j.query = r.query;
     j.headers = r.headers;
-    j.body = r.body;
+    j.body = r.spooled ? r.spooled->head() : r.body;
+    j.bodySize = r.bodySize();
     j.status = dropRequest ? 0 : out.status;
     journal.append(std::move(j), !refusal.isEmpty() || unauthorised);
     return out;
 }
 
+bool LocalService::Impl::isUploadSessionRequest(const Request& r)
+{
+    return (r.method == QLatin1String("PUT") || r.method == QLatin1String("POST")) &&
+           r.path.startsWith(QLatin1String("/feeds/upload/create-session/")) &&
+           r.query.contains(QStringLiteral("upload_id"));
+}
+
 bool LocalService::Impl::isUploadChunk(const Request& r)
 {
     static const QRegularExpression bytes(QStringLiteral("^bytes \\d+-\\d+/"));
-    return (r.method == QLatin1String("PUT") || r.method == QLatin1String("POST")) &&
-           r.path.startsWith(QLatin1String("/feeds/upload/create-session/")) &&
-           r.query.contains(QStringLiteral("upload_id")) && bytes.match(r.header("content-range")).hasMatch();
+    return isUploadSessionRequest(r) && bytes.match(r.header("content-range")).hasMatch();
 }
 
 Response LocalService::Impl::dispatch(Request& r, bool* unauthorised)

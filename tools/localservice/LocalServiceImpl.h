@@ -82,6 +82,8 @@ struct LocalService::Impl
     // A PUT or POST of some of an upload's bytes to its session: what came of it before its connection
     // dropped is kept.
     static bool isUploadChunk(const Request& r);
+    // A PUT or POST to an upload session, a chunk or not: its body is spooled.
+    static bool isUploadSessionRequest(const Request& r);
 
 private:
     void addRoutes(); // LocalServiceRoutes.cpp

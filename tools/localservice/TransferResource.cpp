@@ -274,6 +274,10 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
     // The role may have gone since the session opened; a refused chunk is not kept.
     if (const QByteArray refusal = writeRefusal(up, r.account); !refusal.isEmpty())
         return AccessRoles::forbidden(refusal);
+    const auto unkept = [] { return Response::text(503, "The bytes cannot be kept now"); };
+    // A body the service could not put aside (a full disk) is none of the session's.
+    if (r.spooled && r.spooled->failed())
+        return unkept();
     up.lastUsedMs = m_clock.elapsed();
     up.lastUse = ++m_useCounter;
     // The session stays open: what the account's sessions hold is capped (which may move the sessions,
@@ -290,7 +294,6 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
     // (from its start or an earlier chunk): nothing is stored from it.
     const QString range = r.header("content-range");
     static const QRegularExpression full(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
-    const auto unkept = [] { return Response::text(503, "The bytes cannot be kept now"); };
     const auto totalOf = [&](const QString& text, qint64* total) {
         *total = up.total;
         if (text == QLatin1String("*"))
@@ -313,24 +316,24 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
         if (!parseCount(m.captured(1), &first) || !parseCount(m.captured(2), &last) ||
             !totalOf(m.captured(3), &total) || (total >= 0 && last >= total))
             return Response::text(400, "Content-Range contradicts the upload's length");
-        if (last < first || (!r.truncated && r.body.size() != last - first + 1))
+        if (last < first || (!r.truncated && r.bodySize() != last - first + 1))
             return Response::text(400, "Content-Range does not match the body");
         up.total = total;
         if (first > up.bytes->size())
             return incomplete(); // a gap: the client asks where to go on
         const qint64 skip = up.bytes->size() - first;
-        if (skip < r.body.size() && !up.bytes->append(QByteArrayView(r.body).sliced(skip)))
+        if (skip < r.bodySize() && !keepBody(*up.bytes, r, skip, false))
             return unkept();
         if (r.truncated || up.total < 0 || up.bytes->size() < up.total)
             return incomplete();
     } else if (range.isEmpty() && up.total < 0) {
-        if (!up.bytes->replace(r.body))
+        if (!keepBody(*up.bytes, r, 0, true))
             return unkept();
         up.total = up.bytes->size();
     } else if (range.isEmpty()) {
-        if (r.body.size() > up.total)
+        if (r.bodySize() > up.total)
             return Response::text(400, "The body is longer than the upload's length");
-        if (!up.bytes->replace(r.body))
+        if (!keepBody(*up.bytes, r, 0, true))
             return unkept();
         if (r.truncated || up.bytes->size() < up.total)
             return incomplete();
@@ -354,6 +357,17 @@ Response TransferResource::putChunk(const Request& r, const QString& uploadId)
         m_ended.insert(uploadId, ended);
     }
     return out;
+}
+
+bool TransferResource::keepBody(UploadFiles::File& file, const Request& r, qint64 skip, bool replace)
+{
+    if (!r.spooled) {
+        const QByteArrayView bytes = QByteArrayView(r.body).sliced(skip);
+        return replace ? file.replace(bytes) : file.append(bytes);
+    }
+    QIODevice* body = r.spooled->readFrom(skip);
+    const qint64 length = r.spooled->size() - skip;
+    return body && (replace ? file.replace(*body, length) : file.append(*body, length));
 }
 
 Response TransferResource::answerEnded(const Request& r, const Ended& ended)
@@ -382,6 +396,9 @@ Response TransferResource::complete(Upload done, QString* rid)
         State::Doc* d = m_state.doc(done.rid);
         if (!d)
             return Response::text(404, "Not Found");
+        // The service answers new content with the entry as it stood before, its ETag included; only a
+        // later read shows the one the change gave it.
+        Response answer = m_documents.entryResponse(200, *d, expand);
         d->content = std::move(content);
         if (!State::isNative(d->kind))
             d->mime = done.mime;
@@ -394,7 +411,7 @@ Response TransferResource::complete(Upload done, QString* rid)
         m_state.touch(*d);
         if (rid)
             *rid = d->rid;
-        return m_documents.entryResponse(200, *d, expand);
+        return answer;
     }
     QString kind = done.convert ? nativeKindForUpload(done.mime) : QString();
     if (kind.isEmpty())

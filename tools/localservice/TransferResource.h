@@ -80,6 +80,9 @@ private:
     // The document made or changed by a session that has all its bytes; its resource id in `rid`.
     Response complete(Upload done, QString* rid = nullptr);
     Response answerEnded(const Request& r, const Ended& ended);
+    // Puts the request's body, from byte `skip` on, after the session's bytes or in their place; false
+    // when the disk refused it, with the session's bytes as they were.
+    static bool keepBody(UploadFiles::File& file, const Request& r, qint64 skip, bool replace);
     // Why the account may not write what the session writes (the document, or into the collection);
     // empty when it may.
     QByteArray writeRefusal(const Upload& up, const QString& account);

@@ -1,7 +1,10 @@
 #include "UploadFiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
+#include <functional>
 
 namespace tavrel::localservice {
 
@@ -10,32 +13,59 @@ UploadFiles::File::~File()
     QFile::remove(m_path);
 }
 
+namespace {
+// What a copy holds at a time.
+constexpr qint64 kPieceBytes = 64 * 1024;
+
+// Bytes in memory, read as a device without a copy of them.
+bool writeBytes(QByteArrayView bytes, const std::function<bool(QIODevice&, qint64)>& write)
+{
+    QByteArray view = QByteArray::fromRawData(bytes.data(), bytes.size());
+    QBuffer buffer(&view);
+    buffer.open(QIODevice::ReadOnly);
+    return write(buffer, bytes.size());
+}
+} // namespace
+
 bool UploadFiles::File::append(QByteArrayView bytes)
 {
-    return write(bytes, false);
+    return writeBytes(bytes,
+                      [this](QIODevice& source, qint64 length) { return write(source, length, false); });
 }
 
 bool UploadFiles::File::replace(QByteArrayView bytes)
 {
-    return write(bytes, true);
+    return writeBytes(bytes,
+                      [this](QIODevice& source, qint64 length) { return write(source, length, true); });
 }
 
-bool UploadFiles::File::write(QByteArrayView bytes, bool truncate)
+bool UploadFiles::File::append(QIODevice& source, qint64 length)
+{
+    return write(source, length, false);
+}
+
+bool UploadFiles::File::replace(QIODevice& source, qint64 length)
+{
+    return write(source, length, true);
+}
+
+bool UploadFiles::File::write(QIODevice& source, qint64 length, bool truncate)
 {
     QFile file(m_path);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
     const qint64 start = truncate ? 0 : m_size;
     if (!file.seek(start))
         return false;
+    char piece[kPieceBytes];
     qint64 written = 0;
-    while (written < bytes.size()) {
-        const qint64 n = file.write(bytes.data() + written, bytes.size() - written);
-        if (n <= 0)
+    while (written < length) {
+        const qint64 n = source.read(piece, std::min(kPieceBytes, length - written));
+        if (n <= 0 || file.write(piece, n) != n)
             break;
         written += n;
     }
-    if (written == bytes.size() && file.flush() && file.resize(start + written)) {
+    if (written == length && file.flush() && file.resize(start + written)) {
         m_size = start + written;
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QIODevice>
 #include <QString>
 #include <QTemporaryDir>
 #include <memory>
@@ -28,11 +29,14 @@ public:
         // False, with nothing changed, when the disk refused the bytes.
         bool append(QByteArrayView bytes);
         bool replace(QByteArrayView bytes);
+        // The same with `length` bytes read from `source`, a piece at a time: never all in memory.
+        bool append(QIODevice& source, qint64 length);
+        bool replace(QIODevice& source, qint64 length);
         // Every byte, or false when the file cannot be read whole.
         bool readAll(QByteArray* bytes) const;
 
     private:
-        bool write(QByteArrayView bytes, bool truncate);
+        bool write(QIODevice& source, qint64 length, bool truncate);
 
         QString m_path;
         qint64 m_size = 0;

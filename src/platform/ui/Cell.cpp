@@ -97,7 +97,7 @@ void Cell::setOnline(bool online)
 
 bool Cell::mousePressed(const CellMouseEvent& event, const QRectF& frame, CellHost& host)
 {
-    if (!m_enabled)
+    if (!m_enabled || (m_singleClicksOnly && event.clickCount > 1))
         return false;
     m_tracking = true;
     m_trackingFrame = frame;

@@ -151,6 +151,10 @@ public:
     // Whether the base hit test offers the cell for tracking.
     bool isTrackable() const { return m_trackable; }
     void setTrackable(bool trackable) { m_trackable = trackable; }
+    // A control whose action must come once per click (a remove button): the later presses of a
+    // double or triple click are not tracked, so they send nothing.
+    bool takesSingleClicksOnly() const { return m_singleClicksOnly; }
+    void setTakesSingleClicksOnly(bool only) { m_singleClicksOnly = only; }
 
     // --- Content ---
     QString title() const { return m_title; }
@@ -216,6 +220,7 @@ private:
     bool m_selected = false;
     bool m_highlighted = false;
     bool m_trackable = false;
+    bool m_singleClicksOnly = false;
     bool m_online = false;
 
     bool m_tracking = false;

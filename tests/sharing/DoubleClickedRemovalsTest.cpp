@@ -1,0 +1,427 @@
+#include "SharingDialogsFixture.h"
+#include "controls/BasicPopUpButton.h"
+#include "controls/TQBigDocumentTableCell.h"
+#include "controls/TQContactTableCell.h"
+#include "controls/TQDynamicTableView.h"
+#include "controls/TQTableView.h"
+#include "documents/TQContactSharedFilesController3.h"
+#include "lists/ListModel.h"
+#include "model/Mail.h"
+#include "model/TQMOCMaster.h"
+#include "pipeline/TQQueueManager.h"
+#include "platform/runtime/OperationQueue.h"
+#include "platform/store/SortDescriptor.h"
+#include "sharing/PermissionRowsModel.h"
+#include "sharing/TQSharingContactsController3.h"
+#include "sharing/TQSharingDetailsController.h"
+#include "support/WaitUntil.h"
+#include "support/ui/WidgetTesting.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace tavrel {
+namespace {
+
+// The user owns Team and Crew (open to anyone with the link; Pat, Quinn and Rae read them), One, Two,
+// Three and Four (open with the link; Ivy, Jack and Kim read them) and Apple, Berry and Cherry, which
+// Ann reads. Bob owns Theirs, open with the link, where the user writes and writers may invite.
+const char* const kSeed = R"({
+  "owner": {"email": "demo@tavrel.test", "name": "Demo User"},
+  "contacts": [{"id": "c1", "name": "Ann Lee", "emails": [{"address": "ann@tavrel.test"}]}],
+  "documents": [
+    {"resourceId": "document:team", "kind": "document", "title": "Team",
+     "acl": [{"scope": "default", "role": "reader", "key": "k1"},
+             {"scope": "user", "value": "pat@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "quinn@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "rae@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:crew", "kind": "document", "title": "Crew",
+     "acl": [{"scope": "default", "role": "reader", "key": "k2"},
+             {"scope": "user", "value": "pat@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "quinn@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "rae@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:one", "kind": "document", "title": "One",
+     "acl": [{"scope": "default", "role": "reader", "key": "k3"},
+             {"scope": "user", "value": "ivy@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "jack@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "kim@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:two", "kind": "document", "title": "Two",
+     "acl": [{"scope": "default", "role": "reader", "key": "k4"},
+             {"scope": "user", "value": "ivy@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "jack@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "kim@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:three", "kind": "document", "title": "Three",
+     "acl": [{"scope": "default", "role": "reader", "key": "k5"},
+             {"scope": "user", "value": "ivy@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "jack@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "kim@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:four", "kind": "document", "title": "Four",
+     "acl": [{"scope": "default", "role": "reader", "key": "k6"},
+             {"scope": "user", "value": "ivy@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "jack@tavrel.test", "role": "reader"},
+             {"scope": "user", "value": "kim@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:apple", "kind": "document", "title": "Apple",
+     "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:berry", "kind": "document", "title": "Berry",
+     "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:cherry", "kind": "document", "title": "Cherry",
+     "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:theirs", "kind": "document", "title": "Theirs", "owner": "bob@example.org",
+     "writersCanInvite": true,
+     "acl": [{"scope": "default", "role": "reader", "key": "k7"},
+             {"scope": "user", "value": "demo@tavrel.test", "role": "writer"}]}
+  ]
+})";
+
+const QString kAnn = QStringLiteral("ann@tavrel.test");
+
+// A double click as the window system hands it to a widget: a press and its release, then the second
+// press as a double click and its release, all within the double-click interval. In between, what the
+// first click sent has been answered and taken in, as it is when a user double-clicks against a quick
+// service, and the hand has trembled by a point and back.
+void doubleClickAnsweredBetween(QWidget* widget, const QPoint& point, const std::function<void()>& between)
+{
+    int timestamp = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
+    const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons, const QPoint& at) {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), button, buttons,
+                          Qt::NoModifier, QPointingDevice::primaryPointingDevice());
+        event.setTimestamp(ulong(timestamp += 10));
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton, point);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, point);
+    between();
+    send(QEvent::MouseMove, Qt::NoButton, point + QPoint(1, 0));
+    send(QEvent::MouseMove, Qt::NoButton, point);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton, point);
+    send(QEvent::MouseButtonRelease, Qt::NoButton, point);
+    QTest::lastMouseTimestamp = timestamp + QTest::mouseDoubleClickInterval;
+}
+
+// A remove button double-clicked against the local service, on each surface that shows people or
+// documents with one: the service receives one removal, of the row aimed at. The second click finds
+// the removed row where it stood, faded and without its button, not the next row moved up under the
+// pointer; the row goes once the pointer leaves the rows.
+class DoubleClickedRemovalsTest : public test::SharingDialogsFixture
+{
+protected:
+    const char* seed() const override { return kSeed; }
+
+    void TearDown() override
+    {
+        for (QWidget* shown : m_shown)
+            delete shown;
+        SharingDialogsFixture::TearDown();
+    }
+    template <class List> List* showList(List* list, QWidget* view)
+    {
+        view->resize(560, 520);
+        EXPECT_TRUE(test::showAndExpose(view));
+        list->viewDidInstall();
+        m_shown.append(view);
+        return list;
+    }
+    TQSharingContactsController3* peopleOf(const QString& resourceId)
+    {
+        auto* list = new TQSharingContactsController3;
+        list->setItem(entry(resourceId));
+        return showList(list, list->view());
+    }
+    TQSharingDetailsController* detailsOf(const QStringList& resourceIds)
+    {
+        auto* details = new TQSharingDetailsController;
+        SharingPermissions::Items items;
+        for (const QString& id : resourceIds)
+            items.append(entry(id));
+        details->setItems(items);
+        return showList(details, details->view());
+    }
+    static QStringList rowNames(const TQSharingContactsController* list)
+    {
+        QStringList names;
+        for (const auto& row : list->container())
+            names << (row.isLink() ? QStringLiteral("link") : row.person->address());
+        return names;
+    }
+    // The middle of a row's remove button in the table's viewport.
+    static QPoint removeButtonOf(TQSharingContactsController* list, int row)
+    {
+        TQDynamicTableView* table = list->dynamicTable();
+        auto* cell = dynamic_cast<TQContactTableCell*>(table->preparedCell(row));
+        EXPECT_TRUE(cell);
+        return cell ? cell->frameForActionCellInBounds(QRectF(table->rectOfRow(row))).center().toPoint()
+                    : QPoint();
+    }
+    // Every request sent is answered and the views took the answers in.
+    void settle(const TQViewController* view)
+    {
+        TQQueueManager* queue = m_account.session->queueManager();
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                return queue->heavyQueue()->operationCount() + queue->lightQueue()->operationCount() == 0 &&
+                       view->runningActions() == 0;
+            },
+            20000));
+        QCoreApplication::processEvents();
+    }
+    // The requests that changed the service.
+    QStringList changes() const { return changingRequests(); }
+    static bool anAlertIsOpen()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QMessageBox*>(top) && top->isVisible())
+                return true;
+        return false;
+    }
+    QStringList peopleAtService(const QString& resourceId, const QStringList& addresses) const
+    {
+        QStringList kept;
+        for (const QString& address : addresses)
+            if (!serviceRole(resourceId, address).isEmpty())
+                kept << address;
+        return kept;
+    }
+    bool linkAtService(const QString& resourceId) const
+    {
+        for (const QJsonValue& each : serviceDocument(resourceId).value(QStringLiteral("acl")).toArray())
+            if (each.toObject().value(QStringLiteral("scope")).toString() == QLatin1String("default"))
+                return true;
+        return false;
+    }
+
+    QList<QPointer<QWidget>> m_shown;
+};
+
+// The people of one document or of two: the link's button and a person's, each double-clicked.
+TEST_F(DoubleClickedRemovalsTest, APeopleListsRemoveButtonRemovesOnlyTheRowAimedAt)
+{
+    const struct
+    {
+        const char* name;
+        QStringList documents;
+        bool link;
+    } cases[] = {
+        {"detail view, the link", {QStringLiteral("document:team")}, true},
+        {"detail view, a person", {QStringLiteral("document:crew")}, false},
+        {"several documents, the link",
+         {QStringLiteral("document:one"), QStringLiteral("document:two")},
+         true},
+        {"several documents, a person",
+         {QStringLiteral("document:three"), QStringLiteral("document:four")},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TQSharingContactsController* list = nullptr;
+        if (c.documents.size() == 1)
+            list = peopleOf(c.documents.constFirst());
+        else
+            list = detailsOf(c.documents);
+        ASSERT_TRUE(test::waitUntil([&] { return rowNames(list).size() == 5; }, 5000))
+            << rowNames(list).join(u' ').toStdString();
+        const QStringList before = rowNames(list);
+        // The link, or the first reader: the row after either holds someone's remove button (in the
+        // window for several documents, the link's is the owner's, which has none).
+        const int aimed = c.link ? int(before.indexOf(QStringLiteral("link"))) : 2;
+        ASSERT_GE(aimed, 0);
+        const QString removed = before.at(aimed);
+        const QStringList readers = before.mid(2);
+        m_account.service.clearJournal();
+        QWidget* viewport = list->dynamicTable()->viewport();
+        test::enterWidget(viewport, QPoint(5, 5));
+        QStringList afterFirst;
+        doubleClickAnsweredBetween(viewport, removeButtonOf(list, aimed), [&] {
+            settle(list);
+            afterFirst = changes();
+        });
+        settle(list);
+
+        // The second click sent nothing; the first removed the row aimed at, and no one else.
+        EXPECT_FALSE(afterFirst.isEmpty());
+        EXPECT_EQ(changes(), afterFirst) << changes().join(u'\n').toStdString();
+        for (const QString& document : c.documents) {
+            EXPECT_NE(linkAtService(document), c.link) << document.toStdString();
+            QStringList kept = readers;
+            kept.removeAll(removed);
+            EXPECT_EQ(peopleAtService(document, readers).join(u' ').toStdString(),
+                      kept.join(u' ').toStdString())
+                << document.toStdString();
+        }
+        EXPECT_FALSE(anAlertIsOpen());
+
+        // Under the pointer the rows stand as they were, the removed one faded and without its button.
+        EXPECT_EQ(rowNames(list).join(u' ').toStdString(), before.join(u' ').toStdString());
+        const PermissionRowsModel::Row shown = list->rowsModel()->rows().value(aimed);
+        EXPECT_TRUE(shown.removed);
+        EXPECT_FALSE(shown.removable);
+        EXPECT_EQ(list->rowControl(aimed), nullptr);
+
+        // The pointer leaves: the row goes.
+        test::leaveWidget(viewport);
+        EXPECT_TRUE(test::waitUntil([&] { return !rowNames(list).contains(removed); }, 5000))
+            << rowNames(list).join(u' ').toStdString();
+        EXPECT_EQ(rowNames(list).size(), before.size() - 1);
+        for (const auto& row : list->rowsModel()->rows())
+            EXPECT_FALSE(row.removed);
+    }
+}
+
+// The row shows removed from the click on, while the answer is on its way; a refused removal gives the
+// row back its button.
+TEST_F(DoubleClickedRemovalsTest, ARemovedRowWaitsForTheAnswerAndComesBackWhenRefused)
+{
+    const QString team = QStringLiteral("document:team");
+    TQSharingContactsController3* list = peopleOf(team);
+    ASSERT_TRUE(test::waitUntil([&] { return rowNames(list).size() == 5; }, 5000));
+    QWidget* viewport = list->dynamicTable()->viewport();
+    const auto removals = [&](const QString& address) {
+        return int(changes().filter(QStringLiteral("DELETE")).filter(address).size());
+    };
+    localservice::Fault fault;
+    fault.method = QStringLiteral("DELETE");
+    fault.pathPattern = QStringLiteral("/acl/");
+
+    // The answer is held back: the row is removed at once, and a click on it again sends nothing.
+    fault.kind = localservice::Fault::Hang;
+    m_account.service.addFault(fault);
+    const QString held = rowNames(list).at(2);
+    const QPoint button = removeButtonOf(list, 2);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, button);
+    ASSERT_TRUE(test::waitUntil([&] { return m_account.service.hangingRequests() == 1; }, 10000));
+    EXPECT_TRUE(list->rowsModel()->rows().value(2).removed);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, button);
+    m_account.service.clearFaults();
+    settle(list);
+    EXPECT_EQ(removals(held), 1) << changes().join(u'\n').toStdString();
+    EXPECT_TRUE(serviceRole(team, held).isEmpty());
+
+    // Refused: the person stays, with the button, and the refusal is said.
+    test::leaveWidget(viewport);
+    ASSERT_TRUE(test::waitUntil([&] { return rowNames(list).size() == 4; }, 5000));
+    fault.kind = localservice::Fault::Status;
+    fault.status = 403;
+    m_account.service.addFault(fault);
+    const QString refused = rowNames(list).at(2);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, removeButtonOf(list, 2));
+    settle(list);
+    EXPECT_TRUE(waitForError());
+    EXPECT_FALSE(serviceRole(team, refused).isEmpty());
+    EXPECT_EQ(rowNames(list).at(2), refused);
+    EXPECT_FALSE(list->rowsModel()->rows().value(2).removed);
+    EXPECT_TRUE(list->rowsModel()->rows().value(2).removable);
+    test::leaveWidget(viewport);
+}
+
+// The link removed, then given again from the pop-up while the rows are held: its row comes back where
+// it stood, with its button.
+TEST_F(DoubleClickedRemovalsTest, ALinkGivenBackWhileTheRowsAreHeldComesBackInPlace)
+{
+    const QString team = QStringLiteral("document:team");
+    TQSharingContactsController3* list = peopleOf(team);
+    ASSERT_TRUE(test::waitUntil([&] { return rowNames(list).size() == 5; }, 5000));
+    const QStringList before = rowNames(list);
+    ASSERT_EQ(before.at(1), QStringLiteral("link"));
+    QWidget* viewport = list->dynamicTable()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, removeButtonOf(list, 1));
+    settle(list);
+    ASSERT_FALSE(linkAtService(team));
+    ASSERT_TRUE(list->rowsModel()->rows().value(1).removed);
+
+    BasicPopUpButton* privacy = list->privacySettings();
+    QTest::mouseClick(privacy, Qt::LeftButton, {}, privacy->rect().center());
+    QMenu* menu = privacy->menu();
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }, 5000));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().at(1)).center());
+    // At once, as a link chosen always shows.
+    EXPECT_FALSE(list->rowsModel()->rows().value(1).removed);
+    settle(list);
+
+    EXPECT_TRUE(linkAtService(team));
+    EXPECT_EQ(rowNames(list).join(u' ').toStdString(), before.join(u' ').toStdString());
+    const PermissionRowsModel::Row link = list->rowsModel()->rows().value(1);
+    EXPECT_TRUE(link.isLink());
+    EXPECT_FALSE(link.removed);
+    EXPECT_TRUE(link.removable);
+    test::leaveWidget(viewport);
+}
+
+// Someone else's document: removing its link must not put the user's own leave button under the
+// pointer, whose second click would ask the user to leave the document.
+TEST_F(DoubleClickedRemovalsTest, RemovingTheLinkOfSomeoneElsesDocumentLeavesTheUsersOwnRowAlone)
+{
+    TQSharingContactsController3* list = peopleOf(QStringLiteral("document:theirs"));
+    ASSERT_TRUE(test::waitUntil([&] { return rowNames(list).size() == 3; }, 5000))
+        << rowNames(list).join(u' ').toStdString();
+    ASSERT_EQ(rowNames(list),
+              (QStringList{QStringLiteral("bob@example.org"), QStringLiteral("link"), kUser}));
+    QWidget* viewport = list->dynamicTable()->viewport();
+    test::enterWidget(viewport, QPoint(5, 5));
+    QStringList afterFirst;
+    doubleClickAnsweredBetween(viewport, removeButtonOf(list, 1), [&] {
+        settle(list);
+        afterFirst = changes();
+    });
+    settle(list);
+
+    EXPECT_FALSE(anAlertIsOpen());
+    EXPECT_FALSE(afterFirst.isEmpty());
+    EXPECT_EQ(changes(), afterFirst) << changes().join(u'\n').toStdString();
+    EXPECT_FALSE(linkAtService(QStringLiteral("document:theirs")));
+    EXPECT_EQ(serviceRole(QStringLiteral("document:theirs"), kUser), QStringLiteral("writer"));
+    EXPECT_EQ(rowNames(list).indexOf(kUser), 2);
+}
+
+// A person's page: the button that stops sharing a document with the person.
+TEST_F(DoubleClickedRemovalsTest, APersonsPageStopsSharingOnlyTheDocumentAimedAt)
+{
+    auto ann = Mail::mailEntityWithAddress(kAnn, m_account.master());
+    ASSERT_TRUE(ann);
+    auto* list = new TQContactSharedFilesController3;
+    list->setEmail(ann);
+    list->setSortDescriptor(SortDescriptor(QStringLiteral("title")));
+    showList(list, list->view());
+    const auto titles = [&] {
+        QStringList shown;
+        for (int row = 0; row < list->dataProvider()->count(); ++row)
+            if (const auto record = std::dynamic_pointer_cast<FileEntryAbstract>(list->recordAtRow(row)))
+                shown << record->title();
+        return shown;
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return titles().size() == 3; }, 10000))
+        << titles().join(u' ').toStdString();
+    ASSERT_EQ(titles(),
+              (QStringList{QStringLiteral("Apple"), QStringLiteral("Berry"), QStringLiteral("Cherry")}));
+    TQTableView* table = list->tableView();
+    const int apple = list->rowOfRecord(entry(QStringLiteral("document:apple")));
+    auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(apple));
+    ASSERT_TRUE(cell);
+    const QPoint button =
+        cell->frameForStaticActionCellInBounds(QRectF(table->rectOfRow(apple))).center().toPoint();
+    test::enterWidget(table->viewport(), QPoint(5, 5));
+
+    QStringList afterFirst;
+    doubleClickAnsweredBetween(table->viewport(), button, [&] {
+        settle(list);
+        afterFirst = changes();
+    });
+    settle(list);
+
+    EXPECT_FALSE(afterFirst.isEmpty());
+    EXPECT_EQ(changes(), afterFirst) << changes().join(u'\n').toStdString();
+    EXPECT_TRUE(serviceRole(QStringLiteral("document:apple"), kAnn).isEmpty());
+    EXPECT_EQ(serviceRole(QStringLiteral("document:berry"), kAnn), QStringLiteral("reader"));
+    EXPECT_EQ(serviceRole(QStringLiteral("document:cherry"), kAnn), QStringLiteral("reader"));
+    test::leaveWidget(table->viewport());
+}
+
+} // namespace
+} // namespace tavrel
