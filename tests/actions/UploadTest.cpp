@@ -14,9 +14,11 @@
 #include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 namespace tavrel::test {
 
@@ -604,6 +606,15 @@ INSTANTIATE_TEST_SUITE_P(
                           return QVariantMap{
                               {QStringLiteral("fileURL"),
                                QUrl::fromLocalFile(t.localFolder() + QStringLiteral("/folder"))}};
+                      },
+                      Error::kPOSIXErrorDomain, 13, 0, "UploadFile"},
+        // A pipe: opened for reading, it would wait for a writer for ever.
+        UploadFailure{"PipeIsNoFile",
+                      [](UploadFailureTest& t) {
+                          const QString pipe = t.localFolder() + QStringLiteral("/pipe");
+                          QDir().mkpath(t.localFolder());
+                          EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+                          return QVariantMap{{QStringLiteral("fileURL"), QUrl::fromLocalFile(pipe)}};
                       },
                       Error::kPOSIXErrorDomain, 13, 0, "UploadFile"},
         UploadFailure{"MissingFolder",
