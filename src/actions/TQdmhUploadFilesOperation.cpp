@@ -1,5 +1,6 @@
 #include "actions/TQdmhUploadFilesOperation.h"
 
+#include "actions/TQdmhUploadFolderAndContentOperation.h"
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
 #include "actions/UploadParts.h"
@@ -8,6 +9,7 @@
 #include "pipeline/RequestRemainder.h"
 #include "pipeline/ServiceRefusal.h"
 #include "pipeline/VUvodozuHandler.h"
+#include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "progress/IProgressConsumer.h"
 
@@ -30,7 +32,6 @@ void TQdmhUploadFilesOperation::setup()
     m_targets = all.value(TransferKeys::kUploadTargets).toMap();
     m_progress.setConsumer(progressConsumer(), all.value(TransferKeys::kProgressID).toString());
     const bool measured = m_progress.consumerTakesProgress();
-    QStringList missing;
     for (const QVariant& item : all.value(TransferKeys::kFileURLs).toList()) {
         const QString path = item.toUrl().toLocalFile();
         const QFileInfo info(path);
@@ -48,8 +49,7 @@ void TQdmhUploadFilesOperation::setup()
             continue;
         }
         if (path.isEmpty() || !info.exists()) {
-            missing.append(path.isEmpty() ? item.toString() : info.fileName());
-            m_missingURLs.append(item.toUrl());
+            m_missing.append(item.toUrl());
             continue;
         }
         QVariantMap step = base;
@@ -74,8 +74,6 @@ void TQdmhUploadFilesOperation::setup()
         if (added && measured)
             added->setProgressConsumer(this);
     }
-    if (!missing.isEmpty())
-        m_missing = TransferSupport::missingFileError(missing.join(QStringLiteral(", ")));
 }
 
 void TQdmhUploadFilesOperation::willStartOperation(const TQOperationPtr& operation)
@@ -90,7 +88,8 @@ void TQdmhUploadFilesOperation::willStartOperation(const TQOperationPtr& operati
 
 void TQdmhUploadFilesOperation::didFinishOperation(const TQOperationPtr& operation)
 {
-    Q_UNUSED(operation);
+    if (const auto folder = std::dynamic_pointer_cast<TQdmhUploadFolderAndContentOperation>(operation))
+        m_linksNotFollowed += folder->linksNotFollowed();
     QVariant result;
     bool succeeded = false;
     const bool answered = stepAnswer(&result, &succeeded);
@@ -110,14 +109,17 @@ void TQdmhUploadFilesOperation::allSuboperationsDidFinish()
 {
     Error error = firstError();
     if (!error.isNull() && m_failed >= 0 && m_failed < m_items.size())
-        error = withRemainder(errorWithParts(error));
-    // The others arrived: what remains is the files that were not there.
-    if (error.isNull() && !m_missing.isNull()) {
-        RequestRemainder rest =
-            RequestRemainder::ofArguments(name(), TransferSupport::stepArguments(arguments()));
-        rest.parameters.insert(TransferKeys::kFileURLs, QVariant::fromValue(m_missingURLs));
-        error = RequestRemainder::withRemainder(m_missing, rest, m_results);
-    }
+        error = withRemainder(
+            saidWithParts(UploadParts::withParts(error, m_items, m_failed, m_arrived, m_targets)));
+    else if (error.isNull() && !m_missing.isEmpty())
+        error = withRemainder(saidWithParts(UploadParts::withoutRetry(
+            TransferSupport::missingFileError(QFileInfo(m_missing.constFirst().toLocalFile()).fileName()),
+            m_missing.constFirst(), m_arrived)));
+    // Everything else arrived: what was left out is said, and there is nothing to try again.
+    else if (error.isNull() && !m_linksNotFollowed.isEmpty())
+        error = withRemainder(saidWithParts(UploadParts::withoutRetry(
+            VUvodozuManager::unexpectedErrorWithReason(QStringLiteral("Links to folders were not followed")),
+            QUrl(), m_arrived)));
     finishWithResult(m_results, error);
     if (m_progressStarted)
         IProgressConsumer::sendActionDidFinish(m_progress.consumer(), name(), arguments());
@@ -157,18 +159,32 @@ QString namesOf(const QList<QUrl>& urls)
 
 } // namespace
 
-Error TQdmhUploadFilesOperation::errorWithParts(const Error& error) const
+Error TQdmhUploadFilesOperation::saidWithParts(const Error& error) const
 {
-    Error told = UploadParts::withParts(error, m_items, m_failed, m_arrived, m_targets);
+    Error told = error;
+    const QUrl failed = told.userInfo().value(TransferKeys::kUploadFailed).toUrl();
     const QList<QUrl> notTried = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadNotTried));
     const QList<QUrl> arrived = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadArrived));
-    QStringList words{error.localizedDescription()};
+    QList<QUrl> gone = m_missing;
+    gone.removeAll(failed);
+    QStringList words;
+    // The banner names the file that failed before these words: its cause does not name it again.
+    if (!failed.isEmpty())
+        words << TransferSupport::causeAfterName(error, QFileInfo(failed.toLocalFile()).fileName());
     if (!notTried.isEmpty())
         words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesNotTried"))
                      .arg(namesOf(notTried));
-    if (!arrived.isEmpty())
+    if (!arrived.isEmpty() && !failed.isEmpty())
         words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesArrived"))
                      .arg(namesOf(arrived));
+    if (!gone.isEmpty())
+        words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesGone"))
+                     .arg(namesOf(gone));
+    if (!m_linksNotFollowed.isEmpty())
+        words << TQLocalizedStrings::localizedStringForKey(
+                     m_linksNotFollowed.size() == 1 ? QStringLiteral("UploadLinkToFolderNotFollowed")
+                                                    : QStringLiteral("UploadLinksToFoldersNotFollowed"))
+                     .arg(namesOf(m_linksNotFollowed));
     told.setUserInfoValue(Error::kLocalizedDescriptionKey, words.join(QLatin1Char(' ')));
     return told;
 }
@@ -184,8 +200,11 @@ Error TQdmhUploadFilesOperation::withRemainder(const Error& told) const
     Error error = told;
     // A file whose upload failed says so by its name, sent again file by file even when the service
     // refused the upload; one that arrived keeps the words of what followed its upload, and a refusal
-    // of that is said as such.
-    if (!arrived) {
+    // of that is said as such. When no file failed, only something was left out, the words say it all.
+    if (failedFile.isEmpty()) {
+        error.setUserInfoValue(RequestRemainder::kFailedWhatKey, QString(QLatin1String("")));
+        error.setUserInfoValue(ServiceRefusal::kRefusedKey, false);
+    } else if (!arrived) {
         error.setUserInfoValue(RequestRemainder::kFailedWhatKey,
                                TQLocalizedStrings::localizedStringForKey(
                                    info.value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool()

@@ -12,13 +12,16 @@ namespace tavrel {
 // to each item. The request's consumer hears one byte progress for the whole request under its
 // "progressID". The requester receives the records uploaded, in item order, and the first error: a
 // failing item stops the items after it; a listed item that no longer exists is reported, the others
-// are uploaded. The error of an item that failed says it in its own words, then the files not tried and
-// those that arrived, and names them all in its user info (TransferKeys::kUploadArrived ...) with the
-// files a try again is to send, the sessions it asks first and the collections they go in
-// ("uploadSessions", "uploadTargets", also parameters here), and what remains of the request is this
-// action for those files (RequestRemainder). A folder that stopped part way is told by its entries: what
-// of it arrived is never sent again. A file that arrived but whose sharing failed is said as such, and
-// sent again as its record ("uploadedDocuments", a parameter too): only its sharing is done again.
+// are uploaded. The error of an item that failed says it in its own words (without naming it again, as
+// the words before them name it), then the files not tried and those that arrived, and names them all in
+// its user info (TransferKeys::kUploadArrived ...) with the files a try again is to send, the sessions
+// it asks first and the collections they go in ("uploadSessions", "uploadTargets", also parameters
+// here), and what remains of the request is this action for those files (RequestRemainder). A folder
+// that stopped part way is told by its entries: what of it arrived is never sent again. A file that
+// arrived but whose sharing failed is said as such, and sent again as its record ("uploadedDocuments", a
+// parameter too): only its sharing is done again. Items no longer there and the links to folders a folder
+// held (never followed) are said too; when nothing else failed they are the error, which names no failed
+// file and leaves nothing to try again.
 class TQdmhUploadFilesOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
@@ -36,8 +39,9 @@ public:
                            quint64 total) override;
 
 private:
-    // The item error with what arrived, what failed and what was not tried, said and named.
-    Error errorWithParts(const Error& error) const;
+    // An error with its parts (UploadParts) said in words: the cause of the file that failed, what was not
+    // tried and what arrived, the items no longer there and the links to folders not followed.
+    Error saidWithParts(const Error& error) const;
     // That error with what failed in words and what remains of the request: this action again, for
     // what did not arrive (RequestRemainder).
     Error withRemainder(const Error& told) const;
@@ -48,8 +52,8 @@ private:
     QList<QUrl> m_arrived;
     QVariantMap m_targets; // "uploadTargets"
     QVariantList m_results;
-    Error m_missing;
-    QList<QUrl> m_missingURLs;
+    QList<QUrl> m_missing; // items no longer there, skipped
+    QList<QUrl> m_linksNotFollowed;
     TransferProgress m_progress;
     bool m_progressStarted = false;
 };

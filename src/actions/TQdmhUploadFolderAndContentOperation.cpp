@@ -1,5 +1,6 @@
 #include "actions/TQdmhUploadFolderAndContentOperation.h"
 
+#include "actions/LocalFolderEntries.h"
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
 #include "actions/UploadParts.h"
@@ -27,7 +28,15 @@ void TQdmhUploadFolderAndContentOperation::setup()
     const QString path = all.value(TransferKeys::kFolderURL).toUrl().toLocalFile();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isDir()) {
-        m_missing = TransferSupport::missingFileError(path.isEmpty() ? QStringLiteral("?") : info.fileName());
+        m_setupError =
+            TransferSupport::missingFileError(path.isEmpty() ? QStringLiteral("?") : info.fileName());
+        return;
+    }
+    // A folder that cannot be read fails as a file that cannot be read does, before its collection is
+    // made: an empty collection would say that it arrived.
+    QList<LocalFolderEntries::Entry> entries;
+    if (int error = 0; !LocalFolderEntries::list(path, &entries, &error)) {
+        m_setupError = TransferSupport::unreadableFileError(QDir(path).dirName(), error);
         return;
     }
     QVariantMap create = base;
@@ -39,23 +48,24 @@ void TQdmhUploadFolderAndContentOperation::setup()
 
     m_progress.setConsumer(progressConsumer(), all.value(TransferKeys::kProgressID).toString());
     const bool measured = m_progress.consumerTakesProgress();
-    const QFileInfoList entries = QDir(path).entryInfoList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        if (entry.fileName().startsWith(QLatin1Char('.')))
+    for (const LocalFolderEntries::Entry& entry : std::as_const(entries)) {
+        const QUrl url = QUrl::fromLocalFile(entry.path);
+        // Followed, it could lead back here, or far beyond what was dropped.
+        if (entry.kind == LocalFolderEntries::Kind::LinkToFolder) {
+            m_linksNotFollowed.append(url);
             continue;
+        }
         QVariantMap step = base;
         if (measured) {
             step.insert(kProgressConsumerKey, QVariant::fromValue<QObject*>(this));
             step.insert(TransferKeys::kProgressID,
-                        m_progress.addItem(TransferSupport::uploadSizeOfPath(entry.filePath())));
+                        m_progress.addItem(TransferSupport::uploadSizeOfPath(entry.path)));
         }
-        const bool folder = entry.isDir();
-        step.insert(folder ? TransferKeys::kFolderURL : TransferKeys::kFileURL,
-                    QUrl::fromLocalFile(entry.filePath()));
+        const bool folder = entry.kind == LocalFolderEntries::Kind::Folder;
+        step.insert(folder ? TransferKeys::kFolderURL : TransferKeys::kFileURL, url);
         const TQOperationPtr added = addStep(folder ? kUploadFolderAndContent : kUploadFile, step);
         if (added)
-            m_items.append(QUrl::fromLocalFile(entry.filePath()));
+            m_items.append(url);
         if (added && measured)
             added->setProgressConsumer(this);
     }
@@ -77,6 +87,8 @@ void TQdmhUploadFolderAndContentOperation::willStartOperation(const TQOperationP
 
 void TQdmhUploadFolderAndContentOperation::didFinishOperation(const TQOperationPtr& operation)
 {
+    if (const auto within = std::dynamic_pointer_cast<TQdmhUploadFolderAndContentOperation>(operation))
+        m_linksNotFollowed += within->linksNotFollowed();
     QVariant result;
     bool succeeded = false;
     if (operation == m_create && stepAnswer(&result, &succeeded) && succeeded)
@@ -106,7 +118,7 @@ void TQdmhUploadFolderAndContentOperation::allSuboperationsDidFinish()
         error = UploadParts::withParts(error, m_items, m_failed, m_arrived, collections);
     }
     if (error.isNull())
-        error = m_missing;
+        error = m_setupError;
     if (error.isNull() && !m_createdFolder)
         error = VUvodozuManager::unexpectedErrorWithReason(
             QStringLiteral("No collection was made for %1")

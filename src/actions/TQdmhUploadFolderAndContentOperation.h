@@ -10,11 +10,13 @@ namespace tavrel {
 // "UploadFolderAndContent": a local folder ("folderURL") as a new collection of the same name
 // ("CreateEmptyDocument" of type "folder", inside "collectionEntity" when given), then its direct entries
 // into that collection: files by "UploadFile", folders by this action again. Entries whose names begin
-// with "." are never uploaded, at any depth. The byte progress of the entries goes to the request's
-// consumer as this folder's running totals. The requester receives the new collection and the first
-// error; a folder that does not exist (or is no folder) is an error. An entry that fails after the
-// collection was made stops the entries after it; the error then names what arrived, what failed and
-// what was not tried, each to go in that collection on a try again (see UploadParts).
+// with "." are never uploaded, at any depth, nor are links to folders (linksNotFollowed() names them,
+// its folders' within); a link to a file sends the file. The byte progress of the entries goes to the
+// request's consumer as this folder's running totals. The requester receives the new collection and the
+// first error; a folder that does not exist (or is no folder), or cannot be read, is an error, and no
+// collection is made for it. An entry that fails after the collection was made stops the entries after
+// it; the error then names what arrived, what failed and what was not tried, each to go in that
+// collection on a try again (see UploadParts).
 class TQdmhUploadFolderAndContentOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ public:
     void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
                            quint64 total) override;
 
+    // The links to folders met in this folder and the folders within it, once it has run.
+    QList<QUrl> linksNotFollowed() const { return m_linksNotFollowed; }
+
 private:
     TQOperationPtr m_create;
     ManagedObjectPtr m_createdFolder;
@@ -36,7 +41,8 @@ private:
     qsizetype m_running = -1; // the index of the entry that runs
     qsizetype m_failed = -1;  // of the entry that failed
     QList<QUrl> m_arrived;
-    Error m_missing;
+    QList<QUrl> m_linksNotFollowed;
+    Error m_setupError;
     TransferProgress m_progress;
 };
 

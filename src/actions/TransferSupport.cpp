@@ -1,5 +1,6 @@
 #include "actions/TransferSupport.h"
 
+#include "actions/LocalFolderEntries.h"
 #include "model/File.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QSequentialIterable>
 #include <QTextBoundaryFinder>
+#include <algorithm>
+#include <cstring>
 
 namespace tavrel {
 
@@ -116,36 +119,60 @@ quint64 TransferSupport::uploadSizeOfPath(const QString& path)
     if (!info.isDir())
         return quint64(info.size());
     quint64 total = 0;
-    const QFileInfoList entries =
-        QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries)
-        if (!entry.fileName().startsWith(QLatin1Char('.')))
-            total += uploadSizeOfPath(entry.filePath());
+    QList<LocalFolderEntries::Entry> entries;
+    int error = 0;
+    if (!LocalFolderEntries::list(path, &entries, &error))
+        return 0;
+    for (const LocalFolderEntries::Entry& entry : std::as_const(entries)) {
+        if (entry.kind == LocalFolderEntries::Kind::Folder)
+            total += uploadSizeOfPath(entry.path);
+        else if (entry.kind == LocalFolderEntries::Kind::File)
+            total += quint64(std::max<qint64>(0, QFileInfo(entry.path).size()));
+    }
     return total;
 }
 
 namespace {
-Error fileError(int code, const QString& key, const QString& name)
+Error fileError(int code, const QString& named, const QString& withoutName, const QString& name,
+                int systemError = 0)
 {
-    return Error(
-        Error::kPOSIXErrorDomain, code,
-        {{Error::kLocalizedDescriptionKey, TQLocalizedStrings::localizedStringForKey(key).arg(name)}});
+    QVariantMap info{{Error::kLocalizedDescriptionKey, named.arg(name)},
+                     {TransferSupport::kFileNameKey, name},
+                     {TransferSupport::kCauseWithoutNameKey, withoutName}};
+    if (systemError != 0)
+        info.insert(Error::kLocalizedFailureReasonKey, QString::fromLocal8Bit(std::strerror(systemError)));
+    return Error(Error::kPOSIXErrorDomain, code, info);
 }
 } // namespace
 
 Error TransferSupport::missingFileError(const QString& name)
 {
-    return fileError(2, QStringLiteral("TransferFileMissingError"), name); // ENOENT
+    return fileError(2, TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferFileMissingError")),
+                     TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferItMissingError")),
+                     name); // ENOENT
 }
 
-Error TransferSupport::unreadableFileError(const QString& name)
+Error TransferSupport::unreadableFileError(const QString& name, int systemError)
 {
-    return fileError(13, QStringLiteral("TransferFileUnreadableError"), name); // EACCES
+    return fileError(13,
+                     TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferFileUnreadableError")),
+                     TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferItUnreadableError")),
+                     name, systemError); // EACCES
 }
 
 Error TransferSupport::copyFailedError(const QString& name)
 {
-    return fileError(5, QStringLiteral("TransferCopyFailedError"), name); // EIO
+    return fileError(5, TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferCopyFailedError")),
+                     TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferItCopyFailedError")),
+                     name); // EIO
+}
+
+QString TransferSupport::causeAfterName(const Error& error, const QString& name)
+{
+    const QString without = error.userInfo().value(kCauseWithoutNameKey).toString();
+    if (!without.isEmpty() && !name.isEmpty() && error.userInfo().value(kFileNameKey).toString() == name)
+        return without;
+    return error.localizedDescription();
 }
 
 namespace {

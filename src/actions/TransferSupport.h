@@ -50,12 +50,20 @@ public:
                                     const QUrl& fileURL);
 
     // The bytes an upload of the path sends: a file's size, or the sizes of every file below a folder
-    // whose path holds no hidden name (those are never uploaded).
+    // whose path holds no hidden name (those are never uploaded), as the upload walks it: links to
+    // folders inside it are not followed.
     static quint64 uploadSizeOfPath(const QString& path);
-    // Errors of local files: one that no longer exists, one that cannot be read, a copy that failed.
+    // Errors of local files: one that no longer exists, one that cannot be read (with the system's error
+    // number when known), a copy that failed. Each names the file, and keeps its name and the cause said
+    // without it (kFileNameKey, kCauseWithoutNameKey) for words that name the file already.
     static Error missingFileError(const QString& name);
-    static Error unreadableFileError(const QString& name);
+    static Error unreadableFileError(const QString& name, int systemError = 0);
     static Error copyFailedError(const QString& name);
+    static inline const QString kFileNameKey = QStringLiteral("localFileName");
+    static inline const QString kCauseWithoutNameKey = QStringLiteral("causeWithoutName");
+    // The error's words after words that name the file `name`: a local file's own error says "it"
+    // rather than its name again.
+    static QString causeAfterName(const Error& error, const QString& name);
 
     // The one rule for names of downloads and exports: a title made into one file name that stays inside
     // its folder. '/' becomes ':'; NUL, control characters, terminal escape sequences and direction

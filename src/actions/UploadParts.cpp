@@ -111,4 +111,17 @@ Error UploadParts::sharingFailedAfterUpload(const Error& error, const QString& a
             TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadItemName")).arg(name)));
 }
 
+Error UploadParts::withoutRetry(const Error& error, const QUrl& failed, const QList<QUrl>& arrived)
+{
+    Error told = error;
+    told.setUserInfoValue(TransferKeys::kUploadArrived, valuesOf(arrived));
+    told.setUserInfoValue(TransferKeys::kUploadFailed, failed);
+    told.setUserInfoValue(TransferKeys::kUploadNotTried, QVariantList());
+    told.setUserInfoValue(TransferKeys::kUploadToRetry, QVariantList());
+    told.setUserInfoValue(TransferKeys::kUploadSessions, QVariantMap());
+    told.setUserInfoValue(TransferKeys::kUploadTargets, QVariantMap());
+    told.setUserInfoValue(TransferKeys::kUploadedDocuments, QVariantMap());
+    return told;
+}
+
 } // namespace tavrel

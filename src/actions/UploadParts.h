@@ -24,6 +24,9 @@ public:
     // when not the request's own. The words of `error` are left as they are.
     static Error withParts(const Error& error, const QList<QUrl>& items, qsizetype failed,
                            const QList<QUrl>& arrived, const QVariantMap& collections);
+    // `error` of an item that cannot be sent again (`failed`; none when nothing failed, only something
+    // was left out), with the items that arrived: nothing to try again.
+    static Error withoutRetry(const Error& error, const QUrl& failed, const QList<QUrl>& arrived);
     static bool hasParts(const Error& error);
     static QList<QUrl> urls(const QVariant& list);
 

@@ -117,9 +117,10 @@ void gddmhUploadFile::executeActionAndCall(const InvocationPtr& invocation, cons
     entry->setTitleWithString(name);
 
     // Read in chunks as the upload goes: the file is never held whole. One that cannot be read is said
-    // so by its name, before anything is sent.
+    // so by its name, before anything is sent; so is anything but a file (opening a pipe would wait for
+    // a writer).
     auto file = std::make_shared<QFile>(path);
-    if (path.isEmpty() || QFileInfo(path).isDir() || !file->open(QIODevice::ReadOnly)) {
+    if (path.isEmpty() || !QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly)) {
         callHighLevelInvocation(
             invocation, parameters, QVariant(),
             TransferSupport::unreadableFileError(path.isEmpty() ? name : QFileInfo(path).fileName()));

@@ -46,6 +46,11 @@ QString RequestRemainder::failedWhatOf(const Error& error)
     return error.userInfo().value(kFailedWhatKey).toString();
 }
 
+bool RequestRemainder::hasFailedWhat(const Error& error)
+{
+    return error.userInfo().contains(kFailedWhatKey);
+}
+
 Error RequestRemainder::withRemainder(Error error, const RequestRemainder& remainder,
                                       const QVariantList& done)
 {

@@ -42,6 +42,9 @@ public:
     static RequestRemainder remainderOf(const Error& error);
     static QVariantList doneOf(const Error& error);
     static QString failedWhatOf(const Error& error);
+    // Whether the error says what failed in words of its own; empty words say that its description
+    // says it all (nothing failed, something was left out), with nothing before it.
+    static bool hasFailedWhat(const Error& error);
 
     static Error withRemainder(Error error, const RequestRemainder& remainder, const QVariantList& done = {});
     static Error withFailedWhat(Error error, const QString& words);

@@ -55,6 +55,22 @@ QString uploadStopText(const Error& error)
         return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadUnconfirmedError"));
     if (reason == GDataResumableUpload::kStopSessionLost)
         return TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadSessionLostError"));
+    if (reason == GDataResumableUpload::kStopAnswered) {
+        // What the service said, as it said it: its status and its own words.
+        const QString status = service.userInfo().value(GDataResumableUpload::kStopStatusKey).toString();
+        const QString message = service.userInfo().value(GDataResumableUpload::kStopMessageKey).toString();
+        const QString answer =
+            message.isEmpty()
+                ? status
+                : TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadServiceAnswer"))
+                      .arg(status, message);
+        const int times = service.userInfo().value(GDataResumableUpload::kStopArgumentKey).toInt();
+        return times > 1
+                   ? TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadAnsweredTriesError"))
+                         .arg(answer, QString::number(times))
+                   : TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadAnsweredError"))
+                         .arg(answer);
+    }
     return {};
 }
 

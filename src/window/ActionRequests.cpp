@@ -322,8 +322,8 @@ QString ActionRequests::failureText(const Request& request)
 QString ActionRequests::failureText(const Request& request, const Error& error)
 {
     // A request that went part way says what failed in its own words, or names what remains of it.
-    if (const QString words = RequestRemainder::failedWhatOf(error); !words.isEmpty())
-        return words;
+    if (RequestRemainder::hasFailedWhat(error))
+        return RequestRemainder::failedWhatOf(error);
     const RequestRemainder rest = RequestRemainder::remainderOf(error);
     if (rest.isEmpty())
         return failureText(request);

@@ -43,7 +43,8 @@ public:
     // What a failed request was to do, in words, naming the items and the title the user typed.
     static QString failureText(const Request& request);
     // The same, knowing how it failed: a request that went part way (RequestRemainder) says what failed
-    // in the words its error carries, or names what remains of it.
+    // in the words its error carries (none before its description when they are empty), or names what
+    // remains of it.
     static QString failureText(const Request& request, const Error& error);
     // Runs a failed request again: as it was asked, or, when it went part way, only what remains of it
     // (RequestRemainder), whatever its action; false when it is not kept (too old, never failed, or

@@ -14,9 +14,11 @@
 #include "support/WaitUntil.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <sys/stat.h>
 
 namespace tavrel::test {
 
@@ -400,6 +402,18 @@ TEST_F(UploadTest, AnUploadThatStopsSaysWhyInTheLogAndToItsRequester)
     localservice::Fault cutAtOnce{localservice::Fault::CutChunk, QStringLiteral("PUT"), kCreateSession, 1000};
     localservice::Fault keepsNothing{localservice::Fault::Answer, QStringLiteral("PUT"), kCreateSession, 1000,
                                      308};
+    // A full disk at the service: every chunk is refused in its words, while it says what it holds.
+    localservice::Fault fullDisk{localservice::Fault::Answer, QStringLiteral("PUT"), kCreateSession, 1000,
+                                 503};
+    fullDisk.body = "The bytes cannot be kept now";
+    fullDisk.header = QStringLiteral("Content-Range");
+    fullDisk.headerPattern = QStringLiteral("^bytes \\d+-");
+    localservice::Fault noRoom{localservice::Fault::Answer, QStringLiteral("POST"), kCreateSession, 1000,
+                               507};
+    noRoom.body = "Insufficient Storage\n";
+    localservice::Fault refusedChunk{localservice::Fault::Answer, QStringLiteral("PUT"), kCreateSession, 1,
+                                     400};
+    refusedChunk.body = "<html><body>Bad Request</body></html>";
     localservice::Fault otherHost{localservice::Fault::Answer, QStringLiteral("POST"), kCreateSession, 1,
                                   200};
     otherHost.headers = {
@@ -412,6 +426,17 @@ TEST_F(UploadTest, AnUploadThatStopsSaysWhyInTheLogAndToItsRequester)
              "The connection to the service failed 6 times in a row without the service keeping more "
              "of the upload."),
          QStringLiteral("The service kept no more of the upload after 6 tries that failed.")},
+        {"every chunk answered 503 by a full disk", fullDisk,
+         QStringLiteral(
+             "The service answered the upload with “503 The bytes cannot be kept now” 6 times in a "
+             "row."),
+         QStringLiteral("The service answered 503 to 6 tries in a row and kept no more of the upload.")},
+        {"the session refused for want of room", noRoom,
+         QStringLiteral("The service answered the upload with “507 Insufficient Storage”."),
+         QStringLiteral("The service refused the upload with 507.")},
+        {"a chunk refused without words to show", refusedChunk,
+         QStringLiteral("The service answered the upload with “400”."),
+         QStringLiteral("The service refused the upload with 400.")},
         {"every chunk answered 308 without a Range", keepsNothing,
          QStringLiteral("The service kept no more of the upload after 3 tries."),
          QStringLiteral("The service kept no more of the upload after 3 tries.")},
@@ -581,6 +606,15 @@ INSTANTIATE_TEST_SUITE_P(
                           return QVariantMap{
                               {QStringLiteral("fileURL"),
                                QUrl::fromLocalFile(t.localFolder() + QStringLiteral("/folder"))}};
+                      },
+                      Error::kPOSIXErrorDomain, 13, 0, "UploadFile"},
+        // A pipe: opened for reading, it would wait for a writer for ever.
+        UploadFailure{"PipeIsNoFile",
+                      [](UploadFailureTest& t) {
+                          const QString pipe = t.localFolder() + QStringLiteral("/pipe");
+                          QDir().mkpath(t.localFolder());
+                          EXPECT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+                          return QVariantMap{{QStringLiteral("fileURL"), QUrl::fromLocalFile(pipe)}};
                       },
                       Error::kPOSIXErrorDomain, 13, 0, "UploadFile"},
         UploadFailure{"MissingFolder",

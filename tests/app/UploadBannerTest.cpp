@@ -7,6 +7,7 @@
 #include "platform/ui/StringTable.h"
 #include "progress/TQProgressManager.h"
 #include "session/TQSession.h"
+#include "support/Unreadable.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
 #include "window/TQNotificationController.h"
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -192,9 +194,9 @@ TEST_F(UploadBannerTest, SeveralFilesOneFailingSayWhatDidNotArriveAndTryAgainSen
                     socket->setSocketOptions(QLocalServer::WorldAccessOption);
                     ASSERT_TRUE(socket->listen(paths.at(failing)));
                 }
+                // The file is named before the cause, which does not name it again.
                 cause =
-                    TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferFileUnreadableError"))
-                        .arg(names.at(failing));
+                    TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferItUnreadableError"));
                 break;
             case FaultKind::LastAnswersLost:
                 m_account.service.addFault(onUpload(localservice::Fault::LoseAnswer, 1, last));
@@ -239,6 +241,8 @@ TEST_F(UploadBannerTest, SeveralFilesOneFailingSayWhatDidNotArriveAndTryAgainSen
                 << banner->plainText().toStdString() << "\nexpected: " << said.toStdString();
             const QString shown = banner->plainText();
             EXPECT_FALSE(shown.contains(many)) << shown.toStdString();
+            EXPECT_EQ(shown.count(StringTable::format(QStringLiteral("FailedItem"), names.at(failing))), 1)
+                << shown.toStdString();
             EXPECT_EQ(shown.contains(retry), offered) << shown.toStdString();
             for (int i = 0; i < kFiles; ++i)
                 EXPECT_EQ(titled(names.at(i)).size(), i < failing || (i == failing && mayBeThere) ? 1 : 0)
@@ -481,6 +485,142 @@ TEST_F(UploadBannerTest, FolderStoppedPartWayTryAgainSendsOnlyWhatDidNotArriveIn
             waitUntil([&] { return !banner->plainText().contains(retry) || !banner->isShown(); }, 5000))
             << banner->plainText().toStdString();
     }
+}
+
+// Dropped folders: one holding a folder that cannot be read is said as that folder's failure, once by
+// its name, with what arrived, and Try Again (once it can be read) sends only that folder into the
+// collection made; a link to a folder is never followed, and is said as not uploaded, with no Try Again
+// when nothing failed. Run where file permissions count (as root, in a child without the override).
+TEST_F(UploadBannerTest, FoldersSayWhatCannotBeReadAndTheLinksNotFollowed)
+{
+    if (Unreadable::runTestWherePermissionsCount())
+        return;
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+    const QString details = StringTable::text(QStringLiteral("MoreDetail"));
+    const auto item = [](const QString& name) {
+        return StringTable::format(QStringLiteral("FailedItem"), name);
+    };
+    QDir home(this->home().path());
+    const auto write = [&](const QString& relative, const QByteArray& bytes) {
+        ASSERT_TRUE(home.mkpath(QFileInfo(home.filePath(relative)).path()));
+        QFile file(home.filePath(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write(QStringLiteral("W1/w1-a.bin"), contentOf(5000, 1));
+    write(QStringLiteral("W1/w1-locked/w1-hidden.bin"), contentOf(7000, 2));
+    ASSERT_TRUE(QFile::link(QStringLiteral("."), home.filePath(QStringLiteral("W1/w1-loop"))));
+    write(QStringLiteral("W2/w2-file.bin"), contentOf(6000, 3));
+    ASSERT_TRUE(QFile::link(QStringLiteral("."), home.filePath(QStringLiteral("W2/w2-loop"))));
+    const QString locked = home.filePath(QStringLiteral("W1/w1-locked"));
+    const auto open = qScopeGuard(
+        [&] { QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+    if (QDir(locked).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size() > 0)
+        GTEST_SKIP() << "a folder of mode 000 can be read here";
+
+    // A folder within cannot be read.
+    const QString notFollowed =
+        StringTable::format(QStringLiteral("UploadLinkToFolderNotFollowed"), item(QStringLiteral("w1-loop")));
+    const QString said =
+        StringTable::format(QStringLiteral("FailedUploadFiles"), item(QStringLiteral("w1-locked"))) +
+        QStringLiteral(": ") + StringTable::text(QStringLiteral("TransferItUnreadableError")) +
+        QLatin1Char(' ') +
+        StringTable::format(QStringLiteral("UploadFilesArrived"), item(QStringLiteral("w1-a.bin"))) +
+        QLatin1Char(' ') + notFollowed;
+    banner->hideNotificationArea();
+    banner->setMessage(QStringLiteral("waiting"));
+    drop({home.filePath(QStringLiteral("W1"))});
+    ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(said); }, 30000))
+        << banner->plainText().toStdString() << "\nexpected: " << said.toStdString();
+    QString shown = banner->plainText();
+    EXPECT_EQ(shown.count(item(QStringLiteral("w1-locked"))), 1) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(retry)) << shown.toStdString();
+    ASSERT_EQ(titled(QStringLiteral("W1")).size(), 1);
+    const QString w1 = titled(QStringLiteral("W1")).constFirst();
+    EXPECT_EQ(titled(QStringLiteral("w1-a.bin")).size(), 1);
+    EXPECT_TRUE(titled(QStringLiteral("w1-locked")).isEmpty());
+    EXPECT_TRUE(titled(QStringLiteral("w1-loop")).isEmpty());
+
+    // Readable again: Try Again sends the folder into the collection made, and nothing else.
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    m_account.service.clearJournal();
+    ASSERT_TRUE(clickBannerLink(banner, QStringLiteral("retryAction"))) << shown.toStdString();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !titled(QStringLiteral("w1-hidden.bin")).isEmpty() &&
+                   !TQProgressManager::progressManager()->hasActivity();
+        },
+        30000));
+    ASSERT_EQ(titled(QStringLiteral("w1-locked")).size(), 1);
+    const QString lockedId = titled(QStringLiteral("w1-locked")).constFirst();
+    EXPECT_EQ(m_account.service.document(lockedId).parents, QStringList{w1});
+    ASSERT_EQ(titled(QStringLiteral("w1-hidden.bin")).size(), 1);
+    EXPECT_EQ(m_account.service.document(titled(QStringLiteral("w1-hidden.bin")).constFirst()).parents,
+              QStringList{lockedId});
+    EXPECT_EQ(titled(QStringLiteral("W1")).size(), 1);
+    EXPECT_EQ(titled(QStringLiteral("w1-a.bin")).size(), 1);
+    QStringList opened;
+    for (const auto& post : uploadRequests(QStringLiteral("POST")))
+        opened << post.headers.value(QStringLiteral("slug"));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("w1-hidden.bin")});
+
+    // Only a link left out: said alone, with nothing to try again.
+    banner->hideNotificationArea();
+    banner->setMessage(QStringLiteral("waiting"));
+    drop({home.filePath(QStringLiteral("W2"))});
+    const QString alone =
+        StringTable::format(QStringLiteral("UploadLinkToFolderNotFollowed"), item(QStringLiteral("w2-loop")));
+    ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(alone); }, 30000))
+        << banner->plainText().toStdString() << "\nexpected: " << alone.toStdString();
+    shown = banner->plainText();
+    EXPECT_FALSE(shown.contains(retry)) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(details)) << shown.toStdString();
+    EXPECT_EQ(titled(QStringLiteral("W2")).size(), 1);
+    EXPECT_EQ(titled(QStringLiteral("w2-file.bin")).size(), 1);
+    EXPECT_TRUE(titled(QStringLiteral("w2-loop")).isEmpty());
+}
+
+// Files dropped, one of them gone before the upload took it: the banner names it once, says that it no
+// longer exists and what arrived, and offers no Try Again (there is nothing to send again).
+TEST_F(UploadBannerTest, AFileNoLongerThereIsNamedOnceWithWhatArrived)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QDir folder(home().path());
+    const QString there = folder.filePath(QStringLiteral("there.bin"));
+    {
+        QFile file(there);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contentOf(4000, 5));
+    }
+    const auto item = [](const QString& name) {
+        return StringTable::format(QStringLiteral("FailedItem"), name);
+    };
+    const QString said =
+        StringTable::format(QStringLiteral("FailedUploadFiles"), item(QStringLiteral("gone.bin"))) +
+        QStringLiteral(": ") + StringTable::text(QStringLiteral("TransferItMissingError")) +
+        QLatin1Char(' ') +
+        StringTable::format(QStringLiteral("UploadFilesArrived"), item(QStringLiteral("there.bin")));
+    banner->hideNotificationArea();
+    banner->setMessage(QStringLiteral("waiting"));
+    drop({folder.filePath(QStringLiteral("gone.bin")), there});
+    ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(said); }, 30000))
+        << banner->plainText().toStdString() << "\nexpected: " << said.toStdString();
+    const QString shown = banner->plainText();
+    EXPECT_EQ(shown.count(item(QStringLiteral("gone.bin"))), 1) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(StringTable::text(QStringLiteral("Retry")))) << shown.toStdString();
+    EXPECT_EQ(titled(QStringLiteral("there.bin")).size(), 1);
 }
 
 } // namespace

@@ -21,6 +21,11 @@ public:
     // Rewrites a program's start so that file permissions count for it too (as root, it starts through
     // setpriv without the override).
     static void startAsUser(QString& program, QStringList& arguments);
+    // Runs the current test in a child of this test program for which file permissions count on every
+    // thread (as root, started as startAsUser says), and takes its outcome for this test's; true when it
+    // did, and the caller's body ends there. False when the body is to run here: not as root, or in that
+    // child.
+    static bool runTestWherePermissionsCount();
 
 private:
     QString m_path;

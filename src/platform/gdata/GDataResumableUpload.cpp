@@ -133,7 +133,7 @@ void GDataResumableUpload::startSession()
         if (!self || self->m_cancelled)
             return;
         if (error) {
-            self->finish(f->statusCode(), data, error);
+            self->finish(f->statusCode(), data, self->answeredError(f->statusCode(), data, error));
             return;
         }
         // Nothing is to follow an empty file: the service makes the document at once and answers
@@ -269,6 +269,7 @@ void GDataResumableUpload::sendChunk(qint64 offset)
             }
             if (f->statusCode() == 308) {
                 self->m_failures = 0;
+                self->forgetAnswers();
                 self->m_chunkSize = std::min(self->m_settings.chunkSize, self->m_chunkSize * 2);
                 if (!self->handleIncomplete(f, true))
                     self->sendChunk(offset + size);
@@ -302,13 +303,11 @@ bool GDataResumableUpload::handleIncomplete(const GTMHTTPFetcherPtr& fetcher, bo
     if (held)
         m_mostSent = *held;
     if (std::exchange(m_lastLook, false) && held && *held <= m_mostHeld) {
-        const int tries = m_failures;
         finish(fetcher->statusCode(), {},
-               stopError(
-                   kStopFailedTries, tries,
-                   QStringLiteral("The service kept no more of the upload after %1 tries that failed.")
-                       .arg(tries),
-                   QStringLiteral("Range \"%1\" for %2 bytes").arg(QString::fromLatin1(range)).arg(m_total)));
+               failedTriesError(
+                   m_failures,
+                   QStringLiteral("Range \"%1\" for %2 bytes").arg(QString::fromLatin1(range)).arg(m_total),
+                   Error()));
         return true;
     }
     if (held && *held > m_mostHeld) {
@@ -316,6 +315,7 @@ bool GDataResumableUpload::handleIncomplete(const GTMHTTPFetcherPtr& fetcher, bo
         m_mostHeld = *held;
         m_roundsWithoutProgress = 0;
         m_failures = 0;
+        forgetAnswers();
     } else if (held && answeredChunk && ++m_roundsWithoutProgress >= kMaximumRoundsWithoutProgress) {
         // A service that keeps taking chunks without keeping them would be sent the file forever.
         finish(fetcher->statusCode(), {},
@@ -400,6 +400,7 @@ void GDataResumableUpload::queryStatus()
 void GDataResumableUpload::tryFailed(int status, const QByteArray& data, const Error& error, bool chunkCut)
 {
     const bool network = error.domain() == kGTMHTTPFetcherErrorDomain;
+    noteFailure(status, data, network);
     const bool transient =
         network ? GTMHTTPFetcher::isRetryableNetworkError(QNetworkReply::NetworkError(error.code()))
                 : status >= 500;
@@ -445,12 +446,7 @@ void GDataResumableUpload::tryFailed(int status, const QByteArray& data, const E
             retryLater();
             return;
         }
-        const int tries = m_failures + 1;
-        finish(status, data,
-               stopError(kStopFailedTries, tries,
-                         QStringLiteral("The service kept no more of the upload after %1 tries that failed.")
-                             .arg(tries),
-                         error.localizedDescription(), error));
+        finish(status, data, failedTriesError(m_failures + 1, error.localizedDescription(), error));
         return;
     }
     if (!chunkCut && status == 404 && allSent()) {
@@ -504,7 +500,78 @@ void GDataResumableUpload::tryFailed(int status, const QByteArray& data, const E
                       error.localizedDescription(), error));
         return;
     }
-    finish(status, data, error);
+    finish(status, data, answeredError(status, data, error));
+}
+
+void GDataResumableUpload::noteFailure(int status, const QByteArray& data, bool network)
+{
+    if (network || status < 300) {
+        forgetAnswers();
+        return;
+    }
+    if (status != m_answerStatus)
+        m_answersInARow = 0;
+    m_answerStatus = status;
+    m_answerText = answerText(data);
+    ++m_answersInARow;
+}
+
+void GDataResumableUpload::forgetAnswers()
+{
+    m_answerStatus = 0;
+    m_answerText.clear();
+    m_answersInARow = 0;
+}
+
+Error GDataResumableUpload::failedTriesError(int tries, const QString& failureReason,
+                                             const Error& underlying) const
+{
+    if (m_answerStatus == 0)
+        return stopError(
+            kStopFailedTries, tries,
+            QStringLiteral("The service kept no more of the upload after %1 tries that failed.").arg(tries),
+            failureReason, underlying);
+    Error error = stopError(kStopAnswered, m_answersInARow,
+                            QStringLiteral("The service answered %1 to %2 tries in a row and kept no more of "
+                                           "the upload.")
+                                .arg(m_answerStatus)
+                                .arg(m_answersInARow),
+                            m_answerText.isEmpty() ? failureReason : m_answerText, underlying);
+    error.setUserInfoValue(kStopStatusKey, m_answerStatus);
+    error.setUserInfoValue(kStopMessageKey, m_answerText);
+    return error;
+}
+
+Error GDataResumableUpload::answeredError(int status, const QByteArray& data, const Error& error) const
+{
+    if (!error || error.domain() == kGTMHTTPFetcherErrorDomain || status < 300 || status == 401 ||
+        status == 403)
+        return error;
+    const int times = status == m_answerStatus ? std::max(1, m_answersInARow) : 1;
+    const QString text = answerText(data);
+    Error answered =
+        stopError(kStopAnswered, times, QStringLiteral("The service refused the upload with %1.").arg(status),
+                  text.isEmpty() ? error.localizedDescription() : text, error);
+    answered.setUserInfoValue(kStopStatusKey, status);
+    answered.setUserInfoValue(kStopMessageKey, text);
+    return answered;
+}
+
+QString GDataResumableUpload::answerText(const QByteArray& body)
+{
+    static constexpr qsizetype kLongest = 200;
+    QString text = QString::fromUtf8(body).simplified();
+    if (text.startsWith(QLatin1Char('<')))
+        return {};
+    text.removeIf(
+        [](QChar c) { return c.category() == QChar::Other_Control || c.category() == QChar::Other_Format; });
+    if (text.size() > kLongest) {
+        qsizetype cut = kLongest;
+        if (text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text = text.left(cut).trimmed() + QChar(0x2026);
+    }
+    return text;
 }
 
 bool GDataResumableUpload::sessionElsewhere() const

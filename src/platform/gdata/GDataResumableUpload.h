@@ -87,6 +87,16 @@ public:
     static inline const QString kStopUnconfirmed = QStringLiteral("Unconfirmed");
     // The service no longer knew the session before it had all of the bytes: nothing of it was kept.
     static inline const QString kStopSessionLost = QStringLiteral("SessionLost");
+    // The service refused the upload with an answer of its own (a full disk's 503 or 507, a 400 ...), as
+    // many times in a row as the argument says, keeping no more of it; the status and the answer's text
+    // (kStopStatusKey, kStopMessageKey; the text is empty when the answer had none that can be shown).
+    // Not for a 401 or 403, which say who may upload, nor for a lost connection (kStopFailedTries).
+    static inline const QString kStopAnswered = QStringLiteral("Answered");
+    static inline const QString kStopStatusKey = QStringLiteral("uploadStopStatus");
+    static inline const QString kStopMessageKey = QStringLiteral("uploadStopMessage");
+    // The text of an answer's body that can be shown as the service's words: one line of plain text, not
+    // too long, without control characters; empty otherwise (markup, nothing).
+    static QString answerText(const QByteArray& body);
     // In the user info of every error of an upload whose session the service may still hold: its
     // address, and whether all of the bytes went out to it; a later try gives them back in the settings.
     static inline const QString kSessionKey = QStringLiteral("uploadSession");
@@ -118,6 +128,16 @@ private:
     // progress are left, else the end of the upload with its reason.
     void tryFailed(int status, const QByteArray& data, const Error& error, bool chunkCut);
     bool sessionElsewhere() const;
+    // Notes what the service answered a try that failed (nothing, for a failure below HTTP), and forgets
+    // it when the service kept more.
+    void noteFailure(int status, const QByteArray& data, bool network);
+    void forgetAnswers();
+    // The end after tries in a row that kept no more: said by the service's last answer when it
+    // answered, else as failed tries.
+    Error failedTriesError(int tries, const QString& failureReason, const Error& underlying) const;
+    // The error of an answer that ends the upload: the service's own refusal, in its words, unless it
+    // says who may upload (401, 403) or is no answer.
+    Error answeredError(int status, const QByteArray& data, const Error& error) const;
     Error stopError(const QString& reason, const QVariant& argument, const QString& description,
                     const QString& failureReason, const Error& underlying = Error()) const;
     void finish(int status, const QByteArray& body, const Error& error);
@@ -131,8 +151,11 @@ private:
     qint64 m_total = 0;
     qint64 m_reported = 0;
     int m_failures = 0;     // failed tries since the service last kept more
-    qint64 m_chunkSize = 0; // of the next chunk
-    QByteArray m_ahead;     // the bytes from m_aheadOffset on, read while a chunk was on its way
+    int m_answerStatus = 0; // the status the service answered the last failed try with; 0: no answer
+    QString m_answerText;
+    int m_answersInARow = 0; // failed tries in a row it answered so
+    qint64 m_chunkSize = 0;  // of the next chunk
+    QByteArray m_ahead;      // the bytes from m_aheadOffset on, read while a chunk was on its way
     qint64 m_aheadOffset = -1;
     qint64 m_mostHeld = 0; // the most the service said it holds
     qint64 m_mostSent = 0; // the furthest byte that went out, in any chunk

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace tavrel {
+
+// The direct entries of a local folder as an upload walks them. A link is never entered as a folder:
+// a link to a folder is told apart, so that a walk enters each real folder once however the links
+// point (at the folder itself, a parent, the home folder, elsewhere); a link to anything else is a file,
+// read through the link. Names beginning with "." are left out: they are never uploaded.
+class LocalFolderEntries
+{
+public:
+    enum class Kind { File, Folder, LinkToFolder };
+    struct Entry
+    {
+        QString name;
+        QString path;
+        Kind kind = Kind::File;
+    };
+
+    // The entries in name order; false, with the system's error number, when the folder cannot be
+    // opened or read to its end (an unreadable folder is never taken for an empty one).
+    static bool list(const QString& folder, QList<Entry>* entries, int* error);
+};
+
+} // namespace tavrel

@@ -1,0 +1,325 @@
+#include "TransferFixture.h"
+#include "actions/TransferKeys.h"
+#include "model/TQLocalizedStrings.h"
+#include "pipeline/VUvodozuManager.h"
+#include "support/Unreadable.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <dirent.h>
+
+namespace tavrel::test {
+
+namespace {
+
+const QString kUploadFiles = QStringLiteral("UploadFiles");
+
+QVariantList urls(const QStringList& paths)
+{
+    QVariantList list;
+    for (const QString& path : paths)
+        list.append(QUrl::fromLocalFile(path));
+    return list;
+}
+
+QString quoted(const QStringList& names)
+{
+    QStringList each;
+    for (const QString& name : names)
+        each << QStringLiteral("“%1”").arg(name);
+    return each.join(QStringLiteral(", "));
+}
+
+QString words(const char* key, const QStringList& names)
+{
+    return TQLocalizedStrings::localizedStringForKey(QLatin1String(key)).arg(quoted(names));
+}
+
+QByteArray md5(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex();
+}
+
+bool canOpenFolder(const QString& path)
+{
+    DIR* dir = ::opendir(QFile::encodeName(path).constData());
+    if (dir)
+        ::closedir(dir);
+    return dir != nullptr;
+}
+
+} // namespace
+
+class UploadFolderWalkTest : public TransferTest
+{
+protected:
+    // A link at `relativePath` below the test's folder, to `target` as it is written.
+    bool link(const QString& target, const QString& relativePath)
+    {
+        return QFile::link(target, localFolder() + QLatin1Char('/') + relativePath);
+    }
+    QString path(const QString& relativePath) const
+    {
+        return localFolder() + QLatin1Char('/') + relativePath;
+    }
+    // The service's collections, by title.
+    int collectionsTitled(const QString& title) const
+    {
+        int count = 0;
+        for (const QString& id : serviceDocumentsTitled(title))
+            count += m_account.service.document(id).kind == QLatin1String("folder");
+        return count;
+    }
+    // What the requester of an upload of `paths` got: the records and the error.
+    Error upload(const QVariantMap& parameters, QVariantList* results = nullptr)
+    {
+        ActionRequester requester;
+        EXPECT_TRUE(runAction(kUploadFiles, requester, parameters, 60000));
+        if (results)
+            *results = requester.result().toList();
+        return requester.error();
+    }
+    // The request a try again makes of a failed upload: what the error names to send again.
+    static QVariantMap tryAgain(const Error& error)
+    {
+        QList<QUrl> rest;
+        for (const QVariant& url : error.userInfo().value(TransferKeys::kUploadToRetry).toList())
+            rest.append(url.toUrl());
+        return {{TransferKeys::kFileURLs, QVariant::fromValue(rest)},
+                {TransferKeys::kUploadSessions, error.userInfo().value(TransferKeys::kUploadSessions)},
+                {TransferKeys::kUploadTargets, error.userInfo().value(TransferKeys::kUploadTargets)}};
+    }
+};
+
+// A folder's links to folders are never followed, wherever they lead (the folder itself, its parent,
+// the home folder, a folder outside), and are said as not uploaded; what else the folder holds arrives
+// once, a link to a file as the file it names. A link the user dropped is the folder it names, once.
+TEST_F(UploadFolderWalkTest, LinksToFoldersAreNotFollowedAndSaidLinksToFilesSendTheirFile)
+{
+    const QByteArray outsideBytes = patternBytes(3000, 9);
+    writeFile(QStringLiteral("outside/o.bin"), outsideBytes);
+    struct Row
+    {
+        const char* name;
+        const char* folder;
+        QStringList files;                    // written in the folder: name, then its bytes are the name's
+        QList<QPair<QString, QString>> links; // name in the folder, target
+        QStringList arrived;                  // titles at the service inside the collection, once each
+        QStringList notFollowed;              // links said as not uploaded, in name order
+        const char* dropped = nullptr;        // a link to the folder dropped in its place
+    };
+    const QList<Row> rows = {
+        {"a link to the folder itself, after its file",
+         "L1",
+         {QStringLiteral("l-file.bin")},
+         {{QStringLiteral("loop"), QStringLiteral(".")}},
+         {QStringLiteral("l-file.bin")},
+         {QStringLiteral("loop")}},
+        {"a link to the folder itself, before its file",
+         "L2",
+         {QStringLiteral("m-file.bin")},
+         {{QStringLiteral("loop"), QStringLiteral(".")}},
+         {QStringLiteral("m-file.bin")},
+         {QStringLiteral("loop")}},
+        {"links to the parent and to the home folder",
+         "L3",
+         {QStringLiteral("f3.bin")},
+         {{QStringLiteral("up"), QStringLiteral("..")}, {QStringLiteral("home"), home().path()}},
+         {QStringLiteral("f3.bin")},
+         {QStringLiteral("home"), QStringLiteral("up")}},
+        {"a link to a folder outside",
+         "L4",
+         {QStringLiteral("f4.bin")},
+         {{QStringLiteral("out"), path(QStringLiteral("outside"))}},
+         {QStringLiteral("f4.bin")},
+         {QStringLiteral("out")}},
+        {"links to files, outside and within",
+         "L5",
+         {QStringLiteral("f5.bin")},
+         {{QStringLiteral("near.bin"), QStringLiteral("f5.bin")},
+          {QStringLiteral("far.bin"), path(QStringLiteral("outside/o.bin"))}},
+         {QStringLiteral("f5.bin"), QStringLiteral("near.bin"), QStringLiteral("far.bin")},
+         {}},
+        {"a dropped link to a folder that holds a link to itself",
+         "L6",
+         {QStringLiteral("f6.bin")},
+         {{QStringLiteral("loop6"), QStringLiteral(".")}},
+         {QStringLiteral("f6.bin")},
+         {QStringLiteral("loop6")},
+         "L6-link"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = QLatin1String(row.folder);
+        for (const QString& file : row.files)
+            writeFile(folder + QLatin1Char('/') + file, file.toUtf8());
+        for (const auto& [name, target] : row.links)
+            ASSERT_TRUE(link(target, folder + QLatin1Char('/') + name));
+        QString dropped = path(folder);
+        QString collection = folder;
+        if (row.dropped) {
+            collection = QLatin1String(row.dropped);
+            ASSERT_TRUE(link(folder, collection));
+            dropped = path(collection);
+        }
+        m_account.service.clearJournal();
+
+        ProgressRecorder progress;
+        QVariantList results;
+        const Error error =
+            upload({{TransferKeys::kFileURLs, urls({dropped})},
+                    {TransferKeys::kProgressID, QStringLiteral("upload_walk")},
+                    {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(&progress)}},
+                   &results);
+        if (row.notFollowed.isEmpty()) {
+            EXPECT_TRUE(error.isNull()) << error.description().toStdString();
+        } else {
+            EXPECT_EQ(error.localizedDescription(),
+                      words(row.notFollowed.size() == 1 ? "UploadLinkToFolderNotFollowed"
+                                                        : "UploadLinksToFoldersNotFollowed",
+                            row.notFollowed));
+            // Nothing failed: there is nothing to try again.
+            EXPECT_TRUE(error.userInfo().value(TransferKeys::kUploadFailed).toUrl().isEmpty());
+            EXPECT_TRUE(error.userInfo().value(TransferKeys::kUploadToRetry).toList().isEmpty());
+        }
+        EXPECT_EQ(results.size(), 1);
+
+        // One collection, holding each file once; no link became a collection or a document.
+        ASSERT_EQ(collectionsTitled(collection), 1);
+        const QString made = serviceDocumentsTitled(collection).constFirst();
+        EXPECT_EQ(m_account.service.document(made).parents, QStringList());
+        for (const QString& title : row.arrived) {
+            const QStringList there = serviceDocumentsTitled(title);
+            ASSERT_EQ(there.size(), 1) << title.toStdString();
+            const localservice::DocumentSnapshot stored = m_account.service.document(there.constFirst());
+            EXPECT_EQ(stored.parents, QStringList{made}) << title.toStdString();
+            const QByteArray expected = title == QLatin1String("far.bin")    ? outsideBytes
+                                        : title == QLatin1String("near.bin") ? QByteArray("f5.bin")
+                                                                             : title.toUtf8();
+            EXPECT_EQ(md5(stored.content), md5(expected)) << title.toStdString();
+        }
+        for (const QString& name : row.notFollowed)
+            EXPECT_TRUE(serviceDocumentsTitled(name).isEmpty()) << name.toStdString();
+        int sessions = 0;
+        for (const auto& request : m_account.service.journal())
+            sessions += request.method == QLatin1String("POST") &&
+                        request.path.startsWith(QLatin1String("/feeds/upload/create-session/"));
+        EXPECT_EQ(sessions, row.arrived.size());
+        // The measured total is what went out: nothing behind a link was counted.
+        qint64 bytes = 0;
+        for (const QString& title : row.arrived)
+            bytes += title == QLatin1String("far.bin")    ? outsideBytes.size()
+                     : title == QLatin1String("near.bin") ? 6
+                                                          : title.toUtf8().size();
+        const auto steps = progress.steps();
+        ASSERT_FALSE(steps.isEmpty());
+        EXPECT_EQ(steps.last().part, quint64(bytes));
+        EXPECT_EQ(steps.last().total, quint64(bytes));
+    }
+}
+
+// A folder that cannot be read, dropped or inside a dropped one, is a failed part like a file that
+// cannot be read: no collection is made for it, what arrived before it and what was not tried after it
+// are named, and a try again, once it can be read, sends only what did not arrive, into the collections
+// already made. Run where file permissions count (as root, in a child without the override).
+TEST_F(UploadFolderWalkTest, AnUnreadableFolderIsAFailedPartNeverAnEmptyCollection)
+{
+    if (Unreadable::runTestWherePermissionsCount())
+        return;
+    writeFile(QStringLiteral("F2/f2-1.bin"), "f2-1");
+    writeFile(QStringLiteral("F2/locked/f2-hidden.bin"), "hidden");
+    writeFile(QStringLiteral("F2/locked/inner/deep.bin"), "deep");
+    writeFile(QStringLiteral("F2/m.bin"), "m");
+    writeFile(QStringLiteral("z.bin"), "z");
+    writeFile(QStringLiteral("G/g.bin"), "g");
+    writeFile(QStringLiteral("G/sub/g2.bin"), "g2");
+    const QString locked = path(QStringLiteral("F2/locked"));
+    const QString closed = path(QStringLiteral("G"));
+    const auto open = qScopeGuard([&] {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    ASSERT_TRUE(QFile::setPermissions(locked, {}));
+    ASSERT_TRUE(QFile::setPermissions(closed, {}));
+    if (canOpenFolder(locked))
+        GTEST_SKIP() << "a folder of mode 000 can be read here";
+
+    struct Row
+    {
+        const char* name;
+        QStringList dropped;
+        QString unreadable;      // the folder that fails, below the test's folder
+        QStringList arrived;     // before it
+        QStringList notTried;    // after it
+        QStringList collections; // made by the first try
+    };
+    const QList<Row> rows = {
+        {"a folder within the dropped one",
+         {QStringLiteral("F2"), QStringLiteral("z.bin")},
+         QStringLiteral("F2/locked"),
+         {QStringLiteral("f2-1.bin")},
+         {QStringLiteral("m.bin"), QStringLiteral("z.bin")},
+         {QStringLiteral("F2")}},
+        {"the dropped folder", {QStringLiteral("G")}, QStringLiteral("G"), {}, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QStringList paths;
+        for (const QString& name : row.dropped)
+            paths << path(name);
+        QVariantList results;
+        const Error error = upload({{TransferKeys::kFileURLs, urls(paths)}}, &results);
+        ASSERT_FALSE(error.isNull());
+        QString said = TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferItUnreadableError"));
+        if (!row.notTried.isEmpty())
+            said += QLatin1Char(' ') + words("UploadFilesNotTried", row.notTried);
+        if (!row.arrived.isEmpty())
+            said += QLatin1Char(' ') + words("UploadFilesArrived", row.arrived);
+        EXPECT_EQ(error.localizedDescription(), said);
+        EXPECT_EQ(error.userInfo().value(TransferKeys::kUploadFailed).toUrl(),
+                  QUrl::fromLocalFile(path(row.unreadable)));
+        // What arrived is at the service once; the unreadable folder is no collection at all.
+        EXPECT_EQ(collectionsTitled(QFileInfo(row.unreadable).fileName()), 0);
+        for (const QString& title : row.collections)
+            EXPECT_EQ(collectionsTitled(title), 1) << title.toStdString();
+        for (const QString& title : row.arrived)
+            EXPECT_EQ(serviceDocumentsTitled(title).size(), 1) << title.toStdString();
+        for (const QString& title : row.notTried)
+            EXPECT_TRUE(serviceDocumentsTitled(title).isEmpty()) << title.toStdString();
+
+        // Readable again, tried again: what did not arrive arrives, once, in its place.
+        ASSERT_TRUE(QFile::setPermissions(path(row.unreadable),
+                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const Error again = upload(tryAgain(error));
+        EXPECT_TRUE(again.isNull()) << again.description().toStdString();
+    }
+    // Every collection and file once, in its place.
+    const auto parentTitle = [&](const QString& title) {
+        const QStringList there = serviceDocumentsTitled(title);
+        if (there.size() != 1)
+            return QStringLiteral("%1 times").arg(there.size());
+        const QStringList parents = m_account.service.document(there.constFirst()).parents;
+        return parents.isEmpty() ? QString() : m_account.service.documentTitle(parents.constFirst());
+    };
+    const QList<QPair<QString, QString>> placed = {
+        {QStringLiteral("F2"), QString()},
+        {QStringLiteral("f2-1.bin"), QStringLiteral("F2")},
+        {QStringLiteral("locked"), QStringLiteral("F2")},
+        {QStringLiteral("f2-hidden.bin"), QStringLiteral("locked")},
+        {QStringLiteral("inner"), QStringLiteral("locked")},
+        {QStringLiteral("deep.bin"), QStringLiteral("inner")},
+        {QStringLiteral("m.bin"), QStringLiteral("F2")},
+        {QStringLiteral("z.bin"), QString()},
+        {QStringLiteral("G"), QString()},
+        {QStringLiteral("g.bin"), QStringLiteral("G")},
+        {QStringLiteral("sub"), QStringLiteral("G")},
+        {QStringLiteral("g2.bin"), QStringLiteral("sub")},
+    };
+    for (const auto& [title, parent] : placed)
+        EXPECT_EQ(parentTitle(title), parent) << title.toStdString();
+}
+
+} // namespace tavrel::test
