@@ -1,5 +1,7 @@
 #include "platform/ui/CommandTable.h"
 
+#include "platform/ui/CommandRight.h"
+
 #include <algorithm>
 
 namespace tavrel {
@@ -21,6 +23,9 @@ bool CommandTable::validate(const QString& command, QObject* self, QObject* item
 {
     const Entry* entry = find(command);
     if (!entry)
+        return false;
+    // What the command needs wherever it is answered comes first: no table can leave it out.
+    if (!CommandRight::of(command).isMetBy(self, item))
         return false;
     for (const Validator& guard : m_guards)
         if (!guard(self, item))
