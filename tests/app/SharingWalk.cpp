@@ -16,6 +16,7 @@
 #include "lists/ListModel.h"
 #include "model/FileEntryAbstract.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "sharing/PermissionRowsModel.h"
 #include "sharing/TQPermissionTableCell2.h"
@@ -89,7 +90,18 @@ struct Scene
     QPointer<QObject> page;
     QPointer<QObject> tab;
     QPointer<QWidget> bar;
+    // The views of view controllers that the other windows show (a page pushed inside a window).
+    QHash<QWidget*, QPointer<QObject>> views;
 };
+
+// The view controller standing behind the view, if any.
+QObject* controllerOf(QWidget* view)
+{
+    for (QObject* responder : ResponderChain::respondersBehind(view))
+        if (qobject_cast<TQViewController*>(responder))
+            return responder;
+    return nullptr;
+}
 
 bool isWindow(const QWidget* widget)
 {
@@ -126,9 +138,11 @@ QString nameOf(const QWidget* widget)
     return name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : name;
 }
 
-// The name a window goes by: its content's (a view's object name ends in "View"), else its title.
+// The name a window goes by: its title, else its content's (a view's object name ends in "View").
 QString windowName(QWidget* window)
 {
+    if (!window->windowTitle().isEmpty())
+        return QStringLiteral("“%1”").arg(window->windowTitle());
     QList<QWidget*> level{window};
     while (!level.isEmpty()) {
         QList<QWidget*> next;
@@ -139,8 +153,24 @@ QString windowName(QWidget* window)
         }
         level = next;
     }
-    return window->windowTitle().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
-                                           : window->windowTitle();
+    return QString::fromLatin1(window->metaObject()->className());
+}
+
+QString pageName(QObject* page)
+{
+    QString name = QString::fromLatin1(page->metaObject()->className()).section(QStringLiteral("::"), -1);
+    if (auto* controller = qobject_cast<TQViewController*>(page);
+        controller && !controller->title().isEmpty())
+        name += QStringLiteral(" “%1”").arg(controller->title());
+    return name;
+}
+
+// The kind and name of a page or window, without where it was opened from.
+QString contextOf(const QString& home)
+{
+    // The kind of page, whoever or whatever it shows; a window by its name.
+    const QString place = home.section(QStringLiteral(" › "), 0, 0).section(QStringLiteral(" (from "), 0, 0);
+    return place.startsWith(QLatin1String("page ")) ? place.section(QStringLiteral(" “"), 0, 0) : place;
 }
 
 bool inside(const QWidget* widget, const QWidget* area)
@@ -162,12 +192,16 @@ void answerSheets()
 {
     for (int round = 0; round < 3; ++round) {
         bool answered = false;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (QMessageBox* box : top->findChildren<QMessageBox*>())
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            QList<QMessageBox*> boxes = top->findChildren<QMessageBox*>();
+            if (auto* box = qobject_cast<QMessageBox*>(top))
+                boxes.prepend(box);
+            for (QMessageBox* box : std::as_const(boxes))
                 if (box->isVisible() && box->defaultButton()) {
                     QTest::mouseClick(box->defaultButton(), Qt::LeftButton);
                     answered = true;
                 }
+        }
         if (!answered)
             return;
         waitForEvents();
@@ -361,12 +395,21 @@ Scene sceneOf(const SharingWalk::Hooks& hooks)
     scene.page = hooks.page();
     scene.tab = hooks.tab();
     scene.bar = unwoundBar(hooks.window);
+    for (const auto& window : std::as_const(scene.windows))
+        if (window && window != hooks.window)
+            for (QWidget* widget : window->findChildren<QWidget*>())
+                if (widget->isVisible())
+                    if (QObject* controller = controllerOf(widget))
+                        scene.views.insert(widget, controller);
     return scene;
 }
 
 bool sameScene(const Scene& a, const Scene& b)
 {
     if (a.popup != b.popup || a.page != b.page || a.tab != b.tab || a.bar != b.bar)
+        return false;
+    if (QSet<QWidget*>(a.views.keyBegin(), a.views.keyEnd()) !=
+        QSet<QWidget*>(b.views.keyBegin(), b.views.keyEnd()))
         return false;
     QSet<QWidget*> left, right;
     for (const auto& w : a.windows)
@@ -388,15 +431,24 @@ QList<SharingWalk::Gesture> SharingWalk::gesturesOf(QWidget* root, bool isMenu) 
     if (isMenu) {
         if (auto* menu = qobject_cast<QMenu*>(root))
             menuItemsOf(menu, found);
+        QHash<QString, int> seen;
+        for (Gesture& gesture : found)
+            if (const int count = seen[gesture.id]++; count > 0)
+                gesture.id += QStringLiteral(" #%1").arg(count + 1);
         return found;
     }
     controlsOf(root, found);
     rowsOf(root, found);
-    // Names stay unique, in order, so that a gesture is found again by its name.
+    // Identities stay unique, in order, so that a gesture is found again by its identity.
     QHash<QString, int> seen;
-    for (Gesture& gesture : found)
-        if (const int count = seen[gesture.name]++; count > 0)
+    for (Gesture& gesture : found) {
+        if (gesture.id.isEmpty())
+            gesture.id = gesture.name;
+        if (const int count = seen[gesture.id]++; count > 0) {
+            gesture.id += QStringLiteral(" #%1").arg(count + 1);
             gesture.name += QStringLiteral(" #%1").arg(count + 1);
+        }
+    }
     return found;
 }
 
@@ -406,6 +458,13 @@ void SharingWalk::menuItemsOf(QMenu* menu, QList<Gesture>& found) const
     for (QAction* item : choicesOf(menu)) {
         Gesture gesture;
         gesture.name = QStringLiteral("“%1”").arg(item->text().remove(QLatin1Char('&')));
+        // A title that says what the item will do changes with the records; its command does not. The
+        // people of the change-owner menu share one command and go by their titles.
+        const QString command = UserInterfaceItem::command(item);
+        gesture.id = command.isEmpty() || UserInterfaceItem::representedObject(item).isValid() ||
+                             command == Commands::changeOwnership
+                         ? gesture.name
+                         : command;
         gesture.enabled = item->isEnabled();
         gesture.leftBecause = leftCommands().value(UserInterfaceItem::command(item));
         const QPointer<QAction> chosen(item);
@@ -432,20 +491,34 @@ void SharingWalk::controlsOf(QWidget* root, QList<Gesture>& found) const
         const QPointer<QWidget> control(widget);
         Gesture gesture;
         gesture.enabled = widget->isEnabled();
-        if (auto* role = qobject_cast<TQSwitchButton*>(widget)) {
+        if (qobject_cast<TQSwitchButton*>(widget)) {
             gesture.name = QStringLiteral("switch ") + nameOf(widget);
+            gesture.id = widget->objectName().isEmpty() ? gesture.name
+                                                        : QStringLiteral("switch ") + widget->objectName();
             gesture.press = [control] {
                 if (auto* role = qobject_cast<TQSwitchButton*>(control.data()))
                     flip(role);
             };
-        } else if (qobject_cast<BasicPopUpButton*>(widget)) {
+        } else if (auto* pulldown = qobject_cast<BasicPopUpButton*>(widget)) {
             gesture.name = QStringLiteral("pull-down ") + nameOf(widget);
+            // A menu that only orders the list sends nothing and opens nothing.
+            bool orders = pulldown->menu() && !pulldown->menu()->actions().isEmpty();
+            for (QAction* item : pulldown->menu() ? pulldown->menu()->actions() : QList<QAction*>())
+                orders = orders && (item->isSeparator() ||
+                                    UserInterfaceItem::command(item) == Commands::changeSortDescriptor);
+            if (orders)
+                gesture.leftBecause = QStringLiteral("orders the list");
+            gesture.id = widget->objectName().isEmpty() ? gesture.name
+                                                        : QStringLiteral("pull-down ") + widget->objectName();
             gesture.press = [control] {
                 if (control)
                     QTest::mouseClick(control, Qt::LeftButton);
             };
         } else if (QMenu* menu = menuOfButton(widget)) {
             gesture.name = QStringLiteral("menu button ") + nameOf(widget);
+            gesture.id = widget->objectName().isEmpty()
+                             ? gesture.name
+                             : QStringLiteral("menu button ") + widget->objectName();
             const QPointer<QMenu> shown(menu);
             gesture.press = [control, shown] {
                 // Its menu runs in a loop of its own when clicked: it is shown where a click shows it.
@@ -454,6 +527,8 @@ void SharingWalk::controlsOf(QWidget* root, QList<Gesture>& found) const
             };
         } else if (qobject_cast<QAbstractButton*>(widget)) {
             gesture.name = QStringLiteral("button ") + nameOf(widget);
+            gesture.id = widget->objectName().isEmpty() ? gesture.name
+                                                        : QStringLiteral("button ") + widget->objectName();
             gesture.press = [control] {
                 if (control)
                     QTest::mouseClick(control, Qt::LeftButton, {}, control->rect().center());
@@ -524,9 +599,14 @@ void SharingWalk::rowsOf(QWidget* root, QList<Gesture>& found) const
             found.append(menu);
         }
         if (pairRows.size() == 2) {
+            // Named in the order the walk gives them, whatever order the list shows them in.
             QStringList labels;
-            for (const int row : std::as_const(pairRows))
-                labels << rowLabel(rows->index(row, 0));
+            for (const ManagedObjectPtr& record : pair)
+                for (const int row : std::as_const(pairRows))
+                    if (rows->index(row, 0).data(ListModel::ObjectRole).value<ManagedObjectPtr>() == record)
+                        labels << rowLabel(rows->index(row, 0));
+            if (labels.size() != 2)
+                continue;
             Gesture menu;
             menu.name = labels.join(QStringLiteral(" and ")) + QStringLiteral(": their menu");
             menu.press = [shown, labels] {
@@ -555,20 +635,83 @@ QWidget* SharingWalk::open(int surface)
         return m_currentRoot;
     m_hooks.reset();
     QWidget* root = m_openers.at(surface)();
+    if (root)
+        prepare(root);
     m_current = root ? surface : -1;
     m_currentRoot = root;
     return root;
 }
 
+std::optional<SharingWalk::Gesture> SharingWalk::findAgain(QWidget* root, bool isMenu,
+                                                           const QString& name) const
+{
+    // Rows come as their lists fetch them: a gesture of a row may show a moment later.
+    std::optional<Gesture> found;
+    test::waitUntil(
+        [&] {
+            if (!root)
+                return false;
+            for (const Gesture& each : gesturesOf(root, isMenu))
+                if (each.id == name) {
+                    found = each;
+                    return true;
+                }
+            return false;
+        },
+        3000);
+    return found;
+}
+
+void SharingWalk::prepare(QWidget* root) const
+{
+    // Lists fill from fetches of their own: the rows shown are waited for (a list may stay empty).
+    test::waitUntil(
+        [root] {
+            if (!root->isVisible())
+                return false;
+            for (TQTableView* table : root->findChildren<TQTableView*>())
+                if (table->isVisible() && table->model() && table->model()->rowCount() == 0)
+                    return false;
+            return true;
+        },
+        1500);
+    waitForEvents();
+    // A window's empty fields get a person, its filled ones a change, as a user types before sending.
+    if (!root->isWindow() || root == m_hooks.window || qobject_cast<QMenu*>(root))
+        return;
+    for (QLineEdit* field : root->findChildren<QLineEdit*>()) {
+        if (!field->isVisible() || !field->isEnabled() || field->isReadOnly())
+            continue;
+        if (field->text().isEmpty()) {
+            QTest::keyClicks(field, QStringLiteral("zed@tavrel.test"));
+        } else {
+            field->end(false);
+            QTest::keyClicks(field, QStringLiteral(" again"));
+        }
+        // Completions offered for what was typed are left.
+        if (QWidget* popup = QApplication::activePopupWidget(); popup && !qobject_cast<QMenu*>(popup))
+            popup->close();
+    }
+    waitForEvents();
+}
+
 void SharingWalk::run()
 {
     m_hooks.reset();
-    m_surfaces.append({QStringLiteral("window"), QStringLiteral("the window"), {}, {}, {}, {}, {}, 0});
+    m_surfaces.append({QStringLiteral("window"),
+                       QStringLiteral("window"),
+                       QStringLiteral("the window"),
+                       {},
+                       {},
+                       {},
+                       {},
+                       {},
+                       0});
     m_openers.append([this] { return m_hooks.window; });
     m_keys.insert(m_surfaces.constLast().key);
     if (auto* page = qobject_cast<TQViewController*>(m_hooks.page())) {
-        const QString key = QStringLiteral("page ") + QString::fromLatin1(page->metaObject()->className());
-        m_surfaces.append({key, key, {QStringLiteral("as the window starts")}, {}, {}, {}, {}, 0});
+        const QString key = QStringLiteral("page ") + pageName(page) + QStringLiteral(" (from window)");
+        m_surfaces.append({key, key, key, {QStringLiteral("as the window starts")}, {}, {}, {}, {}, 0});
         m_openers.append([this]() -> QWidget* {
             auto* shown = qobject_cast<TQViewController*>(m_hooks.page());
             return shown ? shown->view() : nullptr;
@@ -593,7 +736,6 @@ void SharingWalk::walkSurface(int index)
         return;
     }
     const bool isMenu = qobject_cast<QMenu*>(root) != nullptr;
-    const bool isWindowSurface = !isMenu && root->isWindow() && root != m_hooks.window;
     const QList<Gesture> gestures = gesturesOf(root, isMenu);
     // What the gesture opened, as a surface: what showed that was not there.
     const auto opened = [this](const Scene& before, const Scene& after) -> Open {
@@ -607,14 +749,23 @@ void SharingWalk::walkSurface(int index)
                 return {window, QStringLiteral("window"), windowName(window)};
         if (after.page && after.page != before.page)
             if (auto* page = qobject_cast<TQViewController*>(after.page.data()))
-                return {page->view(), QStringLiteral("page"),
-                        QString::fromLatin1(page->metaObject()->className())};
+                return {page->view(), QStringLiteral("page"), pageName(page)};
         if (after.tab && after.tab != before.tab)
             if (auto* tab = qobject_cast<TQViewController*>(after.tab.data()))
-                return {tab->view(), QStringLiteral("tab"),
-                        QString::fromLatin1(tab->metaObject()->className())};
+                return {tab->view(), QStringLiteral("tab"), pageName(tab)};
         if (after.bar && after.bar != before.bar)
             return {after.bar, QStringLiteral("strip"), QStringLiteral("people strip")};
+        // A page pushed inside a window that was there: the outermost view that came.
+        for (auto view = after.views.cbegin(); view != after.views.cend(); ++view) {
+            if (before.views.contains(view.key()) || !view.value() ||
+                !before.windows.contains(view.key()->window()))
+                continue;
+            bool outermost = true;
+            for (QWidget* up = view.key()->parentWidget(); up && outermost; up = up->parentWidget())
+                outermost = !after.views.contains(up) || before.views.contains(up);
+            if (outermost)
+                return {view.key(), QStringLiteral("page"), pageName(view.value())};
+        }
         return {};
     };
     for (const Gesture& listed : gestures) {
@@ -628,21 +779,14 @@ void SharingWalk::walkSurface(int index)
             continue;
         }
         root = open(index);
-        const QList<Gesture> now = root ? gesturesOf(root, isMenu) : QList<Gesture>();
-        const auto gesture = std::find_if(now.cbegin(), now.cend(),
-                                          [&](const Gesture& each) { return each.name == listed.name; });
-        if (gesture == now.cend() || !gesture->enabled) {
+        const std::optional<Gesture> gesture = findAgain(root, isMenu, listed.id);
+        if (!gesture || !gesture->enabled) {
             m_problems << QStringLiteral("“%1” of “%2” not found again").arg(listed.name, surface.name);
             continue;
         }
         surface.enabled << listed.name;
         ++m_presses;
         const int refusedBefore = m_hooks.refused();
-        if (isWindowSurface)
-            for (QLineEdit* field : root->findChildren<QLineEdit*>())
-                if (field->isVisible() && field->isEnabled() && !field->isReadOnly() &&
-                    field->text().isEmpty())
-                    QTest::keyClicks(field, QStringLiteral("zed@tavrel.test"));
         const Scene before = sceneOf(m_hooks);
         QList<ActionRequests::Request> asked;
         {
@@ -676,29 +820,37 @@ void SharingWalk::walkSurface(int index)
         }
         if (!asked.isEmpty())
             m_hooks.restore();
-        if (shown.root && m_surfaces.size() < kMostSurfaces) {
-            // A page or window is known by its kind and by the kind of surface it came from; a menu by
-            // what opened it.
-            const QString base = surface.key.section(QStringLiteral(" (from "), 0, 0);
-            const QString key = shown.kind == QLatin1String("menu") || shown.kind == QLatin1String("strip") ||
-                                        shown.kind == QLatin1String("tab")
-                                    ? base + QStringLiteral(" › ") + shown.kind + QLatin1Char(' ') +
-                                          (shown.kind == QLatin1String("tab") ? shown.name : listed.name)
-                                    : shown.kind + QLatin1Char(' ') + shown.name + QStringLiteral(" (from ") +
-                                          base + QLatin1Char(')');
-            if (!m_keys.contains(key)) {
+        if (shown.root) {
+            // A page or window is known by its kind and by the page or window it came from; a tab by
+            // its page; a menu or a strip by what opened it where it lies.
+            const QString& home = surface.home;
+            QString key;
+            if (shown.kind == QLatin1String("menu") || shown.kind == QLatin1String("strip"))
+                key = home + QStringLiteral(" › ") + shown.kind + QLatin1Char(' ') + listed.id;
+            else if (shown.kind == QLatin1String("tab"))
+                key = home.section(QStringLiteral(" › tab "), 0, 0) + QStringLiteral(" › tab ") + shown.name;
+            else if (shown.kind == QLatin1String("window"))
+                // A window shows its records alike wherever it was opened from.
+                key = shown.kind + QLatin1Char(' ') + shown.name;
+            else
+                key = shown.kind + QLatin1Char(' ') + shown.name + QStringLiteral(" (from ") +
+                      contextOf(home) + QLatin1Char(')');
+            const QString keyHome =
+                shown.kind == QLatin1String("menu") || shown.kind == QLatin1String("strip") ? home : key;
+            if (!m_keys.contains(key) && m_surfaces.size() >= kMostSurfaces) {
+                m_problems << QStringLiteral("“%1” left: more than %2 surfaces").arg(key).arg(kMostSurfaces);
+            } else if (!m_keys.contains(key)) {
                 m_keys.insert(key);
                 QStringList path = surface.path;
                 path << surface.name + QStringLiteral(": ") + listed.name;
-                m_surfaces.append({key, key, path, {}, {}, {}, {}, 0});
-                const QString gestureName = listed.name;
+                m_surfaces.append({key, keyHome, key, path, {}, {}, {}, {}, 0});
+                const QString gestureName = listed.id;
                 m_openers.append([this, index, isMenu, gestureName, opened]() -> QWidget* {
                     QWidget* from = m_openers.at(index)();
-                    const QList<Gesture> now = from ? gesturesOf(from, isMenu) : QList<Gesture>();
-                    const auto again = std::find_if(now.cbegin(), now.cend(), [&](const Gesture& each) {
-                        return each.name == gestureName;
-                    });
-                    if (again == now.cend())
+                    if (from)
+                        prepare(from);
+                    const std::optional<Gesture> again = findAgain(from, isMenu, gestureName);
+                    if (!again)
                         return nullptr;
                     const Scene before = sceneOf(m_hooks);
                     again->press();

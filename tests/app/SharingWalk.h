@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QMenu;
 class QWidget;
@@ -52,6 +53,8 @@ public:
     struct Surface
     {
         QString key;
+        // The page, tab or window the surface lies in (its own key for those).
+        QString home;
         QString name;
         QStringList path;
         QStringList enabled;
@@ -76,7 +79,10 @@ public:
     // A part of a surface a user can press.
     struct Gesture
     {
+        // What the report calls it, and what finds it again whatever it says now (a menu item's
+        // command, a control's object name).
         QString name;
+        QString id;
         bool enabled = true;
         // Never pressed (with why), or pressed.
         QString leftBecause;
@@ -91,6 +97,10 @@ private:
     void menuItemsOf(QMenu* menu, QList<Gesture>& found) const;
     // Opens the surface from the start; its root, or null.
     QWidget* open(int surface);
+    // The gesture of that name, once the surface shows it (none after a while).
+    std::optional<Gesture> findAgain(QWidget* root, bool isMenu, const QString& name) const;
+    // A surface just opened: its lists have their rows, and a window's empty fields a person.
+    void prepare(QWidget* root) const;
     void walkSurface(int surface);
 
     Hooks m_hooks;

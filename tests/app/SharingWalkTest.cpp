@@ -10,6 +10,7 @@
 #include "model/Contact.h"
 #include "model/ContextFetch.h"
 #include "model/File.h"
+#include "model/GoogleObject.h"
 #include "model/Mail.h"
 #include "model/TQMOCMaster.h"
 #include "pipeline/TQQueueManager.h"
@@ -34,6 +35,8 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
 #include <iostream>
 
 namespace tavrel::test {
@@ -155,8 +158,18 @@ protected:
             return;
         QString error;
         EXPECT_TRUE(m_account.service.loadSeed(m_snapshot, &error)) << error.toStdString();
+        // The service counts its versions from the seed again, so an entry tag may come back that the
+        // store already holds for other contents: the store forgets its tags, and the synchronisation
+        // takes every entry as it is now.
+        for (const QString& entity : {QStringLiteral("GoogleObject")})
+            for (const auto& record :
+                 ContextFetch::executeFetchRequestSafely<GoogleObject>(master(), FetchRequest(entity)))
+                record->setETag(QString());
+        master()->save();
         SyncRecorder recorder;
         auto operation = FullCoreDataUpdateOperation::operationWithSession(currentSession());
+        // Its saves reach the window's store as the program's own synchronisations do.
+        operation->setDelegate(master());
         operation->setCallback(Invocation::invocationForSelector(
             QStringLiteral("synchronisationDidFinishWithError:"), &recorder));
         currentSession()->queueManager()->scheduleOperation(operation);
@@ -172,12 +185,25 @@ protected:
             QCoreApplication::processEvents();
         }
         QWidget* main = m_delegate->existingMainController()->window();
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            for (QMessageBox* box : top->findChildren<QMessageBox*>())
-                if (box->isVisible())
-                    box->reject();
-            if (top != main && top->isVisible() && top->windowType() != Qt::ToolTip)
-                top->close();
+        // A window that asks before it closes (a dialog with people typed) is told to close.
+        for (int round = 0; round < 3; ++round) {
+            bool closed = false;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top != main && top->isVisible() && top->windowType() != Qt::ToolTip) {
+                    top->close();
+                    closed = true;
+                }
+            QCoreApplication::processEvents();
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                QList<QMessageBox*> boxes = top->findChildren<QMessageBox*>();
+                if (auto* box = qobject_cast<QMessageBox*>(top))
+                    boxes.prepend(box);
+                for (QMessageBox* box : std::as_const(boxes))
+                    if (box->isVisible() && box->defaultButton())
+                        box->defaultButton()->click();
+            }
+            if (!closed)
+                break;
         }
         QCoreApplication::processEvents();
         restore();
@@ -211,6 +237,7 @@ protected:
 TEST_P(SharingWalkTest, EverySendingControlOfEverySurfaceFoundMeetsNoRefusal)
 {
     const Timing::Override fastClose{QStringLiteral("quickPopoverCloseDelay"), 10};
+    const Timing::Override fastSwitch{QStringLiteral("triSwitchActionDelay"), 10};
     const QString walked = walkedTitle(role());
     const QString paired = pairedTitle(role());
     SharingWalk::Hooks hooks;
@@ -250,8 +277,34 @@ TEST_P(SharingWalkTest, EverySendingControlOfEverySurfaceFoundMeetsNoRefusal)
               << " surfaces, " << walk.presses() << " presses, " << m_restores << " restores\n"
               << std::flush;
     int refused = 0;
-    for (const SharingWalk::Surface& surface : walk.surfaces())
+    QStringList found;
+    for (const SharingWalk::Surface& surface : walk.surfaces()) {
         refused += surface.refused;
+        found << surface.key;
+    }
+    // What the walk found by itself: a person's page from the contacts and from a document's people,
+    // the detail view's tab of people, the window of several documents, Share With; the sharing
+    // settings and Change Owner only where the user owns the document.
+    const bool owner = role() == QLatin1String("owner");
+    const struct
+    {
+        const char* surface;
+        bool found;
+    } expected[] = {
+        {"page TQContactViewController “Ann Lee” (from page TQTopContactsViewController)", true},
+        {"page TQContactViewController “Ann Lee” (from page TQFileViewController)", true},
+        {" › tab TQSharingContactsController3", true},
+        {"window “Sharing of 2 items”", true},
+        {"window “Share”", true},
+        {"window “Sharing settings”", owner},
+        {"window “Change Owner”", owner},
+    };
+    for (const auto& each : expected) {
+        const bool there = std::any_of(found.cbegin(), found.cend(), [&](const QString& key) {
+            return key.contains(QString::fromUtf8(each.surface));
+        });
+        EXPECT_EQ(there, each.found) << each.surface;
+    }
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(m_account.service.refusedRequests(), 0);
     EXPECT_TRUE(walk.problems().isEmpty()) << walk.problems().join(u'\n').toStdString();

@@ -182,10 +182,13 @@ TEST_F(SharingDialogsTest, ARefusedShareReachesTheBanner)
     // The user only views "readonly": Share is not offered, and nothing goes even when asked.
     TQShareWithController* readonly = shareWith({QStringLiteral("document:readonly")});
     show(readonly);
-    type(readonly->contacts(), QStringLiteral("zoe@tavrel.test"));
+    QTest::keyClicks(readonly->contacts()->editor(), QStringLiteral("zoe@tavrel.test"));
     EXPECT_FALSE(readonly->shareButton()->isEnabled());
-    readonly->share(nullptr);
-    EXPECT_TRUE(changingRequests().isEmpty()) << changingRequests().join(u'\n').toStdString();
+    {
+        ActionRequests::Recorder requests;
+        readonly->share(nullptr);
+        EXPECT_TRUE(requests.requests.isEmpty());
+    }
 
     // A share the service refuses all the same reaches the banner.
     localservice::Fault refuse;
