@@ -35,7 +35,9 @@ bool DocumentCommandRights::grants(const CommandRight& declared, const SharingPe
         else if (declared.extent == CommandRight::EveryRecord)
             return false;
     }
-    return some;
+    // Every one of no records refuses nothing (a command acting on all of them does nothing); some
+    // of them needs one.
+    return some || declared.extent == CommandRight::EveryRecord;
 }
 
 bool DocumentCommandRights::grants(const CommandRight& declared, const QList<ManagedObjectPtr>& records)

@@ -18,7 +18,7 @@ class DocumentCommandRights
 {
 public:
     static bool allows(const DocumentRights& rights, CommandRight::Right right);
-    // Some or every one of the records, as declared; never for no records.
+    // Some of the records (none for no records) or every one of them, as declared.
     static bool grants(const CommandRight& declared, const QList<ManagedObjectPtr>& records);
     static bool grants(const CommandRight& declared, const SharingPermissions::Items& items);
     // The same for the command's declaration.

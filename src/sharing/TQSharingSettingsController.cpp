@@ -144,7 +144,8 @@ bool TQSharingSettingsController::hasChoice() const
 bool TQSharingSettingsController::maySave() const
 {
     // Only the owner decides who may share, as the command that opened the window declares.
-    return DocumentCommandRights::grants(QString(Commands::showSharingSettings), m_items);
+    return !m_items.isEmpty() &&
+           DocumentCommandRights::grants(QString(Commands::showSharingSettings), m_items);
 }
 
 void TQSharingSettingsController::validateButtons()

@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
@@ -676,9 +677,15 @@ void SharingWalk::prepare(QWidget* root) const
         },
         1500);
     waitForEvents();
-    // A window's empty fields get a person, its filled ones a change, as a user types before sending.
+    // A window's empty fields get a person, its filled ones a change, and its choices another one, as
+    // a user changes something before sending.
     if (!root->isWindow() || root == m_hooks.window || qobject_cast<QMenu*>(root))
         return;
+    for (QRadioButton* choice : root->findChildren<QRadioButton*>())
+        if (choice->isVisible() && choice->isEnabled() && !choice->isChecked()) {
+            QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(6, choice->height() / 2));
+            break;
+        }
     for (QLineEdit* field : root->findChildren<QLineEdit*>()) {
         if (!field->isVisible() || !field->isEnabled() || field->isReadOnly())
             continue;

@@ -53,7 +53,7 @@ class CommandRightsSource
 public:
     virtual ~CommandRightsSource() = default;
     // Whether the records the item's command would act on give the user the right: some or every one
-    // of them, as the declaration says; never when there are none.
+    // of them, as the declaration says.
     virtual bool grantsRight(const CommandRight& declared, QObject* item) = 0;
     virtual const QWidget* onlineView() = 0;
 };
