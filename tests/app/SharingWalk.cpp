@@ -14,6 +14,7 @@
 #include "controls/TQTriStateButton.h"
 #include "controls/TQTriSwitchButton.h"
 #include "lists/ListModel.h"
+#include "lists/TQTableViewController.h"
 #include "model/FileEntryAbstract.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
@@ -665,17 +666,20 @@ std::optional<SharingWalk::Gesture> SharingWalk::findAgain(QWidget* root, bool i
 
 void SharingWalk::prepare(QWidget* root) const
 {
-    // Lists fill from fetches of their own: the rows shown are waited for (a list may stay empty).
+    // Lists fill from fetches of their own, on other threads: the whole of each is waited for.
     test::waitUntil(
         [root] {
             if (!root->isVisible())
                 return false;
-            for (TQTableView* table : root->findChildren<TQTableView*>())
-                if (table->isVisible() && table->model() && table->model()->rowCount() == 0)
+            QList<QWidget*> widgets = root->findChildren<QWidget*>();
+            widgets.prepend(root);
+            for (QWidget* widget : std::as_const(widgets))
+                if (auto* list = qobject_cast<TQTableViewController*>(controllerOf(widget));
+                    list && widget->isVisible() && list->isFetching())
                     return false;
             return true;
         },
-        1500);
+        5000);
     waitForEvents();
     // A window's empty fields get a person, its filled ones a change, and its choices another one, as
     // a user changes something before sending.
