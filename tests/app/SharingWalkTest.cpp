@@ -59,8 +59,9 @@ QString pairedTitle(const QString& role)
     return QStringLiteral("Mine beside the %1").arg(role);
 }
 
-// For each role, a document Bob owns (or the user, for the owner) that Ann reads and anyone with the
-// link may view, and one of the user's own beside it; Ann and Zed are in the address book.
+// For each role, a document Ann owns (or the user, for the owner, and Ann reads it) that anyone with
+// the link may view, and one of the user's own beside it that Ann reads; Ann and Zed are in the address
+// book, so Ann's page lists every one of them.
 QByteArray seed()
 {
     QJsonArray documents;
@@ -69,12 +70,12 @@ QByteArray seed()
         QJsonObject document{{"resourceId", QStringLiteral("document:d%1").arg(++number)},
                              {"kind", "document"},
                              {"title", title}};
-        QJsonArray acl{QJsonObject{{"scope", "user"}, {"value", kAnn}, {"role", "reader"}},
-                       QJsonObject{{"scope", "default"},
-                                   {"role", "reader"},
-                                   {"key", QStringLiteral("k%1").arg(number)}}};
-        if (role != QLatin1String("owner")) {
-            document.insert("owner", "bob@example.org");
+        QJsonArray acl{QJsonObject{
+            {"scope", "default"}, {"role", "reader"}, {"key", QStringLiteral("k%1").arg(number)}}};
+        if (role == QLatin1String("owner")) {
+            acl.append(QJsonObject{{"scope", "user"}, {"value", kAnn}, {"role", "reader"}});
+        } else {
+            document.insert("owner", kAnn);
             document.insert("writersCanInvite", role == QLatin1String("invite"));
             QJsonObject mine{{"scope", "user"}, {"value", kUser}};
             mine.insert("role", role == QLatin1String("writer") || role == QLatin1String("invite")
