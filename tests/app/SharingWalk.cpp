@@ -105,10 +105,20 @@ QObject* controllerOf(QWidget* view)
     return nullptr;
 }
 
+// A window a press opened; a sheet (an alert asking a question) is answered, not walked.
 bool isWindow(const QWidget* widget)
 {
     const Qt::WindowType type = widget->windowType();
-    return widget->isVisible() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::Desktop;
+    return widget->isVisible() && type != Qt::ToolTip && type != Qt::Popup && type != Qt::Desktop &&
+           !qobject_cast<const QMessageBox*>(widget);
+}
+
+bool hasSheet()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+            return true;
+    return false;
 }
 
 QWidget* unwoundBar(QWidget* window)
@@ -803,9 +813,15 @@ void SharingWalk::walkSurface(int index)
         {
             ActionRequests::Recorder recorder;
             gesture->press();
-            test::waitUntil(
-                [&] { return !sameScene(before, sceneOf(m_hooks)) || !recorder.requests.isEmpty(); }, 400);
-            answerSheets();
+            // What the press does shows in a moment: a request, something opened, or a question first.
+            const auto answered = [&] {
+                return !recorder.requests.isEmpty() || opened(before, sceneOf(m_hooks)).root || hasSheet();
+            };
+            test::waitUntil(answered, 400);
+            for (int round = 0; round < 3 && hasSheet(); ++round) {
+                answerSheets();
+                test::waitUntil(answered, 400);
+            }
             commitRowEditor(m_hooks.window);
             asked = recorder.requests;
         }
@@ -868,6 +884,9 @@ void SharingWalk::walkSurface(int index)
                     Open shown;
                     test::waitUntil(
                         [&] {
+                            // The question asked on the way is answered as it was the first time.
+                            if (hasSheet())
+                                answerSheets();
                             shown = opened(before, sceneOf(m_hooks));
                             return shown.root != nullptr;
                         },
