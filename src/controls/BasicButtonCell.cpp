@@ -14,7 +14,6 @@ namespace tavrel {
 
 namespace {
 constexpr qreal kImageTitleSpacing = 4;
-constexpr qreal kDisabledOpacity = 0.45;
 // The largest size (points) at which an image is rendered afresh rather than scaled.
 constexpr qreal kSharpImageLimit = 64;
 } // namespace

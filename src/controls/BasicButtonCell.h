@@ -101,6 +101,8 @@ public:
     virtual void drawInterior(QPainter& painter, const QRectF& frame, CellHost& host);
     // The title in the rectangle, vertically centred; a disabled cell dims it.
     virtual void drawTitle(QPainter& painter, const AttributedText& title, const QRectF& rect);
+    // How much of its ink a disabled cell's image keeps.
+    static constexpr qreal kDisabledOpacity = 0.45;
     // Draws a pixmap scaled into a rectangle; one of our small images is rendered afresh at that size.
     static void drawImage(QPainter& painter, const QPixmap& image, const QRectF& rect, qreal opacity = 1.0);
     // Fills a path with an image stretched over a rectangle, the path's edge antialiased (what drawing

@@ -30,8 +30,8 @@ TQBigDocumentTableCell::TQBigDocumentTableCell(const QString& title) : TQBigCont
 
 TQBigDocumentTableCell::TQBigDocumentTableCell(const TQBigDocumentTableCell& other)
     : TQBigContactTableCell(other), m_group(other.m_group), m_stateCell(other.m_stateCell),
-      m_permissionCell(other.m_permissionCell), m_staticActionCell(other.m_staticActionCell),
-      m_controlView(other.m_controlView)
+      m_stateAllowed(other.m_stateAllowed), m_permissionCell(other.m_permissionCell),
+      m_staticActionCell(other.m_staticActionCell), m_controlView(other.m_controlView)
 {}
 
 TQBigDocumentTableCell::~TQBigDocumentTableCell() = default;
@@ -50,9 +50,16 @@ void TQBigDocumentTableCell::setItemState(int state)
         m_stateCell->setTitle(QStringLiteral(""));
         m_stateCell->setButtonType(BasicButtonCell::MomentaryLightButton);
         m_stateCell->setControlView(m_controlView);
-        m_stateCell->setEnabled(isOnline());
+        m_stateCell->setEnabled(isOnline() && m_stateAllowed);
     }
     m_stateCell->setItemState(state);
+}
+
+void TQBigDocumentTableCell::setStateAllowed(bool allowed)
+{
+    m_stateAllowed = allowed;
+    if (m_stateCell)
+        m_stateCell->setEnabled(isOnline() && m_stateAllowed);
 }
 
 int TQBigDocumentTableCell::itemPermission() const
@@ -97,7 +104,7 @@ std::shared_ptr<TQHoverdAdaptorButtonCell> TQBigDocumentTableCell::sharedStaticA
 void TQBigDocumentTableCell::onlineChanged()
 {
     if (m_stateCell)
-        m_stateCell->setEnabled(isOnline());
+        m_stateCell->setEnabled(isOnline() && m_stateAllowed);
     if (m_permissionCell)
         m_permissionCell->setEnabled(isOnline());
     if (m_staticActionCell)

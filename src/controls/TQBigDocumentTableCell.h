@@ -41,6 +41,9 @@ public:
     int itemState() const;
     void setItemState(int state);
     std::shared_ptr<TQStateItemCell> stateCell() const { return m_stateCell; }
+    // Whether the row's star may be used (the list's validation of the star's command, which asks
+    // the connection too); it is enabled only while allowed and online.
+    void setStateAllowed(bool allowed);
     void setStateCell(std::shared_ptr<TQStateItemCell> cell) { m_stateCell = std::move(cell); }
 
     // The index of the pop-up's selected item (its menu, given by the list, pulls down: 0 is its
@@ -99,6 +102,7 @@ protected:
 private:
     std::shared_ptr<const TQGroupWrapper> m_group;
     std::shared_ptr<TQStateItemCell> m_stateCell;
+    bool m_stateAllowed = true;
     std::shared_ptr<TQHoveredPopUpButtonCell> m_permissionCell;
     mutable std::shared_ptr<TQHoverdAdaptorButtonCell> m_staticActionCell;
     QPointer<QWidget> m_controlView;

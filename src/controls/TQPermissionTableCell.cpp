@@ -16,19 +16,22 @@ qreal floorf(qreal value)
 
 TQPermissionTableCell::TQPermissionTableCell(const QString& title) : TQContactTableCell(title) {}
 
-void TQPermissionTableCell::setAuxiliaryView(QWidget* view)
+void TQPermissionTableCell::setAuxiliaryView(QWidget* view, bool allowed)
 {
-    if (view == m_auxiliaryView)
-        return;
     m_auxiliaryView = view;
-    if (auto* toggle = qobject_cast<TQSwitchButton*>(view))
-        toggle->setEnabled(isOnline());
+    m_auxiliaryAllowed = allowed;
+    enableAuxiliaryView();
+}
+
+void TQPermissionTableCell::enableAuxiliaryView()
+{
+    if (auto* toggle = qobject_cast<TQSwitchButton*>(m_auxiliaryView.data()))
+        toggle->setEnabled(isOnline() && m_auxiliaryAllowed);
 }
 
 void TQPermissionTableCell::onlineChanged()
 {
-    if (auto* toggle = qobject_cast<TQSwitchButton*>(m_auxiliaryView.data()))
-        toggle->setEnabled(isOnline());
+    enableAuxiliaryView();
     followOnline(*this, m_actionFollowsOnline);
 }
 

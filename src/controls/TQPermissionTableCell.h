@@ -24,8 +24,9 @@ public:
     explicit TQPermissionTableCell(const QString& title = QString());
 
     QWidget* auxiliaryView() const { return m_auxiliaryView; }
-    // The same view again changes nothing; a switch is enabled only while the view is online.
-    void setAuxiliaryView(QWidget* view);
+    // A switch is enabled only while the view is online and the row allows its change (the list's
+    // validation of the role command): coming online again never enables a switch the user may not use.
+    void setAuxiliaryView(QWidget* view, bool allowed = true);
     bool deletable() const { return m_deletable; }
     // The action button becomes the leave-sharing button (YES) or loses its regular image (NO).
     void setDeletable(bool deletable);
@@ -53,7 +54,10 @@ private:
         return m_hasLongAuxiliaryView ? kLongAuxiliaryWidth : kShortAuxiliaryWidth;
     }
 
+    void enableAuxiliaryView();
+
     QPointer<QWidget> m_auxiliaryView;
+    bool m_auxiliaryAllowed = true;
     bool m_actionFollowsOnline = false;
     bool m_deletable = false;
     bool m_hasLongAuxiliaryView = false;

@@ -69,14 +69,14 @@ void TQStateItemCell::setHovered(bool hovered)
 
 bool TQStateItemCell::mousePressed(const CellMouseEvent& event, const QRectF& frame, CellHost& host)
 {
-    if (!isTrackable())
+    if (!isTrackable() || !isEnabled())
         return false;
     return TQHoverdButtonCell::mousePressed(event, frame, host);
 }
 
 bool TQStateItemCell::startTracking(const QPointF& point, CellHost& host)
 {
-    if (!isTrackable())
+    if (!isTrackable() || !isEnabled())
         return false;
     return TQHoverdButtonCell::startTracking(point, host);
 }
@@ -92,7 +92,8 @@ void TQStateItemCell::drawInterior(QPainter& painter, const QRectF& frame, CellH
 {
     const QPixmap shown = state() == On ? alternateImage() : this->image();
     painter.save();
-    drawImage(painter, shown, frame);
+    // A star that cannot be used now (offline) looks it: it is never enabled-looking and silent.
+    drawImage(painter, shown, frame, isEnabled() ? 1.0 : kDisabledOpacity);
     painter.restore();
 }
 

@@ -17,6 +17,7 @@
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/MessageNames.h"
 
 #include <QMenu>
 #include <QModelRoleDataSpan>
@@ -107,6 +108,7 @@ Cell* DocumentRowDelegate::configureDocumentCell(const QModelIndex& index)
 
     const int itemState = roles[State].data().toInt();
     cell.setItemState(itemState);
+    cell.setStateAllowed(!m_validation || m_validation(Commands::toggleStarStateOne, record));
     if (const auto& state = cell.stateCell()) {
         if (itemState == TQStateItemCell::StateNew)
             state->setState(roles[Starred].data().toBool() ? 1 : 0);

@@ -4,6 +4,7 @@
 #include "platform/store/ManagedObject.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -34,6 +35,10 @@ public:
     void setRowMenus(QMenu* rowMenu, TQAllItemsRowMenus* menus);
     // The responder that the rows' own commands go to.
     void setCommandTarget(QObject* target) { m_target = target; }
+    // Whether a row's own control that sends the command for the record is enabled: the same
+    // validation as the menu item of that command. Without one, every control follows the connection.
+    using Validation = std::function<bool(QLatin1String command, const ManagedObjectPtr& record)>;
+    void setValidation(Validation validation) { m_validation = std::move(validation); }
 
 signals:
     void titleClicked();
@@ -66,6 +71,7 @@ private:
     QPointer<QMenu> m_rowMenu;
     QPointer<TQAllItemsRowMenus> m_menus;
     QPointer<QObject> m_target;
+    Validation m_validation;
 };
 
 } // namespace tavrel

@@ -5,6 +5,7 @@
 #include "chrome/TQFloatingTitlebar.h"
 #include "chrome/TQOpenPrefAction.h"
 #include "chrome/TQUtilityWindowController.h"
+#include "common/DocumentCommandRights.h"
 #include "common/QuickShareDialogs.h"
 #include "common/SharingPermissions.h"
 #include "common/SharingViewNames.h"
@@ -173,6 +174,20 @@ const CommandTable& TQAllItemsCommands::commands()
             .on(Commands::getLinkToShare, &C::getLinkToShare, &V::getLinkToShare)
             .guard(&V::asTheListSays);
     return table;
+}
+
+bool TQAllItemsCommands::grantsRight(const CommandRight& declared, QObject* item)
+{
+    // A person of the change-owner menu, or an application, stands for no document.
+    const ManagedObjectPtr stands =
+        entryOf(UserInterfaceItem::representedObject(item).value<ManagedObjectPtr>());
+    return DocumentCommandRights::grants(declared, stands ? QList<ManagedObjectPtr>{stands}
+                                                          : TQAllItemsValidation::items(*m_list));
+}
+
+const QWidget* TQAllItemsCommands::onlineView()
+{
+    return m_list->isViewLoaded() ? m_list->table() : nullptr;
 }
 
 // --- Which records ---

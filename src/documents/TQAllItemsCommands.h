@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/ManagedObject.h"
+#include "platform/ui/CommandRight.h"
 #include "platform/ui/CommandTable.h"
 
 #include <QObject>
@@ -16,8 +17,10 @@ class TQAllItemsController;
 // list in the responder chain, so the menus, keys and buttons of the window reach it through the list;
 // it acts on the list's selection (or the row a menu or a row's button was used on), shows errors
 // through the list and is validated by the list's validation (TQAllItemsValidation). The commands the
-// list answers as well (share, editing, deleting) are enabled as the list says.
-class TQAllItemsCommands : public QObject, public CommandResponder
+// list answers as well (share, editing, deleting) are enabled as the list says. What a command declares
+// it needs (CommandRight) is asked of the records it acts on: the record an item stands for (a row's
+// own control, a row's visibility menu), else the selection or the row a menu was opened on.
+class TQAllItemsCommands : public QObject, public CommandResponder, public CommandRightsSource
 {
     Q_OBJECT
 public:
@@ -28,6 +31,8 @@ public:
 
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
+    bool grantsRight(const CommandRight& declared, QObject* item) override;
+    const QWidget* onlineView() override;
 
     void executeFile(QObject* sender);
     void open(QObject* sender);

@@ -34,6 +34,7 @@
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "window/IPersonView.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNavigationController.h"
@@ -100,6 +101,12 @@ QAbstractItemView* TQAllItemsController::makeTable(QWidget* parent)
     table->setDropDelegate(m_dragging);
     m_rowDelegate = makeRowDelegate(table);
     m_rowDelegate->setCommandTarget(this);
+    // A row's own controls are enabled as the menu items of their commands are, for the row's record.
+    m_rowDelegate->setValidation([this](QLatin1String command, const ManagedObjectPtr& record) {
+        UserInterfaceItem::setCommand(&m_rowItem, command);
+        UserInterfaceItem::setRepresentedObject(&m_rowItem, QVariant::fromValue(record));
+        return m_commands && ResponderChain::validate(command, &m_rowItem, m_commands);
+    });
     table->setRowDelegate(m_rowDelegate);
     // The row's own buttons act on the row last pressed, sent from the list.
     connect(m_rowDelegate, &DocumentRowDelegate::titleClicked, this,

@@ -178,6 +178,8 @@ private:
     TQAllItemsDragging* m_dragging = nullptr;
     TQAllItemsRowMenus* m_rowMenus = nullptr;
     DocumentRowDelegate* m_rowDelegate = nullptr;
+    // The item a row's own control is validated with, standing for the row's record.
+    QObject m_rowItem;
     // Counts refreshViews(), to tell whether a change has brought the views up to date.
     quint64 m_viewsRefreshed = 0;
     QPointer<QObject> m_owner;

@@ -67,9 +67,8 @@ TQContactSharedFilesCommands::~TQContactSharedFilesCommands() = default;
 const CommandTable& TQContactSharedFilesCommands::commands()
 {
     using C = TQContactSharedFilesCommands;
-    const auto anySelected = [](C& commands, QObject*) {
-        return !commands.list()->selectedRecords().isEmpty();
-    };
+    // Sharing keeps the document list's validation and the rights its commands declare: only the
+    // handlers are this list's.
     static const CommandTable table =
         CommandTableOf<C>(TQAllItemsCommands::commands())
             .on(Commands::unshare, &C::unshare,
@@ -84,16 +83,9 @@ const CommandTable& TQContactSharedFilesCommands::commands()
                 })
             .also(Commands::remove,
                   [](C& commands, QObject*) { return commands.m_contactList->maySelectedRowStopSharing(); })
-            .on(Commands::shareWith, &C::shareWith, anySelected)
-            .on(Commands::getLinkToShare, &C::getLinkToShare, anySelected)
-            .on(Commands::showSharingSettings, &C::showSharingSettings, [](C& commands, QObject* item) {
-                // Offered only while the program has the settings window.
-                const bool available =
-                    ViewClasses::hasClass(QLatin1String(SharingViewNames::kSharingSettingsClass));
-                if (auto* action = qobject_cast<QAction*>(item))
-                    action->setVisible(available);
-                return available && !commands.list()->selectedRecords().isEmpty();
-            });
+            .on(Commands::shareWith, &C::shareWith)
+            .on(Commands::getLinkToShare, &C::getLinkToShare)
+            .on(Commands::showSharingSettings, &C::showSharingSettings);
     return table;
 }
 

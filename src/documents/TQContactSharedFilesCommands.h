@@ -20,8 +20,7 @@ public:
     // The row selected last (the table's current row when selected), -1 when none.
     int selectedRow() const;
 
-    // The document list's commands, with the person's access in place of the trash and sharing
-    // whatever the user's rights.
+    // The document list's commands, with the person's access in place of the trash.
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
 
@@ -31,7 +30,7 @@ public:
     void unshare(QObject* sender);
     // The stop-sharing button of a row: that row becomes the selection, then deleteEntity.
     void stopSharingOne(QObject* sender);
-    // The share-with dialog for the selection, whatever the user's rights.
+    // The share-with dialog for the selection.
     void shareWith(QObject* sender);
     // The links of the selected documents the user may share, to the clipboard; documents without a
     // link get one first.

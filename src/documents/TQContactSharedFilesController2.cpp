@@ -1,5 +1,6 @@
 #include "documents/TQContactSharedFilesController2.h"
 
+#include "common/DocumentCommandRights.h"
 #include "controls/TQGroupWrapper.h"
 #include "controls/TQHoverdAdaptorButtonCell.h"
 #include "controls/TQOwnerButtonCell.h"
@@ -350,6 +351,19 @@ void TQContactSharedFilesController2::deleteDidFinishWithResult(const QVariant& 
     operationDidFinishWithResult(result, error);
     if (ActionError::errorFromValue(error).isNull())
         refresh();
+}
+
+bool TQContactSharedFilesController2::grantsRight(const CommandRight& declared, QObject* item)
+{
+    const ManagedObjectPtr record =
+        recordAtRow(qobject_cast<TQSwitchButton*>(item) ? tagOf(item) : selectedRow());
+    return DocumentCommandRights::grants(declared, record ? QList<ManagedObjectPtr>{record}
+                                                          : QList<ManagedObjectPtr>{});
+}
+
+const QWidget* TQContactSharedFilesController2::onlineView()
+{
+    return isViewLoaded() ? table() : nullptr;
 }
 
 const CommandTable& TQContactSharedFilesController2::commands()

@@ -2,6 +2,7 @@
 
 #include "lists/TQTableViewController.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/ui/CommandRight.h"
 #include "window/IPersonView.h"
 
 #include <memory>
@@ -19,7 +20,9 @@ class TQTrackingTextField;
 // button that removes the person's access and a switch for the person's role; a document the person
 // owns shows an owner badge instead of the switch and the button. Grouped by owner relative to the
 // person, as the other lists about one person.
-class TQContactSharedFilesController2 : public TQTableViewController, public IPersonView
+class TQContactSharedFilesController2 : public TQTableViewController,
+                                        public IPersonView,
+                                        public CommandRightsSource
 {
     Q_OBJECT
 public:
@@ -40,6 +43,9 @@ public:
     void refresh() override;
     bool isGroupRow(int row) const override;
     ManagedObjectPtr recordAtRow(int row) const;
+    // A row's switch asks the right of its own document, a menu the selected one's.
+    bool grantsRight(const CommandRight& declared, QObject* item) override;
+    const QWidget* onlineView() override;
     // The widget of a document row; none for a header or beyond the rows.
     TQTablePermissionCellView* rowView(int row) const;
     QMenu* rowMenu() const { return m_rowMenu; }

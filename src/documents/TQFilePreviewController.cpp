@@ -412,6 +412,9 @@ void TQFilePreviewController::generatePreview()
 void TQFilePreviewController::notifyPreviewUpdate()
 {
     setIsProcessed(false);
+    // A picture drawn after the tab's view went (its window closed) has nowhere to show.
+    if (!m_previewHolder)
+        return;
     const QImage picture = preview();
     m_previewHolder->setBackgroundImage(QPixmap::fromImage(picture));
     Animations::fade(m_previewHolder, 1.0, Animations::kShort);

@@ -493,13 +493,8 @@ const CommandTable& TQFileViewController::commands()
                     return offered(item, true) &&
                            (UserInterfaceItem::tag(item) != kOpenInBrowserTag || isOnline());
                 })
-            // A link there is copied by anyone; one to be made, only by who may change the visibility.
-            .on(Commands::getLinkToShare, &F::getLinkToShare,
-                [](F& view, QObject* item) {
-                    const auto acl = view.m_item ? view.m_item->generalACL() : nullptr;
-                    return offered(item, true) &&
-                           ((acl && acl->hasLink().toBool()) || view.rights().mayChangeGeneralAccess());
-                })
+            // Who may change the visibility, as everywhere (the link row copies a link for anyone).
+            .on(Commands::getLinkToShare, &F::getLinkToShare, shown)
             .on(Commands::changePrivacySettings, &F::changePrivacySettings,
                 // No choice while nothing tells what the visibility is now.
                 [](F& view, QObject* item) {

@@ -3,6 +3,7 @@
 #include "chrome/TQFilterbarController.h"
 #include "chrome/TQFolderFilteringViewController.h"
 #include "chrome/TQTextFilterbar.h"
+#include "common/DocumentCommandRights.h"
 #include "controls/TQFileItemToThumbnailTransformer.h"
 #include "controls/TQHostView.h"
 #include "controls/TQHoverdTextButtonCell.h"
@@ -147,6 +148,17 @@ bool TQFileViewController::maySharing() const
 DocumentRights TQFileViewController::rights() const
 {
     return DocumentRights::of(m_item, username());
+}
+
+bool TQFileViewController::grantsRight(const CommandRight& declared, QObject*)
+{
+    return DocumentCommandRights::grants(declared, m_item ? SharingPermissions::Items{m_item}
+                                                          : SharingPermissions::Items{});
+}
+
+const QWidget* TQFileViewController::onlineView()
+{
+    return view();
 }
 
 void TQFileViewController::setItem(const ManagedObjectPtr& record)
@@ -537,6 +549,21 @@ void TQFileViewController::updateHeader()
                                               : ImageRegistry::fileTypeIcon(m_item->title()));
 }
 
+void TQFileViewController::validateButtons()
+{
+    if (!m_item || !isViewLoaded())
+        return;
+    // The header's controls ask the validation of the commands they send, as the menu items do: the
+    // pop-up shows the visibility to everyone, and only who may change it, once it is known, chooses.
+    QObject item;
+    const auto offers = [this, &item](QLatin1String command) {
+        UserInterfaceItem::setCommand(&item, command);
+        return ResponderChain::validate(command, &item, this);
+    };
+    m_stateButton->setEnabled(offers(Commands::toggleStarState));
+    m_privacyButton->setEnabled(m_privacyEntry != PrivacyNotKnown && offers(Commands::changePrivacySettings));
+}
+
 int TQFileViewController::privacyEntryCount() const
 {
     return m_privacyMenu ? int(m_privacyMenu->actions().size()) + 1 : 0;
@@ -567,8 +594,7 @@ void TQFileViewController::invalidate()
             m_privacyButton->setText(entry->text());
     }
     fitPullDownToTitle(m_privacyButton);
-    // It shows the visibility to everyone; only who may change it, once it is known, may choose.
-    m_privacyButton->setEnabled(m_privacyEntry != PrivacyNotKnown && rights().mayChooseVisibility());
+    validateButtons();
     m_privacyButton->update();
     if (m_filterController)
         if (auto* preview = qobject_cast<TQDetailPreviewController*>(m_filterController->currentController()))

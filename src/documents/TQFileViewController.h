@@ -3,6 +3,7 @@
 #include "chrome/TQFilterbarController.h"
 #include "model/DocumentRights.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/ui/CommandRight.h"
 #include "window/IItemView.h"
 #include "window/TQViewController.h"
 
@@ -33,7 +34,10 @@ class TQTextFilterbar;
 // any tab or menu, always acts on the record: the tabs ask for it by the delete request they post
 // with the record. The view leaves the stack whenever its record leaves the store or the trash takes
 // it, however that came about. Main thread only.
-class TQFileViewController : public TQViewController, public TQFilterbarControllerDelegate, public IItemView
+class TQFileViewController : public TQViewController,
+                             public TQFilterbarControllerDelegate,
+                             public IItemView,
+                             public CommandRightsSource
 {
     Q_OBJECT
 public:
@@ -91,6 +95,8 @@ public:
     int contentType() const override { return DocumentsContent; }
     // Brings the star, the privacy pop-up and the current tab up to the record's state.
     void invalidate();
+    // The star and the visibility pop-up of the header, as their commands validate.
+    void validateButtons() override;
 
     // --- Commands ---
     void editEntity(QObject* sender) override;
@@ -116,6 +122,9 @@ public:
     void toggleStarState(QObject* sender);
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
+    // The commands that declare a right (CommandRight) ask it of the one record.
+    bool grantsRight(const CommandRight& declared, QObject* item) override;
+    const QWidget* onlineView() override;
     // The window asks the view on top whether its upload command may add to the shown record: only
     // to a collection.
     bool acceptsUploads() const override;

@@ -1,6 +1,7 @@
 #include "documents/TQSharedFilesCommands.h"
 
 #include "actions/DocumentActions.h"
+#include "common/DocumentCommandRights.h"
 #include "common/TQCopyHelper.h"
 #include "controls/RowOpeningAnimation.h"
 #include "controls/TQTableView.h"
@@ -83,6 +84,19 @@ const CommandTable& TQSharedFilesCommands::commands()
                 return DocumentCommandSupport::allowedBy(commands.list(), item);
             });
     return table;
+}
+
+bool TQSharedFilesCommands::grantsRight(const CommandRight& declared, QObject* item)
+{
+    const auto stands = std::dynamic_pointer_cast<FileEntryAbstract>(
+        UserInterfaceItem::representedObject(item).value<ManagedObjectPtr>());
+    return DocumentCommandRights::grants(declared, stands ? QList<ManagedObjectPtr>{stands}
+                                                          : m_list->menus()->validationItems());
+}
+
+const QWidget* TQSharedFilesCommands::onlineView()
+{
+    return m_list->isViewLoaded() ? m_list->table() : nullptr;
 }
 
 // --- Opening ---

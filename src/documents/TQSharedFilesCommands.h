@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/store/ManagedObject.h"
+#include "platform/ui/CommandRight.h"
 #include "platform/ui/CommandTable.h"
 
 #include <QObject>
@@ -13,8 +14,10 @@ class TQSharedFilesController;
 // The single-document commands of the shared-files list and the callbacks of their actions. They act
 // on the list's selected row; a command that needs one does nothing without it. It stands behind the
 // list in the responder chain and is validated by the list's menus (TQSharedFilesMenus); the commands
-// the list answers as well (share, editing, deleting) are enabled as the list says.
-class TQSharedFilesCommands : public QObject, public CommandResponder
+// the list answers as well (share, editing, deleting) are enabled as the list says. What a command
+// declares it needs (CommandRight) is asked of the row's document an item stands for, else of those the
+// menus validate.
+class TQSharedFilesCommands : public QObject, public CommandResponder, public CommandRightsSource
 {
     Q_OBJECT
 public:
@@ -25,6 +28,8 @@ public:
 
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
+    bool grantsRight(const CommandRight& declared, QObject* item) override;
+    const QWidget* onlineView() override;
 
     void open(QObject* sender);
     void openWith(QObject* sender);

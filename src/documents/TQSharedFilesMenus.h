@@ -48,12 +48,11 @@ public:
     void setupApplicationMenuForItem(const ManagedObjectPtr& item);
     // Before the row menu opens for the rows: the change-owner item for their documents.
     void willDisplayMenu(QMenu* menu, const QList<int>& rows);
-
-private:
     // The documents a validation is about: the selected rows', or the clicked row's alone when a menu
     // was opened on a row outside the selection.
     QList<ManagedObjectPtr> validationItems() const;
 
+private:
     TQSharedFilesController* m_list;
     QPointer<QMenu> m_rowMenu;
     QPointer<QMenu> m_applicationMenu;

@@ -38,6 +38,8 @@ public:
     bool mayRemoveOthers() const { return m_share; }
     // Hand the document over to another owner.
     bool mayChangeOwner() const { return m_owner; }
+    // Decide whether writers may share it: the service lets only the owner.
+    bool mayChangeSharingSettings() const { return m_owner; }
     // The lists rename only what the user may share.
     bool mayRename() const { return m_share; }
 

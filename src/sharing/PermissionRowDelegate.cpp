@@ -84,7 +84,8 @@ Cell* PermissionRowDelegate::cellForRow(const QModelIndex& index) const
     cell.setDeletable(index.data(PermissionRowsModel::RemovableRole).toBool());
     cell.setHasLongAuxiliaryView(m_commenterSupport &&
                                  index.data(PermissionRowsModel::BadgeRole).toString().isEmpty());
-    cell.setAuxiliaryView(dynamicTable()->auxiliaryViews().value(index.row()));
+    cell.setAuxiliaryView(dynamicTable()->auxiliaryViews().value(index.row()),
+                          index.data(PermissionRowsModel::ChangeableRole).toBool());
     return &cell;
 }
 

@@ -1,6 +1,7 @@
 #include "sharing/TQChangeOwnerController.h"
 
 #include "actions/DocumentActions.h"
+#include "common/DocumentCommandRights.h"
 #include "common/QuickShareDialogs.h"
 #include "controls/TQFloatingWindow.h"
 #include "model/FileEntryAbstract.h"
@@ -9,6 +10,7 @@
 #include "platform/runtime/Invocation.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "progress/TQProgressManager.h"
 #include "sharing/QuickPopoverSupport.h"
@@ -130,12 +132,16 @@ void TQChangeOwnerController::validateButtons()
                                 SharingPermissions::username());
         person = ShareTokens::isWellFormedAddress(typed) || !rules.completions(typed).isEmpty();
     }
-    m_changeButton->setEnabled(person);
+    // Only the owner of every document hands it over, as the command that opened the dialog declares.
+    m_changeButton->setEnabled(person &&
+                               DocumentCommandRights::grants(QString(Commands::changeOwnership), items()));
 }
 
 void TQChangeOwnerController::changeOwner(QObject*)
 {
     view();
+    if (!DocumentCommandRights::grants(QString(Commands::changeOwnership), items()))
+        return;
     m_contactField->tokenizeEditingText();
     const QList<ShareToken>& tokens = m_contactField->tokens();
     if (tokens.size() > 1) {

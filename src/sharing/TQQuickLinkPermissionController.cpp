@@ -1,6 +1,7 @@
 #include "sharing/TQQuickLinkPermissionController.h"
 
 #include "actions/DocumentActions.h"
+#include "common/DocumentCommandRights.h"
 #include "common/SharingPermissions.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
@@ -13,6 +14,7 @@
 #include "platform/system/TQLog.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "sharing/QuickPopoverSupport.h"
 #include "window/ActionRequests.h"
@@ -131,12 +133,24 @@ void TQQuickLinkPermissionController::refresh()
     // The service takes the link's role, and its removal, only from who may change the visibility.
     const bool mayChange =
         DocumentRights::of(*m_item, SharingPermissions::username()).mayChangeGeneralAccess();
-    m_role->setEnabled(mayChange);
+    // The role switch asks the validation of the command it sends, as a menu item would.
+    m_role->setEnabled(ResponderChain::validate(Commands::togglePermission, m_role, this));
     if (auto* remove = page->findChild<QPushButton*>(QStringLiteral("removeButton")))
         remove->setEnabled(mayChange);
     m_heading->setText(title());
     m_linkField->setText(m_item->alternateLink());
     m_linkField->selectAll();
+}
+
+bool TQQuickLinkPermissionController::grantsRight(const CommandRight& declared, QObject*)
+{
+    return DocumentCommandRights::grants(declared, m_item ? SharingPermissions::Items{m_item}
+                                                          : SharingPermissions::Items{});
+}
+
+const QWidget* TQQuickLinkPermissionController::onlineView()
+{
+    return isViewLoaded() ? view() : nullptr;
 }
 
 const CommandTable& TQQuickLinkPermissionController::commands()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TQSwitchButton.h"
+#include "platform/ui/CommandRight.h"
 #include "sharing/QuickPopoverSupport.h"
 
 #include <QLabel>
@@ -17,7 +18,7 @@ class FileEntryAbstract;
 // title of its link mode, with the role the link grants, a copy button and a button that turns link
 // sharing off. One popover serves the whole process (ControlPopovers); a role chosen for one document
 // goes out for it before the popover takes another. Main thread only.
-class TQQuickLinkPermissionController : public QuickPopover<QuickLinkPort>
+class TQQuickLinkPermissionController : public QuickPopover<QuickLinkPort>, public CommandRightsSource
 {
     Q_OBJECT
 public:
@@ -45,6 +46,9 @@ public:
 
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
+    // The role command declares its right (CommandRight): the document's.
+    bool grantsRight(const CommandRight& declared, QObject* item) override;
+    const QWidget* onlineView() override;
     void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 
 protected:

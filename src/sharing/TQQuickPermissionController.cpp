@@ -1,6 +1,7 @@
 #include "sharing/TQQuickPermissionController.h"
 
 #include "actions/DocumentActions.h"
+#include "common/DocumentCommandRights.h"
 #include "common/SharingPermissions.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
@@ -15,6 +16,7 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "sharing/QuickPopoverSupport.h"
 #include "window/ActionRequests.h"
@@ -180,13 +182,24 @@ void TQQuickPermissionController::refresh()
     }
     // Every control of the page follows what the user may do with the document; the service would
     // refuse the rest.
-    const DocumentRights rights = DocumentRights::of(*m_item, SharingPermissions::username());
+    // The role switch asks the validation of the command it sends, as a menu item would.
     if (m_role)
-        m_role->setEnabled(m_email ? rights.mayShare() : rights.mayChangeGeneralAccess());
+        m_role->setEnabled(ResponderChain::validate(Commands::togglePermission, m_role, this));
     if (auto* remove = currentContent()->findChild<QPushButton*>(QStringLiteral("removeButton")))
         remove->setEnabled(mayRemove());
     if (m_heading)
         m_heading->setText(title());
+}
+
+bool TQQuickPermissionController::grantsRight(const CommandRight& declared, QObject*)
+{
+    return DocumentCommandRights::grants(declared, m_item ? SharingPermissions::Items{m_item}
+                                                          : SharingPermissions::Items{});
+}
+
+const QWidget* TQQuickPermissionController::onlineView()
+{
+    return isViewLoaded() ? view() : nullptr;
 }
 
 const CommandTable& TQQuickPermissionController::commands()

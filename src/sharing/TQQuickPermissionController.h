@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/TQSwitchButton.h"
+#include "platform/ui/CommandRight.h"
 #include "sharing/QuickPopoverSupport.h"
 
 #include <QLabel>
@@ -19,7 +20,7 @@ class Mail;
 // cells open it at themselves (ControlPopovers). A role change closes it a moment later, a removal
 // at once. A choice goes out for the person and document it was made on: one still held back by the
 // switch goes before the popover takes the next row's subject. Main thread only.
-class TQQuickPermissionController : public QuickPopover<QuickPermissionPort>
+class TQQuickPermissionController : public QuickPopover<QuickPermissionPort>, public CommandRightsSource
 {
     Q_OBJECT
 public:
@@ -56,6 +57,9 @@ public:
 
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
+    // The role command declares its right (CommandRight): the document's.
+    bool grantsRight(const CommandRight& declared, QObject* item) override;
+    const QWidget* onlineView() override;
     // Then installed lists refresh.
     void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 

@@ -1,12 +1,14 @@
 #include "sharing/TQShareController.h"
 
 #include "actions/DocumentActions.h"
+#include "common/DocumentCommandRights.h"
 #include "controls/BasicPopUpButton.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQOwnerButtonCell.h"
 #include "controls/TQPopUpButtonCell.h"
 #include "controls/TQSwitchButton.h"
 #include "model/Contact.h"
+#include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "model/SharingRoles.h"
@@ -15,6 +17,7 @@
 #include "platform/system/TQLog.h"
 #include "platform/ui/CellButton.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/OnlineFlag.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "sharing/TQShareWithController.h"
@@ -190,8 +193,18 @@ QWidget* TQShareController::loadView()
     m_pages->addWidget(page);
     view->setMinimumSize(420, 300);
     view->resize(420, 340);
+    connect(OnlineFlag::of(view), &OnlineFlag::onlineChanged, this, [this] { rearrangeObjects(); });
     rearrangeObjects();
     return view;
+}
+
+bool TQShareController::mayRemoveFromSome(const QString& address) const
+{
+    const QString me = SharingPermissions::username();
+    for (const auto& item : m_items)
+        if (item && DocumentRights::of(*item, me).mayRemove(address))
+            return true;
+    return false;
 }
 
 void TQShareController::showPrivacy()
@@ -243,6 +256,13 @@ void TQShareController::rearrangeObjects()
     std::stable_sort(people.begin(), people.end(),
                      [this](const auto& left, const auto& right) { return sortsBefore(left, right); });
 
+    // The rows' controls follow what the user may do with the documents, and the connection, as the
+    // role command is validated everywhere.
+    const bool online = OnlineFlag::isOnline(m_rowsHost);
+    const bool mayChangeRoles =
+        online && DocumentCommandRights::grants(QString(Commands::togglePermission), m_items);
+    if (m_addButton)
+        m_addButton->setEnabled(DocumentCommandRights::grants(QString(Commands::shareWith), m_items));
     for (const auto& person : std::as_const(people)) {
         Row row;
         row.person = person;
@@ -279,12 +299,14 @@ void TQShareController::rearrangeObjects()
             role->setFixedSize(role->sizeHint());
             role->setAction(
                 [this, index](TQSwitchButton& sender) { setPermissionsOfRow(index, sender.state()); });
+            role->setEnabled(mayChangeRoles);
             line->addWidget(role);
             auto* remove = new QPushButton(QStringLiteral("×"), widget);
             remove->setObjectName(QStringLiteral("removeButton"));
             remove->setToolTip(StringTable::text(QStringLiteral("QuickRemoveAccess")));
             remove->setFixedWidth(28);
             connect(remove, &QPushButton::clicked, this, [this, index] { deleteShareForRow(index); });
+            remove->setEnabled(online && mayRemoveFromSome(person->address()));
             line->addWidget(remove);
         }
         m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, widget);

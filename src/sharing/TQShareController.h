@@ -91,6 +91,8 @@ protected:
     QWidget* loadView() override;
 
 private:
+    // Some document lets the user take the person's access away.
+    bool mayRemoveFromSome(const QString& address) const;
     void watchItems();
     void showPrivacy();
 

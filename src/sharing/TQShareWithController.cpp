@@ -1,6 +1,7 @@
 #include "sharing/TQShareWithController.h"
 
 #include "actions/DocumentActions.h"
+#include "common/DocumentCommandRights.h"
 #include "common/QuickShareDialogs.h"
 #include "controls/TQBytesToReadableStringTransformer.h"
 #include "controls/TQFloatingWindow.h"
@@ -14,6 +15,7 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "progress/TQProgressManager.h"
 #include "sharing/QuickPopoverSupport.h"
@@ -296,14 +298,17 @@ void TQShareWithController::share(QObject*)
                 upload)
                 .inContext(QVariant::fromValue<QObject*>(managedObjectContext())),
             SharingPermissions::bannerCallback());
-    } else if (!entries.isEmpty() && !m_items.items().isEmpty()) {
+    } else if (const SharingPermissions::Items shared =
+                   SharingPermissions::shareableItems(m_items.items(), SharingPermissions::username());
+               !entries.isEmpty() && !shared.isEmpty()) {
+        // Only the documents the user may share: the service would refuse the others.
         TQLog("Share for [%@] as <%@> files: {%@}", addresses.join(QStringLiteral(", ")),
               SharingPermissions::roleName(state), m_items.subject());
         ActionRequests::execute(
             DocumentActions::setPermissions(
                 {SharingPermissions::statusIdentifier(QStringLiteral("setpermission"), &m_items.items()),
                  progress},
-                SharingPermissions::recordValues(m_items.items()), entries),
+                SharingPermissions::recordValues(shared), entries),
             SharingPermissions::bannerCallback());
     }
     if (m_shareOnlyMode) {
@@ -317,9 +322,14 @@ void TQShareWithController::share(QObject*)
 
 void TQShareWithController::validateButtons()
 {
-    if (m_shareButton)
-        m_shareButton->setEnabled(!m_contacts->tokens().isEmpty() ||
-                                  !m_contacts->editingText().trimmed().isEmpty());
+    if (!m_shareButton)
+        return;
+    // Files are the user's own to share once uploaded; documents, where the user may share them, as
+    // the command that opened the dialog declares.
+    const bool mayShare =
+        !m_filesToUpload.isEmpty() || DocumentCommandRights::grants(QString(Commands::shareWith), items());
+    m_shareButton->setEnabled(
+        mayShare && (!m_contacts->tokens().isEmpty() || !m_contacts->editingText().trimmed().isEmpty()));
 }
 
 // --- The window ---

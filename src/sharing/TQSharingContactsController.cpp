@@ -1,6 +1,7 @@
 #include "sharing/TQSharingContactsController.h"
 
 #include "actions/TransferSupport.h"
+#include "common/DocumentCommandRights.h"
 #include "common/QuickShareDialogs.h"
 #include "common/TQCopyHelper.h"
 #include "controls/BasicPopUpButton.h"
@@ -29,6 +30,8 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/OnlineFlag.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "sharing/PermissionRowDelegate.h"
@@ -115,6 +118,7 @@ void TQSharingContactsController::setItem(const ManagedObjectPtr& item)
     }
     if (m_settingsButton)
         m_settingsButton->setVisible(mine);
+    validateBarButtons();
     if (isInstalled())
         prepareContent();
 }
@@ -330,6 +334,13 @@ QAbstractItemView* TQSharingContactsController::makeTable(QWidget* parent)
 void TQSharingContactsController::awakeFromNib()
 {
     TQItemDetailsController::awakeFromNib();
+    // The controls that send at once follow the connection.
+    connect(OnlineFlag::of(view()), &OnlineFlag::onlineChanged, this, [this] {
+        if (!isInstalled())
+            return;
+        refresh();
+        validateBarButtons();
+    });
     buildRowMenu();
     if (m_settingsButton)
         m_settingsButton->setVisible(false);
@@ -401,6 +412,42 @@ SharingPermissions::Items TQSharingContactsController::watchedItems() const
 {
     const auto entry = this->entry();
     return entry ? SharingPermissions::Items{entry} : SharingPermissions::Items{};
+}
+
+bool TQSharingContactsController::grantsRight(const CommandRight& declared, QObject*)
+{
+    // While the rows reload, the user's standing was read once for all of them.
+    if (const auto roles = m_reloadRoles)
+        return DocumentCommandRights::allows(roles->rights, declared.right);
+    return DocumentCommandRights::grants(declared, watchedItems());
+}
+
+bool TQSharingContactsController::offersCommand(QLatin1String command)
+{
+    UserInterfaceItem::setCommand(&m_probe, command);
+    UserInterfaceItem::setTag(&m_probe, -1);
+    return ResponderChain::validate(command, &m_probe, this);
+}
+
+bool TQSharingContactsController::offersRowCommand(QLatin1String command, int row) const
+{
+    auto* self = const_cast<TQSharingContactsController*>(this);
+    UserInterfaceItem::setCommand(&self->m_probe, command);
+    UserInterfaceItem::setTag(&self->m_probe, row);
+    return ResponderChain::validate(command, &self->m_probe, self);
+}
+
+void TQSharingContactsController::validateBarButtons()
+{
+    if (m_shareButton)
+        m_shareButton->setEnabled(mayShareItems());
+    if (m_settingsButton)
+        m_settingsButton->setEnabled(offersCommand(Commands::showSharingSettings));
+}
+
+const QWidget* TQSharingContactsController::onlineView()
+{
+    return isViewLoaded() ? view() : nullptr;
 }
 
 void TQSharingContactsController::watchItems()
@@ -529,7 +576,7 @@ void TQSharingContactsController::showAccessListUnavailable(AccessListState stat
             cell && unavailable)
             cell->setFixedTitle(StringTable::text(QStringLiteral("SharingNotKnownYet")));
         // Only who may change the visibility is offered a choice, and only once it is known.
-        m_privacySettings->setEnabled(!unavailable && mayShareItems());
+        m_privacySettings->setEnabled(!unavailable && offersCommand(Commands::changePrivacySettings));
     }
     if (m_unavailableLabel) {
         const char* key = state != AccessListState::ReadFailed ? "AccessListNotKnownYet"
@@ -586,8 +633,7 @@ void TQSharingContactsController::reloadRows()
     m_rows->setRows(rows);
     if (m_rowDelegate)
         m_rowDelegate->showRolesOfRows();
-    if (m_shareButton)
-        m_shareButton->setEnabled(mayShareItems());
+    validateBarButtons();
 }
 
 bool TQSharingContactsController::keepShownOrder()
@@ -689,7 +735,7 @@ PermissionRowsModel::Row TQSharingContactsController::valuesOfRow(int row) const
         // Removing the link makes the item private: only who may change its visibility.
         values.removable =
             entry && SharingPermissions::mayChangeVisibility(*entry, SharingPermissions::username());
-        values.changeable = values.removable;
+        values.changeable = offersRowCommand(Commands::togglePermission, row);
         return values;
     }
     PermissionRowsModel::Row values = personValues(object.person);
@@ -705,7 +751,7 @@ PermissionRowsModel::Row TQSharingContactsController::valuesOfRow(int row) const
         values.badge = StringTable::text(QStringLiteral("OtherAccess"));
         return values;
     }
-    values.changeable = mayChangeRoleOfRow(row);
+    values.changeable = offersRowCommand(Commands::togglePermission, row);
     const auto roles = roleIndex();
     const ManagedObjectID id = object.person ? object.person->objectID() : ManagedObjectID();
     values.role = roles->viewers.contains(id)      ? SharingPermissions::Reader

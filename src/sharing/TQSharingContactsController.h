@@ -8,6 +8,7 @@
 #include "model/DocumentRights.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/store/ManagedObjectID.h"
+#include "platform/ui/CommandRight.h"
 #include "sharing/PermissionRowsModel.h"
 
 #include <QHash>
@@ -39,7 +40,9 @@ class RowOrderHold;
 // from a rows model (PermissionRowsModel). People and the link go by their row's remove button (never the
 // owner, who has none; the user's own access only once the user agrees); Delete asks for the item itself
 // (the base's). Main thread only: the rows are read from the store here, never on another thread.
-class TQSharingContactsController : public TQItemDetailsController, public TQTableViewDelegate
+class TQSharingContactsController : public TQItemDetailsController,
+                                    public TQTableViewDelegate,
+                                    public CommandRightsSource
 {
     Q_OBJECT
 public:
@@ -131,6 +134,13 @@ public:
     // A person's commands need a person's row, the link's the link row; no new-item menu here.
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
+    // The commands that declare a right (CommandRight) ask it of the items shown.
+    bool grantsRight(const CommandRight& declared, QObject* item) override;
+    const QWidget* onlineView() override;
+    // Whether the list's command, sent by a control of its own or of a row, is enabled now: its
+    // validation, so that a control offers just what the same menu item would.
+    bool offersCommand(QLatin1String command);
+    bool offersRowCommand(QLatin1String command, int row) const;
 
     // Writes the person's card into the folder under a name made safe from the person's name (the
     // address when the name is empty), numbered when the name is taken; never outside the folder and
@@ -209,6 +219,8 @@ protected:
 
     // Follows the store's changes to watchedItems().
     void watchItems();
+    // Share… and the sharing settings above the rows.
+    void validateBarButtons();
 
     // Who holds which role on the item, looked up by person: read once for a whole reload of the rows
     // (a list of a hundred thousand people is never read again for each of its rows), else on each ask.
@@ -237,6 +249,8 @@ private:
     // The people (the link: a null id) whose removal is on its way, with the number of requests.
     QHash<ManagedObjectID, int> m_removing;
     mutable std::shared_ptr<const RoleIndex> m_reloadRoles;
+    // The item the controls of the list and of its rows are validated with.
+    QObject m_probe;
     QMetaObject::Connection m_storeChanges;
     QPointer<TQDynamicTableView> m_dynamicTable;
     PermissionRowsModel* m_rows = nullptr;

@@ -1,6 +1,7 @@
 #include "sharing/TQSharingDetailsController.h"
 
 #include "actions/DocumentActions.h"
+#include "common/DocumentCommandRights.h"
 #include "common/QuickShareDialogs.h"
 #include "controls/BasicPopUpButton.h"
 #include "controls/TQAvatarPathToImageTransformer.h"
@@ -261,7 +262,7 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
         values.link = object.link;
         values.role = SharingPermissions::generalRoleOverItems(m_items);
         values.removable = mayRemoveRow(row);
-        values.changeable = mayChangeRoleOfRow(row);
+        values.changeable = offersRowCommand(Commands::togglePermission, row);
         return values;
     }
     PermissionRowsModel::Row values = personValues(object.person);
@@ -274,7 +275,7 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
         }
         values.role = roleOfContact(object.person->address());
         values.removable = mayRemoveRow(row);
-        values.changeable = mayChangeRoleOfRow(row);
+        values.changeable = offersRowCommand(Commands::togglePermission, row);
         return values;
     }
     // The same answers as above, from the roles read once for the reload.
@@ -304,7 +305,7 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
                   : viewer && !editor && !owner && !none ? SharingPermissions::Reader
                                                          : SharingPermissions::kMixed;
     values.removable = removable;
-    values.changeable = mayChangeRoleOfRow(row);
+    values.changeable = offersRowCommand(Commands::togglePermission, row);
     return values;
 }
 
@@ -346,6 +347,21 @@ bool TQSharingDetailsController::mayChangeRoleOfRow(int row) const
         return std::any_of(m_reloadRoles->cbegin(), m_reloadRoles->cend(),
                            [](const ItemRoles& item) { return item.rights.mayShare(); });
     return !changeableItemsOfRow(row).isEmpty();
+}
+
+bool TQSharingDetailsController::grantsRight(const CommandRight& declared, QObject*)
+{
+    if (!m_reloadRoles)
+        return DocumentCommandRights::grants(declared, m_items);
+    // While the rows reload, the user's standing on each document was read once.
+    bool some = false;
+    for (const ItemRoles& item : std::as_const(*m_reloadRoles)) {
+        if (DocumentCommandRights::allows(item.rights, declared.right))
+            some = true;
+        else if (declared.extent == CommandRight::EveryRecord)
+            return false;
+    }
+    return some;
 }
 
 bool TQSharingDetailsController::mayShareItems() const

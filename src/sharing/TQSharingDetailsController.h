@@ -51,6 +51,7 @@ public:
     // Some document lets the user change it: the change goes to those alone.
     bool mayChangeRoleOfRow(int row) const override;
     bool mayShareItems() const override;
+    bool grantsRight(const CommandRight& declared, QObject* item) override;
     void openInBrowser(QObject* sender) override;
     void share(QObject* sender) override;
 

@@ -1,6 +1,7 @@
 #include "sharing/TQSharingSettingsController.h"
 
 #include "actions/DocumentActions.h"
+#include "common/DocumentCommandRights.h"
 #include "controls/TQFloatingWindow.h"
 #include "model/FileEntryAbstract.h"
 #include "model/TQMOCMaster.h"
@@ -103,6 +104,7 @@ void TQSharingSettingsController::setItems(const SharingPermissions::Items& item
     view();
     if (items != m_items)
         m_items = items;
+    validateButtons();
     // The distinct stored values; a missing one is a value of its own.
     QList<QVariant> values;
     for (const auto& item : std::as_const(m_items)) {
@@ -139,16 +141,29 @@ bool TQSharingSettingsController::hasChoice() const
     return m_settings && m_settings->checkedId() >= 0;
 }
 
+bool TQSharingSettingsController::maySave() const
+{
+    // Only the owner decides who may share, as the command that opened the window declares.
+    return !m_items.isEmpty() &&
+           DocumentCommandRights::grants(QString(Commands::showSharingSettings), m_items);
+}
+
 void TQSharingSettingsController::validateButtons()
 {
-    // Nothing chosen (items that disagree) saves nothing: the user chooses first.
+    // Nothing chosen (items that disagree) saves nothing: the user chooses first. Where nothing may
+    // be saved, the choices only show the setting.
+    const bool saves = maySave();
+    if (m_writers && m_owner) {
+        m_writers->setEnabled(saves);
+        m_owner->setEnabled(saves);
+    }
     if (m_saveButton)
-        m_saveButton->setEnabled(hasChoice() && !m_items.isEmpty());
+        m_saveButton->setEnabled(hasChoice() && saves);
 }
 
 void TQSharingSettingsController::save(QObject*)
 {
-    if (!hasChoice())
+    if (!hasChoice() || !maySave())
         return;
     const bool flag = isWritersCanIvite();
     // The store first, so that the lists show the choice at once.

@@ -14,7 +14,8 @@ namespace tavrel {
 // The sharing settings of one document or several: whether writers may add people and change
 // permissions, or only the owner may. Items that disagree show no choice, and Save waits for one.
 // Saving writes the choice into the store and sends one request per item; a request that fails is
-// reported in the banner and its item gets its previous value back. Main thread only.
+// reported in the banner and its item gets its previous value back. Only the owner of every item may
+// save. Main thread only.
 class TQSharingSettingsController : public TQFloatingContentController, public IItemsView
 {
     Q_OBJECT
@@ -32,6 +33,8 @@ public:
     void setIsWritersCanIvite(bool writersCanInvite);
     // Whether a row is chosen.
     bool hasChoice() const;
+    // Whether Save may send: the user owns every item.
+    bool maySave() const;
 
     QRadioButton* writersRow() const { return m_writers; }
     QRadioButton* ownerRow() const { return m_owner; }

@@ -6,6 +6,7 @@
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/OnlineFlag.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -69,6 +70,9 @@ QWidget* TQViewController::view()
 {
     if (!m_view) {
         m_view = loadView();
+        // Commands that act online only, and the controls in the view, follow the connection.
+        ControlServicesFeed::followConnection(m_view);
+        connect(OnlineFlag::of(m_view), &OnlineFlag::onlineChanged, this, [this] { validateButtons(); });
         awakeFromNib();
     }
     return m_view;

@@ -233,11 +233,11 @@ class Target : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
-    void rename(QObject*) {}
+    void retitle(QObject*) {}
     const CommandTable& commandTable() const override
     {
         static const CommandTable table =
-            CommandTableOf<Target>().on(QLatin1String("rename:"), &Target::rename);
+            CommandTableOf<Target>().on(QLatin1String("retitle:"), &Target::retitle);
         return table;
     }
 };
@@ -260,7 +260,7 @@ TEST(Buttonbar, ButtonsFollowTheResponderChainOfTheBarsWindow)
     CellButton* share = button(QStringLiteral("share:"), nullptr);
     CellButton* star = button(QStringLiteral("star:"), nullptr);
     CellButton* nobody = button(QStringLiteral("publish:"), nullptr);
-    CellButton* targeted = button(QStringLiteral("rename:"), &target);
+    CellButton* targeted = button(QStringLiteral("retitle:"), &target);
     CellButton* wrongTarget = button(QStringLiteral("share:"), &target);
     bar->setButtons({share, star, nobody, targeted, wrongTarget});
     ASSERT_TRUE(test::showAndExpose(&window));

@@ -59,17 +59,18 @@ TEST(InvertedPopupCell, AHoveredButPressedPopupShowsItsRegularBackground)
     EXPECT_EQ(background(), QColor(Qt::darkGray));
 }
 
-// Answers the items' command, enabling all but the one named "no".
+// Answers the items' command (one that needs no right over records), enabling all but the one named
+// "no".
 class Validator : public QObject, public CommandResponder
 {
     Q_OBJECT
 public:
-    void togglePermission(QObject*) {}
+    void changeSortDescriptor(QObject*) {}
     bool allows(QObject* item) { return item->objectName() != QLatin1String("no"); }
     const CommandTable& commandTable() const override
     {
         static const CommandTable table = CommandTableOf<Validator>().on(
-            Commands::togglePermission, &Validator::togglePermission, &Validator::allows);
+            Commands::changeSortDescriptor, &Validator::changeSortDescriptor, &Validator::allows);
         return table;
     }
 };
@@ -84,7 +85,7 @@ TEST(NormalPulldownCell, OpeningTheMenuEnablesEachItemAfterTheFirstByItsTarget)
     const auto item = [&](const char* name, QObject* target) {
         QAction* action = addItem(menu, QString::fromLatin1(name));
         action->setObjectName(QString::fromLatin1(name));
-        UserInterfaceItem::setCommand(action, Commands::togglePermission);
+        UserInterfaceItem::setCommand(action, Commands::changeSortDescriptor);
         UserInterfaceItem::setTarget(action, target);
         return action;
     };

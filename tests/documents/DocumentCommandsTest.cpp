@@ -968,9 +968,10 @@ TEST_F(DocumentCommandsTest, ValidationFollowsTheItemsOfEachSelection)
     const Row rows[] = {
         // selections:       none   alpha  several box    shared beta
         {"editEntity:", 0, {false, true, false, false, true, true}, {}},
+        // The star sends at once: offline it is titled but not offered.
         {"toggleStarState:",
          0,
-         {true, true, true, true, true, true},
+         {false, false, false, false, false, false},
          {removeStar, add, add, add, add, removeStar}},
         {"toggleViewedState:",
          0,
@@ -1016,10 +1017,14 @@ TEST_F(DocumentCommandsTest, ValidationFollowsTheItemsOfEachSelection)
             }
         }
     }
-    // The browser entry follows the connection.
+    // The browser entry and the star follow the connection.
     online(true);
     auto browser = menuItem(QStringLiteral("openInBrowser:"), TQAllItemsController::kOpenInBrowserTag);
     EXPECT_TRUE(ResponderChain::validate(UserInterfaceItem::command(browser.get()), browser.get(),
+                                         list->documentCommands()));
+    select({alpha});
+    auto star = menuItem(QStringLiteral("toggleStarState:"));
+    EXPECT_TRUE(ResponderChain::validate(UserInterfaceItem::command(star.get()), star.get(),
                                          list->documentCommands()));
 }
 

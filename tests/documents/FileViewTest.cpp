@@ -751,7 +751,11 @@ TEST_F(FileViewTest, DeleteActsOnTheRecordWhereverTheFocusIsFromTheMomentTheView
         stack.popToRootController();
     }
 
-    // Each stop of the Tab key in the view, walked by the key from the preview round to it again.
+    // Each stop of the Tab key in the view, walked by the key from the preview round to it again. The
+    // star takes the focus while it may be used: online.
+    ConnectionStatus* connection = ApplicationServices::instance()->connectionStatus();
+    connection->setOnline(true);
+    const auto offline = qScopeGuard([connection] { connection->setOnline(false); });
     TQFileViewController* view = open(0);
     QWidget* preview = qobject_cast<TQFilePreviewController*>(view->tabController(0))->previewHolder();
     ASSERT_TRUE(test::waitUntil([&] { return preview->hasFocus(); }));

@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMutex>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -162,6 +163,32 @@ TEST_F(PreviewTabTest, ATabInstalledBeforeItIsShownDrawsOnceShownAtItsSize)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_thumbnailer.asked(), QList<QSize>{QSize(390, 290)});
     EXPECT_FALSE(m_preview->preview().isNull());
+}
+
+TEST_F(PreviewTabTest, APictureDrawnAfterTheTabsViewWentIsDropped)
+{
+    // The picture is drawn on a thread of its own, which goes on while the tab's view goes with its
+    // window; its answer then finds no view, and nothing is drawn.
+    cache(QStringLiteral("Alpha"));
+    auto started = std::make_shared<QSemaphore>();
+    auto finish = std::make_shared<QSemaphore>();
+    m_preview = std::make_unique<TQFilePreviewController>();
+    m_preview->setThumbnailer([started, finish](const QString&, const QSize& size) {
+        started->release();
+        finish->acquire();
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        return picture;
+    });
+    m_preview->setItem(record(QStringLiteral("Alpha")));
+    m_preview->view()->resize(400, 300);
+    ASSERT_TRUE(test::showAndExpose(m_preview->view()));
+    m_preview->viewDidInstall();
+    ASSERT_TRUE(test::waitUntil([&] { return started->available() > 0; }));
+    delete m_preview->view();
+    finish->release();
+    EXPECT_TRUE(test::waitUntil([&] { return !m_preview->isProcessed(); }));
+    QCoreApplication::processEvents();
 }
 
 TEST_F(PreviewTabTest, AFailedDownloadStopsTheSpinnerAndTheNextRefreshAsksAgain)

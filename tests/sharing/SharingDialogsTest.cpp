@@ -179,15 +179,33 @@ TEST_F(SharingDialogsTest, ShareWithKeepsTextThatNamesNobodyAndSendsNothing)
 
 TEST_F(SharingDialogsTest, ARefusedShareReachesTheBanner)
 {
-    // The user only views "readonly": the service refuses.
-    TQShareWithController* dialog = shareWith({QStringLiteral("document:readonly")});
+    // The user only views "readonly": Share is not offered, and nothing goes even when asked.
+    TQShareWithController* readonly = shareWith({QStringLiteral("document:readonly")});
+    show(readonly);
+    QTest::keyClicks(readonly->contacts()->editor(), QStringLiteral("zoe@tavrel.test"));
+    EXPECT_FALSE(readonly->shareButton()->isEnabled());
+    {
+        ActionRequests::Recorder requests;
+        readonly->share(nullptr);
+        EXPECT_TRUE(requests.requests.isEmpty());
+    }
+
+    // A share the service refuses all the same reaches the banner.
+    localservice::Fault refuse;
+    refuse.kind = localservice::Fault::Status;
+    refuse.pathPattern = QStringLiteral("gamma");
+    refuse.method = QStringLiteral("POST");
+    refuse.status = 403;
+    refuse.count = 5;
+    m_account.service.addFault(refuse);
+    TQShareWithController* dialog = shareWith({QStringLiteral("document:gamma")});
     show(dialog);
     type(dialog->contacts(), QStringLiteral("zoe@tavrel.test"));
+    EXPECT_TRUE(dialog->shareButton()->isEnabled());
     dialog->share(nullptr);
     ASSERT_TRUE(waitForError());
     EXPECT_FALSE(m_banner.errors.first().isNull());
-    EXPECT_TRUE(
-        serviceRole(QStringLiteral("document:readonly"), QStringLiteral("zoe@tavrel.test")).isEmpty());
+    EXPECT_TRUE(serviceRole(QStringLiteral("document:gamma"), QStringLiteral("zoe@tavrel.test")).isEmpty());
 }
 
 TEST_F(SharingDialogsTest, ShareOnlyModeEmptiesTheFieldForTheNextPeople)
@@ -368,25 +386,69 @@ TEST_F(SharingDialogsTest, SharingSettingsWaitForAChoiceThenSendOneRequestPerIte
 
 TEST_F(SharingDialogsTest, SharingSettingsTellARefusalAndRestoreTheStoredValue)
 {
-    auto shared = entry(QStringLiteral("document:shared"));
-    ASSERT_TRUE(shared->writersCanInvite());
+    auto alpha = entry(QStringLiteral("document:alpha"));
+    alpha->setWritersCanInvite(true);
     localservice::Fault refuse;
     refuse.kind = localservice::Fault::Status;
-    refuse.pathPattern = QStringLiteral("shared");
+    refuse.pathPattern = QStringLiteral("alpha");
     refuse.method = QStringLiteral("PUT");
     refuse.status = 403;
     refuse.count = 5;
     m_account.service.addFault(refuse);
     auto* settings = new TQSharingSettingsController;
-    settings->setItems(SharingPermissions::Items{shared});
+    settings->setItems(SharingPermissions::Items{alpha});
     EXPECT_TRUE(settings->isWritersCanIvite());
     show(settings);
     settings->setIsWritersCanIvite(false);
     settings->save(nullptr);
-    EXPECT_FALSE(shared->writersCanInvite());
+    EXPECT_FALSE(alpha->writersCanInvite());
     ASSERT_TRUE(waitForError());
-    EXPECT_TRUE(test::waitUntil([&] { return shared->writersCanInvite(); }, 5000))
+    EXPECT_TRUE(test::waitUntil([&] { return alpha->writersCanInvite(); }, 5000))
         << "the stored value is back";
+}
+
+// Only the owner decides whether writers may share: for anyone else the window shows the setting,
+// and neither its choices nor Save can send what the service would refuse.
+TEST_F(SharingDialogsTest, SharingSettingsSaveOnlyForTheOwnerOfEveryItem)
+{
+    const struct
+    {
+        const char* name;
+        QStringList ids;
+        bool saves;
+    } cases[] = {
+        {"the user's own", {QStringLiteral("document:alpha")}, true},
+        {"a writer whose writers may invite", {QStringLiteral("document:shared")}, false},
+        {"a reader", {QStringLiteral("document:readonly")}, false},
+        {"the user's own beside another's",
+         {QStringLiteral("document:alpha"), QStringLiteral("document:shared")},
+         false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        SharingPermissions::Items items;
+        for (const QString& id : each.ids)
+            items.append(entry(id));
+        auto* settings = new TQSharingSettingsController;
+        settings->setItems(items);
+        QPointer<QWidget> window = show(settings);
+        QTest::mouseClick(settings->ownerRow(), Qt::LeftButton);
+        QTest::mouseClick(settings->writersRow(), Qt::LeftButton);
+        EXPECT_EQ(settings->writersRow()->isEnabled(), each.saves);
+        EXPECT_EQ(settings->saveButton()->isEnabled(), each.saves);
+        const int before = m_account.service.refusedRequests();
+        QTest::mouseClick(settings->saveButton(), Qt::LeftButton);
+        if (each.saves) {
+            EXPECT_TRUE(test::waitUntil([&] { return changingRequests().size() == 1; }, 20000));
+        } else {
+            EXPECT_TRUE(changingRequests().isEmpty()) << changingRequests().join(u'\n').toStdString();
+            if (window)
+                window->close();
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return !window; }, 5000));
+        EXPECT_EQ(m_account.service.refusedRequests(), before);
+        m_account.service.clearJournal();
+    }
 }
 
 TEST_F(SharingDialogsTest, ItemsThatAgreeOpenWithTheirSetting)

@@ -1,5 +1,7 @@
 #include "platform/ui/CommandTable.h"
 
+#include "platform/ui/CommandRight.h"
+
 #include <algorithm>
 
 namespace tavrel {
@@ -22,10 +24,14 @@ bool CommandTable::validate(const QString& command, QObject* self, QObject* item
     const Entry* entry = find(command);
     if (!entry)
         return false;
+    // What the command needs wherever it is answered: no table can leave it out. The table's own
+    // validation still runs, as it titles the item ("Add Star") and fills its submenus.
+    const bool declared = CommandRight::of(command).isMetBy(self, item);
     for (const Validator& guard : m_guards)
         if (!guard(self, item))
             return false;
-    return !entry->validator || entry->validator(self, item);
+    const bool allowed = !entry->validator || entry->validator(self, item);
+    return declared && allowed;
 }
 
 bool CommandTable::perform(const QString& command, QObject* self, QObject* sender) const

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <concepts>
 #include <functional>
 #include <utility>
@@ -33,8 +34,9 @@ public:
     bool contains(const QString& command) const { return find(command) != nullptr; }
     QStringList commands() const;
 
-    // Whether an item sending the command to the object is enabled: the table's guards, then the
-    // entry's validator. False for a command the table does not hold.
+    // Whether an item sending the command to the object is enabled: what the command declares it needs
+    // (CommandRight), the table's guards, then the entry's validator. False for a command the table
+    // does not hold.
     bool validate(const QString& command, QObject* self, QObject* item) const;
     // Runs the command's handler; false for a command the table does not hold.
     bool perform(const QString& command, QObject* self, QObject* sender) const;
@@ -45,8 +47,9 @@ protected:
     QList<Validator> m_guards;
 };
 
-// Builds the table of class T, starting from its base class's table: an entry named again replaces
-// the inherited one. Handlers and validators are member functions of T (or of its bases) taking the
+// Builds the table of class T, starting from its base class's table: an entry named again takes the
+// new handler and narrows the inherited validator, so that a subclass never offers a command where its
+// base would not. Handlers and validators are member functions of T (or of its bases) taking the
 // sender, or callables taking (T&, QObject*):
 //
 //     static const CommandTable table = CommandTableOf<TQFoo>(TQBase::commands())
@@ -58,10 +61,14 @@ public:
     CommandTableOf() = default;
     explicit CommandTableOf(const CommandTable& base) : CommandTable(base) {}
 
+    // A command of this class. Named again, an inherited command takes this class's handler and
+    // keeps what enabled it: the validator given only narrows the inherited one, never replaces it.
     template <class H>
     requires std::invocable<H, T&, QObject*> CommandTableOf& on(QLatin1String command, H handler)
     {
-        m_entries.insert(QString(command), Entry{wrapHandler(std::move(handler)), {}});
+        const auto inherited = m_entries.constFind(QString(command));
+        Validator kept = inherited != m_entries.constEnd() ? inherited->validator : Validator();
+        m_entries.insert(QString(command), Entry{wrapHandler(std::move(handler)), std::move(kept)});
         return *this;
     }
 
@@ -69,20 +76,8 @@ public:
     requires std::invocable<H, T&, QObject*> && std::predicate<V, T&, QObject*> CommandTableOf&
     on(QLatin1String command, H handler, V validator)
     {
-        m_entries.insert(QString(command),
-                         Entry{wrapHandler(std::move(handler)), wrapValidator(std::move(validator))});
-        return *this;
-    }
-
-    // Gives an inherited command the validator of this class (the handler stays).
-    template <class V>
-    requires std::predicate<V, T&, QObject*> CommandTableOf& validate(QLatin1String command, V validator)
-    {
-        auto it = m_entries.find(QString(command));
-        Q_ASSERT_X(it != m_entries.end(), "CommandTableOf::validate", "the command has no handler");
-        if (it != m_entries.end())
-            it->validator = wrapValidator(std::move(validator));
-        return *this;
+        on(command, std::move(handler));
+        return also(command, std::move(validator));
     }
 
     // Adds a condition to an inherited command: the base's validator first, then this one (a

@@ -1,7 +1,9 @@
 #include "platform/ui/ResponderChain.h"
 
+#include "platform/ui/CommandRight.h"
 #include "platform/ui/CommandTable.h"
 #include "platform/ui/CommandValidation.h"
+#include "platform/ui/OnlineFlag.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "support/ui/WidgetTesting.h"
@@ -35,10 +37,15 @@ public:
     }
 };
 
-class ViewController : public QObject, public CommandResponder
+// It holds the records its commands act on (they give every right), online.
+class ViewController : public QObject, public CommandResponder, public CommandRightsSource
 {
     Q_OBJECT
 public:
+    ViewController() { OnlineFlag::of(&view)->setOnline(true); }
+    bool grantsRight(const CommandRight&, QObject*) override { return true; }
+    const QWidget* onlineView() override { return &view; }
+    QWidget view;
     bool allowDelete = false;
     bool starred = true;
     void share(QObject* sender) { g_received << QStringLiteral("view share ") + sender->objectName(); }
