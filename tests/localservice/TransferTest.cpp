@@ -503,6 +503,9 @@ TEST_F(TransferTest, TwoLargeUploadsWrittenInTurnsBothArriveWhileMemoryStaysBoun
     // The last chunk makes a 150 MiB document; on a loaded machine that takes longer than an answer
     // the other tests wait for.
     m_client->set_read_timeout(120);
+    // Each chunk on a connection of its own, as the program sends them; a kept connection could also
+    // be closed by the service, idle while the next chunk is made, just as the chunk goes out.
+    m_client->set_keep_alive(false);
     struct Upload
     {
         std::string session;
@@ -532,7 +535,7 @@ TEST_F(TransferTest, TwoLargeUploadsWrittenInTurnsBothArriveWhileMemoryStaysBoun
     while (uploads[1].next + kChunk < kTotal) { // all but the last chunk of each
         for (int which : {0, 1}) {
             auto r = sendChunk(which);
-            ASSERT_TRUE(r) << "upload " << which;
+            ASSERT_TRUE(r) << "upload " << which << ": " << httplib::to_string(r.error());
             ASSERT_EQ(r->status, 308)
                 << "upload " << which << " to " << uploads[which].next << ": " << r->body;
         }
@@ -553,7 +556,7 @@ TEST_F(TransferTest, TwoLargeUploadsWrittenInTurnsBothArriveWhileMemoryStaysBoun
 
     for (int which : {0, 1}) {
         auto done = sendChunk(which);
-        ASSERT_TRUE(done) << "upload " << which;
+        ASSERT_TRUE(done) << "upload " << which << ": " << httplib::to_string(done.error());
         ASSERT_EQ(done->status, 201) << "upload " << which << ": " << done->body.substr(0, 300);
         const QString rid = QString::fromUtf8(parse(done->body).child("entry").child_value("gd:resourceId"));
         const QByteArray content = m_service.document(rid).content;
