@@ -160,7 +160,7 @@ Error sayWhoMay(const ActionRequests::Request& request, const Error& error)
         return upload;
     }
     const RequestRemainder remainder = RequestRemainder::remainderOf(error);
-    return Error::errorWithError(
+    return RequestRemainder::withCauseSaid(
         error, StringTable::text(remainder.isEmpty() ? refusalKey(request.action, request.parameters)
                                                      : refusalKey(remainder.action, remainder.parameters)));
 }
