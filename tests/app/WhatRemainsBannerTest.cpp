@@ -477,8 +477,9 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              ask(DocumentActions::untrashAndStar({}, records({ra, rb}), true));
          },
-         StringTable::format(QStringLiteral("FailedUntrashDocuments"), items(2)) + QStringLiteral(": ") +
-             unexpected,
+         // The first is restored: only the second is said as not restored.
+         StringTable::format(QStringLiteral("FailedUntrashDocuments"), item(QStringLiteral("Star Back B"))) +
+             QStringLiteral(": ") + unexpected,
          [&] {
              EXPECT_FALSE(labelled(ra, QStringLiteral("trashed")));
              EXPECT_FALSE(labelled(ra, QStringLiteral("starred")));
@@ -524,8 +525,9 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              ask(DocumentActions::setPermissions({}, records({pa, pb}), {writer}));
          },
-         StringTable::format(QStringLiteral("FailedSetPermissions"), items(2)) + QStringLiteral(": ") +
-             unexpected,
+         // The first is shared: only the second is said as not shared.
+         StringTable::format(QStringLiteral("FailedSetPermissions"), item(QStringLiteral("Share B"))) +
+             QStringLiteral(": ") + unexpected,
          [&] {
              EXPECT_TRUE(accessList(pa).contains(QStringLiteral("pat@example.org=writer")));
              EXPECT_FALSE(accessList(pb).contains(QStringLiteral("pat@example.org=writer")));
@@ -676,7 +678,8 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              ask(DocumentActions::trash({}, records({xa, xb})));
          },
-         StringTable::format(QStringLiteral("FailedReadBack"), items(2)) + QStringLiteral(": "),
+         StringTable::format(QStringLiteral("FailedReadBackItems"), items(2)) + QStringLiteral(": ") +
+             unexpected,
          [&] {
              EXPECT_TRUE(labelled(xa, QStringLiteral("trashed")));
              EXPECT_TRUE(labelled(xb, QStringLiteral("trashed")));
@@ -697,7 +700,8 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              ask(DocumentActions::star({}, records({ya, yb}), true));
          },
-         StringTable::format(QStringLiteral("FailedReadBack"), items(2)) + QStringLiteral(": "),
+         StringTable::format(QStringLiteral("FailedReadBackItems"), items(2)) + QStringLiteral(": ") +
+             unexpected,
          [&] {
              EXPECT_TRUE(labelled(ya, QStringLiteral("starred")));
              EXPECT_TRUE(labelled(yb, QStringLiteral("starred")));
