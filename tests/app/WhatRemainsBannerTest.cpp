@@ -731,8 +731,6 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
         ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(row.said); }, 5000))
             << banner->plainText().toStdString() << "\nexpected: " << row.said.toStdString();
         const QString shown = banner->plainText();
-        if (qEnvironmentVariableIsSet("SHOW_WORDS"))
-            qWarning("WORDS %s: %s", row.name, qPrintable(shown));
         EXPECT_TRUE(shown.contains(retry)) << shown.toStdString();
         row.afterFailure();
 
