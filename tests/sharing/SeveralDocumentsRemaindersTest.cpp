@@ -1,4 +1,5 @@
 #include "SharingDialogsFixture.h"
+#include "controls/BasicPopUpButton.h"
 #include "controls/TQContactTableCell.h"
 #include "controls/TQDynamicTableView.h"
 #include "model/Mail.h"
@@ -13,6 +14,8 @@
 #include "window/ActionError.h"
 #include "window/ActionRequests.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -60,7 +63,7 @@ public:
     QList<quint64> numbers;
 };
 
-class SeveralDocumentsRemovalTest : public test::SharingDialogsFixture
+class SeveralDocumentsRemaindersTest : public test::SharingDialogsFixture
 {
 protected:
     const char* seed() const override { return kSeed; }
@@ -75,13 +78,6 @@ protected:
         delete m_shown;
         SharingDialogsFixture::TearDown();
     }
-    int removalsOf(const QString& resourceId) const
-    {
-        return int(changingRequests()
-                       .filter(QStringLiteral("DELETE"))
-                       .filter(resourceId + QStringLiteral("/acl/"))
-                       .size());
-    }
     void settle(const TQViewController* view)
     {
         TQQueueManager* queue = m_account.session->queueManager();
@@ -94,6 +90,34 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // "Sharing of N items" for the documents, shown, with Ivy's row in it.
+    TQSharingDetailsController* detailsOf(const QStringList& documents)
+    {
+        auto* details = new TQSharingDetailsController;
+        SharingPermissions::Items items;
+        for (const QString& id : documents)
+            items.append(entry(id));
+        details->setItems(items);
+        m_shown = details->view();
+        m_shown->resize(560, 520);
+        EXPECT_TRUE(test::showAndExpose(m_shown));
+        details->viewDidInstall();
+        EXPECT_TRUE(test::waitUntil([&] { return rowOfIvy(details) >= 0; }, 5000));
+        return details;
+    }
+    static int rowOfIvy(const TQSharingDetailsController* details)
+    {
+        const auto rows = details->container();
+        for (int at = 0; at < rows.size(); ++at)
+            if (!rows.at(at).isLink() && rows.at(at).person && rows.at(at).person->address() == kIvy)
+                return at;
+        return -1;
+    }
+    int changesOf(const QString& method, const QString& path) const
+    {
+        return int(changingRequests().filter(method + QLatin1Char(' ')).filter(path).size());
+    }
+
     FailedRequests m_failures;
     QPointer<QWidget> m_shown;
 };
@@ -101,29 +125,13 @@ protected:
 // "Sharing of 3 items": a person who reads all three is removed by a click on the row's remove button,
 // and the removal from the second fails. The words name the two documents left; Try Again removes the
 // person from those two only, and afterwards nobody is removed twice.
-TEST_F(SeveralDocumentsRemovalTest, APersonRemovedFromThreeWithTheSecondFailingIsRemovedOnceFromEach)
+TEST_F(SeveralDocumentsRemaindersTest, APersonRemovedFromThreeWithTheSecondFailingIsRemovedOnceFromEach)
 {
     const QStringList documents{QStringLiteral("document:one"), QStringLiteral("document:two"),
                                 QStringLiteral("document:three")};
-    auto* details = new TQSharingDetailsController;
-    SharingPermissions::Items items;
-    for (const QString& id : documents)
-        items.append(entry(id));
-    details->setItems(items);
-    m_shown = details->view();
-    m_shown->resize(560, 520);
-    ASSERT_TRUE(test::showAndExpose(m_shown));
-    details->viewDidInstall();
-    int row = -1;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            const auto rows = details->container();
-            for (int at = 0; at < rows.size(); ++at)
-                if (!rows.at(at).isLink() && rows.at(at).person && rows.at(at).person->address() == kIvy)
-                    row = at;
-            return row >= 0;
-        },
-        5000));
+    TQSharingDetailsController* details = detailsOf(documents);
+    const int row = rowOfIvy(details);
+    ASSERT_GE(row, 0);
 
     localservice::Fault fault{localservice::Fault::Status, QStringLiteral("DELETE"),
                               QStringLiteral("document:two/acl/"), 100000, 500};
@@ -151,13 +159,63 @@ TEST_F(SeveralDocumentsRemovalTest, APersonRemovedFromThreeWithTheSecondFailingI
     ASSERT_TRUE(ActionRequests::retry(m_failures.numbers.constFirst()));
     settle(details);
     EXPECT_TRUE(test::waitUntil([&] { return serviceRole(documents.at(2), kIvy).isEmpty(); }, 20000));
-    EXPECT_EQ(removalsOf(documents.at(0)), 0);
-    EXPECT_EQ(removalsOf(documents.at(1)), 1);
-    EXPECT_EQ(removalsOf(documents.at(2)), 1);
+    EXPECT_EQ(changesOf(QStringLiteral("DELETE"), documents.at(0) + QStringLiteral("/acl/")), 0);
+    EXPECT_EQ(changesOf(QStringLiteral("DELETE"), documents.at(1) + QStringLiteral("/acl/")), 1);
+    EXPECT_EQ(changesOf(QStringLiteral("DELETE"), documents.at(2) + QStringLiteral("/acl/")), 1);
     EXPECT_EQ(m_failures.words.size(), 1) << m_failures.words.join(u'\n').toStdString();
     for (const QString& id : documents) {
         EXPECT_TRUE(serviceRole(id, kIvy).isEmpty()) << id.toStdString();
         EXPECT_FALSE(serviceRole(id, QStringLiteral("jack@tavrel.test")).isEmpty()) << id.toStdString();
+    }
+}
+
+// "Sharing of 3 items": Ivy's role changed from her row's pull-down to "Can edit", the change on the
+// second document failing. The words name the two documents left; Try Again changes the role on those two
+// only.
+TEST_F(SeveralDocumentsRemaindersTest, ARoleChangedOnThreeWithTheSecondFailingIsSentOnceToEach)
+{
+    const QStringList documents{QStringLiteral("document:one"), QStringLiteral("document:two"),
+                                QStringLiteral("document:three")};
+    TQSharingDetailsController* details = detailsOf(documents);
+    ASSERT_GE(rowOfIvy(details), 0);
+    m_account.service.addFault({localservice::Fault::Status, QStringLiteral("POST"),
+                                QStringLiteral("document:two/acl/batch"), 100000, 500});
+    m_account.service.clearJournal();
+    TQDynamicTableView* table = details->dynamicTable();
+    test::enterWidget(table->viewport(), QPoint(5, 5));
+    BasicPopUpButton* pulldown = details->roleControlOfRow(rowOfIvy(details));
+    ASSERT_TRUE(pulldown);
+    ASSERT_TRUE(pulldown->isEnabled());
+    QTest::mouseClick(pulldown, Qt::LeftButton, {}, pulldown->rect().center());
+    QMenu* menu = pulldown->menu();
+    ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }, 5000));
+    QAction* canEdit = menu->actions().at(2);
+    ASSERT_EQ(canEdit->text(), StringTable::text(QStringLiteral("CanEdit")));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(canEdit).center());
+    settle(details);
+    ASSERT_TRUE(test::waitUntil([&] { return !m_failures.words.isEmpty(); }, 20000));
+    EXPECT_EQ(m_failures.words.constFirst(),
+              StringTable::format(QStringLiteral("FailedSetPermissions"),
+                                  StringTable::format(QStringLiteral("SharingNItems"), 2)));
+    EXPECT_EQ(serviceRole(documents.at(0), kIvy), QStringLiteral("writer"));
+    EXPECT_EQ(serviceRole(documents.at(1), kIvy), QStringLiteral("reader"));
+    EXPECT_EQ(serviceRole(documents.at(2), kIvy), QStringLiteral("reader"));
+    test::leaveWidget(table->viewport());
+
+    m_account.service.clearFaults();
+    m_account.service.clearJournal();
+    ASSERT_TRUE(ActionRequests::retry(m_failures.numbers.constFirst()));
+    settle(details);
+    EXPECT_TRUE(test::waitUntil([&] { return serviceRole(documents.at(2), kIvy) == QLatin1String("writer"); },
+                                20000));
+    EXPECT_EQ(changesOf(QStringLiteral("POST"), documents.at(0) + QStringLiteral("/acl/batch")), 0);
+    EXPECT_EQ(changesOf(QStringLiteral("POST"), documents.at(1) + QStringLiteral("/acl/batch")), 1);
+    EXPECT_EQ(changesOf(QStringLiteral("POST"), documents.at(2) + QStringLiteral("/acl/batch")), 1);
+    EXPECT_EQ(m_failures.words.size(), 1) << m_failures.words.join(u'\n').toStdString();
+    for (const QString& id : documents) {
+        EXPECT_EQ(serviceRole(id, kIvy), QStringLiteral("writer")) << id.toStdString();
+        EXPECT_EQ(serviceRole(id, QStringLiteral("jack@tavrel.test")), QStringLiteral("reader"))
+            << id.toStdString();
     }
 }
 
