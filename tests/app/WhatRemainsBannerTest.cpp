@@ -689,6 +689,7 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
              // One request: the re-read. Nothing is trashed again.
              const auto batches = sent(QStringLiteral("POST"), batch);
              ASSERT_EQ(batches.size(), 1);
+             EXPECT_TRUE(batches.first().body.contains("operation type=\"query\""));
              EXPECT_FALSE(batches.first().body.contains("operation type=\"delete\""));
          },
          [&] {
@@ -710,6 +711,7 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              const auto batches = sent(QStringLiteral("POST"), batch);
              ASSERT_EQ(batches.size(), 1);
+             EXPECT_TRUE(batches.first().body.contains("operation type=\"query\""));
              EXPECT_FALSE(batches.first().body.contains("operation type=\"update\""));
          },
          [&] {
