@@ -168,9 +168,6 @@ Error TQdmhUploadFilesOperation::saidWithParts(const Error& error) const
     QList<QUrl> gone = m_missing;
     gone.removeAll(failed);
     QStringList words;
-    // The banner names the file that failed before these words: its cause does not name it again.
-    if (!failed.isEmpty())
-        words << TransferSupport::causeAfterName(error, QFileInfo(failed.toLocalFile()).fileName());
     if (!notTried.isEmpty())
         words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesNotTried"))
                      .arg(namesOf(notTried));
@@ -185,7 +182,13 @@ Error TQdmhUploadFilesOperation::saidWithParts(const Error& error) const
                      m_linksNotFollowed.size() == 1 ? QStringLiteral("UploadLinkToFolderNotFollowed")
                                                     : QStringLiteral("UploadLinksToFoldersNotFollowed"))
                      .arg(namesOf(m_linksNotFollowed));
+    const QString others = words.join(QLatin1Char(' '));
+    // The banner names the file that failed before these words: its cause does not name it again.
+    if (!failed.isEmpty())
+        words.prepend(TransferSupport::causeAfterName(error, QFileInfo(failed.toLocalFile()).fileName()));
     told.setUserInfoValue(Error::kLocalizedDescriptionKey, words.join(QLatin1Char(' ')));
+    if (!failed.isEmpty() && !others.isEmpty())
+        told.setUserInfoValue(RequestRemainder::kOtherPartsKey, others);
     return told;
 }
 

@@ -67,6 +67,17 @@ Error RequestRemainder::withFailedWhat(Error error, const QString& words)
     return error;
 }
 
+QString RequestRemainder::otherPartsOf(const Error& error)
+{
+    return error.userInfo().value(kOtherPartsKey).toString();
+}
+
+Error RequestRemainder::withCauseSaid(const Error& error, const QString& cause)
+{
+    const QString others = otherPartsOf(error);
+    return Error::errorWithError(error, others.isEmpty() ? cause : cause + QLatin1Char(' ') + others);
+}
+
 bool RequestRemainder::containsRecord(const QVariantList& records, const QVariant& record)
 {
     const ManagedObjectPtr wanted = record.value<ManagedObjectPtr>();

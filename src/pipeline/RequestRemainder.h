@@ -22,6 +22,9 @@ public:
     static inline const QString kRemainderKey = QStringLiteral("requestRemainder");
     static inline const QString kDoneKey = QStringLiteral("requestDone");
     static inline const QString kFailedWhatKey = QStringLiteral("requestFailedWhat");
+    // Words after the cause that tell the fate of the request's other parts (what was not tried, what
+    // arrived): they stand whatever the cause is said as.
+    static inline const QString kOtherPartsKey = QStringLiteral("requestOtherParts");
     // A parameter of a remainder: the records whose change the service made already, for which only
     // what follows the change (reading them back) is left.
     static inline const QString kChangeMadeKey = QStringLiteral("changeMade");
@@ -48,6 +51,9 @@ public:
 
     static Error withRemainder(Error error, const RequestRemainder& remainder, const QVariantList& done = {});
     static Error withFailedWhat(Error error, const QString& words);
+    static QString otherPartsOf(const Error& error);
+    // The error whose cause is said in other words, followed by the words of its other parts.
+    static Error withCauseSaid(const Error& error, const QString& cause);
 
     // Whether the records (record values) hold this one, by its object id: contexts differ.
     static bool containsRecord(const QVariantList& records, const QVariant& record);

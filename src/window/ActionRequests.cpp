@@ -160,7 +160,7 @@ Error sayWhoMay(const ActionRequests::Request& request, const Error& error)
         return upload;
     }
     const RequestRemainder remainder = RequestRemainder::remainderOf(error);
-    return Error::errorWithError(
+    return RequestRemainder::withCauseSaid(
         error, StringTable::text(remainder.isEmpty() ? refusalKey(request.action, request.parameters)
                                                      : refusalKey(remainder.action, remainder.parameters)));
 }
@@ -327,9 +327,22 @@ QString ActionRequests::failureText(const Request& request, const Error& error)
     const RequestRemainder rest = RequestRemainder::remainderOf(error);
     if (rest.isEmpty())
         return failureText(request);
-    const Request remaining = remainingRequest(request, rest);
-    if (onlyReadBackRemains(rest))
-        return StringTable::format(QStringLiteral("FailedReadBack"), subjectOf(itemNames(rest.parameters)));
+    Request remaining = remainingRequest(request, rest);
+    if (onlyReadBackRemains(rest)) {
+        const QStringList names = itemNames(rest.parameters);
+        return StringTable::format(names.size() == 1 ? QStringLiteral("FailedReadBack")
+                                                     : QStringLiteral("FailedReadBackItems"),
+                                   subjectOf(names));
+    }
+    // Documents whose change was made, and which are only to be read back, did not fail: the words name
+    // the others.
+    const QVariantList made = RequestRemainder::changeMade(rest.parameters);
+    QVariantList unchanged;
+    for (const QVariant& record : remaining.parameters.value(TransferKeys::kDocumentEntities).toList())
+        if (!RequestRemainder::containsRecord(made, record))
+            unchanged.append(record);
+    if (!made.isEmpty())
+        remaining.parameters.insert(TransferKeys::kDocumentEntities, unchanged);
     return failureText(remaining);
 }
 

@@ -116,7 +116,8 @@ protected:
 
     // The person of the first row of All Contacts, onto whose role buttons the file is dropped, as
     // the desktop's file manager drops it.
-    QString dropOnPerson(const QString& path)
+    QString dropOnPerson(const QString& path) { return dropOnPerson(QStringList{path}); }
+    QString dropOnPerson(const QStringList& paths)
     {
         TQMainWindowController* window = mainWindow();
         window->navigationController()->popToRootController();
@@ -148,7 +149,10 @@ protected:
         TQDraggingMatrix* matrix = list->permissionFlyer();
         matrix->setGeometry(0, 0, 300, 48);
         QMimeData files;
-        DragBus::setFileURLs(&files, {QUrl::fromLocalFile(path)});
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        DragBus::setFileURLs(&files, urls);
         table->setDropRow(row);
         // The first role button: the person may edit.
         QDragEnterEvent enter(QPoint(50, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
@@ -162,7 +166,11 @@ protected:
     // pressed.
     bool shareWith(const QString& path, const QString& address)
     {
-        m_delegate->handleCommand(LaunchCommand(LaunchCommand::Verb::UploadAndShare, {path}));
+        return shareWith(QStringList{path}, address);
+    }
+    bool shareWith(const QStringList& paths, const QString& address)
+    {
+        m_delegate->handleCommand(LaunchCommand(LaunchCommand::Verb::UploadAndShare, paths));
         TokenField* field = nullptr;
         QPushButton* share = nullptr;
         waitUntil([&] {
@@ -293,6 +301,129 @@ TEST_F(UploadWithSharingBannerTest, AFailedSharingSaysTheFileArrivedAndTryAgainO
         ASSERT_EQ(there.size(), 1);
         EXPECT_EQ(m_account.service.document(there.first()).content, "bytes of " + name.toUtf8());
         EXPECT_EQ(accessList(there.first()).contains(expectedRule), offered);
+    }
+}
+
+// Three files uploaded with sharing, by a drop on a person and by Share With: the first arrives and is
+// shared, the second arrives and its sharing fails (500, or refused with 403). The banner says which
+// arrived unshared, which arrived, and which was not tried; after a 500, Try Again shares the second
+// and uploads and shares the third, and never sends a file twice. A refusal offers no Try Again.
+TEST_F(UploadWithSharingBannerTest, SeveralFilesWhoseSecondSharingFailsSayWhatArrivedAndWhatWasNotTried)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    auto* service = currentSession()->documentManager()->gdataManager()->service();
+    service->setServiceRetryBaseInterval(0.01);
+    service->setServiceMaxRetryInterval(0.02);
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+    const QString invited = QStringLiteral("invited@example.org");
+    const auto quoted = [](const QString& name) {
+        return StringTable::format(QStringLiteral("FailedItem"), name);
+    };
+
+    struct Row
+    {
+        const char* name;
+        Way way;
+        int status;
+    };
+    const Row rows[] = {
+        {"drop on a person, 500", Way::DropOnPerson, 500},
+        {"drop on a person, 403", Way::DropOnPerson, 403},
+        {"Share With, 500", Way::ShareWith, 500},
+        {"Share With, 403", Way::ShareWith, 403},
+    };
+    int round = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++round;
+        QStringList names;
+        QStringList paths;
+        for (const char* which : {"a", "b", "c"}) {
+            names << QStringLiteral("several-%1-%2.txt").arg(round).arg(QLatin1String(which));
+            paths << QDir(home().path()).filePath(names.last());
+            QFile file(paths.last());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("bytes of " + names.last().toUtf8());
+        }
+        m_account.service.clearFaults();
+        m_account.service.clearJournal();
+        // The first file's sharing passes; every try of the second's fails.
+        localservice::Fault fault{localservice::Fault::Status, QStringLiteral("POST"), kAccessListBatch,
+                                  100000, row.status};
+        fault.passFirst = 1;
+        m_account.service.addFault(fault);
+        banner->hideNotificationArea();
+        banner->setMessage(QStringLiteral("waiting"));
+
+        QString expectedRule;
+        if (row.way == Way::DropOnPerson) {
+            const QString address = dropOnPerson(paths);
+            ASSERT_FALSE(address.isEmpty());
+            expectedRule = address + QStringLiteral("=writer");
+        } else {
+            ASSERT_TRUE(shareWith(paths, invited));
+            expectedRule = invited + QStringLiteral("=writer");
+        }
+        const QString cause = StringTable::text(row.status == 403 ? QStringLiteral("RefusedSharingChange")
+                                                                  : QStringLiteral("UnexpectedError"));
+        const QString said =
+            StringTable::format(
+                QStringLiteral("ActionFailedWithCause"),
+                StringTable::format(QStringLiteral("UploadedButNotShared"), quoted(names.at(1))), cause) +
+            QLatin1Char(' ') +
+            StringTable::format(QStringLiteral("UploadFilesNotTried"), quoted(names.at(2))) +
+            QLatin1Char(' ') + StringTable::format(QStringLiteral("UploadFilesArrived"), quoted(names.at(0)));
+        ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(said); }, 30000))
+            << banner->plainText().toStdString() << "\nexpected: " << said.toStdString();
+        const QString shown = banner->plainText();
+        const bool offered = row.status != 403;
+        EXPECT_EQ(shown.contains(retry), offered) << shown.toStdString();
+        ASSERT_EQ(titled(names.at(0)).size(), 1);
+        ASSERT_EQ(titled(names.at(1)).size(), 1);
+        EXPECT_TRUE(titled(names.at(2)).isEmpty());
+        EXPECT_TRUE(accessList(titled(names.at(0)).first()).contains(expectedRule));
+        EXPECT_FALSE(accessList(titled(names.at(1)).first()).contains(expectedRule));
+        ASSERT_TRUE(waitUntil([] { return !TQProgressManager::progressManager()->hasActivity(); }, 10000));
+
+        m_account.service.clearFaults();
+        m_account.service.clearJournal();
+        if (offered) {
+            ASSERT_TRUE(clickBannerLink(banner, QStringLiteral("retryAction"))) << shown.toStdString();
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    const QStringList third = titled(names.at(2));
+                    return third.size() == 1 && accessList(third.first()).contains(expectedRule);
+                },
+                20000));
+            ASSERT_TRUE(
+                waitUntil([] { return !TQProgressManager::progressManager()->hasActivity(); }, 10000));
+            // One upload, of the third; the sharing of the second and the third.
+            EXPECT_EQ(requestsTo(QStringLiteral("POST"), kCreateSession), 1);
+            for (int i = 0; i < 3; ++i) {
+                const QString id = titled(names.at(i)).value(0).section(QLatin1Char(':'), 1);
+                EXPECT_EQ(requestsTo(QStringLiteral("POST"), id + kAccessListBatch), i == 0 ? 0 : 1) << i;
+            }
+            EXPECT_TRUE(
+                waitUntil([&] { return !banner->plainText().contains(retry) || !banner->isShown(); }, 5000))
+                << banner->plainText().toStdString();
+        }
+        // Each file once, whatever happened; shared as far as the service allowed.
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(names.at(i).toStdString());
+            const QStringList there = titled(names.at(i));
+            if (!offered && i == 2) {
+                EXPECT_TRUE(there.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(there.size(), 1);
+            EXPECT_EQ(m_account.service.document(there.first()).content, "bytes of " + names.at(i).toUtf8());
+            EXPECT_EQ(accessList(there.first()).contains(expectedRule), offered || i == 0);
+        }
     }
 }
 

@@ -3,9 +3,11 @@
 #include "actions/GDataDocumentManager.h"
 #include "app/RealMainWindowController.h"
 #include "chrome/TQFilteringViewController.h"
+#include "controls/TQTableView.h"
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
+#include "documents/TQAllItemsDragging.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermissionAdapter.h"
 #include "model/TQACLEntry.h"
@@ -14,7 +16,9 @@
 #include "platform/gdata/GDataServiceGoogleDocs.h"
 #include "platform/runtime/Timing.h"
 #include "platform/system/Paths.h"
+#include "platform/ui/DragBus.h"
 #include "platform/ui/StringTable.h"
+#include "progress/TQProgressManager.h"
 #include "session/TQSession.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
@@ -22,12 +26,15 @@
 #include "window/TQMainWindowController.h"
 #include "window/TQNotificationController.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QDropEvent>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
@@ -163,6 +170,30 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
         QObject::disconnect(connection);
     }
+    // The documents' rows dragged within the list and dropped on the collection's row.
+    void dropOnCollection(TQAllItemsController* list, const QStringList& documents, const QString& collection)
+    {
+        QList<int> rows;
+        for (const QString& id : documents)
+            rows << list->rowOfRecord(record(id).value<ManagedObjectPtr>());
+        std::unique_ptr<QMimeData> data(list->dragging()->mimeDataForRows(rows));
+        const quint64 drag = DragBus::postBegin(list->tableView(), data.get());
+        QTableView* table = list->tableView();
+        const QModelIndex target =
+            table->model()->index(list->rowOfRecord(record(collection).value<ManagedObjectPtr>()), 0);
+        table->scrollTo(target);
+        const QPoint at = table->visualRect(target).center();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        DragBus::postEnd(list->tableView(), drag, drop.dropAction());
+    }
     static QString exact(const QString& resourceId)
     {
         return QRegularExpression::escape(resourceId) + QLatin1Char('$');
@@ -202,6 +233,19 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
                   kc = add(QStringLiteral("Boxed C"), QStringLiteral("document"), box);
     const QString ga = file(QStringLiteral("Get A.bin")), gb = file(QStringLiteral("Get B.bin")),
                   gc = file(QStringLiteral("Get C.bin"));
+    const QString shelf = add(QStringLiteral("Shelf"), QStringLiteral("folder"));
+    const QString ca = add(QStringLiteral("Shelved A")), cb = add(QStringLiteral("Shelved B")),
+                  cc = add(QStringLiteral("Shelved C"));
+    const QString ma = add(QStringLiteral("Unshare A")), mb = add(QStringLiteral("Unshare B")),
+                  mc = add(QStringLiteral("Unshare C"));
+    const QString oa = add(QStringLiteral("Role A")), ob = add(QStringLiteral("Role B"));
+    const QString xa = add(QStringLiteral("Trash Back A")), xb = add(QStringLiteral("Trash Back B"));
+    const QString ya = add(QStringLiteral("Star Read A")), yb = add(QStringLiteral("Star Read B"));
+    const QString ivy = QStringLiteral("ivy@example.org");
+    for (const QString& id : {ma, mb, mc})
+        service.shareDocument(id, ivy, QStringLiteral("writer"));
+    for (const QString& id : {oa, ob})
+        service.shareDocument(id, ivy, QStringLiteral("reader"));
     const QString tree = add(QStringLiteral("Tree"), QStringLiteral("folder"));
     const QString branch = add(QStringLiteral("Branch"), QStringLiteral("folder"), tree);
     file(QStringLiteral("Leaf A.bin"), tree);
@@ -263,6 +307,15 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
                          list->documentCommands(), &TQAllItemsCommands::downloadDidFinishWithResult)));
     };
     const QString batch = QStringLiteral("^/feeds/default/private/[^/]+/batch$");
+    // The request after the first of its kind fails, every try of it.
+    const auto failingAfterFirst = [&failing](const QString& method, const QString& pattern) {
+        localservice::Fault fault = failing(method, pattern);
+        fault.passFirst = 1;
+        return fault;
+    };
+    const QString shelfContents = QStringLiteral("^/feeds/default/private/full/") +
+                                  QRegularExpression::escape(shelf) + QStringLiteral("/contents$");
+    const TQACLEntry ivyWrites(TQACLEntry::User, TQACLEntry::Writer, ivy);
     const auto accessBatch = [](const QString& id) {
         return QRegularExpression::escape(id) + QStringLiteral("/acl/batch$");
     };
@@ -277,6 +330,8 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
         std::function<void()> mend;         // whatever failed is mended (beyond clearing faults)
         std::function<void()> tryAgainSent; // what Try Again sent
         std::function<void()> afterwards;   // what stands once it ran
+        // A gesture's request answers the view that took it: whether its Try Again is over.
+        std::function<bool()> gestureTriedAgain = {};
     };
     const auto nothing = [] {};
     const QList<Case> cases{
@@ -422,8 +477,9 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              ask(DocumentActions::untrashAndStar({}, records({ra, rb}), true));
          },
-         StringTable::format(QStringLiteral("FailedUntrashDocuments"), items(2)) + QStringLiteral(": ") +
-             unexpected,
+         // The first is restored: only the second is said as not restored.
+         StringTable::format(QStringLiteral("FailedUntrashDocuments"), item(QStringLiteral("Star Back B"))) +
+             QStringLiteral(": ") + unexpected,
          [&] {
              EXPECT_FALSE(labelled(ra, QStringLiteral("trashed")));
              EXPECT_FALSE(labelled(ra, QStringLiteral("starred")));
@@ -469,8 +525,9 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              ask(DocumentActions::setPermissions({}, records({pa, pb}), {writer}));
          },
-         StringTable::format(QStringLiteral("FailedSetPermissions"), items(2)) + QStringLiteral(": ") +
-             unexpected,
+         // The first is shared: only the second is said as not shared.
+         StringTable::format(QStringLiteral("FailedSetPermissions"), item(QStringLiteral("Share B"))) +
+             QStringLiteral(": ") + unexpected,
          [&] {
              EXPECT_TRUE(accessList(pa).contains(QStringLiteral("pat@example.org=writer")));
              EXPECT_FALSE(accessList(pb).contains(QStringLiteral("pat@example.org=writer")));
@@ -542,6 +599,125 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
              for (const QString& id : {ka, kb, kc})
                  EXPECT_TRUE(service.document(id).parents.isEmpty());
          }},
+        {"put three in a collection, the second's add fails",
+         [&] { service.addFault(failingAfterFirst(QStringLiteral("POST"), shelfContents)); },
+         [&] {
+             dropOnCollection(list, {ca, cb, cc}, shelf);
+         },
+         StringTable::format(QStringLiteral("FailedAssignCollections"), items(2)) + QStringLiteral(": ") +
+             unexpected,
+         [&] {
+             EXPECT_EQ(service.document(ca).parents, QStringList{shelf});
+             EXPECT_TRUE(service.document(cb).parents.isEmpty());
+             EXPECT_TRUE(service.document(cc).parents.isEmpty());
+         },
+         nothing,
+         [&] {
+             const auto added = sent(QStringLiteral("POST"), shelfContents);
+             ASSERT_EQ(added.size(), 2);
+             for (const auto& entry : added)
+                 EXPECT_FALSE(entry.body.contains(ca.section(QLatin1Char(':'), 1).toUtf8()));
+         },
+         [&] {
+             for (const QString& id : {ca, cb, cc})
+                 EXPECT_EQ(service.document(id).parents, QStringList{shelf});
+         },
+         [&] {
+             for (const QString& id : {ca, cb, cc})
+                 if (service.document(id).parents != QStringList{shelf})
+                     return false;
+             return !TQProgressManager::progressManager()->hasActivity();
+         }},
+        {"take a person off three documents, the second's removal fails",
+         [&] {
+             service.addFault(
+                 failing(QStringLiteral("DELETE"), QRegularExpression::escape(mb) + QStringLiteral("/acl/")));
+         },
+         [&] {
+             ask(DocumentActions::removePermissions({}, records({ma, mb, mc}), {ivy}));
+         },
+         StringTable::format(QStringLiteral("FailedRemovePermissions"), items(2)) + QStringLiteral(": ") +
+             unexpected,
+         [&] {
+             EXPECT_FALSE(accessList(ma).contains(ivy + QStringLiteral("=writer")));
+             EXPECT_TRUE(accessList(mb).contains(ivy + QStringLiteral("=writer")));
+             EXPECT_TRUE(accessList(mc).contains(ivy + QStringLiteral("=writer")));
+         },
+         nothing,
+         [&] {
+             EXPECT_EQ(naming(QStringLiteral("DELETE"), ma), 0);
+             EXPECT_EQ(naming(QStringLiteral("DELETE"), mb), 1);
+             EXPECT_EQ(naming(QStringLiteral("DELETE"), mc), 1);
+         },
+         [&] {
+             for (const QString& id : {ma, mb, mc})
+                 EXPECT_FALSE(accessList(id).join(QLatin1Char(' ')).contains(ivy));
+         }},
+        {"change a person's role on two documents, the second fails",
+         [&] { service.addFault(failing(QStringLiteral("POST"), accessBatch(ob))); },
+         [&] {
+             ask(DocumentActions::setPermissions({}, records({oa, ob}), {ivyWrites}, true));
+         },
+         StringTable::format(QStringLiteral("FailedSetPermissions"), item(QStringLiteral("Role B"))) +
+             QStringLiteral(": ") + unexpected,
+         [&] {
+             EXPECT_TRUE(accessList(oa).contains(ivy + QStringLiteral("=writer")));
+             EXPECT_TRUE(accessList(ob).contains(ivy + QStringLiteral("=reader")));
+         },
+         nothing,
+         [&] {
+             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(oa)).size(), 0);
+             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(ob)).size(), 1);
+         },
+         [&] {
+             for (const QString& id : {oa, ob})
+                 EXPECT_EQ(accessList(id).filter(ivy), QStringList{ivy + QStringLiteral("=writer")});
+         }},
+        {"trash two, the re-read after the batch fails",
+         [&] { service.addFault(failingAfterFirst(QStringLiteral("POST"), batch)); },
+         [&] {
+             ask(DocumentActions::trash({}, records({xa, xb})));
+         },
+         StringTable::format(QStringLiteral("FailedReadBackItems"), items(2)) + QStringLiteral(": ") +
+             unexpected,
+         [&] {
+             EXPECT_TRUE(labelled(xa, QStringLiteral("trashed")));
+             EXPECT_TRUE(labelled(xb, QStringLiteral("trashed")));
+         },
+         nothing,
+         [&] {
+             // One request: the re-read. Nothing is trashed again.
+             const auto batches = sent(QStringLiteral("POST"), batch);
+             ASSERT_EQ(batches.size(), 1);
+             EXPECT_TRUE(batches.first().body.contains("operation type=\"query\""));
+             EXPECT_FALSE(batches.first().body.contains("operation type=\"delete\""));
+         },
+         [&] {
+             EXPECT_TRUE(labelled(xa, QStringLiteral("trashed")));
+             EXPECT_TRUE(labelled(xb, QStringLiteral("trashed")));
+         }},
+        {"star two, the re-read after the batch fails",
+         [&] { service.addFault(failingAfterFirst(QStringLiteral("POST"), batch)); },
+         [&] {
+             ask(DocumentActions::star({}, records({ya, yb}), true));
+         },
+         StringTable::format(QStringLiteral("FailedReadBackItems"), items(2)) + QStringLiteral(": ") +
+             unexpected,
+         [&] {
+             EXPECT_TRUE(labelled(ya, QStringLiteral("starred")));
+             EXPECT_TRUE(labelled(yb, QStringLiteral("starred")));
+         },
+         nothing,
+         [&] {
+             const auto batches = sent(QStringLiteral("POST"), batch);
+             ASSERT_EQ(batches.size(), 1);
+             EXPECT_TRUE(batches.first().body.contains("operation type=\"query\""));
+             EXPECT_FALSE(batches.first().body.contains("operation type=\"update\""));
+         },
+         [&] {
+             EXPECT_TRUE(labelled(ya, QStringLiteral("starred")));
+             EXPECT_TRUE(labelled(yb, QStringLiteral("starred")));
+         }},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -551,7 +727,9 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
         banner->setMessage(QStringLiteral("waiting"));
         answers = 0;
         row.start();
-        ASSERT_TRUE(waitUntil([&] { return answers == 1; }, 30000));
+        if (!row.gestureTriedAgain) {
+            ASSERT_TRUE(waitUntil([&] { return answers == 1; }, 30000));
+        }
         ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(row.said); }, 5000))
             << banner->plainText().toStdString() << "\nexpected: " << row.said.toStdString();
         const QString shown = banner->plainText();
@@ -563,7 +741,11 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
         service.clearJournal();
         ASSERT_TRUE(clickBannerLink(banner, QStringLiteral("retryAction"))) << shown.toStdString();
         banner->setMessage(QStringLiteral("tried again"));
-        ASSERT_TRUE(waitUntil([&] { return answers == 2; }, 30000));
+        if (row.gestureTriedAgain) {
+            ASSERT_TRUE(waitUntil(row.gestureTriedAgain, 30000));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return answers == 2; }, 30000));
+        }
         // Nothing more failed.
         EXPECT_FALSE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
         row.tryAgainSent();

@@ -54,6 +54,16 @@ TEST_F(FaultAndAuthTest, StatusFaultsHitOnlyMatchingRequestsForTheirCount)
     EXPECT_EQ(first->get_header_value("Retry-After"), "0");
     EXPECT_EQ(get("/feeds/default/private/full")->status, 503);
     EXPECT_EQ(get("/feeds/default/private/full")->status, 200);
+
+    // Letting the first matching requests through: the fault takes the next ones, then is used up.
+    f.passFirst = 2;
+    m_service.addFault(f);
+    EXPECT_EQ(get("/feeds/metadata/default")->status, 200) << "other paths are not counted";
+    EXPECT_EQ(get("/feeds/default/private/full")->status, 200);
+    EXPECT_EQ(get("/feeds/default/private/full")->status, 200);
+    EXPECT_EQ(get("/feeds/default/private/full")->status, 503);
+    EXPECT_EQ(get("/feeds/default/private/full")->status, 503);
+    EXPECT_EQ(get("/feeds/default/private/full")->status, 200);
 }
 
 TEST_F(FaultAndAuthTest, EachFaultKindShowsOnTheWire)

@@ -229,6 +229,7 @@ void LocalService::addFault(const Fault& fault)
     slot.pattern = QRegularExpression(fault.pathPattern);
     slot.headerPattern = QRegularExpression(fault.headerPattern);
     slot.remaining = std::max(1, fault.count);
+    slot.passing = std::max(0, fault.passFirst);
     d->faults.append(slot);
 }
 

@@ -72,6 +72,9 @@ struct Fault
     // With a header named (any case): only requests whose value of it matches the regular expression.
     QString header = {};
     QString headerPattern = {};
+    // The first `passFirst` requests that match pass untouched: the fault takes the next one (a step's
+    // request after another of the same method and path).
+    int passFirst = 0;
 };
 
 // What the service holds of one document, for tests to compare with what the client sent.

@@ -231,6 +231,10 @@ std::optional<Fault> LocalService::Impl::takeFault(const Request& r, quint64* ge
         if (!slot.fault.header.isEmpty() &&
             !slot.headerPattern.match(r.headers.value(slot.fault.header.toLower())).hasMatch())
             continue;
+        if (slot.passing > 0) {
+            --slot.passing;
+            continue;
+        }
         const Fault fault = slot.fault;
         if (--slot.remaining <= 0)
             faults.removeAt(i);

@@ -41,6 +41,7 @@ struct LocalService::Impl
         QRegularExpression pattern;
         QRegularExpression headerPattern;
         int remaining = 0;
+        int passing = 0; // matching requests still to let through
     };
 
     Impl();
