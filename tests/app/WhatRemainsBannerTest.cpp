@@ -40,6 +40,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <functional>
+#include <iostream>
 
 namespace tavrel::test {
 namespace {
@@ -748,6 +749,14 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
         }
         // Nothing more failed.
         EXPECT_FALSE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+        // What the row did, for whoever reads the run.
+        QStringList requests;
+        for (const auto& entry : m_account.service.journal())
+            requests << entry.method + QLatin1Char(' ') + entry.path + QLatin1Char(' ') +
+                            QString::number(entry.status);
+        std::cout << row.name << "\n  said: " << shown.toStdString()
+                  << "\n  Try Again sent: " << requests.join(QStringLiteral(", ")).toStdString() << "\n"
+                  << std::flush;
         row.tryAgainSent();
         row.afterwards();
     }
