@@ -135,6 +135,12 @@ protected:
             *enabled = cell->actionCell().isEnabled() && !cell->actionCell().regularImage().isNull();
         return cell->frameForActionCellInBounds(QRectF(table->rectOfRow(row))).center().toPoint();
     }
+    static bool removeButtonActs(TQSharingContactsController* list, int row)
+    {
+        bool enabled = false;
+        removeButtonOf(list, row, &enabled);
+        return enabled;
+    }
     // The role icon of a row of the detail view's list.
     static QPoint roleIconOf(TQSharingContactsController* list, int row, bool* enabled = nullptr)
     {
@@ -253,12 +259,11 @@ TEST_F(SharingControlsOnlineTest, TheDetailViewsRowControlsActOnlyOnlineAsTheRow
     EXPECT_TRUE(menuOffersRemoval(list, pat));
 
     setOnline(false);
-    ASSERT_TRUE(test::waitUntil([&] { return !shownRow(list, pat).removeEnabled; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !removeButtonActs(list, pat); }, 5000));
     for (const int row : {pat, link}) {
         SCOPED_TRACE(row == link ? "the link offline" : "a person offline");
         const PermissionRowsModel::Row shown = shownRow(list, row);
         EXPECT_TRUE(shown.removable) << "still offered, drawn disabled";
-        EXPECT_FALSE(shown.removeEnabled);
         EXPECT_FALSE(shown.changeable);
         bool enabled = true;
         const QPoint remove = removeButtonOf(list, row, &enabled);
@@ -276,8 +281,8 @@ TEST_F(SharingControlsOnlineTest, TheDetailViewsRowControlsActOnlyOnlineAsTheRow
 
     // The connection is back: the controls act again.
     setOnline(true);
-    ASSERT_TRUE(test::waitUntil([&] { return shownRow(list, pat).removeEnabled; }, 5000));
-    EXPECT_TRUE(shownRow(list, link).removeEnabled);
+    ASSERT_TRUE(test::waitUntil([&] { return removeButtonActs(list, pat); }, 5000));
+    EXPECT_TRUE(removeButtonActs(list, link));
     EXPECT_TRUE(shownRow(list, pat).changeable);
     EXPECT_TRUE(menuOffersRemoval(list, pat));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, roleIconOf(list, pat));
@@ -307,7 +312,7 @@ TEST_F(SharingControlsOnlineTest, TheRowsOfSeveralDocumentsActOnlyOnline)
     EXPECT_TRUE(details->roleControlOfRow(pat)->isEnabled());
 
     setOnline(false);
-    ASSERT_TRUE(test::waitUntil([&] { return !shownRow(details, pat).removeEnabled; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !removeButtonActs(details, pat); }, 5000));
     const QPoint remove = removeButtonOf(details, pat, &enabled);
     EXPECT_FALSE(enabled);
     EXPECT_FALSE(details->roleControlOfRow(pat) && details->roleControlOfRow(pat)->isEnabled());
@@ -317,7 +322,7 @@ TEST_F(SharingControlsOnlineTest, TheRowsOfSeveralDocumentsActOnlyOnline)
     EXPECT_TRUE(changingRequests().isEmpty()) << changingRequests().join(u'\n').toStdString();
 
     setOnline(true);
-    ASSERT_TRUE(test::waitUntil([&] { return shownRow(details, pat).removeEnabled; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return removeButtonActs(details, pat); }, 5000));
     EXPECT_TRUE(menuOffersRemoval(details, pat));
     QTest::mouseClick(viewport, Qt::LeftButton, {}, removeButtonOf(details, pat));
     settle();
@@ -389,7 +394,7 @@ TEST_F(SharingControlsOnlineTest, AReaderIsOfferedNoChangeOfOthersAccessOnlineEi
     TQQuickPermissionController* popover = TQQuickPermissionController::permisssionController();
     for (const int row : {rowOf(list, kAnn), rowOf(list, QString())}) {
         SCOPED_TRACE(row == rowOf(list, QString()) ? "the link" : "another reader");
-        EXPECT_FALSE(shownRow(list, row).removeEnabled);
+        EXPECT_FALSE(removeButtonActs(list, row));
         if (shownRow(list, row).person)
             EXPECT_FALSE(menuOffersRemoval(list, row));
         bool enabled = true;
@@ -400,7 +405,7 @@ TEST_F(SharingControlsOnlineTest, AReaderIsOfferedNoChangeOfOthersAccessOnlineEi
     // The user's own row: leaving is the reader's to do.
     const int me = rowOf(list, kUser);
     ASSERT_GE(me, 0);
-    EXPECT_TRUE(shownRow(list, me).removeEnabled);
+    EXPECT_TRUE(removeButtonActs(list, me));
     EXPECT_TRUE(menuOffersRemoval(list, me));
 
     TQQuickPermissionController* person = openPermissionPopover(theirs, kAnn);
