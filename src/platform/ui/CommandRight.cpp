@@ -23,8 +23,8 @@ CommandRight declared(CommandRight::Right right, CommandRight::Extent extent, bo
 CommandRight CommandRight::of(const QString& command)
 {
     // Online only are the commands of the controls that change something at a click (the star, a
-    // role switch, the visibility of a row, a remove button): drawn disabled while offline, they never look
-    // usable and do nothing. The others say so when the request cannot go out.
+    // role switch, the visibility of a row, a remove button): drawn disabled while offline, they never
+    // look usable and do nothing. The others say so when the request cannot go out.
     static const QHash<QString, CommandRight> declarations{
         {Commands::shareWith, declared(Share, SomeRecord, false)},
         {Commands::shareOneWith, declared(Share, SomeRecord, false)},
