@@ -18,6 +18,7 @@
 #include "sharing/TQPermissionTableCell2.h"
 #include "sharing/TQQuickLinkPermissionController.h"
 #include "sharing/TQQuickPermissionController.h"
+#include "sharing/TQShareController.h"
 #include "sharing/TQSharingContactsController3.h"
 #include "sharing/TQSharingDetailsController.h"
 #include "support/WaitUntil.h"
@@ -329,6 +330,42 @@ TEST_F(SharingControlsOnlineTest, TheRowsOfSeveralDocumentsActOnlyOnline)
     for (const QString& document : documents)
         EXPECT_TRUE(serviceRole(document, kPat).isEmpty()) << document.toStdString();
     test::leaveWidget(viewport);
+}
+
+// The share dialog of the quick-share popover: a person's remove button and role switch act online
+// only, and the removal goes to every document once the connection is back.
+TEST_F(SharingControlsOnlineTest, TheShareDialogsRowsActOnlyOnline)
+{
+    const QStringList documents{QStringLiteral("document:team"), QStringLiteral("document:crew")};
+    auto* dialog =
+        new TQShareController(SharingPermissions::Items{entry(documents.at(0)), entry(documents.at(1))});
+    QPointer<QWidget> window = show(dialog);
+    int pat = -1;
+    for (int row = 0; row < dialog->rows().size(); ++row)
+        if (dialog->rows().at(row).person->address() == kPat)
+            pat = row;
+    ASSERT_GE(pat, 0);
+    ASSERT_TRUE(dialog->removeButtonOfRow(pat));
+    EXPECT_TRUE(dialog->removeButtonOfRow(pat)->isEnabled());
+    EXPECT_TRUE(dialog->roleSwitchOfRow(pat)->isEnabled());
+
+    setOnline(false);
+    QPushButton* remove = dialog->removeButtonOfRow(pat);
+    EXPECT_FALSE(remove->isEnabled());
+    EXPECT_FALSE(dialog->roleSwitchOfRow(pat)->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+    settle();
+    EXPECT_TRUE(changingRequests().isEmpty()) << changingRequests().join(u'\n').toStdString();
+
+    setOnline(true);
+    remove = dialog->removeButtonOfRow(pat);
+    ASSERT_TRUE(remove->isEnabled());
+    QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
+    settle();
+    for (const QString& document : documents)
+        EXPECT_TRUE(serviceRole(document, kPat).isEmpty()) << document.toStdString();
+    if (window)
+        window->close();
 }
 
 // A popover left open follows the connection: its "Remove access" (or the link's) and its role switch
