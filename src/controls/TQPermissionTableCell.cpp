@@ -32,17 +32,23 @@ void TQPermissionTableCell::enableAuxiliaryView()
 void TQPermissionTableCell::onlineChanged()
 {
     enableAuxiliaryView();
-    followOnline(*this, m_actionFollowsOnline);
+    followOnline(*this, m_actionFollowsOnline, m_removeAllowed);
 }
 
 void TQPermissionTableCell::setDeletable(bool deletable)
 {
     m_deletable = deletable;
-    makeLeaveSharingButton(*this, deletable, m_actionFollowsOnline);
+    makeLeaveSharingButton(*this, deletable, m_actionFollowsOnline, m_removeAllowed);
+}
+
+void TQPermissionTableCell::setRemoveAllowed(bool allowed)
+{
+    m_removeAllowed = allowed;
+    followOnline(*this, m_actionFollowsOnline, allowed);
 }
 
 void TQPermissionTableCell::makeLeaveSharingButton(TQContactTableCell& row, bool deletable,
-                                                   bool& followsOnline)
+                                                   bool& followsOnline, bool allowed)
 {
     TQHoverdButtonCell& action = row.actionCell();
     if (deletable) {
@@ -53,10 +59,8 @@ void TQPermissionTableCell::makeLeaveSharingButton(TQContactTableCell& row, bool
         action.setRegularImage(ImageRegistry::pixmap(QStringLiteral("leave-sharing-regular")));
         action.setAlternateImage(ImageRegistry::pixmap(QStringLiteral("leave-sharing-active")));
         action.setButtonType(BasicButtonCell::MomentaryChangeButton);
-        if (!followsOnline) {
-            followsOnline = true;
-            action.setEnabled(row.isOnline());
-        }
+        followsOnline = true;
+        action.setEnabled(row.isOnline() && allowed);
     } else {
         // No button at all: a row copied from a removable one must not show its images on hover.
         action.setRegularImage(QPixmap());
@@ -70,10 +74,10 @@ void TQPermissionTableCell::makeLeaveSharingButton(TQContactTableCell& row, bool
     row.setHoverActionButtonInFrameOnly(deletable);
 }
 
-void TQPermissionTableCell::followOnline(TQContactTableCell& row, bool followsOnline)
+void TQPermissionTableCell::followOnline(TQContactTableCell& row, bool followsOnline, bool allowed)
 {
     if (followsOnline)
-        row.actionCell().setEnabled(row.isOnline());
+        row.actionCell().setEnabled(row.isOnline() && allowed);
 }
 
 QRectF TQPermissionTableCell::frameForPhotoCellInBounds(const QRectF& b) const

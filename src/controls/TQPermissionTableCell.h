@@ -30,10 +30,15 @@ public:
     bool deletable() const { return m_deletable; }
     // The action button becomes the leave-sharing button (YES) or loses its regular image (NO).
     void setDeletable(bool deletable);
+    // Whether the list lets the leave-sharing button act (its validation of the remove command for
+    // the row); it acts only while online besides, and is drawn disabled otherwise.
+    bool removeAllowed() const { return m_removeAllowed; }
+    void setRemoveAllowed(bool allowed);
     // The same for any row of people. From the first YES on, the row keeps the button enabled only
-    // while online (followsOnline, which the row keeps and passes to followOnline()).
-    static void makeLeaveSharingButton(TQContactTableCell& row, bool deletable, bool& followsOnline);
-    static void followOnline(TQContactTableCell& row, bool followsOnline);
+    // while online and allowed (followsOnline, which the row keeps and passes to followOnline()).
+    static void makeLeaveSharingButton(TQContactTableCell& row, bool deletable, bool& followsOnline,
+                                       bool allowed = true);
+    static void followOnline(TQContactTableCell& row, bool followsOnline, bool allowed = true);
     bool hasLongAuxiliaryView() const { return m_hasLongAuxiliaryView; }
     void setHasLongAuxiliaryView(bool isLong) { m_hasLongAuxiliaryView = isLong; }
 
@@ -60,6 +65,7 @@ private:
     bool m_auxiliaryAllowed = true;
     bool m_actionFollowsOnline = false;
     bool m_deletable = false;
+    bool m_removeAllowed = true;
     bool m_hasLongAuxiliaryView = false;
 };
 

@@ -64,9 +64,10 @@ void PermissionRowDelegate::configureRow(TQContactTableCell& cell, const QModelI
             if (row.isValid())
                 emit titleClicked(row.row());
         });
-    // Only a row that may be removed answers a click where its remove button would be (never the
-    // owner's).
-    if (index.data(PermissionRowsModel::RemovableRole).toBool())
+    // Only a row that may be removed now answers a click where its remove button would be (never the
+    // owner's, nor any offline).
+    if (index.data(PermissionRowsModel::RemovableRole).toBool() &&
+        index.data(PermissionRowsModel::RemoveEnabledRole).toBool())
         cell.setButtonAction([this, row](Cell&) {
             if (row.isValid())
                 emit removeClicked(row.row());
@@ -81,6 +82,7 @@ Cell* PermissionRowDelegate::cellForRow(const QModelIndex& index) const
     const bool link = !index.data(PermissionRowsModel::LinkRole).toString().isEmpty();
     TQPermissionTableCell& cell = link ? *self->m_linkCell : *self->m_personCell;
     self->configureRow(cell, index);
+    cell.setRemoveAllowed(index.data(PermissionRowsModel::RemoveEnabledRole).toBool());
     cell.setDeletable(index.data(PermissionRowsModel::RemovableRole).toBool());
     cell.setHasLongAuxiliaryView(m_commenterSupport &&
                                  index.data(PermissionRowsModel::BadgeRole).toString().isEmpty());

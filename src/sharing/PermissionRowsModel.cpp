@@ -28,7 +28,8 @@ bool PermissionRowsModel::Row::operator==(const Row& other) const
 {
     return person == other.person && link == other.link && role == other.role && photoKey == other.photoKey &&
            title == other.title && details == other.details && badge == other.badge &&
-           removable == other.removable && changeable == other.changeable && removed == other.removed;
+           removable == other.removable && removeEnabled == other.removeEnabled &&
+           changeable == other.changeable && removed == other.removed;
 }
 
 PermissionRowsModel::PermissionRowsModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -98,6 +99,8 @@ QVariant PermissionRowsModel::data(const QModelIndex& index, int role) const
         return row.badge;
     case RemovableRole:
         return row.removable;
+    case RemoveEnabledRole:
+        return row.removeEnabled;
     case ChangeableRole:
         return row.changeable;
     case RemovedRole:
@@ -118,6 +121,7 @@ QHash<int, QByteArray> PermissionRowsModel::roleNames() const
                   {DetailsRole, "details"},
                   {BadgeRole, "badge"},
                   {RemovableRole, "removable"},
+                  {RemoveEnabledRole, "removeEnabled"},
                   {ChangeableRole, "changeable"},
                   {RemovedRole, "removed"}});
     return names;

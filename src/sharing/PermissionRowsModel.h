@@ -33,8 +33,12 @@ public:
         DetailsRole,
         // The title of a badge shown in place of a role control (the owner's); empty for a control.
         BadgeRole,
-        // Whether the row offers its remove button (bool).
+        // Whether the row offers its remove button (bool): the user's rights may let it remove the
+        // row's person or link.
         RemovableRole,
+        // Whether that button acts now (bool): the list's validation of its remove command for the
+        // row, the connection included, as the same menu item is enabled; drawn disabled otherwise.
+        RemoveEnabledRole,
         // Whether the user's rights let the row's role control change the role (bool): the control is
         // disabled otherwise.
         ChangeableRole,
@@ -55,6 +59,7 @@ public:
         QString details;
         QString badge;
         bool removable = false;
+        bool removeEnabled = false;
         bool changeable = false;
         bool removed = false;
 

@@ -31,12 +31,18 @@ void TQPermissionTableCell2::setDeletable(bool deletable)
 {
     m_deletable = deletable;
     // Removing someone is possible only while online.
-    TQPermissionTableCell::makeLeaveSharingButton(*this, deletable, m_actionFollowsOnline);
+    TQPermissionTableCell::makeLeaveSharingButton(*this, deletable, m_actionFollowsOnline, m_removeAllowed);
+}
+
+void TQPermissionTableCell2::setRemoveAllowed(bool allowed)
+{
+    m_removeAllowed = allowed;
+    TQPermissionTableCell::followOnline(*this, m_actionFollowsOnline, allowed);
 }
 
 void TQPermissionTableCell2::onlineChanged()
 {
-    TQPermissionTableCell::followOnline(*this, m_actionFollowsOnline);
+    TQPermissionTableCell::followOnline(*this, m_actionFollowsOnline, m_removeAllowed);
 }
 
 void TQPermissionTableCell2::setActionCells(const QList<std::shared_ptr<Cell>>& cells)

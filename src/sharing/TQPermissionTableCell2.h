@@ -30,6 +30,10 @@ public:
     // The remove button shows the leave-sharing images and follows the connection (YES), or loses its
     // image (NO).
     void setDeletable(bool deletable);
+    // Whether the list lets the remove button act (its validation of the remove command for the
+    // row); drawn disabled otherwise.
+    bool removeAllowed() const { return m_removeAllowed; }
+    void setRemoveAllowed(bool allowed);
     const QList<std::shared_ptr<Cell>>& actionCells() const { return m_actionCells; }
     void setActionCells(const QList<std::shared_ptr<Cell>>& cells);
     // The view the row is drawn in, passed on to every part.
@@ -59,6 +63,7 @@ private:
     bool m_deletable = false;
     QList<std::shared_ptr<Cell>> m_actionCells;
     bool m_actionFollowsOnline = false;
+    bool m_removeAllowed = true;
 };
 
 // The link row of that list: no photo, the link in blue on one line centred in the row.

@@ -130,16 +130,27 @@ void TQQuickLinkPermissionController::refresh()
         code = SharingPermissions::roleCodeForGeneralRole(permission->role()).value_or(code);
     }
     QuickPopoverSupport::setRoleState(m_role, code);
-    // The service takes the link's role, and its removal, only from who may change the visibility.
-    const bool mayChange =
-        DocumentRights::of(*m_item, SharingPermissions::username()).mayChangeGeneralAccess();
-    // The role switch asks the validation of the command it sends, as a menu item would.
-    m_role->setEnabled(ResponderChain::validate(Commands::togglePermission, m_role, this));
-    if (auto* remove = page->findChild<QPushButton*>(QStringLiteral("removeButton")))
-        remove->setEnabled(mayChange);
+    validateButtons();
     m_heading->setText(title());
     m_linkField->setText(m_item->alternateLink());
     m_linkField->selectAll();
+}
+
+void TQQuickLinkPermissionController::validateButtons()
+{
+    // The role switch and the remove button ask the validation of the commands they send, as menu
+    // items would, and follow the connection while the popover is open.
+    if (m_role)
+        m_role->setEnabled(ResponderChain::validate(Commands::togglePermission, m_role, this));
+    if (QWidget* page = currentContent())
+        if (auto* remove = page->findChild<QPushButton*>(QStringLiteral("removeButton")))
+            remove->setEnabled(ResponderChain::validate(Commands::removePermission, remove, this));
+}
+
+bool TQQuickLinkPermissionController::mayRemoveLink() const
+{
+    // The service takes the link's removal only from who may change the visibility.
+    return m_item && DocumentRights::of(*m_item, SharingPermissions::username()).mayChangeGeneralAccess();
 }
 
 bool TQQuickLinkPermissionController::grantsRight(const CommandRight& declared, QObject*)
@@ -158,6 +169,8 @@ const CommandTable& TQQuickLinkPermissionController::commands()
     using Self = TQQuickLinkPermissionController;
     static const CommandTable table = CommandTableOf<Self>(TQModalContentController::commands())
                                           .on(Commands::togglePermission, &Self::togglePermission)
+                                          .on(Commands::removePermission, &Self::removePermission,
+                                              [](Self& popover, QObject*) { return popover.mayRemoveLink(); })
                                           .on(Commands::copyLink, &Self::copyLink);
     return table;
 }
@@ -172,7 +185,7 @@ void TQQuickLinkPermissionController::togglePermission(QObject* sender)
 
 void TQQuickLinkPermissionController::removePermission(QObject*)
 {
-    if (!m_item || !DocumentRights::of(*m_item, SharingPermissions::username()).mayChangeGeneralAccess())
+    if (!mayRemoveLink())
         return;
     TQLog("Removing link: %@", m_item->title());
     ActionRequests::execute(

@@ -40,8 +40,9 @@ public:
     QLabel* heading() const { return m_heading; }
 
     void togglePermission(QObject* sender);
-    // The remove button.
+    // The remove button: where the user may change the visibility, online only.
     void removePermission(QObject* sender);
+    bool mayRemoveLink() const;
     void copyLink(QObject* sender);
 
     static const CommandTable& commands();
@@ -50,6 +51,8 @@ public:
     bool grantsRight(const CommandRight& declared, QObject* item) override;
     const QWidget* onlineView() override;
     void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    // The role switch and the remove button of the page shown, from their commands' validation.
+    void validateButtons() override;
 
 protected:
     QWidget* loadView() override;

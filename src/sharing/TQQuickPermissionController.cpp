@@ -180,15 +180,21 @@ void TQQuickPermissionController::refresh()
         }
         QuickPopoverSupport::setRoleState(m_role, code);
     }
-    // Every control of the page follows what the user may do with the document; the service would
-    // refuse the rest.
-    // The role switch asks the validation of the command it sends, as a menu item would.
-    if (m_role)
-        m_role->setEnabled(ResponderChain::validate(Commands::togglePermission, m_role, this));
-    if (auto* remove = currentContent()->findChild<QPushButton*>(QStringLiteral("removeButton")))
-        remove->setEnabled(mayRemove());
+    validateButtons();
     if (m_heading)
         m_heading->setText(title());
+}
+
+void TQQuickPermissionController::validateButtons()
+{
+    // Every control of the page that sends asks the validation of its command, as a menu item would:
+    // what the user may do with the document (the service would refuse the rest) and the connection,
+    // which it follows while the popover is open.
+    if (m_role)
+        m_role->setEnabled(ResponderChain::validate(Commands::togglePermission, m_role, this));
+    if (QWidget* page = currentContent())
+        if (auto* remove = page->findChild<QPushButton*>(QStringLiteral("removeButton")))
+            remove->setEnabled(ResponderChain::validate(Commands::removePermission, remove, this));
 }
 
 bool TQQuickPermissionController::grantsRight(const CommandRight& declared, QObject*)
@@ -206,7 +212,9 @@ const CommandTable& TQQuickPermissionController::commands()
 {
     static const CommandTable table =
         CommandTableOf<TQQuickPermissionController>(TQModalContentController::commands())
-            .on(Commands::togglePermission, &TQQuickPermissionController::togglePermission);
+            .on(Commands::togglePermission, &TQQuickPermissionController::togglePermission)
+            .on(Commands::removePermission, &TQQuickPermissionController::removePermission,
+                [](TQQuickPermissionController& popover, QObject*) { return popover.mayRemove(); });
     return table;
 }
 

@@ -51,7 +51,7 @@ public:
     void togglePermission(QObject* sender);
     void toggleACLPermission(QObject* sender);
     // The remove button, offered where the user may take the person's access away (never without a
-    // person: the general access has no one to remove).
+    // person: the general access has no one to remove), and acting only online.
     void removePermission(QObject* sender);
     bool mayRemove() const;
 
@@ -62,6 +62,8 @@ public:
     const QWidget* onlineView() override;
     // Then installed lists refresh.
     void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
+    // The role switch and the remove button of the page shown, from their commands' validation.
+    void validateButtons() override;
 
 protected:
     QWidget* loadView() override;

@@ -18,6 +18,7 @@
 #include "platform/ui/CellButton.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/OnlineFlag.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "sharing/TQShareWithController.h"
@@ -262,7 +263,7 @@ void TQShareController::rearrangeObjects()
     const bool mayChangeRoles =
         online && DocumentCommandRights::grants(QString(Commands::togglePermission), m_items);
     if (m_addButton)
-        m_addButton->setEnabled(DocumentCommandRights::grants(QString(Commands::shareWith), m_items));
+        m_addButton->setEnabled(ResponderChain::validate(Commands::addShares, m_addButton, this));
     for (const auto& person : std::as_const(people)) {
         Row row;
         row.person = person;
@@ -305,8 +306,11 @@ void TQShareController::rearrangeObjects()
             remove->setObjectName(QStringLiteral("removeButton"));
             remove->setToolTip(StringTable::text(QStringLiteral("QuickRemoveAccess")));
             remove->setFixedWidth(28);
-            connect(remove, &QPushButton::clicked, this, [this, index] { deleteShareForRow(index); });
-            remove->setEnabled(online && mayRemoveFromSome(person->address()));
+            // The button stands for its person: it asks the validation of the command it sends, as
+            // the menus' items do, the connection included.
+            UserInterfaceItem::setRepresentedObject(remove, QVariant::fromValue(ManagedObjectPtr(person)));
+            connect(remove, &QPushButton::clicked, this, [this, remove] { deleteShareForContact(remove); });
+            remove->setEnabled(ResponderChain::validate(Commands::deleteShareForContact, remove, this));
             line->addWidget(remove);
         }
         m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, widget);
@@ -355,12 +359,30 @@ void TQShareController::setPermissionsOfRow(int row, int permissions)
 const CommandTable& TQShareController::commands()
 {
     using Self = TQShareController;
-    static const CommandTable table = CommandTableOf<Self>(TQFloatingContentController::commands())
-                                          .on(Commands::addShares, &Self::addShares)
-                                          .on(Commands::goBack, &Self::goBack)
-                                          .on(Commands::deleteShareForContact, &Self::deleteShareForContact)
-                                          .on(Commands::changePrivacySettings, &Self::changePrivacySettings);
+    static const CommandTable table =
+        CommandTableOf<Self>(TQFloatingContentController::commands())
+            .on(Commands::addShares, &Self::addShares)
+            .on(Commands::goBack, &Self::goBack)
+            .on(Commands::deleteShareForContact, &Self::deleteShareForContact, &Self::offersRemovalFor)
+            .on(Commands::changePrivacySettings, &Self::changePrivacySettings);
     return table;
+}
+
+bool TQShareController::grantsRight(const CommandRight& declared, QObject*)
+{
+    return DocumentCommandRights::grants(declared, m_items);
+}
+
+const QWidget* TQShareController::onlineView()
+{
+    return isViewLoaded() ? view() : nullptr;
+}
+
+bool TQShareController::offersRemovalFor(QObject* item)
+{
+    const auto person =
+        std::dynamic_pointer_cast<Mail>(UserInterfaceItem::representedObject(item).value<ManagedObjectPtr>());
+    return person && mayRemoveFromSome(person->address());
 }
 
 void TQShareController::deleteShareForContact(QObject* sender)

@@ -2,6 +2,7 @@
 
 #include "common/SharingPermissions.h"
 #include "model/RecordWatch.h"
+#include "platform/ui/CommandRight.h"
 #include "window/IItemsView.h"
 #include "window/TQFloatingContentController.h"
 
@@ -25,7 +26,7 @@ class TQSwitchButton;
 // changes for all the documents at once and a person can be removed from all of them; a refused change
 // reaches the banner and the rows come back to the store's state. "Add people" opens the share-with
 // dialog inside the popover for all the documents. The general access is shown, not changed here.
-class TQShareController : public TQFloatingContentController, public IItemsView
+class TQShareController : public TQFloatingContentController, public IItemsView, public CommandRightsSource
 {
     Q_OBJECT
 public:
@@ -79,6 +80,9 @@ public:
 
     static const CommandTable& commands();
     const CommandTable& commandTable() const override { return commands(); }
+    // The commands that declare a right (CommandRight) ask it of the documents.
+    bool grantsRight(const CommandRight& declared, QObject* item) override;
+    const QWidget* onlineView() override;
 
     void viewDidInstall() override;
     void viewWillUninstall() override;
@@ -93,6 +97,8 @@ protected:
 private:
     // Some document lets the user take the person's access away.
     bool mayRemoveFromSome(const QString& address) const;
+    // The person the item stands for may be taken away (deleteShareForContact).
+    bool offersRemovalFor(QObject* item);
     void watchItems();
     void showPrivacy();
 

@@ -205,13 +205,15 @@ void TQSharingContactsController::deleteRow(int row)
     if (row < 0 || row >= rowCount() || !entry || isRemovedRow(row))
         return;
     if (isLinkRow(row)) {
+        if (!offersRowCommand(Commands::deleteContact, row))
+            return;
         selectPrivacyIndex(0);
         changePrivacySettings(m_privacySettings);
         return;
     }
     // The owner stays: the service refuses to leave a document without one; nor does the service
-    // let someone who may not share take another's access.
-    if (!mayRemoveRow(row))
+    // let someone who may not share take another's access. Offline the row's button does nothing.
+    if (!offersRowCommand(Commands::deleteContact, row))
         return;
     const std::shared_ptr<Mail> person = m_container.at(row).person;
     const bool leaving = SharingRoles::sameAddress(person->address(), SharingPermissions::username());
@@ -451,11 +453,7 @@ const CommandTable& TQSharingContactsController::commands()
                 [](Self& list, QObject* item) {
                     return list.mayChangeRoleOfRow(UserInterfaceItem::tag(item));
                 })
-            .on(Commands::deleteContact, &Self::deleteContact,
-                [](Self& list, QObject*) {
-                    // The owner's row offers no removal, nor another's where the user may not share.
-                    return list.mayRemoveRow(list.clickedRow());
-                })
+            .on(Commands::deleteContact, &Self::deleteContact, &Self::offersRemoval)
             .on(Commands::toggleFavoriteState, &Self::toggleFavoriteState, &Self::validateFavoriteState)
             .on(Commands::showContact, &Self::showContact, &Self::hasChosenPerson)
             .on(Commands::editContact, &Self::editContact, &Self::hasChosenPerson)
@@ -465,6 +463,14 @@ const CommandTable& TQSharingContactsController::commands()
             .on(Commands::openInBrowser, &Self::openInBrowser)
             .on(Commands::showSharingSettings, &Self::showSharingSettings);
     return table;
+}
+
+bool TQSharingContactsController::offersRemoval(QObject* item)
+{
+    // Taking a person's access (or the link's) away here is the popovers' removal, whatever the
+    // control: it needs what that declares (a connection). The owner's row offers none, nor
+    // another's where the user may not share.
+    return CommandRight::of(Commands::removePermission).isMetBy(this, item) && mayRemoveRow(rowOfItem(item));
 }
 
 bool TQSharingContactsController::hasChosenPerson(QObject*)

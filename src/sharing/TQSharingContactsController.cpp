@@ -429,6 +429,11 @@ bool TQSharingContactsController::offersCommand(QLatin1String command)
     return ResponderChain::validate(command, &m_probe, this);
 }
 
+int TQSharingContactsController::rowOfItem(const QObject* item) const
+{
+    return item == &m_probe ? UserInterfaceItem::tag(item) : clickedRow();
+}
+
 bool TQSharingContactsController::offersRowCommand(QLatin1String command, int row) const
 {
     auto* self = const_cast<TQSharingContactsController*>(this);
@@ -615,6 +620,7 @@ void TQSharingContactsController::reloadRows()
     const auto asRemoved = [](PermissionRowsModel::Row values) {
         values.removed = true;
         values.removable = false;
+        values.removeEnabled = false;
         values.changeable = false;
         values.badge.clear();
         return values;
@@ -733,8 +739,8 @@ PermissionRowsModel::Row TQSharingContactsController::valuesOfRow(int row) const
                       : general == QLatin1String("commenter") ? SharingPermissions::Commenter
                                                               : SharingPermissions::Writer;
         // Removing the link makes the item private: only who may change its visibility.
-        values.removable =
-            entry && SharingPermissions::mayChangeVisibility(*entry, SharingPermissions::username());
+        values.removable = mayRemoveRow(row);
+        values.removeEnabled = values.removable && offersRowCommand(Commands::deleteContact, row);
         values.changeable = offersRowCommand(Commands::togglePermission, row);
         return values;
     }
@@ -745,6 +751,7 @@ PermissionRowsModel::Row TQSharingContactsController::valuesOfRow(int row) const
         return values;
     }
     values.removable = mayRemoveRow(row);
+    values.removeEnabled = values.removable && offersRowCommand(Commands::deleteContact, row);
     if (isOtherAccessRow(row)) {
         // A role this program cannot set: the person is shown with it, and can still be removed.
         values.role = SharingPermissions::OtherAccess;

@@ -74,8 +74,9 @@ public:
     bool isRemovedRow(int row) const;
     // What the user may do with the item; every control of the rows and above them follows it.
     DocumentRights rights() const;
-    // Whether the user's role lets the row's remove button act: the link by who may change the
-    // visibility, a person by DocumentRights::mayRemove.
+    // Whether the user's role lets the row offer its remove button: the link by who may change the
+    // visibility, a person by DocumentRights::mayRemove. Whether the button acts now is the validation
+    // of the remove command for the row (offersRowCommand), as for the row menu's item.
     virtual bool mayRemoveRow(int row) const;
     // Whether the user's role lets the row's role control act: the link's by who may change the
     // visibility, a person's by who may share (never the owner's or a role this program does not know).
@@ -141,6 +142,8 @@ public:
     // validation, so that a control offers just what the same menu item would.
     bool offersCommand(QLatin1String command);
     bool offersRowCommand(QLatin1String command, int row) const;
+    // The row a command validated for an item acts on: a row's own control's, else the clicked row.
+    int rowOfItem(const QObject* item) const;
 
     // Writes the person's card into the folder under a name made safe from the person's name (the
     // address when the name is empty), numbered when the name is taken; never outside the folder and
@@ -239,6 +242,7 @@ private:
     // The commands of a row's parts.
     void titleClickedInRow(int row);
     // Validators of the table.
+    bool offersRemoval(QObject* item);
     bool hasChosenPerson(QObject* item);
     bool validateFavoriteState(QObject* item);
     void buildRowMenu();

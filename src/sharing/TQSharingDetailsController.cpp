@@ -262,6 +262,7 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
         values.link = object.link;
         values.role = SharingPermissions::generalRoleOverItems(m_items);
         values.removable = mayRemoveRow(row);
+        values.removeEnabled = values.removable && offersRowCommand(Commands::deleteContact, row);
         values.changeable = offersRowCommand(Commands::togglePermission, row);
         return values;
     }
@@ -275,13 +276,14 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
         }
         values.role = roleOfContact(object.person->address());
         values.removable = mayRemoveRow(row);
+        values.removeEnabled = values.removable && offersRowCommand(Commands::deleteContact, row);
         values.changeable = offersRowCommand(Commands::togglePermission, row);
         return values;
     }
     // The same answers as above, from the roles read once for the reload.
     const QString address = object.person->address().toLower();
     QSet<QString> owners;
-    bool owner = false, editor = false, viewer = false, none = false, removable = !m_reloadRoles->isEmpty();
+    bool owner = false, editor = false, viewer = false, none = false;
     for (const ItemRoles& item : std::as_const(*m_reloadRoles)) {
         if (!item.owner.isEmpty())
             owners.insert(item.owner);
@@ -292,7 +294,6 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
         editor = editor || edits;
         viewer = viewer || reads;
         none = none || !(owns || edits || reads);
-        removable = removable && !owns && item.rights.mayRemove(address);
     }
     if (owner && !owners.isEmpty()) {
         const int owning =
@@ -304,7 +305,8 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
     values.role = editor && !viewer && !owner && !none   ? SharingPermissions::Writer
                   : viewer && !editor && !owner && !none ? SharingPermissions::Reader
                                                          : SharingPermissions::kMixed;
-    values.removable = removable;
+    values.removable = mayRemoveRow(row);
+    values.removeEnabled = values.removable && offersRowCommand(Commands::deleteContact, row);
     values.changeable = offersRowCommand(Commands::togglePermission, row);
     return values;
 }
@@ -321,6 +323,12 @@ bool TQSharingDetailsController::mayRemoveRow(int row) const
     const std::shared_ptr<Mail>& person = container().at(row).person;
     if (!person)
         return false;
+    // While the rows are reloaded, the user's standing on each document was read once.
+    if (m_reloadRoles)
+        return !m_reloadRoles->isEmpty() &&
+               std::all_of(m_reloadRoles->cbegin(), m_reloadRoles->cend(), [&person](const ItemRoles& item) {
+                   return item.rights.mayRemove(person->address());
+               });
     for (const auto& item : m_items)
         if (item && !DocumentRights::of(*item, me).mayRemove(person->address()))
             return false;
@@ -497,11 +505,14 @@ void TQSharingDetailsController::deleteRow(int row)
     if (row < 0 || row >= rowCount() || m_items.isEmpty() || isRemovedRow(row))
         return;
     if (isLinkRow(row)) {
+        if (!offersRowCommand(Commands::deleteContact, row))
+            return;
         selectPrivacyIndex(0);
         changePrivacySettings(privacySettings());
         return;
     }
-    if (!mayRemoveRow(row))
+    // Offline, or where the user may not take the person's access away, the row's button does nothing.
+    if (!offersRowCommand(Commands::deleteContact, row))
         return;
     const std::shared_ptr<Mail> person = container().at(row).person;
     const SharingPermissions::Items items = m_items;

@@ -360,6 +360,8 @@ QList<Part> partsOfRow(TQTableView* table, int row)
             add(QStringLiteral("role icon"), icons->frameForActionCellInBounds(bounds, 0),
                 icons->actionCells().constFirst().get());
         add(QStringLiteral("name"), icons->frameForTitleCellInBounds(bounds, nullptr), nullptr);
+        if (table->model()->index(row, 0).data(PermissionRowsModel::RemovableRole).toBool())
+            add(QStringLiteral("remove"), icons->frameForActionCellInBounds(bounds), &icons->actionCell());
         return parts;
     }
     if (auto* person = dynamic_cast<TQContactTableCell*>(cell)) {

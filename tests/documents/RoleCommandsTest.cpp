@@ -76,6 +76,8 @@ protected:
         AccountTest::SetUp();
         startWithSeed(kSeed, 7);
         ASSERT_FALSE(HasFatalFailure());
+        // Online, as removing someone's access is offered only then: what is asked here is the role.
+        ApplicationServices::instance()->connectionStatus()->setOnline(true);
         SharingClasses::registerClasses();
         ViewClasses::registerClass<TQRenameFileController>(TQFileViewController::kRenameClass);
         ViewClasses::registerClass<TQSharingContactsController3>(TQFileViewController::kSharingTabClass);

@@ -69,6 +69,7 @@ inline constexpr QLatin1String processActionError{"processActionError:"};
 inline constexpr QLatin1String redo{"redo:"};
 inline constexpr QLatin1String refreshList{"refreshList:"};
 inline constexpr QLatin1String remove{"remove:"};
+inline constexpr QLatin1String removePermission{"removePermission:"};
 inline constexpr QLatin1String rename{"rename:"};
 inline constexpr QLatin1String renameAfterEdit{"renameAfterEdit:"};
 inline constexpr QLatin1String restore{"restore:"};
