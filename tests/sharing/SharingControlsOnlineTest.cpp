@@ -432,8 +432,9 @@ TEST_F(SharingControlsOnlineTest, AReaderIsOfferedNoChangeOfOthersAccessOnlineEi
     for (const int row : {rowOf(list, kAnn), rowOf(list, QString())}) {
         SCOPED_TRACE(row == rowOf(list, QString()) ? "the link" : "another reader");
         EXPECT_FALSE(removeButtonActs(list, row));
-        if (shownRow(list, row).person)
+        if (shownRow(list, row).person) {
             EXPECT_FALSE(menuOffersRemoval(list, row));
+        }
         bool enabled = true;
         QTest::mouseClick(viewport, Qt::LeftButton, {}, roleIconOf(list, row, &enabled));
         EXPECT_FALSE(enabled);
