@@ -20,6 +20,9 @@ class TQTableRowDelegate : public CellItemDelegate
 {
     Q_OBJECT
 public:
+    // A row kept in its place for a record that left the list is drawn at this opacity.
+    static constexpr qreal kRemovedOpacity = 0.4;
+
     explicit TQTableRowDelegate(TQTableView* table);
     ~TQTableRowDelegate() override;
 

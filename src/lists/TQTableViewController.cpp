@@ -2,6 +2,7 @@
 
 #include "controls/SpinningIndicator.h"
 #include "lists/ListModel.h"
+#include "lists/RowOrderHold.h"
 #include "lists/TQNoSearchProvider.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadDispatch.h"
@@ -323,6 +324,21 @@ void TQTableViewController::bindTable()
             m_table, [this](const QModelIndex& index) { return dataCellForRow(index.row()); });
 }
 
+void TQTableViewController::holdRowsInPlace()
+{
+    if (m_rowHold || !m_table || !m_dataProvider)
+        return;
+    m_rowHold = new RowOrderHold(m_table->viewport(), this);
+    const QPointer<RowOrderHold> hold = m_rowHold;
+    m_dataProvider->setRowHold([hold] { return hold && hold->isHeld(); });
+    connect(m_dataProvider, &ListModel::heldOrderKept, m_rowHold, &RowOrderHold::sortWhenReleased);
+    // Let go: the rows take their own order, and what went goes.
+    connect(m_rowHold, &RowOrderHold::released, this, [this] {
+        if (m_dataProvider)
+            m_dataProvider->rearrangeObjects();
+    });
+}
+
 void TQTableViewController::refreshAndSubscribe()
 {
     if (!m_dataProvider)
@@ -469,7 +485,8 @@ bool TQTableViewController::tableViewShouldSelectRow(int row)
 {
     if (row == -1)
         return true;
-    if (isGroupRow(row))
+    // A row kept in place for a record that went offers nothing to act on.
+    if (isGroupRow(row) || (m_dataProvider && m_dataProvider->isRemovedRow(row)))
         return false;
     bool answer = true;
     const QEvent::Type type = CurrentEvent::type();
