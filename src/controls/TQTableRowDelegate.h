@@ -40,6 +40,9 @@ public:
 
 protected:
     Cell* cellForRow(const QModelIndex& index) const override;
+    // The row as paint draws it, at the opacity (the floating header over it is never faded).
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                  qreal opacity) const;
 
 private:
     TQTableView* m_table;

@@ -21,7 +21,6 @@
 
 #include <QMenu>
 #include <QModelRoleDataSpan>
-#include <QPainter>
 #include <array>
 
 namespace tavrel {
@@ -152,10 +151,7 @@ void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         TQTableRowDelegate::paint(painter, option, index);
         return;
     }
-    painter->save();
-    painter->setOpacity(kRemovedOpacity);
-    TQTableRowDelegate::paint(painter, option, index);
-    painter->restore();
+    paintRow(painter, option, index, kRemovedOpacity);
 }
 
 void DocumentRowDelegate::configureSharingCells(TQBigDocumentTableCell& cell, const QModelIndex&,

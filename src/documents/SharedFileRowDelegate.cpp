@@ -19,7 +19,6 @@
 #include <QLocale>
 #include <QMenu>
 #include <QModelRoleDataSpan>
-#include <QPainter>
 #include <array>
 
 namespace tavrel {
@@ -81,10 +80,7 @@ void SharedFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         TQTableRowDelegate::paint(painter, option, index);
         return;
     }
-    painter->save();
-    painter->setOpacity(kRemovedOpacity);
-    TQTableRowDelegate::paint(painter, option, index);
-    painter->restore();
+    paintRow(painter, option, index, kRemovedOpacity);
 }
 
 Cell* SharedFileRowDelegate::cellForRow(const QModelIndex& index) const

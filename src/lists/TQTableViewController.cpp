@@ -337,6 +337,17 @@ void TQTableViewController::holdRowsInPlace()
         if (m_dataProvider)
             m_dataProvider->rearrangeObjects();
     });
+    // A row that went stays unselected: nothing acts on it, and it is not drawn as chosen.
+    connect(m_dataProvider, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top, const QModelIndex& bottom) {
+                QItemSelectionModel* selection = m_table ? m_table->selectionModel() : nullptr;
+                if (!selection || !m_dataProvider || !top.isValid() || !bottom.isValid())
+                    return;
+                for (int row = top.row(); row <= bottom.row(); ++row)
+                    if (m_dataProvider->isRemovedRow(row) && selection->isRowSelected(row))
+                        selection->select(m_dataProvider->index(row),
+                                          QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            });
 }
 
 void TQTableViewController::refreshAndSubscribe()

@@ -500,6 +500,7 @@ TEST_F(DoubleClickedRemovalsTest, APersonsPageStopsSharingOnlyTheDocumentAimedAt
         EXPECT_EQ(shown().join(u' ').toStdString(), expected.join(u' ').toStdString());
         EXPECT_EQ(list->rowOfRecord(nextDocument), next);
         EXPECT_EQ(list->recordAtRow(aimed), nullptr);
+        EXPECT_FALSE(list->selectedRows().contains(aimed));
         auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(aimed));
         ASSERT_TRUE(cell);
         EXPECT_TRUE(cell->isRemoved());
