@@ -31,7 +31,8 @@ TQBigDocumentTableCell::TQBigDocumentTableCell(const QString& title) : TQBigCont
 TQBigDocumentTableCell::TQBigDocumentTableCell(const TQBigDocumentTableCell& other)
     : TQBigContactTableCell(other), m_group(other.m_group), m_stateCell(other.m_stateCell),
       m_stateAllowed(other.m_stateAllowed), m_permissionCell(other.m_permissionCell),
-      m_staticActionCell(other.m_staticActionCell), m_controlView(other.m_controlView)
+      m_staticActionCell(other.m_staticActionCell), m_controlView(other.m_controlView),
+      m_removed(other.m_removed), m_titleWasLink(other.m_titleWasLink)
 {}
 
 TQBigDocumentTableCell::~TQBigDocumentTableCell() = default;
@@ -198,6 +199,22 @@ QString TQBigDocumentTableCell::pileBackgroundName() const
     }
 }
 
+void TQBigDocumentTableCell::setRemoved(bool removed)
+{
+    const std::shared_ptr<TQLinkTitleSubcell> title = titleCell();
+    if (title) {
+        QFont font = title->font();
+        font.setStrikeOut(removed);
+        title->setFont(font);
+        if (removed != m_removed) {
+            if (removed)
+                m_titleWasLink = title->hasLink();
+            title->setHasLink(removed ? false : m_titleWasLink);
+        }
+    }
+    m_removed = removed;
+}
+
 // --- Drawing ---
 
 void TQBigDocumentTableCell::paint(QPainter& painter, const QRectF& frame, CellHost& host)
@@ -209,6 +226,8 @@ void TQBigDocumentTableCell::paint(QPainter& painter, const QRectF& frame, CellH
     TQBigContactTableCell::paint(painter, frame, host);
     if (pressed)
         thumbnail->setPressInShadow(false);
+    if (m_removed)
+        return;
 
     const QPointF mouse = host.mousePosition();
     const auto drawSubcell = [&](Cell* cell, const QRectF& cellFrame) {
@@ -226,7 +245,7 @@ void TQBigDocumentTableCell::paint(QPainter& painter, const QRectF& frame, CellH
 void TQBigDocumentTableCell::drawActionControls(QPainter& painter, const QRectF& frame, CellHost& host)
 {
     const QList<std::shared_ptr<Cell>> pile = actionCells();
-    if (pile.isEmpty())
+    if (pile.isEmpty() || m_removed)
         return;
     const QRectF first = frameForActionCellInBounds(frame, 0);
     const QString background = pileBackgroundName();
@@ -251,6 +270,8 @@ void TQBigDocumentTableCell::drawActionControls(QPainter& painter, const QRectF&
 
 Cell::HitResults TQBigDocumentTableCell::hitTest(const QPointF& point, const QRectF& frame) const
 {
+    if (m_removed)
+        return ContentArea;
     const QRectF state = frameForStateCellInBounds(frame);
     if (m_stateCell && frameContains(state, point))
         return m_stateCell->hitTest(point, state);
@@ -276,6 +297,9 @@ Cell::HitResults TQBigDocumentTableCell::hitTest(const QPointF& point, const QRe
 
 bool TQBigDocumentTableCell::mousePressed(const CellMouseEvent& event, const QRectF& frame, CellHost& host)
 {
+    // A removed row has nothing to press.
+    if (m_removed)
+        return false;
     const QPointF p = event.position;
     const QRectF state = frameForStateCellInBounds(frame);
     if (m_stateCell && frameContains(state, p)) {

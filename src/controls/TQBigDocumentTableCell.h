@@ -62,6 +62,12 @@ public:
     // The base's, shown as an image only ("sharing") the first time it is asked for.
     TQHoverdAdaptorButtonCell& moreItemsCell() const override;
 
+    // The row stands for a record that left its list while the rows were held: its title is struck
+    // through and leads nowhere, and it neither shows nor answers its badge, pop-up, button or pile.
+    // Set after the title.
+    bool isRemoved() const { return m_removed; }
+    void setRemoved(bool removed);
+
     // Nil removes the thumbnail. The first picture makes the thumbnail subcell, which draws it.
     void setPhoto(const QPixmap& photo) override;
     void setControlView(QWidget* view);
@@ -107,6 +113,9 @@ private:
     mutable std::shared_ptr<TQHoverdAdaptorButtonCell> m_staticActionCell;
     QPointer<QWidget> m_controlView;
     SubcellTracker m_tracker;
+    bool m_removed = false;
+    // Whether the title was a link before the row showed removed.
+    bool m_titleWasLink = false;
 };
 
 } // namespace tavrel

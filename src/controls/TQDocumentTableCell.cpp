@@ -77,6 +77,11 @@ void TQDocumentTableCell::setAllowedSharings(bool allowed)
     actionCell().setRepresentedObject(allowed ? QVariant(QStringLiteral("1")) : QVariant());
 }
 
+void TQDocumentTableCell::setStateAllowed(bool allowed)
+{
+    stateItemCell().setEnabled(allowed);
+}
+
 TQStateItemCell& TQDocumentTableCell::stateItemCell() const
 {
     if (!m_stateCell) {

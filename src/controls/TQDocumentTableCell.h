@@ -31,6 +31,9 @@ public:
     bool allowedSharings() const { return m_allowedSharings; }
     // The action button's represented object becomes "1" or nothing with it.
     void setAllowedSharings(bool allowed);
+    // Whether the row's star may be used (the list's validation of the star's command, which asks the
+    // connection too): drawn disabled and never pressed otherwise.
+    void setStateAllowed(bool allowed);
     const Action& stateAction() const { return m_stateAction; }
     void setStateAction(Action action) { m_stateAction = std::move(action); }
     // The row's group header object, kept for the list; drawing never reads it.

@@ -38,6 +38,12 @@ void TQTableRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     m_table->drawRow(*painter, option.rect, index.row());
 }
 
+void TQTableRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index, qreal opacity) const
+{
+    m_table->drawRow(*painter, option.rect, index.row(), opacity);
+}
+
 QWidget* TQTableRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                           const QModelIndex& index) const
 {

@@ -20,6 +20,9 @@ class TQTableRowDelegate : public CellItemDelegate
 {
     Q_OBJECT
 public:
+    // A row kept in its place for a record that left the list is drawn at this opacity.
+    static constexpr qreal kRemovedOpacity = 0.4;
+
     explicit TQTableRowDelegate(TQTableView* table);
     ~TQTableRowDelegate() override;
 
@@ -37,6 +40,9 @@ public:
 
 protected:
     Cell* cellForRow(const QModelIndex& index) const override;
+    // The row as paint draws it, at the opacity (the floating header over it is never faded).
+    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                  qreal opacity) const;
 
 private:
     TQTableView* m_table;

@@ -307,9 +307,11 @@ QColor TQTableView::selectionColor(bool focused) const
 
 // --- Drawing ---
 
-void TQTableView::drawRow(QPainter& painter, const QRect& rect, int row)
+void TQTableView::drawRow(QPainter& painter, const QRect& rect, int row, qreal opacity)
 {
     const QRect visible = viewport()->rect();
+    const qreal opacityBefore = painter.opacity();
+    painter.setOpacity(opacityBefore * opacity);
     const bool focused = hasFocus() || isEditing();
     const bool selected = selectionModel() && selectionModel()->isRowSelected(row, rootIndex());
     // Over the style's own selection panel: the look is ours alone.
@@ -334,6 +336,7 @@ void TQTableView::drawRow(QPainter& painter, const QRect& rect, int row)
             editable->setShowsEditor(isEditing() && row == m_editingIndex.row());
         m_cellDelegate->paintPrepared(&painter, rect, model()->index(row, 0), cell);
     }
+    painter.setOpacity(opacityBefore);
 
     // The floating header of the section scrolled under the top edge.
     if (!m_rows.touchesHeaderStrip(rect, kGroupHeaderHeight + 1) || !isSectioned(*this))

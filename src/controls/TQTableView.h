@@ -130,9 +130,10 @@ protected:
     virtual bool performDragOperation(QDropEvent* event);
     virtual void concludeDragOperation();
 
-    // Drawing of one row (its background, its cell or group header, the floating header).
+    // Drawing of one row (its background, its cell or group header, the floating header); the row
+    // itself at the opacity, the floating header over it never faded.
     friend class TQTableRowDelegate;
-    void drawRow(QPainter& painter, const QRect& rect, int row);
+    void drawRow(QPainter& painter, const QRect& rect, int row, qreal opacity = 1.0);
     void drawGrid(QPainter& painter, const QRect& clip);
     QRect headerStrip(int height) const;
     void setTrackedRow(int row);

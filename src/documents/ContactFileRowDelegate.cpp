@@ -1,5 +1,6 @@
 #include "documents/ContactFileRowDelegate.h"
 
+#include "controls/RowTextCell.h"
 #include "controls/TQDynamicPhotoSubcell.h"
 #include "controls/TQHoverdButtonCell.h"
 #include "controls/TQItemPermissionTableCell.h"
@@ -38,13 +39,20 @@ Cell* ContactFileRowDelegate::configureDocumentCell(const QModelIndex& index)
     if (!std::dynamic_pointer_cast<FileEntryAbstract>(record))
         return SharedFileRowDelegate::configureDocumentCell(index);
     TQItemPermissionTableCell& cell = *m_permissionCell;
-    if (!cell.representedObject().isValid()) {
-        cell.setHasLink(true);
-        cell.setMenu(rowMenu());
+    if (!cell.representedObject().isValid())
         cell.setControlView(table()->viewport());
+    // A row kept for a document that left the list is struck through and leads nowhere.
+    const bool removed = isRemoved(index);
+    cell.setHasLink(!removed);
+    cell.setMenu(removed ? nullptr : rowMenu());
+    if (removed)
+        cell.setLinkAction({});
+    else
         cell.setLinkAction(
             [this](Cell& sender) { emit linkClicked(sender.representedObject().value<ManagedObjectPtr>()); });
-    }
+    QFont font = cell.textCell().font();
+    font.setStrikeOut(removed);
+    cell.textCell().setFont(font);
     cell.setRepresentedObject(QVariant::fromValue(record));
     // The prototype's thumbnail subcell shows this row's document, as the row's role has it (the kind's
     // icon until the thumbnail is read).
@@ -59,9 +67,10 @@ Cell* ContactFileRowDelegate::configureDocumentCell(const QModelIndex& index)
     const QString details =
         std::dynamic_pointer_cast<Category>(record) ? QString() : roles[Details].data().toString();
     cell.setDetails(details.isEmpty() ? QString() : details);
-    const bool owned = ContactFileAccess::isOwnedBy(record, email());
-    cell.setDeletable(!owned);
-    if (owned) {
+    // Neither an owner nor a removed row has a remove button.
+    const bool noButton = ContactFileAccess::isOwnedBy(record, email()) || removed;
+    cell.setDeletable(!noButton);
+    if (noButton) {
         // The prototype may come from a deletable row: nothing of its button stays.
         TQHoverdButtonCell& button = cell.actionCell();
         button.setHovered(false);
@@ -70,8 +79,8 @@ Cell* ContactFileRowDelegate::configureDocumentCell(const QModelIndex& index)
         button.setEnabled(false);
     }
     const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
-    cell.setHasLongAuxiliaryView(!owned && entry->hasCommenterSupport());
-    if (owned) {
+    cell.setHasLongAuxiliaryView(!noButton && entry->hasCommenterSupport());
+    if (noButton) {
         cell.setButtonAction({});
     } else {
         cell.setButtonAction([this](Cell& sender) {

@@ -77,7 +77,6 @@ Cell* DocumentRowDelegate::configureDocumentCell(const QModelIndex& index)
     if (fresh) {
         // What every row's cell has alike, set once per prototype.
         cell.setTarget(m_target);
-        cell.setMenu(m_rowMenu);
         cell.staticActionCell().setAction([this](Cell&) { emit shareClicked(); });
         cell.moreItemsCell().setAction([this](Cell&) { emit moreItemsClicked(); });
         cell.setItemPermission(0);
@@ -86,6 +85,9 @@ Cell* DocumentRowDelegate::configureDocumentCell(const QModelIndex& index)
             state->setAction([this](Cell&) { emit starClicked(); });
         cell.setControlView(table()->viewport());
     }
+    // A row kept for a document that left the list offers no menu either.
+    const bool removed = index.data(ListModel::RemovedRole).toBool();
+    cell.setMenu(removed ? nullptr : m_rowMenu.data());
     const auto* grouped = qobject_cast<const TQTimeGroupedFilesController*>(index.model());
     cell.setGroup(grouped ? grouped->groupOfRow(row) : nullptr);
     cell.setRepresentedObject(QVariant::fromValue(record));
@@ -133,11 +135,23 @@ Cell* DocumentRowDelegate::configureDocumentCell(const QModelIndex& index)
     configureSharingCells(cell, index, record, roles[People].data().value<QList<ManagedObjectPtr>>(),
                           roles[Link].data().value<ManagedObjectPtr>());
 
+    cell.setRemoved(removed);
+
     TQTableView* list = table();
     cell.setShouldHideActionButtons(list->overlayRow() == row);
     cell.setShowsEditor(list->isEditing() && list->selectionModel() && list->editor() &&
                         list->rowAt(list->editor()->geometry().center().y()) == row);
     return &cell;
+}
+
+void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const
+{
+    if (!index.data(ListModel::RemovedRole).toBool()) {
+        TQTableRowDelegate::paint(painter, option, index);
+        return;
+    }
+    paintRow(painter, option, index, kRemovedOpacity);
 }
 
 void DocumentRowDelegate::configureSharingCells(TQBigDocumentTableCell& cell, const QModelIndex&,

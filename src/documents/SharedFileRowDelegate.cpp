@@ -1,5 +1,6 @@
 #include "documents/SharedFileRowDelegate.h"
 
+#include "controls/RowTextCell.h"
 #include "controls/TQDocumentTableCell.h"
 #include "controls/TQFileItemToImageTransformer.h"
 #include "controls/TQTableView.h"
@@ -13,6 +14,7 @@
 #include "model/SharingRoles.h"
 #include "model/TQStringExtensions.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/MessageNames.h"
 
 #include <QLocale>
 #include <QMenu>
@@ -66,6 +68,21 @@ bool SharedFileRowDelegate::showsEditor(int row) const
     return list->isEditing() && list->editor() && list->rowAt(list->editor()->geometry().center().y()) == row;
 }
 
+bool SharedFileRowDelegate::isRemoved(const QModelIndex& index)
+{
+    return index.data(ListModel::RemovedRole).toBool();
+}
+
+void SharedFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    if (!isRemoved(index)) {
+        TQTableRowDelegate::paint(painter, option, index);
+        return;
+    }
+    paintRow(painter, option, index, kRemovedOpacity);
+}
+
 Cell* SharedFileRowDelegate::cellForRow(const QModelIndex& index) const
 {
     auto* self = const_cast<SharedFileRowDelegate*>(this);
@@ -88,12 +105,20 @@ Cell* SharedFileRowDelegate::configureDocumentCell(const QModelIndex& index)
     TQDocumentTableCell& cell = *m_documentCell;
     if (!cell.representedObject().isValid()) {
         // What every row's cell has alike, set once per prototype.
-        cell.setHasLink(true);
-        cell.setMenu(m_rowMenu);
         cell.setControlView(table()->viewport());
+    }
+    // A row kept for a document that left the list is struck through and leads nowhere.
+    const bool removed = isRemoved(index);
+    cell.setHasLink(!removed);
+    cell.setMenu(removed ? nullptr : m_rowMenu.data());
+    if (removed)
+        cell.setLinkAction({});
+    else
         cell.setLinkAction(
             [this](Cell& sender) { emit linkClicked(sender.representedObject().value<ManagedObjectPtr>()); });
-    }
+    QFont title = cell.textCell().font();
+    title.setStrikeOut(removed);
+    cell.textCell().setFont(title);
     cell.setRepresentedObject(QVariant::fromValue(record));
     static const TQFileItemToImageTransformer icons;
     QPixmap icon = icons.transformedValue(QVariant::fromValue(record)).value<QPixmap>();
@@ -111,10 +136,12 @@ Cell* SharedFileRowDelegate::configureDocumentCell(const QModelIndex& index)
     cell.setDate(updated.isValid() ? numericShortDate(updated) : QString());
     const QString details = roles[Details].data().toString();
     cell.setDetails(details.isEmpty() ? QString() : details);
-    cell.setItemState(roles[State].data().toInt());
+    cell.setItemState(removed ? 0 : roles[State].data().toInt());
 
-    const bool sharing = m_sharingEnabled && QuickSharePresenter::sharingViewsExist();
+    const bool sharing = !removed && m_sharingEnabled && QuickSharePresenter::sharingViewsExist();
     cell.setAllowedSharings(sharing);
+    // The star asks what the menu's star asks of the row's document, the connection included.
+    cell.setStateAllowed(!removed && (!sharing || validates(Commands::toggleStarStateOne, record)));
     if (sharing) {
         cell.setStateAction(
             [this](Cell& sender) { emit starClicked(sender.representedObject().value<ManagedObjectPtr>()); });

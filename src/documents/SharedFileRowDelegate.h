@@ -4,6 +4,7 @@
 #include "platform/store/ManagedObject.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
 
 class QMenu;
@@ -32,6 +33,18 @@ public:
     // The person the rows are about.
     std::shared_ptr<Mail> email() const { return m_email; }
     void setEmail(const std::shared_ptr<Mail>& email) { m_email = email; }
+    // Whether a row's own control that sends the command for the record is enabled: the same
+    // validation as the menu item of that command. Without one, every control is.
+    using Validation = std::function<bool(QLatin1String command, const ManagedObjectPtr& record)>;
+    void setValidation(Validation validation) { m_validation = std::move(validation); }
+    bool validates(QLatin1String command, const ManagedObjectPtr& record) const
+    {
+        return !m_validation || m_validation(command, record);
+    }
+
+    // A row kept in place for a document that left the list is drawn faded.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
 
 signals:
     void linkClicked(const ManagedObjectPtr& record);
@@ -47,6 +60,7 @@ protected:
     QMenu* rowMenu() const { return m_rowMenu; }
     // Whether the table shows the editor of the row.
     bool showsEditor(int row) const;
+    static bool isRemoved(const QModelIndex& index);
 
 private:
     std::unique_ptr<TQTitledGroupTableCell> m_headerCell;
@@ -54,6 +68,7 @@ private:
     QPointer<QMenu> m_rowMenu;
     std::shared_ptr<Mail> m_email;
     bool m_sharingEnabled = false;
+    Validation m_validation;
 };
 
 } // namespace tavrel

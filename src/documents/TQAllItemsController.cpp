@@ -329,7 +329,8 @@ void TQAllItemsController::selectFirstDocumentRow()
 
 ManagedObjectPtr TQAllItemsController::recordAtRow(int row) const
 {
-    if (!dataProvider() || isGroupRow(row))
+    // A row kept in place for a record that left the list is acted on by no command.
+    if (!dataProvider() || isGroupRow(row) || dataProvider()->isRemovedRow(row))
         return nullptr;
     return dataProvider()->objectAtRow(row);
 }
@@ -420,7 +421,7 @@ bool TQAllItemsController::respondsTo(Method method) const
 
 bool TQAllItemsController::tableViewShouldSelectRow(TQTableView*, int row)
 {
-    return !isGroupRow(row);
+    return !isGroupRow(row) && !(dataProvider() && dataProvider()->isRemovedRow(row));
 }
 
 bool TQAllItemsController::tableViewShouldSelectRow(int row)

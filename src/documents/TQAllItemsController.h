@@ -99,7 +99,8 @@ public:
     void ptrScrollViewDidTriggerRefresh(QObject* sender) override;
 
     // --- Rows ---
-    // The record of a document row; none for a header row and beyond the rows.
+    // The record of a document row; none for a header row, a row kept for a record that went, and
+    // beyond the rows.
     ManagedObjectPtr recordAtRow(int row) const;
     // The header of a group row; none otherwise.
     std::shared_ptr<const TQGroupWrapper> groupAtRow(int row) const;

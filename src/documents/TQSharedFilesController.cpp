@@ -22,6 +22,7 @@
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "window/TQNavigationController.h"
 
 #include <QApplication>
@@ -136,11 +137,19 @@ void TQSharedFilesController::installRowDelegate(TQTableView* table)
     m_rowDelegate = makeRowDelegate(table);
     m_rowDelegate->setSharingEnabled(m_sharingEnabled);
     m_rowDelegate->setEmail(m_email);
+    // A row's own controls are enabled as the menu items of their commands are, for the row's record.
+    m_rowDelegate->setValidation([this](QLatin1String command, const ManagedObjectPtr& record) {
+        UserInterfaceItem::setCommand(&m_rowItem, command);
+        UserInterfaceItem::setRepresentedObject(&m_rowItem, QVariant::fromValue(record));
+        return ResponderChain::validate(command, &m_rowItem, m_commands);
+    });
     table->setRowDelegate(m_rowDelegate);
     connect(m_rowDelegate, &SharedFileRowDelegate::linkClicked, this,
             &TQSharedFilesController::rowLinkClicked);
     // A row's buttons act on that row: it becomes the selected row first.
     connect(m_rowDelegate, &SharedFileRowDelegate::starClicked, this, [this](const ManagedObjectPtr& record) {
+        if (!m_rowDelegate->validates(Commands::toggleStarStateOne, record))
+            return;
         selectRow(rowOfRecord(record));
         m_commands->toggleStarStateOne(nullptr);
     });
@@ -172,6 +181,8 @@ void TQSharedFilesController::awakeFromNib()
     StringTable::localizeMenu(rowMenu());
     m_rowDelegate->setRowMenu(rowMenu());
     setSelectionEnabled(m_selectionEnabled);
+    // A document that leaves the list stays where it stood while the pointer is over the rows.
+    holdRowsInPlace();
     TQTableView* list = tableView();
     connect(list, &QAbstractItemView::doubleClicked, this, [this] { m_commands->open(nullptr); });
     // Scrolling moves the rows away from an open quick-share popover: it lets go of its row.
@@ -235,7 +246,9 @@ void TQSharedFilesController::noteHeightOfRows()
 
 ManagedObjectPtr TQSharedFilesController::recordAtRow(int row) const
 {
-    if (!dataProvider() || row < 0 || row >= dataProvider()->count() || isGroupRow(row))
+    // A row kept in place for a document that left the list is acted on by no command.
+    if (!dataProvider() || row < 0 || row >= dataProvider()->count() || isGroupRow(row) ||
+        dataProvider()->isRemovedRow(row))
         return nullptr;
     return dataProvider()->objectAtRow(row);
 }
@@ -299,7 +312,7 @@ bool TQSharedFilesController::respondsTo(Method method) const
 
 bool TQSharedFilesController::tableViewShouldSelectRow(TQTableView*, int row)
 {
-    return !isGroupRow(row);
+    return !isGroupRow(row) && !(dataProvider() && dataProvider()->isRemovedRow(row));
 }
 
 void TQSharedFilesController::tableViewWillDisplayMenu(TQTableView*, QMenu* menu, const QList<int>& rows)

@@ -65,6 +65,8 @@ public:
     int contentType() const override { return DocumentsContent; }
 
     // --- Rows ---
+    // The record of a document row; none for a header, a row kept for a document that went, and
+    // beyond the rows.
     ManagedObjectPtr recordAtRow(int row) const;
     int rowOfRecord(const ManagedObjectPtr& record) const;
     // The selected row (-1: none) and its record.
@@ -110,6 +112,8 @@ private:
     TQSharedFilesCommands* m_commands = nullptr;
     TQSharedFilesMenus* m_menus = nullptr;
     SharedFileRowDelegate* m_rowDelegate = nullptr;
+    // The item a row's own control is validated with, standing for the row's record.
+    QObject m_rowItem;
 };
 
 } // namespace tavrel

@@ -3,6 +3,7 @@
 #include "controls/ListRoles.h"
 #include "lists/ListFetches.h"
 #include "lists/ListSearchBase.h"
+#include "lists/RowOrderHold.h"
 #include "lists/RowsDiff.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -15,11 +16,27 @@
 #include <QSet>
 #include <QThread>
 #include <algorithm>
+#include <utility>
 
 namespace tavrel {
 
 // The tables read a row's header flag by this number.
 static_assert(ListModel::GroupRowRole == ListRoles::GroupRow);
+
+namespace {
+// An arrangement the list asked for (a new filter, search or order): its rows are never held.
+class AskedArrangement
+{
+public:
+    explicit AskedArrangement(int& count) : m_count(count) { ++m_count; }
+    ~AskedArrangement() { --m_count; }
+    AskedArrangement(const AskedArrangement&) = delete;
+    AskedArrangement& operator=(const AskedArrangement&) = delete;
+
+private:
+    int& m_count;
+};
+} // namespace
 
 ListModel::ListModel(ManagedObjectContext* context, const QString& entityName, QObject* parent)
     : QAbstractListModel(parent), m_context(context), m_entityName(entityName),
@@ -38,7 +55,7 @@ void ListModel::setFilterPredicate(const Predicate& predicate)
     m_fetches->requestChanged(true);
     m_search->forget();
     if (m_automaticallyPreparesContent)
-        rearrangeObjects();
+        rearrangeAsAsked();
 }
 
 void ListModel::setSearchFormat(const QString& format)
@@ -47,7 +64,7 @@ void ListModel::setSearchFormat(const QString& format)
     m_fetches->requestChanged(true);
     m_search->forget();
     if (m_automaticallyPreparesContent && !m_searchString.isEmpty())
-        rearrangeObjects();
+        rearrangeAsAsked();
 }
 
 void ListModel::setSearchString(const QString& searchString)
@@ -58,6 +75,7 @@ void ListModel::setSearchString(const QString& searchString)
     m_fetches->requestChanged(false);
     if (!m_automaticallyPreparesContent)
         return;
+    const AskedArrangement asked(m_askedArrangements);
     // Only the text changed: the fetch without it is filtered in memory, fetched anew when stale (a
     // cleared search without one is an ordinary fetch).
     if (!m_search->isValid())
@@ -83,7 +101,7 @@ void ListModel::setSortDescriptors(const QList<SortDescriptor>& descriptors)
     m_fetches->requestChanged(true);
     m_search->forget();
     if (m_automaticallyPreparesContent)
-        rearrangeObjects();
+        rearrangeAsAsked();
 }
 
 Predicate ListModel::predicate() const
@@ -325,6 +343,44 @@ void ListModel::rearrangeObjects()
         m_search->readInBackground();
 }
 
+void ListModel::rearrangeAsAsked()
+{
+    const AskedArrangement asked(m_askedArrangements);
+    rearrangeObjects();
+}
+
+bool ListModel::isRemovedRow(int row) const
+{
+    return !m_removedIDs.isEmpty() && row >= 0 && row < m_ids.size() && m_removedIDs.contains(m_ids.at(row));
+}
+
+bool ListModel::holdsRows() const
+{
+    return m_askedArrangements == 0 && m_rowHold && !m_ids.isEmpty() && m_rowHold();
+}
+
+QList<ManagedObjectID> ListModel::keptInPlace(const QList<ManagedObjectID>& ids)
+{
+    const QList<RowOrderHold::HeldRow> held = RowOrderHold::heldOrder(m_ids, ids);
+    QList<ManagedObjectID> kept;
+    kept.reserve(held.size());
+    bool differs = false;
+    for (qsizetype place = 0; place < held.size(); ++place) {
+        const RowOrderHold::HeldRow& row = held.at(place);
+        if (row.isRemoved()) {
+            m_removedIDs.insert(row.shown);
+            kept.append(row.shown);
+            differs = true;
+            continue;
+        }
+        differs = differs || row.current != place;
+        kept.append(ids.at(row.current));
+    }
+    if (differs)
+        emit heldOrderKept();
+    return kept;
+}
+
 void ListModel::setAutomaticallyPreparesContent(bool prepares)
 {
     if (prepares == m_automaticallyPreparesContent)
@@ -472,10 +528,13 @@ bool ListModel::replaceRows(const QList<ManagedObjectID>& ids)
     return true;
 }
 
-void ListModel::applyIDs(const QList<ManagedObjectID>& ids, const ChangedRows& changed)
+void ListModel::applyIDs(const QList<ManagedObjectID>& fetched, const ChangedRows& changed)
 {
     // Whatever the rows become, they are no longer known to be a filtering of the search's rows.
     m_search->setShown(false);
+    const QSet<ManagedObjectID> wereRemoved = std::exchange(m_removedIDs, {});
+    // Held, the rows stay where they are; those whose records went stay too, as removed.
+    const QList<ManagedObjectID> ids = holdsRows() ? keptInPlace(fetched) : fetched;
     bool moved = false;
     // The same rows (a search that keeps them all, a change that moves nothing) only redraw.
     if (ids != m_ids) {
@@ -484,6 +543,10 @@ void ListModel::applyIDs(const QList<ManagedObjectID>& ids, const ChangedRows& c
         moved = true;
     }
     redrawRows(changed);
+    // A row that stayed but was removed, or came back, is drawn anew whole.
+    for (const ManagedObjectID& id : (wereRemoved - m_removedIDs) + (m_removedIDs - wereRemoved))
+        if (const int row = rowOfObjectID(id); row >= 0)
+            emit dataChanged(index(row), index(row));
     if (moved)
         emit arrangedObjectsChanged();
 }
@@ -526,6 +589,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const
         return {};
     case GroupRowRole:
         return isOwnRowID(m_ids.at(index.row()));
+    case RemovedRole:
+        return isRemovedRow(index.row());
     default:
         return {};
     }
@@ -571,7 +636,8 @@ QHash<int, QByteArray> ListModel::roleNames() const
                   {ItemStateRole, "itemState"},
                   {StarredRole, "starred"},
                   {LinkRole, "link"},
-                  {ThumbnailRole, "thumbnail"}});
+                  {ThumbnailRole, "thumbnail"},
+                  {RemovedRole, "removed"}});
     return names;
 }
 

@@ -68,6 +68,9 @@ public:
         LinkRole,
         // The row's picture (QPixmap), resolved in the background: a placeholder until it is ready.
         ThumbnailRole,
+        // Whether the row's record left the list while its rows were held (bool): the row stays where
+        // it stood, drawn as removed, with nothing on it to press.
+        RemovedRole,
     };
 
     // The context is the main thread's; not owned.
@@ -133,6 +136,17 @@ public:
     // Fetches again and moves the rows to their new places.
     void rearrangeObjects();
 
+    // Whether the rows must keep their places now (the pointer is over them, a menu or popover is open:
+    // RowOrderHold::isHeld). While it says so, a change of the store or a refresh leaves each row where
+    // it stands: a row whose record left the list stays there as removed (RemovedRole), a new one comes
+    // last, and heldOrderKept() says that the rows wait for their own order, which the next
+    // arrangement made while not held gives them. A filter, search or order the list asks for is never
+    // held. Without one the rows follow at once.
+    using RowHold = std::function<bool()>;
+    void setRowHold(RowHold hold) { m_rowHold = std::move(hold); }
+    // A row kept in its place for a record that left the list.
+    bool isRemovedRow(int row) const;
+
     // While set, the list follows the main context's changes.
     bool automaticallyPreparesContent() const { return m_automaticallyPreparesContent; }
     void setAutomaticallyPreparesContent(bool prepares);
@@ -158,6 +172,8 @@ signals:
     // After every change of the rows (the design's observation of "arrangedObjects"); a change of what
     // rows show alone is dataChanged.
     void arrangedObjectsChanged();
+    // The rows were held in an order that is not their own (see setRowHold).
+    void heldOrderKept();
 
 protected:
     // The values a subclass reads with the ids of every fetch (none in the base).
@@ -183,6 +199,9 @@ protected:
     // Emits dataChanged for each row, with its roles, one row at a time (the rows themselves stay, so
     // arrangedObjectsChanged is not emitted).
     void emitRowsChanged(const ChangedRows& changed);
+    // Fetches again for a request the list itself changed (its filter, search or order, whom it is
+    // about): such rows are never held.
+    void rearrangeAsAsked();
     // The id of a row of the list's own, told apart from records by isOwnRowID; equal keys, equal ids.
     static ManagedObjectID ownRowID(qint64 key);
     static bool isOwnRowID(const ManagedObjectID& id);
@@ -209,6 +228,10 @@ private:
     // Turns the rows into the new ids (which differ); false when that reset the list (nothing else to
     // tell).
     bool replaceRows(const QList<ManagedObjectID>& ids);
+    // The new ids in the places of the rows shown, those that went kept as removed, the new ones last.
+    QList<ManagedObjectID> keptInPlace(const QList<ManagedObjectID>& ids);
+    // A change of the rows made now keeps them in place.
+    bool holdsRows() const;
     // The row of each id, made when first asked for after the rows changed (a long list's rows change
     // with every character of a search, their rows are rarely looked up). While rows are being
     // replaced it still tells the rows from before.
@@ -233,6 +256,10 @@ private:
     bool m_dragsRows = false;
     bool m_automaticallyPreparesContent = false;
     QMetaObject::Connection m_changesConnection;
+    RowHold m_rowHold;
+    QSet<ManagedObjectID> m_removedIDs;
+    // Arrangements the list asked for under way: none of them is held.
+    int m_askedArrangements = 0;
 };
 
 } // namespace tavrel

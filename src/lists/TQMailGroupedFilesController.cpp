@@ -44,7 +44,7 @@ void TQMailGroupedFilesController::setEmail(const std::shared_ptr<Mail>& email)
 {
     m_email = email;
     if (automaticallyPreparesContent() && groupper() == Groupper::Owner)
-        rearrangeObjects();
+        rearrangeAsAsked();
 }
 
 QString TQMailGroupedFilesController::emailAddress() const

@@ -2,6 +2,7 @@
 
 #include "controls/SpinningIndicator.h"
 #include "lists/ListModel.h"
+#include "lists/RowOrderHold.h"
 #include "lists/TQNoSearchProvider.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadDispatch.h"
@@ -323,6 +324,32 @@ void TQTableViewController::bindTable()
             m_table, [this](const QModelIndex& index) { return dataCellForRow(index.row()); });
 }
 
+void TQTableViewController::holdRowsInPlace()
+{
+    if (m_rowHold || !m_table || !m_dataProvider)
+        return;
+    m_rowHold = new RowOrderHold(m_table->viewport(), this);
+    const QPointer<RowOrderHold> hold = m_rowHold;
+    m_dataProvider->setRowHold([hold] { return hold && hold->isHeld(); });
+    connect(m_dataProvider, &ListModel::heldOrderKept, m_rowHold, &RowOrderHold::sortWhenReleased);
+    // Let go: the rows take their own order, and what went goes.
+    connect(m_rowHold, &RowOrderHold::released, this, [this] {
+        if (m_dataProvider)
+            m_dataProvider->rearrangeObjects();
+    });
+    // A row that went stays unselected: nothing acts on it, and it is not drawn as chosen.
+    connect(m_dataProvider, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& top, const QModelIndex& bottom) {
+                QItemSelectionModel* selection = m_table ? m_table->selectionModel() : nullptr;
+                if (!selection || !m_dataProvider || !top.isValid() || !bottom.isValid())
+                    return;
+                for (int row = top.row(); row <= bottom.row(); ++row)
+                    if (m_dataProvider->isRemovedRow(row) && selection->isRowSelected(row))
+                        selection->select(m_dataProvider->index(row),
+                                          QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+            });
+}
+
 void TQTableViewController::refreshAndSubscribe()
 {
     if (!m_dataProvider)
@@ -469,7 +496,8 @@ bool TQTableViewController::tableViewShouldSelectRow(int row)
 {
     if (row == -1)
         return true;
-    if (isGroupRow(row))
+    // A row kept in place for a record that went offers nothing to act on.
+    if (isGroupRow(row) || (m_dataProvider && m_dataProvider->isRemovedRow(row)))
         return false;
     bool answer = true;
     const QEvent::Type type = CurrentEvent::type();

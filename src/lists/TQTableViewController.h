@@ -14,6 +14,7 @@ class Cell;
 class CellItemDelegate;
 class ListModel;
 class Notification;
+class RowOrderHold;
 class SpinningIndicator;
 class TQNoSearchProvider;
 
@@ -92,6 +93,11 @@ protected:
     // The rows changed (the design's observation of arrangedObjects); nothing in the base.
     virtual void arrangedObjectsDidChange() {}
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // The rows keep their places while the pointer is over them or a menu or popover is open: a row
+    // whose record leaves the list stays where it stood, drawn as removed (ListModel::setRowHold), and
+    // the rows take their own order once the hold ends. Called once the table and the provider exist.
+    void holdRowsInPlace();
+    RowOrderHold* rowHold() const { return m_rowHold; }
     // While the rows of the first fetch are taken: whether they are what a fetch would give now (or
     // the first screen, while the whole list is read), so that the refresh that follows need not
     // fetch them again.
@@ -118,6 +124,7 @@ private:
     ListModel* m_dataProvider = nullptr;
     CellItemDelegate* m_cellDelegate = nullptr;
     RowSelectionModel* m_selectionModel = nullptr;
+    RowOrderHold* m_rowHold = nullptr;
     QMetaObject::Connection m_observation;
     bool m_fetching = false;
     bool m_fetchedRowsCurrent = false;

@@ -153,7 +153,7 @@ void TQTimeGroupedFilesController::setUsername(const QString& username)
     m_username = username;
     m_hasUsername = true;
     if (automaticallyPreparesContent() && m_groupper != Groupper::None)
-        rearrangeObjects();
+        rearrangeAsAsked();
 }
 
 QString TQTimeGroupedFilesController::realSortKey(const QString& key) const
@@ -205,7 +205,7 @@ void TQTimeGroupedFilesController::setSortDescriptors(const QList<SortDescriptor
                                                        : SortDescriptor(sortKey, asked.ascending());
     if (sortDescriptors().contains(descriptor) && m_groupper != old) {
         if (automaticallyPreparesContent())
-            rearrangeObjects();
+            rearrangeAsAsked();
         return;
     }
     ListModel::setSortDescriptors({descriptor});
@@ -220,7 +220,9 @@ TQGroupWrapperPtr TQTimeGroupedFilesController::groupAtRow(int row) const
 {
     if (!isGroupRow(row))
         return nullptr;
-    return m_headers.value(arrangedObjectIDs().at(row).primaryKey());
+    const qint64 key = arrangedObjectIDs().at(row).primaryKey();
+    const TQGroupWrapperPtr header = m_headers.value(key);
+    return header ? header : m_formerHeaders.value(key);
 }
 
 TQGroupWrapperPtr TQTimeGroupedFilesController::groupOfRow(int row) const
@@ -335,6 +337,7 @@ QList<ManagedObjectID> TQTimeGroupedFilesController::arrangeFetchedRows(const QL
     m_arranged = {};
     m_headerRows.clear();
     if (m_groupper == Groupper::None || ids.isEmpty() || values.rowCount() != ids.size()) {
+        keepFormerHeaders({});
         m_headers.clear();
         m_headerKeys.clear();
         return ids;
@@ -351,6 +354,7 @@ QList<ManagedObjectID> TQTimeGroupedFilesController::arrangeFetchedRows(const QL
     // Keys of headers no longer shown are forgotten.
     for (auto it = m_headerKeys.begin(); it != m_headerKeys.end();)
         it = m_arrangingHeaders.contains(it.value()) ? std::next(it) : m_headerKeys.erase(it);
+    keepFormerHeaders(m_arrangingHeaders);
     m_headers = m_arrangingHeaders;
     m_arrangingHeaders.clear();
 
@@ -385,6 +389,20 @@ QList<ManagedObjectID> TQTimeGroupedFilesController::arrangeFetchedRows(const QL
         m_headerRows = std::move(headerRows);
     }
     return arranged;
+}
+
+void TQTimeGroupedFilesController::keepFormerHeaders(const QHash<qint64, TQGroupWrapperPtr>& next)
+{
+    QHash<qint64, TQGroupWrapperPtr> former;
+    for (const ManagedObjectID& shown : arrangedObjectIDs()) {
+        if (!isOwnRowID(shown) || next.contains(shown.primaryKey()))
+            continue;
+        const qint64 key = shown.primaryKey();
+        const TQGroupWrapperPtr header = m_headers.value(key);
+        if (TQGroupWrapperPtr kept = header ? header : m_formerHeaders.value(key))
+            former.insert(key, kept);
+    }
+    m_formerHeaders = std::move(former);
 }
 
 bool TQTimeGroupedFilesController::changeConcernsRows(const ObjectsDidChangeNotification& notification) const

@@ -141,6 +141,10 @@ private:
     QPixmap thumbnailOfRow(int row, const ManagedObjectPtr& record) const;
     void thumbnailReady(const QString& iconPath);
 
+    // The headers of the rows shown that the next arrangement has not: a list that holds its rows
+    // keeps such a header where it stood, as removed.
+    void keepFormerHeaders(const QHash<qint64, TQGroupWrapperPtr>& next);
+
     QList<Group> timeGroups(const QList<Row>& rows);
     QList<Group> ownerGroups(const QList<Row>& rows);
     QList<Group> visibilityGroups(const QList<Row>& rows);
@@ -164,6 +168,7 @@ private:
     // Headers by their row key, and the key of each (group, title, how many alike came before) of the
     // last arrangement; headers made by the arrangement under way.
     QHash<qint64, TQGroupWrapperPtr> m_headers;
+    QHash<qint64, TQGroupWrapperPtr> m_formerHeaders;
     QHash<QString, qint64> m_headerKeys;
     QHash<QString, int> m_arrangingTitles;
     QHash<qint64, TQGroupWrapperPtr> m_arrangingHeaders;

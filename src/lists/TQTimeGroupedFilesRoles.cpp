@@ -32,7 +32,7 @@ QVariant TQTimeGroupedFilesController::data(const QModelIndex& index, int role) 
 {
     if (!index.isValid() || index.row() >= count())
         return {};
-    if (role == ObjectRole || role == ObjectIDRole)
+    if (role == ObjectRole || role == ObjectIDRole || role == RemovedRole)
         return ListModel::data(index, role);
     // Asked for every row drawn, before its record is.
     if (role == GroupRowRole)
@@ -49,8 +49,8 @@ void TQTimeGroupedFilesController::multiData(const QModelIndex& index, QModelRol
             roleData.clearData();
         else if (roleData.role() == ObjectRole)
             roleData.setData(QVariant::fromValue(record));
-        else if (roleData.role() == ObjectIDRole)
-            roleData.setData(ListModel::data(index, ObjectIDRole));
+        else if (roleData.role() == ObjectIDRole || roleData.role() == RemovedRole)
+            roleData.setData(ListModel::data(index, roleData.role()));
         else
             roleData.setData(rowValue(index.row(), record, roleData.role()));
     }

@@ -1,6 +1,7 @@
 #include "actions/DocumentActions.h"
 #include "actions/TransferKeys.h"
 #include "actions/dmhRenameDocument.h"
+#include "controls/TQDocumentTableCell.h"
 #include "controls/TQTableView.h"
 #include "documents/TQSharedFilesCommands.h"
 #include "documents/TQSharedFilesController.h"
@@ -38,6 +39,7 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -442,6 +444,52 @@ TEST_F(SharedFilesListTest, TheRowMenuIsValidatedForTheDocumentAndItsSubmenusAre
     list->tableView()->setFocus();
     validate(share);
     EXPECT_FALSE(share->isVisible());
+}
+
+// A row's star asks what the menu's star asks of the row's document: offline it is drawn faded and a
+// click on it sends nothing; online it looks usable and a click stars the document.
+TEST_F(SharedFilesListTest, OfflineARowsStarLooksDisabledAndAClickSendsNothing)
+{
+    for (const char* name : {"TQShareReadonlyController", "TQShareController", "TQShareWithController"})
+        ViewClasses::registerClass<SharingStandIn>(QLatin1String(name));
+    const ManagedObjectPtr alpha = record(QStringLiteral("document:alpha"));
+    TQTableView* table = list->tableView();
+    const auto starFrame = [&] {
+        const int row = list->rowOfRecord(alpha);
+        auto* cell = dynamic_cast<TQDocumentTableCell*>(list->dataCellForRow(row));
+        return cell ? cell->frameForStateCellInBounds(QRectF(table->rectOfRow(row))).toAlignedRect()
+                    : QRect();
+    };
+    // How much the star's picture differs from the row's background.
+    const auto starInk = [&] {
+        table->viewport()->repaint();
+        const QImage picture = table->viewport()->grab(starFrame()).toImage();
+        qint64 ink = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                ink += qAbs(qGray(picture.pixel(x, y)) - qGray(picture.pixel(0, 0)));
+        return ink;
+    };
+    const auto clickStar = [&] {
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, starFrame().center());
+        QCoreApplication::processEvents();
+    };
+    ASSERT_FALSE(starFrame().isEmpty());
+
+    // The fixture starts offline.
+    const qint64 faded = starInk();
+    ApplicationServices::instance()->connectionStatus()->setOnline(true);
+    EXPECT_GT(starInk(), faded) << "the star looks the same offline";
+    ApplicationServices::instance()->connectionStatus()->setOnline(false);
+    EXPECT_EQ(starInk(), faded);
+    clickStar();
+    EXPECT_TRUE(requests->requestsOf(QStringLiteral("StarredDocuments")).isEmpty());
+
+    ApplicationServices::instance()->connectionStatus()->setOnline(true);
+    clickStar();
+    const QList<ActionRequests::Request> sent = requests->requestsOf(QStringLiteral("StarredDocuments"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.constFirst().parameters.value(QStringLiteral("documentEntities")).toList().size(), 1);
 }
 
 } // namespace

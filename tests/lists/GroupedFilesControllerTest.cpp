@@ -743,6 +743,64 @@ TEST_F(GroupedFilesTest, AChangedRecordMovesToItsNewGroupInItsOwnRow)
     EXPECT_EQ(controller->groupOfRow(1)->group(), TQGroupWrapper::Today);
 }
 
+// While the rows are held (the pointer is over them), a change of the store moves no row: a document
+// that moved to another group stays, one that went stays as removed with its header, a new one comes
+// last. A search the list asks for is never held; once let go, the rows take their own order.
+TEST_F(GroupedFilesTest, HeldRowsStayInPlaceUntilLetGo)
+{
+    doc(QStringLiteral("fresh"), kHour);
+    auto moving = doc(QStringLiteral("moving"), 20 * kDay);
+    auto ancient = doc(QStringLiteral("ancient"), 100 * kDay);
+    save();
+    auto controller = makeController();
+    arranged(*controller, QStringLiteral("updatedDate"));
+    controller->setAutomaticallyPreparesContent(true);
+    const QStringList before{header("GroupModifiedToday"),     QStringLiteral("fresh"),
+                             header("GroupModifiedLastMonth"), QStringLiteral("moving"),
+                             header("GroupModifiedInPast"),    QStringLiteral("ancient")};
+    ASSERT_EQ(rows(*controller), before);
+    bool held = true;
+    controller->setRowHold([&held] { return held; });
+    QSignalSpy kept(controller.get(), &ListModel::heldOrderKept);
+    const auto removedRows = [&] {
+        QList<int> removed;
+        for (int row = 0; row < controller->count(); ++row)
+            if (controller->index(row).data(ListModel::RemovedRole).toBool()) {
+                EXPECT_TRUE(controller->isRemovedRow(row));
+                removed << row;
+            }
+        return removed;
+    };
+
+    moving->setValueForKey(QStringLiteral("updatedDate"), Clock::now().addSecs(-5 * kMinute));
+    m_context->deleteObject(ancient);
+    doc(QStringLiteral("newcomer"), kMinute);
+    save();
+    m_context->processPendingChanges();
+    controller->rearrangeObjects();
+
+    // The deleted document keeps its place, with nothing of it left to show.
+    QStringList shown = QStringList(before) << QStringLiteral("newcomer");
+    shown[5].clear();
+    EXPECT_EQ(rows(*controller), shown);
+    EXPECT_EQ(removedRows(), (QList<int>{2, 4, 5}));
+    EXPECT_GE(kept.count(), 1);
+
+    // A search typed meanwhile shows its rows at once, and so does its end.
+    controller->setSearchString(QStringLiteral("e"));
+    EXPECT_EQ(rows(*controller), (QStringList{header("GroupModifiedToday"), QStringLiteral("newcomer"),
+                                              QStringLiteral("fresh")}));
+    EXPECT_TRUE(removedRows().isEmpty());
+    controller->setSearchString(QString());
+
+    // Let go: the rows take their own order.
+    held = false;
+    controller->rearrangeObjects();
+    EXPECT_EQ(rows(*controller), (QStringList{header("GroupModifiedToday"), QStringLiteral("newcomer"),
+                                              QStringLiteral("moving"), QStringLiteral("fresh")}));
+    EXPECT_TRUE(removedRows().isEmpty());
+}
+
 TEST_F(GroupedFilesTest, AFetchOnAnotherThreadGroupsTheSame)
 {
     auto me = mail(kMe);

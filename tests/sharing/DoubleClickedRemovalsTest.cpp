@@ -31,8 +31,9 @@ namespace tavrel {
 namespace {
 
 // The user owns Team and Crew (open to anyone with the link; Pat, Quinn and Rae read them), One, Two,
-// Three and Four (open with the link; Ivy, Jack and Kim read them) and Apple, Berry and Cherry, which
-// Ann reads. Bob owns Theirs, open with the link, where the user writes and writers may invite.
+// Three and Four (open with the link; Ivy, Jack and Kim read them), Apple, Berry and Cherry, which
+// Ann reads, Dog, Elk and Fox, which Bea reads, and Gnu, Hen and Ibis, which Cal reads. Bob owns Theirs, open
+// with the link, where the user writes and writers may invite.
 const char* const kSeed = R"({
   "owner": {"email": "demo@tavrel.test", "name": "Demo User"},
   "contacts": [{"id": "c1", "name": "Ann Lee", "emails": [{"address": "ann@tavrel.test"}]}],
@@ -73,6 +74,18 @@ const char* const kSeed = R"({
      "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
     {"resourceId": "document:cherry", "kind": "document", "title": "Cherry",
      "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:dog", "kind": "document", "title": "Dog",
+     "acl": [{"scope": "user", "value": "bea@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:elk", "kind": "document", "title": "Elk",
+     "acl": [{"scope": "user", "value": "bea@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:fox", "kind": "document", "title": "Fox",
+     "acl": [{"scope": "user", "value": "bea@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:gnu", "kind": "document", "title": "Gnu",
+     "acl": [{"scope": "user", "value": "cal@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:hen", "kind": "document", "title": "Hen",
+     "acl": [{"scope": "user", "value": "cal@tavrel.test", "role": "reader"}]},
+    {"resourceId": "document:ibis", "kind": "document", "title": "Ibis",
+     "acl": [{"scope": "user", "value": "cal@tavrel.test", "role": "reader"}]},
     {"resourceId": "document:theirs", "kind": "document", "title": "Theirs", "owner": "bob@example.org",
      "writersCanInvite": true,
      "acl": [{"scope": "default", "role": "reader", "key": "k7"},
@@ -380,47 +393,130 @@ TEST_F(DoubleClickedRemovalsTest, RemovingTheLinkOfSomeoneElsesDocumentLeavesThe
     EXPECT_EQ(rowNames(list).indexOf(kUser), 2);
 }
 
-// A person's page: the button that stops sharing a document with the person.
+// A person's page, grouped by owner as the page shows it: the button that stops sharing a document with
+// the person, double-clicked on the first, the middle and the last document. One removal goes out; the
+// row stays under the pointer, removed and without its controls, and no row moves until the pointer
+// leaves the rows.
 TEST_F(DoubleClickedRemovalsTest, APersonsPageStopsSharingOnlyTheDocumentAimedAt)
 {
-    auto ann = Mail::mailEntityWithAddress(kAnn, m_account.master());
-    ASSERT_TRUE(ann);
-    auto* list = new TQContactSharedFilesController3;
-    list->setEmail(ann);
-    list->setSortDescriptor(SortDescriptor(QStringLiteral("title")));
-    showList(list, list->view());
-    const auto titles = [&] {
-        QStringList shown;
-        for (int row = 0; row < list->dataProvider()->count(); ++row)
-            if (const auto record = std::dynamic_pointer_cast<FileEntryAbstract>(list->recordAtRow(row)))
-                shown << record->title();
-        return shown;
+    const struct
+    {
+        const char* person;
+        QStringList documents;
+        int aimed;
+    } cases[] = {
+        {"ann@tavrel.test",
+         {QStringLiteral("document:apple"), QStringLiteral("document:berry"),
+          QStringLiteral("document:cherry")},
+         0},
+        {"bea@tavrel.test",
+         {QStringLiteral("document:dog"), QStringLiteral("document:elk"), QStringLiteral("document:fox")},
+         1},
+        {"cal@tavrel.test",
+         {QStringLiteral("document:gnu"), QStringLiteral("document:hen"), QStringLiteral("document:ibis")},
+         2},
     };
-    ASSERT_TRUE(test::waitUntil([&] { return titles().size() == 3; }, 10000))
-        << titles().join(u' ').toStdString();
-    ASSERT_EQ(titles(),
-              (QStringList{QStringLiteral("Apple"), QStringLiteral("Berry"), QStringLiteral("Cherry")}));
-    TQTableView* table = list->tableView();
-    const int apple = list->rowOfRecord(entry(QStringLiteral("document:apple")));
-    auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(apple));
-    ASSERT_TRUE(cell);
-    const QPoint button =
-        cell->frameForStaticActionCellInBounds(QRectF(table->rectOfRow(apple))).center().toPoint();
-    test::enterWidget(table->viewport(), QPoint(5, 5));
+    for (const auto& c : cases) {
+        const QString address = QLatin1String(c.person);
+        SCOPED_TRACE(c.person);
+        auto person = Mail::mailEntityWithAddress(address, m_account.master());
+        ASSERT_TRUE(person);
+        auto* list = new TQContactSharedFilesController3;
+        list->setEmail(person);
+        list->setSortDescriptor(SortDescriptor(QStringLiteral("owner")));
+        showList(list, list->view());
+        ListModel* rows = list->dataProvider();
+        // The rows as shown: a header's title, or a document's with "removed" when it shows so.
+        const auto shown = [&] {
+            QStringList names;
+            for (int row = 0; row < rows->count(); ++row) {
+                const QModelIndex index = rows->index(row);
+                QString name = index.data(ListModel::TitleRole).toString();
+                if (index.data(ListModel::GroupRowRole).toBool())
+                    name.prepend(u'#');
+                if (index.data(ListModel::RemovedRole).toBool())
+                    name.append(QStringLiteral(" removed"));
+                names << name;
+            }
+            return names;
+        };
+        ASSERT_TRUE(test::waitUntil([&] { return shown().size() == 4; }, 10000))
+            << shown().join(u' ').toStdString();
+        ASSERT_TRUE(list->isGroupRow(0)) << shown().join(u' ').toStdString();
+        const QStringList before = shown();
+        TQTableView* table = list->tableView();
+        const int aimed = c.aimed + 1;
+        const ManagedObjectPtr aimedDocument = rows->objectAtRow(aimed);
+        ASSERT_TRUE(aimedDocument);
+        const int next = aimed == 3 ? 2 : aimed + 1;
+        const ManagedObjectPtr nextDocument = rows->objectAtRow(next);
+        const auto buttonOfRow = [&](int row) {
+            auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(row));
+            return cell ? cell->frameForStaticActionCellInBounds(QRectF(table->rectOfRow(row)))
+                              .center()
+                              .toPoint()
+                        : QPoint();
+        };
+        const QPoint button = buttonOfRow(aimed);
+        ASSERT_FALSE(button.isNull());
+        const auto inkAt = [&](int row) {
+            auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(row));
+            const QRect frame =
+                cell ? cell->frameForStaticActionCellInBounds(QRectF(table->rectOfRow(row))).toAlignedRect()
+                     : QRect();
+            table->viewport()->repaint();
+            const QImage picture = table->viewport()->grab(frame).toImage();
+            qint64 ink = 0;
+            const QRgb background = picture.isNull() ? 0 : picture.pixel(0, 0);
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    ink += qAbs(qGray(picture.pixel(x, y)) - qGray(background));
+            return ink;
+        };
+        const qint64 buttonInk = inkAt(aimed);
+        m_account.service.clearJournal();
+        test::enterWidget(table->viewport(), QPoint(5, 5));
 
-    QStringList afterFirst;
-    doubleClickAnsweredBetween(table->viewport(), button, [&] {
+        QStringList afterFirst;
+        doubleClickAnsweredBetween(table->viewport(), button, [&] {
+            settle(list);
+            afterFirst = changes();
+        });
         settle(list);
-        afterFirst = changes();
-    });
-    settle(list);
 
-    EXPECT_FALSE(afterFirst.isEmpty());
-    EXPECT_EQ(changes(), afterFirst) << changes().join(u'\n').toStdString();
-    EXPECT_TRUE(serviceRole(QStringLiteral("document:apple"), kAnn).isEmpty());
-    EXPECT_EQ(serviceRole(QStringLiteral("document:berry"), kAnn), QStringLiteral("reader"));
-    EXPECT_EQ(serviceRole(QStringLiteral("document:cherry"), kAnn), QStringLiteral("reader"));
-    test::leaveWidget(table->viewport());
+        // One removal, of the document aimed at.
+        EXPECT_EQ(afterFirst.filter(QStringLiteral("DELETE")).size(), 1)
+            << afterFirst.join(u'\n').toStdString();
+        EXPECT_EQ(changes(), afterFirst) << changes().join(u'\n').toStdString();
+        for (const QString& document : c.documents)
+            EXPECT_EQ(serviceRole(document, address).isEmpty(), entry(document) == aimedDocument)
+                << document.toStdString();
+        EXPECT_FALSE(anAlertIsOpen());
+
+        // Under the pointer the rows stand as they were: the aimed one removed, with nothing to press,
+        // the next one where it was.
+        QStringList expected = before;
+        expected[aimed].append(QStringLiteral(" removed"));
+        EXPECT_EQ(shown().join(u' ').toStdString(), expected.join(u' ').toStdString());
+        EXPECT_EQ(list->rowOfRecord(nextDocument), next);
+        EXPECT_EQ(list->recordAtRow(aimed), nullptr);
+        EXPECT_FALSE(list->selectedRows().contains(aimed));
+        auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(aimed));
+        ASSERT_TRUE(cell);
+        EXPECT_TRUE(cell->isRemoved());
+        EXPECT_EQ(cell->menu(), nullptr);
+        EXPECT_EQ(cell->hitTest(QPointF(button), QRectF(table->rectOfRow(aimed))),
+                  Cell::HitResults(Cell::ContentArea));
+        EXPECT_LT(inkAt(aimed), buttonInk / 4) << "the removed row still shows its button";
+        EXPECT_GT(inkAt(next), buttonInk / 2) << "the next row lost its button";
+
+        // The pointer leaves: the row goes, the others take their own order.
+        test::leaveWidget(table->viewport());
+        EXPECT_TRUE(test::waitUntil([&] { return shown().size() == 3; }, 5000))
+            << shown().join(u' ').toStdString();
+        EXPECT_FALSE(shown().join(u' ').contains(QStringLiteral("removed")));
+        EXPECT_EQ(list->rowOfRecord(aimedDocument), -1);
+    }
 }
 
 } // namespace

@@ -9,11 +9,12 @@
 
 namespace tavrel {
 
-// Whether a list of people must keep its rows where they stand: while the pointer is over the rows,
-// or a popover or menu is open (a choice is being made on a row the user picked by where it stood).
-// Held, rows neither move nor go: a row whose person (or link) went stays where it stood, shown as
-// removed with nothing left to press, so that the next click never lands on the row that would have
-// moved up (heldOrder). A list that kept its rows while held asks for its own order once the hold ends
+// Whether a list must keep its rows where they stand: while the pointer is over the rows, or a
+// popover or menu is open (a choice is being made on a row the user picked by where it stood). Held,
+// rows neither move nor go: a row whose record (a person, the link, a document) left the list stays
+// where it stood, shown as removed with nothing left to press, so that the next click never lands on
+// the row that would have moved up (heldOrder). The people lists and the document lists (ListModel)
+// keep their rows by it. A list that kept its rows while held asks for its own order once the hold ends
 // (sortWhenReleased); released() then comes once: the pointer left the rows with nothing open, or the
 // last popover or menu closed away from them. Main thread only.
 class RowOrderHold : public QObject

@@ -1,4 +1,4 @@
-#include "sharing/RowOrderHold.h"
+#include "lists/RowOrderHold.h"
 
 #include "controls/ControlPopovers.h"
 
