@@ -30,9 +30,9 @@ TQBigDocumentTableCell::TQBigDocumentTableCell(const QString& title) : TQBigCont
 
 TQBigDocumentTableCell::TQBigDocumentTableCell(const TQBigDocumentTableCell& other)
     : TQBigContactTableCell(other), m_group(other.m_group), m_stateCell(other.m_stateCell),
-      m_stateAllowed(other.m_stateAllowed), m_permissionCell(other.m_permissionCell),
-      m_staticActionCell(other.m_staticActionCell), m_controlView(other.m_controlView),
-      m_removed(other.m_removed), m_titleWasLink(other.m_titleWasLink)
+      m_stateAllowed(other.m_stateAllowed), m_shareAllowed(other.m_shareAllowed),
+      m_permissionCell(other.m_permissionCell), m_staticActionCell(other.m_staticActionCell),
+      m_controlView(other.m_controlView), m_removed(other.m_removed), m_titleWasLink(other.m_titleWasLink)
 {}
 
 TQBigDocumentTableCell::~TQBigDocumentTableCell() = default;
@@ -97,7 +97,7 @@ std::shared_ptr<TQHoverdAdaptorButtonCell> TQBigDocumentTableCell::sharedStaticA
         button->setRegularImage(ImageRegistry::pixmap(QStringLiteral("add_share_regular")));
         button->setAlternateImage(ImageRegistry::pixmap(QStringLiteral("add_share_active")));
         m_staticActionCell = button;
-        m_staticActionCell->setEnabled(isOnline());
+        m_staticActionCell->setEnabled(isOnline() && m_shareAllowed);
     }
     return m_staticActionCell;
 }
@@ -109,7 +109,14 @@ void TQBigDocumentTableCell::onlineChanged()
     if (m_permissionCell)
         m_permissionCell->setEnabled(isOnline());
     if (m_staticActionCell)
-        m_staticActionCell->setEnabled(isOnline());
+        m_staticActionCell->setEnabled(isOnline() && m_shareAllowed);
+}
+
+void TQBigDocumentTableCell::setShareAllowed(bool allowed)
+{
+    m_shareAllowed = allowed;
+    if (m_staticActionCell)
+        m_staticActionCell->setEnabled(isOnline() && m_shareAllowed);
 }
 
 TQHoverdAdaptorButtonCell& TQBigDocumentTableCell::staticActionCell() const

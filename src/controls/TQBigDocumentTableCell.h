@@ -58,6 +58,9 @@ public:
 
     // The share button, made on first use; the lists give it its action.
     TQHoverdAdaptorButtonCell& staticActionCell() const;
+    // Whether the share button may be used (the list's validation of its command); it is enabled only
+    // while allowed and online.
+    void setShareAllowed(bool allowed);
     std::shared_ptr<TQHoverdAdaptorButtonCell> sharedStaticActionCell() const;
     // The base's, shown as an image only ("sharing") the first time it is asked for.
     TQHoverdAdaptorButtonCell& moreItemsCell() const override;
@@ -109,6 +112,7 @@ private:
     std::shared_ptr<const TQGroupWrapper> m_group;
     std::shared_ptr<TQStateItemCell> m_stateCell;
     bool m_stateAllowed = true;
+    bool m_shareAllowed = true;
     std::shared_ptr<TQHoveredPopUpButtonCell> m_permissionCell;
     mutable std::shared_ptr<TQHoverdAdaptorButtonCell> m_staticActionCell;
     QPointer<QWidget> m_controlView;

@@ -111,6 +111,7 @@ Cell* DocumentRowDelegate::configureDocumentCell(const QModelIndex& index)
     const int itemState = roles[State].data().toInt();
     cell.setItemState(itemState);
     cell.setStateAllowed(!m_validation || m_validation(Commands::toggleStarStateOne, record));
+    cell.setShareAllowed(!m_validation || m_validation(Commands::shareOneWith, record));
     if (const auto& state = cell.stateCell()) {
         if (itemState == TQStateItemCell::StateNew)
             state->setState(roles[Starred].data().toBool() ? 1 : 0);

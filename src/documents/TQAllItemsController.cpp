@@ -464,6 +464,16 @@ void TQAllItemsController::deleteEntity(QObject* sender)
     m_commands->deleteEntity(sender);
 }
 
+bool TQAllItemsController::grantsRight(const CommandRight& declared, QObject* item)
+{
+    return m_commands && m_commands->grantsRight(declared, item);
+}
+
+const QWidget* TQAllItemsController::onlineView()
+{
+    return m_commands ? m_commands->onlineView() : nullptr;
+}
+
 void TQAllItemsController::share(QObject* sender)
 {
     m_commands->share(sender);

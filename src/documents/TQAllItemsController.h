@@ -4,6 +4,7 @@
 #include "controls/TQTableViewDelegate.h"
 #include "lists/TQFirstLevelViewController.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/ui/CommandRight.h"
 #include "platform/ui/MessageNames.h"
 
 #include <QPointer>
@@ -42,7 +43,8 @@ class TQTimeGroupedFilesController;
 // (TQAllItemsRowMenus, the visibility menu made when its button is pressed, for that row).
 class TQAllItemsController : public TQFirstLevelViewController,
                              public TQTableViewDelegate,
-                             public PullToRefreshDelegate
+                             public PullToRefreshDelegate,
+                             public CommandRightsSource
 {
     Q_OBJECT
     Q_PROPERTY(bool hiddenFiles READ hiddenFiles WRITE setHiddenFiles)
@@ -66,6 +68,10 @@ public:
     void reactivate() override;
     void refresh() override;
     int contentType() const override { return DocumentsContent; }
+    // The commands this list answers itself (the row's share button) need the rights of the records its
+    // command set acts on.
+    bool grantsRight(const CommandRight& declared, QObject* item) override;
+    const QWidget* onlineView() override;
     QString noSearchString() const override;
     // The rows this list shows in its own place of the window, read at each fetch: the filtering view
     // that wraps the list gives it this filter. The all-items list shows what is not trashed.

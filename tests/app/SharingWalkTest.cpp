@@ -306,6 +306,20 @@ TEST_P(SharingWalkTest, EverySendingControlOfEverySurfaceFoundMeetsNoRefusal)
         });
         EXPECT_EQ(there, each.found) << each.surface;
     }
+    // A row's share button is offered only where the user may share: a click elsewhere would only say
+    // that it may not.
+    const bool mayShare = owner || role() == QLatin1String("invite");
+    const QString share = walkedTitle(role()) + QStringLiteral(": share");
+    bool sawShare = false;
+    for (const SharingWalk::Surface& surface : walk.surfaces()) {
+        if (!surface.key.startsWith(QStringLiteral("page TQAllItemsFilteringViewController “All Items”")) ||
+            surface.key.contains(QStringLiteral(" › ")))
+            continue;
+        sawShare = true;
+        EXPECT_EQ(surface.enabled.contains(share), mayShare) << surface.key.toStdString();
+        EXPECT_EQ(surface.disabled.contains(share), !mayShare) << surface.key.toStdString();
+    }
+    EXPECT_TRUE(sawShare);
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(m_account.service.refusedRequests(), 0);
     EXPECT_TRUE(walk.problems().isEmpty()) << walk.problems().join(u'\n').toStdString();
