@@ -181,6 +181,8 @@ TQQuickPermissionController* permissionPopover(const std::shared_ptr<File>& item
 {
     auto* popover = new TQQuickPermissionController;
     QuickPopoverSupport::makeWindow(popover);
+    // Shown as the connected program shows it.
+    OnlineFlag::of(popover->view())->setOnline(true);
     popover->setDeletable(deletable);
     popover->setItem(std::static_pointer_cast<FileEntryAbstract>(item));
     popover->setEmail(person);
@@ -212,6 +214,7 @@ QList<GallerySample> quickLinks()
     auto link = [](const std::shared_ptr<File>& item) {
         auto* popover = new TQQuickLinkPermissionController;
         QuickPopoverSupport::makeWindow(popover);
+        OnlineFlag::of(popover->view())->setOnline(true);
         popover->setItem(std::static_pointer_cast<FileEntryAbstract>(item));
         return scene(popover);
     };
