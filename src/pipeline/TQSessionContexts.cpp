@@ -55,6 +55,22 @@ QVariant TQSessionContexts::fetchEntitiesFromObject(const QVariant& context, con
     ManagedObjectContext* target = contextFromValue(context);
     if (!target)
         return object;
+    if (target->thread() == ThreadDispatch::mainThread() && !ThreadDispatch::isMainThread()) {
+        // The window reads its context without the lock: a worker's answer is re-built there, on the
+        // main thread, rather than beside it.
+        QVariant fetched = object;
+        QVariant detected;
+        const QPointer<ManagedObjectContext> guarded(target);
+        ThreadDispatch::performOnMainThread(
+            [&] {
+                if (guarded)
+                    fetched = fetchEntitiesFromObject(context, object, &detected);
+            },
+            true);
+        if (detectedSource && detected.isValid())
+            *detectedSource = detected;
+        return fetched;
+    }
     ManagedObjectContext* source = nullptr;
     target->lock();
     // Only the twins loaded before may be older than the store: the others were just read from it.

@@ -96,9 +96,15 @@ void ManagedObjectContext::forget(const ManagedObjectID& id)
 {
     if (d->destroying)
         return;
+    // Another thread may be using the context under its lock: the entry is then left, expired, which
+    // reads as no record. Never waited for: the record's link is held here, and that thread may be
+    // letting go of a record of its own.
+    if (!d->mutex.tryLock())
+        return;
     auto it = d->registry.find(id);
     if (it != d->registry.end() && it->expired())
         d->registry.erase(it);
+    d->mutex.unlock();
 }
 
 namespace {

@@ -1003,6 +1003,45 @@ TEST_F(StoreTest, UnusableFilesRaiseTheNamedException)
     EXPECT_EQ(file.readAll(), QByteArray(4096, 'x'));
 }
 
+// The context's own thread lets go of records while another thread uses the context under its lock:
+// the registry loses no record of either and keeps none that went.
+TEST_F(StoreTest, RecordsLetGoWhileAnotherThreadUsesTheContextUnderItsLock)
+{
+    constexpr int kRecords = 4000;
+    constexpr int kHalf = kRecords / 2;
+    QList<ManagedObjectID> ids;
+    for (int i = 0; i < kRecords; ++i)
+        ids.append(insert("Note", {{"title", QStringLiteral("n%1").arg(i)}})->objectID());
+    ASSERT_TRUE(context().save());
+    for (int round = 0; round < 5; ++round) {
+        context().reset();
+        QList<ManagedObjectPtr> mine;
+        for (int i = 0; i < kHalf; ++i)
+            mine.append(context().objectWithID(ids[i]));
+        std::atomic<bool> locked = false;
+        QList<ManagedObjectPtr> theirs;
+        std::thread worker([&] {
+            context().lock();
+            locked = true;
+            // Grows the registry while this thread erases from it.
+            for (int i = kHalf; i < kRecords; ++i)
+                theirs.append(context().objectWithID(ids[i]));
+            context().unlock();
+        });
+        while (!locked)
+            std::this_thread::yield();
+        while (!mine.isEmpty())
+            mine.removeLast();
+        worker.join();
+        for (int i = 0; i < kHalf; ++i)
+            ASSERT_FALSE(context().objectRegisteredForID(ids[i])) << round << " " << i;
+        for (int i = kHalf; i < kRecords; ++i)
+            ASSERT_EQ(context().objectRegisteredForID(ids[i]), theirs[i - kHalf]) << round << " " << i;
+        theirs.clear();
+    }
+    EXPECT_EQ(context().countForFetchRequest(FetchRequest("Note")), kRecords);
+}
+
 TEST_F(StoreTest, ContextLockIsReentrantAndExcludesOtherThreads)
 {
     context().lock();
