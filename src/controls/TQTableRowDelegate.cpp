@@ -35,13 +35,9 @@ Cell* TQTableRowDelegate::cellForRow(const QModelIndex& index) const
 void TQTableRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const
 {
-    m_table->drawRow(*painter, option.rect, index.row());
-}
-
-void TQTableRowDelegate::paintRow(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index, qreal opacity) const
-{
-    m_table->drawRow(*painter, option.rect, index.row(), opacity);
+    // A kept row is faded; the floating header over it never is.
+    const bool removed = m_removedRowRole >= 0 && index.data(m_removedRowRole).toBool();
+    m_table->drawRow(*painter, option.rect, index.row(), removed ? kRemovedOpacity : 1.0);
 }
 
 QWidget* TQTableRowDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,

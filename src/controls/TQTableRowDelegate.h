@@ -27,6 +27,8 @@ public:
     ~TQTableRowDelegate() override;
 
     TQTableView* table() const { return m_table; }
+    // The model's role that says a row is such a kept row (bool); none by default.
+    void setRemovedRowRole(int role) { m_removedRowRole = role; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -40,12 +42,10 @@ public:
 
 protected:
     Cell* cellForRow(const QModelIndex& index) const override;
-    // The row as paint draws it, at the opacity (the floating header over it is never faded).
-    void paintRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index,
-                  qreal opacity) const;
 
 private:
     TQTableView* m_table;
+    int m_removedRowRole = -1;
 };
 
 } // namespace tavrel

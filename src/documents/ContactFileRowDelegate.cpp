@@ -1,6 +1,5 @@
 #include "documents/ContactFileRowDelegate.h"
 
-#include "controls/RowTextCell.h"
 #include "controls/TQDynamicPhotoSubcell.h"
 #include "controls/TQHoverdButtonCell.h"
 #include "controls/TQItemPermissionTableCell.h"
@@ -41,18 +40,8 @@ Cell* ContactFileRowDelegate::configureDocumentCell(const QModelIndex& index)
     TQItemPermissionTableCell& cell = *m_permissionCell;
     if (!cell.representedObject().isValid())
         cell.setControlView(table()->viewport());
-    // A row kept for a document that left the list is struck through and leads nowhere.
     const bool removed = isRemoved(index);
-    cell.setHasLink(!removed);
-    cell.setMenu(removed ? nullptr : rowMenu());
-    if (removed)
-        cell.setLinkAction({});
-    else
-        cell.setLinkAction(
-            [this](Cell& sender) { emit linkClicked(sender.representedObject().value<ManagedObjectPtr>()); });
-    QFont font = cell.textCell().font();
-    font.setStrikeOut(removed);
-    cell.textCell().setFont(font);
+    configureTitle(cell, removed);
     cell.setRepresentedObject(QVariant::fromValue(record));
     // The prototype's thumbnail subcell shows this row's document, as the row's role has it (the kind's
     // icon until the thumbnail is read).

@@ -28,7 +28,9 @@ namespace tavrel {
 DocumentRowDelegate::DocumentRowDelegate(TQTableView* table)
     : TQTableRowDelegate(table), m_headerCell(std::make_unique<TQTitledGroupTableCell>(QString())),
       m_documentCell(std::make_unique<TQBigDocumentTableCell>(QString()))
-{}
+{
+    setRemovedRowRole(ListModel::RemovedRole);
+}
 
 DocumentRowDelegate::~DocumentRowDelegate() = default;
 
@@ -143,16 +145,6 @@ Cell* DocumentRowDelegate::configureDocumentCell(const QModelIndex& index)
     cell.setShowsEditor(list->isEditing() && list->selectionModel() && list->editor() &&
                         list->rowAt(list->editor()->geometry().center().y()) == row);
     return &cell;
-}
-
-void DocumentRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                const QModelIndex& index) const
-{
-    if (!index.data(ListModel::RemovedRole).toBool()) {
-        TQTableRowDelegate::paint(painter, option, index);
-        return;
-    }
-    paintRow(painter, option, index, kRemovedOpacity);
 }
 
 void DocumentRowDelegate::configureSharingCells(TQBigDocumentTableCell& cell, const QModelIndex&,

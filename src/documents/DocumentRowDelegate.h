@@ -40,10 +40,6 @@ public:
     using Validation = std::function<bool(QLatin1String command, const ManagedObjectPtr& record)>;
     void setValidation(Validation validation) { m_validation = std::move(validation); }
 
-    // A row kept in place for a document that left the list is drawn faded.
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-
 signals:
     void titleClicked();
     void shareClicked();

@@ -46,7 +46,9 @@ QString numericShortDate(const QDateTime& when)
 SharedFileRowDelegate::SharedFileRowDelegate(TQTableView* table)
     : TQTableRowDelegate(table), m_headerCell(std::make_unique<TQTitledGroupTableCell>(QString())),
       m_documentCell(std::make_unique<TQDocumentTableCell>(QString()))
-{}
+{
+    setRemovedRowRole(ListModel::RemovedRole);
+}
 
 SharedFileRowDelegate::~SharedFileRowDelegate() = default;
 
@@ -73,14 +75,19 @@ bool SharedFileRowDelegate::isRemoved(const QModelIndex& index)
     return index.data(ListModel::RemovedRole).toBool();
 }
 
-void SharedFileRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const
+void SharedFileRowDelegate::configureTitle(TQContactTableCell& cell, bool removed)
 {
-    if (!isRemoved(index)) {
-        TQTableRowDelegate::paint(painter, option, index);
-        return;
-    }
-    paintRow(painter, option, index, kRemovedOpacity);
+    // A row kept for a document that left the list is struck through and leads nowhere.
+    cell.setHasLink(!removed);
+    cell.setMenu(removed ? nullptr : m_rowMenu.data());
+    if (removed)
+        cell.setLinkAction({});
+    else
+        cell.setLinkAction(
+            [this](Cell& sender) { emit linkClicked(sender.representedObject().value<ManagedObjectPtr>()); });
+    QFont title = cell.textCell().font();
+    title.setStrikeOut(removed);
+    cell.textCell().setFont(title);
 }
 
 Cell* SharedFileRowDelegate::cellForRow(const QModelIndex& index) const
@@ -107,18 +114,8 @@ Cell* SharedFileRowDelegate::configureDocumentCell(const QModelIndex& index)
         // What every row's cell has alike, set once per prototype.
         cell.setControlView(table()->viewport());
     }
-    // A row kept for a document that left the list is struck through and leads nowhere.
     const bool removed = isRemoved(index);
-    cell.setHasLink(!removed);
-    cell.setMenu(removed ? nullptr : m_rowMenu.data());
-    if (removed)
-        cell.setLinkAction({});
-    else
-        cell.setLinkAction(
-            [this](Cell& sender) { emit linkClicked(sender.representedObject().value<ManagedObjectPtr>()); });
-    QFont title = cell.textCell().font();
-    title.setStrikeOut(removed);
-    cell.textCell().setFont(title);
+    configureTitle(cell, removed);
     cell.setRepresentedObject(QVariant::fromValue(record));
     static const TQFileItemToImageTransformer icons;
     QPixmap icon = icons.transformedValue(QVariant::fromValue(record)).value<QPixmap>();

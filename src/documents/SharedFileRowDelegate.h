@@ -12,6 +12,7 @@ class QMenu;
 namespace tavrel {
 
 class Mail;
+class TQContactTableCell;
 class TQDocumentTableCell;
 class TQTitledGroupTableCell;
 
@@ -42,10 +43,6 @@ public:
         return !m_validation || m_validation(command, record);
     }
 
-    // A row kept in place for a document that left the list is drawn faded.
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-
 signals:
     void linkClicked(const ManagedObjectPtr& record);
     void starClicked(const ManagedObjectPtr& record);
@@ -61,6 +58,9 @@ protected:
     // Whether the table shows the editor of the row.
     bool showsEditor(int row) const;
     static bool isRemoved(const QModelIndex& index);
+    // The row's title: a link to the document with the row's menu, or, for a removed row, struck
+    // through and leading nowhere.
+    void configureTitle(TQContactTableCell& cell, bool removed);
 
 private:
     std::unique_ptr<TQTitledGroupTableCell> m_headerCell;

@@ -20,7 +20,9 @@ namespace tavrel {
 PermissionRowDelegate::PermissionRowDelegate(TQDynamicTableView* table)
     : TQTableRowDelegate(table), m_personCell(std::make_unique<TQPermissionTableCell>()),
       m_linkCell(std::make_unique<TQLinkPermissionTableCell>())
-{}
+{
+    setRemovedRowRole(PermissionRowsModel::RemovedRole);
+}
 
 PermissionRowDelegate::~PermissionRowDelegate() = default;
 
@@ -117,19 +119,6 @@ void PermissionRowDelegate::showRolesOfRows()
             role->synchronizeState();
         }
     }
-}
-
-void PermissionRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index) const
-{
-    if (!isRemoved(index)) {
-        TQTableRowDelegate::paint(painter, option, index);
-        return;
-    }
-    painter->save();
-    painter->setOpacity(kRemovedOpacity);
-    TQTableRowDelegate::paint(painter, option, index);
-    painter->restore();
 }
 
 QWidget* PermissionRowDelegate::makeRowControl(const QModelIndex& index)

@@ -41,10 +41,6 @@ public:
     // The widget shown over the row: a role control, or the badge; none on a row that has neither, nor
     // on a removed row.
     virtual QWidget* makeRowControl(const QModelIndex& index);
-    // A removed row is drawn faded.
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    static constexpr qreal kRemovedOpacity = 0.4;
     // The role switches shown go back to their rows' roles (a change the service refused moved one).
     void showRolesOfRows();
 

@@ -13,6 +13,7 @@
 #include "platform/system/TQLog.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "window/ActionRequests.h"
 
@@ -152,6 +153,16 @@ void QuickPopoverSupport::fitWindowToContent(TQModalContentController* controlle
         frame.moveTo(old.topLeft());
         window->setFrame(frame);
     }
+}
+
+void QuickPopoverSupport::validateSendingControls(TQModalContentController* controller, TQSwitchButton* role,
+                                                  QWidget* page)
+{
+    if (role)
+        role->setEnabled(ResponderChain::validate(Commands::togglePermission, role, controller));
+    if (page)
+        if (auto* remove = page->findChild<QPushButton*>(QStringLiteral("removeButton")))
+            remove->setEnabled(ResponderChain::validate(Commands::removePermission, remove, controller));
 }
 
 QLabel* QuickPopoverSupport::makeHeading(QWidget* page)

@@ -48,6 +48,11 @@ public:
     static void closeLater(TQModalContentController* controller);
     // Gives the window the size of a content page.
     static void fitWindowToContent(TQModalContentController* controller, QWidget* page);
+    // The role switch and the page's remove button ask the validation of the commands they send, as
+    // menu items would: what the user may do with the document (the service would refuse the rest)
+    // and the connection, which they follow while the popover is open.
+    static void validateSendingControls(TQModalContentController* controller, TQSwitchButton* role,
+                                        QWidget* page);
 
     // Parts of a content page.
     static QLabel* makeHeading(QWidget* page);

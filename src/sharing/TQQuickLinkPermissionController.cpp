@@ -14,7 +14,6 @@
 #include "platform/system/TQLog.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageNames.h"
-#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "sharing/QuickPopoverSupport.h"
 #include "window/ActionRequests.h"
@@ -138,13 +137,7 @@ void TQQuickLinkPermissionController::refresh()
 
 void TQQuickLinkPermissionController::validateButtons()
 {
-    // The role switch and the remove button ask the validation of the commands they send, as menu
-    // items would, and follow the connection while the popover is open.
-    if (m_role)
-        m_role->setEnabled(ResponderChain::validate(Commands::togglePermission, m_role, this));
-    if (QWidget* page = currentContent())
-        if (auto* remove = page->findChild<QPushButton*>(QStringLiteral("removeButton")))
-            remove->setEnabled(ResponderChain::validate(Commands::removePermission, remove, this));
+    QuickPopoverSupport::validateSendingControls(this, m_role, currentContent());
 }
 
 bool TQQuickLinkPermissionController::mayRemoveLink() const

@@ -16,7 +16,6 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/MessageNames.h"
-#include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
 #include "sharing/QuickPopoverSupport.h"
 #include "window/ActionRequests.h"
@@ -187,14 +186,7 @@ void TQQuickPermissionController::refresh()
 
 void TQQuickPermissionController::validateButtons()
 {
-    // Every control of the page that sends asks the validation of its command, as a menu item would:
-    // what the user may do with the document (the service would refuse the rest) and the connection,
-    // which it follows while the popover is open.
-    if (m_role)
-        m_role->setEnabled(ResponderChain::validate(Commands::togglePermission, m_role, this));
-    if (QWidget* page = currentContent())
-        if (auto* remove = page->findChild<QPushButton*>(QStringLiteral("removeButton")))
-            remove->setEnabled(ResponderChain::validate(Commands::removePermission, remove, this));
+    QuickPopoverSupport::validateSendingControls(this, m_role, currentContent());
 }
 
 bool TQQuickPermissionController::grantsRight(const CommandRight& declared, QObject*)
