@@ -144,4 +144,56 @@ TEST_F(BatchElementsTest, AStarAndATrashAfterARevisionGoWithTheDocumentsCurrentE
     EXPECT_EQ(journal().last().status, 404) << "the read after the revision";
 }
 
+// A revision sends the record's entry with its content, so a title changed at the service since the last
+// read is given back: the service answers the entry as the update left it. Whether the read after it
+// succeeds or not, the record then shows the title the service holds and its current ETag, and the star
+// sent next is not refused as stale.
+TEST_F(BatchElementsTest, ARevisionThatGivesATitleBackLeavesTheRecordAsTheServiceHoldsIt)
+{
+    const QString alpha = QStringLiteral("document:alpha");
+    const QString path = home().path() + QStringLiteral("/Alpha.txt");
+    const auto serviceETag = [&] {
+        const localservice::DirectAnswer read = m_account.service.handleMessage(
+            "GET /feeds/default/private/full/" + alpha.toUtf8() + " HTTP/1.1\r\nAuthorization: Bearer " +
+            m_account.service.issueAccessToken().toUtf8() + "\r\n\r\n");
+        for (const auto& [name, value] : read.headers)
+            if (name == "ETag")
+                return QString::fromUtf8(value);
+        return QString();
+    };
+    int round = 0;
+    for (const bool readFails : {false, true}) {
+        SCOPED_TRACE(readFails ? "the read after the revision fails"
+                               : "the read after the revision succeeds");
+        const QString kept = record(alpha)->title();
+        ASSERT_TRUE(m_account.service.renameDocument(alpha, QStringLiteral("Alpha, renamed elsewhere")));
+        if (readFails)
+            m_account.service.addFault({localservice::Fault::Status, QStringLiteral("GET"),
+                                        QStringLiteral("^/feeds/default/private/expandAcl/document:alpha$"),
+                                        1, 404});
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly));
+        saved.write("Alpha, revision " + QByteArray::number(++round));
+        saved.close();
+        m_account.service.clearJournal();
+        ActionRequester revised;
+        ASSERT_TRUE(runAction(
+            QStringLiteral("UploadRevision"), revised,
+            {{QStringLiteral("documentEntity"), recordValue(alpha)}, {QStringLiteral("filePath"), path}}));
+        ASSERT_TRUE(revised.error().isNull()) << revised.error().localizedDescription().toStdString();
+        ASSERT_EQ(m_account.service.documentTitle(alpha), kept) << "the record's title went with the content";
+        EXPECT_EQ(record(alpha)->title(), kept);
+        EXPECT_EQ(record(alpha)->eTag(), serviceETag());
+
+        const bool star = !record(alpha)->isStarred();
+        ActionRequester starred;
+        ASSERT_TRUE(runAction(DocumentActions::star({}, recordValues({alpha}), star), starred));
+        EXPECT_TRUE(starred.error().isNull()) << starred.error().localizedDescription().toStdString();
+        EXPECT_EQ(record(alpha)->isStarred(), star);
+        for (const localservice::JournalEntry& request : journal())
+            EXPECT_NE(request.status, 412)
+                << request.method.toStdString() << ' ' << request.path.toStdString();
+    }
+}
+
 } // namespace tavrel::test

@@ -214,6 +214,58 @@ TEST_F(HostileRequestsTest, ContentRangesThatDoNotFitOrContradictTheLengthAreRef
     EXPECT_TRUE(done.body.contains("<docs:size>10</docs:size>"));
 }
 
+// A request refused before its body was read leaves that body on the connection: the service reads nothing
+// more from it, so no byte of it is ever taken for a request of its own.
+TEST_F(HostileRequestsTest, TheBodyOfARefusedRequestIsNeverReadAsRequests)
+{
+    const QString rid = m_service.addDocument(QStringLiteral("Kept"));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_service.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    std::string received;
+    bool ended = false;
+    const auto receive = [&] {
+        char buffer[4096];
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0)
+            received.append(buffer, size_t(n));
+        ended = ended || n == 0;
+    };
+    const std::string head = "POST /feeds/default/private/full HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: "
+                             "Bearer " +
+                             m_token + "\r\nContent-Length: 99999999999999999999\r\n\r\n";
+    ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
+    // The whole answer, its body included.
+    const std::string refusal = "Invalid Content-Length: 99999999999999999999";
+    ASSERT_TRUE(waitUntil([&] {
+        receive();
+        return received.find(refusal) != std::string::npos || ended;
+    }));
+    EXPECT_EQ(received.rfind("HTTP/1.1 400 ", 0), 0u) << received;
+    EXPECT_EQ(received.size(), received.find(refusal) + refusal.size()) << received;
+
+    // What follows is the refused request's body, whatever it looks like.
+    const std::string body = "DELETE /feeds/default/private/full/" +
+                             QUrl::toPercentEncoding(rid).toStdString() +
+                             "?delete=true HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + m_token +
+                             "\r\nIf-Match: *\r\n\r\n";
+    received.clear();
+    ::send(fd, body.data(), body.size(), MSG_NOSIGNAL);
+    EXPECT_TRUE(waitUntil([&] {
+        receive();
+        return ended || !received.empty();
+    }));
+    ::close(fd);
+    EXPECT_TRUE(received.empty()) << received;
+    EXPECT_TRUE(ended) << "the service closed the connection";
+    EXPECT_EQ(m_service.documentTitle(rid), QStringLiteral("Kept"));
+    for (const localservice::JournalEntry& request : m_service.journal())
+        EXPECT_NE(request.method, QStringLiteral("DELETE"));
+}
+
 TEST_F(HostileRequestsTest, JournalKeepsBoundedBodiesAndNoneOfRefusedRequests)
 {
     using localservice::Journal;

@@ -380,37 +380,185 @@ TEST_F(TransferTest, UploadsCreateConvertOrUpdateAsAsked)
     EXPECT_EQ(stale->status, 412);
 }
 
-// As recorded: the last chunk of new content is answered with the entry as it stood before, the ETag the
-// request named included; the document's own ETag changed all the same, and a later read shows it.
-TEST_F(TransferTest, NewContentIsAnsweredWithTheETagItReplaced)
+// New content alone is answered as the recorded content-only update: with the entry as it stood before, the
+// ETag its request replaced and its `updated` included, though a file's checksum and size are those of the
+// content just sent. A session whose entry gives a new title is answered with the entry as it stands after:
+// the new title, a new `updated` and the ETag a following read shows, which a write may name. A session
+// whose entry is the entry as read (as the program sends it) is new content alone.
+TEST_F(TransferTest, NewContentIsAnsweredWithTheEntryAsRecorded)
 {
-    const QString rid = m_service.addDocument(QStringLiteral("Notes"), QStringLiteral("file"));
-    const std::string entryPath = "/feeds/default/private/full/" + QUrl::toPercentEncoding(rid).toStdString();
-    const std::string sessionPath =
-        "/feeds/upload/create-session/default/private/full/" + QUrl::toPercentEncoding(rid).toStdString();
-    for (const bool named : {true, false}) {
-        SCOPED_TRACE(named ? "If-Match: the entry's ETag" : "If-Match: *");
-        auto before = get(entryPath);
-        ASSERT_TRUE(before);
-        const std::string etag = before->get_header_value("ETag");
-        ASSERT_FALSE(etag.empty());
-        const std::string data = payload(named ? 700 : 900);
-        const std::string session =
-            startSession("PUT", sessionPath, "text/plain", data.size(), {{"If-Match", named ? etag : "*"}});
-        auto answer = putChunk(session, data, 0, data.size(), "text/plain");
-        ASSERT_TRUE(answer);
-        ASSERT_EQ(answer->status, 200) << answer->body;
-        EXPECT_EQ(answer->get_header_value("ETag"), etag);
-        EXPECT_EQ(parse(answer->body).child("entry").attribute("gd:etag").value(), etag);
+    enum Metadata { None, AsRead, NewTitle };
+    const char* const metadataNames[] = {"content only", "content and the entry as read",
+                                         "content and a new title"};
+    const QByteArray starred = "<category scheme='http://schemas.google.com/g/2005/labels' "
+                               "term='http://schemas.google.com/g/2005/labels#starred' label='starred'/>";
+    int row = 0;
+    for (const char* kind : {"document", "file"}) {
+        for (const Metadata metadata : {None, AsRead, NewTitle}) {
+            for (const bool named : {true, false}) {
+                SCOPED_TRACE(std::string(kind) + ", " + metadataNames[metadata] +
+                             (named ? ", If-Match: the ETag" : ", If-Match: *"));
+                const QString rid =
+                    m_service.addDocument(QStringLiteral("Notes %1").arg(++row), QString::fromLatin1(kind));
+                const std::string entryPath =
+                    "/feeds/default/private/full/" + QUrl::toPercentEncoding(rid).toStdString();
+                auto before = get(entryPath);
+                ASSERT_TRUE(before);
+                const std::string etag = before->get_header_value("ETag");
+                auto read = parse(before->body);
+                const std::string title = read.child("entry").child_value("title");
+                const std::string updated = read.child("entry").child_value("updated");
+                ASSERT_FALSE(etag.empty());
 
-        EXPECT_EQ(m_service.document(rid).content, QByteArray::fromStdString(data));
-        auto after = get(entryPath);
-        ASSERT_TRUE(after);
-        EXPECT_NE(after->get_header_value("ETag"), etag) << "the answer's was already stale";
-        auto stale = send("PUT", entryPath, before->body, {{"If-Match", etag}});
-        ASSERT_TRUE(stale);
-        EXPECT_EQ(stale->status, 412);
+                std::string sessionEntry;
+                if (metadata == AsRead)
+                    sessionEntry = before->body;
+                else if (metadata == NewTitle)
+                    sessionEntry = "<entry xmlns='http://www.w3.org/2005/Atom'><title>" + title +
+                                   ", renamed</title></entry>";
+                const std::string data = payload(700 + size_t(row));
+                const std::string session =
+                    startSession("PUT",
+                                 "/feeds/upload/create-session/default/private/full/" +
+                                     QUrl::toPercentEncoding(rid).toStdString(),
+                                 "text/plain", data.size(), {{"If-Match", named ? etag : "*"}}, sessionEntry);
+                auto answer = putChunk(session, data, 0, data.size(), "text/plain");
+                ASSERT_TRUE(answer);
+                ASSERT_EQ(answer->status, 200) << answer->body;
+                auto answered = parse(answer->body);
+                const pugi::xml_node entry = answered.child("entry");
+                const std::string answerETag = answer->get_header_value("ETag");
+                EXPECT_EQ(entry.attribute("gd:etag").value(), answerETag);
+                auto after = get(entryPath);
+                ASSERT_TRUE(after);
+                const std::string readETag = after->get_header_value("ETag");
+                EXPECT_NE(readETag, etag) << "new content is a change";
+                EXPECT_STREQ(entry.child_value("updated"),
+                             metadata == NewTitle ? parse(after->body).child("entry").child_value("updated")
+                                                  : updated.c_str());
+                if (metadata == NewTitle) {
+                    EXPECT_EQ(answerETag, readETag);
+                    EXPECT_EQ(entry.child_value("title"), title + ", renamed");
+                    EXPECT_GT(std::string(entry.child_value("updated")), updated);
+                } else {
+                    EXPECT_EQ(answerETag, etag) << "the ETag the update replaced";
+                    EXPECT_EQ(entry.child_value("title"), title);
+                }
+                if (std::string(kind) == "file") {
+                    EXPECT_STREQ(
+                        entry.child_value("docs:md5Checksum"),
+                        QCryptographicHash::hash(QByteArray::fromStdString(data), QCryptographicHash::Md5)
+                            .toHex()
+                            .constData());
+                    EXPECT_EQ(entry.child_value("gd:quotaBytesUsed"), std::to_string(data.size()));
+                    EXPECT_EQ(entry.child_value("docs:size"), std::to_string(data.size()));
+                } else {
+                    EXPECT_FALSE(entry.child("docs:md5Checksum"));
+                    EXPECT_STREQ(entry.child_value("gd:quotaBytesUsed"), "0");
+                }
+
+                // A write naming the answer's ETag: accepted where a read shows it, refused as stale where
+                // it is the one the update replaced.
+                std::string star = answer->body;
+                star.insert(star.rfind("</entry>"), starred.toStdString());
+                auto write = send("PUT", entryPath, star, {{"If-Match", answerETag}});
+                ASSERT_TRUE(write);
+                EXPECT_EQ(write->status, metadata == NewTitle ? 200 : 412) << write->body;
+                if (metadata != NewTitle) {
+                    EXPECT_EQ(send("PUT", entryPath, star, {{"If-Match", readETag}})->status, 200);
+                }
+            }
+        }
     }
+}
+
+// A request that states neither its length nor a transfer coding has no body: a status query sent so is
+// answered at once, not when the client gives up waiting, and the connection carries the next one.
+TEST_F(TransferTest, AStatusQueryWithoutALengthIsAnsweredAtOnce)
+{
+    const std::string data = payload(9000);
+    const std::string session =
+        startSession("POST", "/feeds/upload/create-session/default/private/full?convert=false",
+                     "application/zip", data.size());
+    ASSERT_EQ(putChunk(session, data.substr(0, 4000), 0, data.size())->status, 308);
+
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_service.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const std::string query = "PUT " + session + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                              m_token + "\r\nContent-Range: bytes */9000\r\n\r\n";
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round == 1 ? "the first on its connection" : "the next on the same connection");
+        ASSERT_EQ(::send(fd, query.data(), query.size(), MSG_NOSIGNAL), ssize_t(query.size()));
+        std::string answer;
+        // Less than the service waits for a body still to come.
+        waitUntil(
+            [&] {
+                char buffer[4096];
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n > 0)
+                    answer.append(buffer, size_t(n));
+                return answer.find("\r\n\r\n") != std::string::npos || n == 0;
+            },
+            3000);
+        EXPECT_EQ(answer.rfind("HTTP/1.1 308 Resume Incomplete\r\n", 0), 0u) << answer;
+        EXPECT_NE(answer.find("\r\nRange: bytes=0-3999\r\n"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("\r\nContent-Length: 0\r\n"), std::string::npos) << answer;
+    }
+    ::close(fd);
+}
+
+// The server's reading of a connection, fed from memory: bodies in chunks, by their length or none, requests
+// back to back, and an answer large enough to go out from its own bytes, as over a socket.
+TEST_F(TransferTest, AConnectionsBytesAreReadWithoutASocketAsTheServerReadsThem)
+{
+    const QByteArray data = QByteArray::fromStdString(payload(1536 * 1024));
+    const QByteArray auth = "Authorization: Bearer " + QByteArray::fromStdString(m_token) + "\r\n";
+    const QByteArray opened = m_service.handleConnection(
+        "POST /feeds/upload/create-session/default/private/full?convert=false HTTP/1.1\r\n" + auth +
+        "X-Upload-Content-Type: application/zip\r\nX-Upload-Content-Length: " +
+        QByteArray::number(data.size()) + "\r\nContent-Length: 0\r\n\r\n");
+    const qsizetype at = opened.indexOf("\r\nLocation: ");
+    ASSERT_GE(at, 0) << opened.constData();
+    const QByteArray location = opened.mid(at + 12, opened.indexOf("\r\n", at + 12) - at - 12);
+    const QByteArray session =
+        QUrl::fromEncoded(location).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
+    const QByteArray put = "PUT " + session + " HTTP/1.1\r\n" + auth;
+    const QByteArray first = data.left(1 << 20), rest = data.mid(1 << 20);
+    const QByteArray total = QByteArray::number(data.size());
+    const QByteArray upload = put + "Content-Range: bytes 0-" + QByteArray::number(first.size() - 1) + "/" +
+                              total + "\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                              QByteArray::number(first.size(), 16) + "\r\n" + first + "\r\n0\r\n\r\n" + put +
+                              "Content-Range: bytes */" + total + "\r\n\r\n" + put + "Content-Range: bytes " +
+                              QByteArray::number(first.size()) + "-" + QByteArray::number(data.size() - 1) +
+                              "/" + total + "\r\nContent-Length: " + QByteArray::number(rest.size()) +
+                              "\r\n\r\n" + rest;
+    const QByteArray uploaded = m_service.handleConnection(upload);
+    const auto statuses = [](const QByteArray& written) {
+        QList<QByteArray> found;
+        for (qsizetype i = written.indexOf("HTTP/1.1 "); i >= 0; i = written.indexOf("\r\nHTTP/1.1 ", i + 1))
+            found << written.mid(written.indexOf("HTTP/1.1 ", i) + 9, 3);
+        return found;
+    };
+    EXPECT_EQ(statuses(uploaded), (QList<QByteArray>{"308", "308", "201"}))
+        << uploaded.left(2000).constData();
+    EXPECT_EQ(uploaded.count("Range: bytes=0-1048575\r\n"), 2) << uploaded.left(2000).constData();
+    const qsizetype ridAt = uploaded.indexOf("<gd:resourceId>");
+    ASSERT_GE(ridAt, 0);
+    const QByteArray rid = uploaded.mid(ridAt + 15, uploaded.indexOf("</gd:resourceId>") - ridAt - 15);
+    EXPECT_EQ(m_service.document(QString::fromUtf8(rid)).content, data);
+
+    const QByteArray read = m_service.handleConnection(
+        "GET /feeds/default/media/" + QUrl::toPercentEncoding(rid) + " HTTP/1.1\r\n" + auth +
+        "\r\nGET /feeds/metadata/default HTTP/1.1\r\n" + auth + "\r\n");
+    EXPECT_TRUE(read.startsWith("HTTP/1.1 200 OK\r\n")) << read.left(300).constData();
+    const qsizetype body = read.indexOf("\r\n\r\n") + 4;
+    EXPECT_TRUE(read.contains("Content-Length: " + total + "\r\n"));
+    EXPECT_EQ(read.mid(body, data.size()), data) << "the download went out whole";
+    EXPECT_TRUE(read.mid(body + data.size()).startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
 // A chunk passes through a file of its own on its way to the session's: when the disk refuses it, the

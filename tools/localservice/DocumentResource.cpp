@@ -385,6 +385,13 @@ void DocumentResource::update(State::Doc& d, const DocInput& in)
     m_state.touch(d, modifies);
 }
 
+bool DocumentResource::describesAnew(const State::Doc& d, const DocInput& in)
+{
+    const bool retitles = in.hasTitle && !in.title.trimmed().isEmpty() && in.title != d.title;
+    const bool invites = in.hasWritersCanInvite && in.writersCanInvite != d.writersCanInvite;
+    return retitles || invites || changesExtras(d, in);
+}
+
 void DocumentResource::applyInput(State::Doc& d, const DocInput& in, bool replaceLabels)
 {
     if (in.hasTitle && !in.title.trimmed().isEmpty())

@@ -27,6 +27,9 @@ public:
     Response entryResponse(int status, const LocalServiceState::Doc& d, bool expand,
                            const QByteArray& location = {}) const;
     void applyInput(LocalServiceState::Doc& d, const DocInput& in, bool replaceLabels);
+    // Whether applying the entry would change what the document says beyond its labels: its title,
+    // whether writers may share, the elements kept without modelling them.
+    static bool describesAnew(const LocalServiceState::Doc& d, const DocInput& in);
     // Applies an update of the entry and dates it as the service does.
     void update(LocalServiceState::Doc& d, const DocInput& in);
     LocalServiceState::Doc& createDoc(const DocInput& in, const QString& kind, const QString& folder);

@@ -1,5 +1,6 @@
 #include "LocalService.h"
 
+#include "InProcessServer.h"
 #include "LocalServiceImpl.h"
 #include "LocalServiceSeed.h"
 #include "RequestMessage.h"
@@ -66,22 +67,7 @@ bool LocalService::start(quint16 port, QString* error)
     server->set_keep_alive_timeout(2);
     server->set_read_timeout(5);
     server->set_write_timeout(5);
-    Impl* impl = d.get();
-    auto plain = [impl](const httplib::Request& req, httplib::Response& res) {
-        impl->serve(req, res, nullptr);
-    };
-    auto reading = [impl](const httplib::Request& req, httplib::Response& res,
-                          const httplib::ContentReader& reader) { impl->serve(req, res, &reader); };
-    const std::string any = ".*";
-    server->Get(any, plain);
-    server->Post(any, plain);
-    server->Put(any, plain);
-    server->Patch(any, plain);
-    server->Delete(any, plain);
-    server->Post(any, reading);
-    server->Put(any, reading);
-    server->Patch(any, reading);
-    server->Delete(any, reading);
+    d->handleRequestsOf(*server);
     int bound = 0;
     if (port == 0) {
         bound = server->bind_to_any_port("127.0.0.1");
@@ -279,6 +265,11 @@ DirectAnswer LocalService::handleMessage(const QByteArray& message)
     DirectAnswer answer{out.status, out.headers, out.body};
     answer.headers.append({"Content-Type", out.contentType});
     return answer;
+}
+
+QByteArray LocalService::handleConnection(const QByteArray& sent)
+{
+    return d->inProcess->exchange(sent);
 }
 
 QString LocalService::addDocument(const QString& title, const QString& kind, const QString& ownerEmail,

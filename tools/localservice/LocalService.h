@@ -164,6 +164,11 @@ public:
     // all that follows the head without that header) in-process, the way a request over the socket goes:
     // faults, token, route, journal. The service need not be started. For tests and the fuzz target.
     DirectAnswer handleMessage(const QByteArray& message);
+    // Reads requests from `sent` as the server reads them from one connection's socket (a body by its
+    // Content-Length, chunked, or none without either; one request after another until the bytes end or
+    // one closes the connection) and answers everything the server wrote back, status lines and headers
+    // included. No socket is used and the service need not be started. For tests and the fuzz target.
+    QByteArray handleConnection(const QByteArray& sent);
 
     // Changes made "by someone else", as the service's own state changes; each bumps the changestamp.
     // A rename or new content names another person as the last modifier (the owner when not the user).

@@ -1,5 +1,6 @@
 #include "LocalServiceImpl.h"
 
+#include "InProcessServer.h"
 #include "RequestMessage.h"
 
 #include <QRegularExpression>
@@ -46,10 +47,12 @@ int portOf(const sockaddr_storage& address)
     return -1;
 }
 
-// Shuts down the server's end of the connection between these ports, as a link that drops would: the
-// client gets no answer at all. The handler is not handed its socket, so it is found among this
-// process's descriptors (the client of an in-process test is one too, with the ports the other way).
-void dropConnection(int servicePort, int clientPort)
+// Shuts down the server's end of the connection between these ports, as shutdown() does with `how`:
+// both ways as a link that drops would (the client gets no answer at all), or only its reading, when
+// what came and was not read yet is thrown away as well. The handler is not handed its socket, so it is
+// found among this process's descriptors (the client of an in-process test is one too, with the ports the
+// other way).
+void shutDownConnection(int servicePort, int clientPort, int how)
 {
     DIR* folder = opendir("/proc/self/fd");
     if (!folder)
@@ -64,16 +67,47 @@ void dropConnection(int servicePort, int clientPort)
         if (getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
             getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
             continue;
-        if (portOf(local) == servicePort && portOf(peer) == clientPort)
-            shutdown(int(fd), SHUT_RDWR);
+        if (portOf(local) != servicePort || portOf(peer) != clientPort)
+            continue;
+        shutdown(int(fd), how);
+        char discarded[16384];
+        while (how == SHUT_RD && recv(int(fd), discarded, sizeof discarded, MSG_DONTWAIT) > 0) {
+        }
     }
     closedir(folder);
 }
 } // namespace
 
-LocalService::Impl::Impl()
+LocalService::Impl::Impl() : inProcess(std::make_unique<InProcessServer>())
 {
     addRoutes();
+    handleRequestsOf(*inProcess);
+}
+
+LocalService::Impl::~Impl() = default;
+
+void LocalService::Impl::handleRequestsOf(httplib::Server& server)
+{
+    auto plain = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res, nullptr); };
+    auto reading = [this](const httplib::Request& req, httplib::Response& res,
+                          const httplib::ContentReader& reader) { serve(req, res, &reader); };
+    const std::string any = ".*";
+    server.Get(any, plain);
+    server.Post(any, plain);
+    server.Put(any, plain);
+    server.Patch(any, plain);
+    server.Delete(any, plain);
+    server.Post(any, reading);
+    server.Put(any, reading);
+    server.Patch(any, reading);
+    server.Delete(any, reading);
+    // Once an answer that ends its connection went out, nothing more is read from the connection: what
+    // follows is the rest of a refused body, never a request. (Reading is shut only now: the server
+    // writes nothing to a connection whose reading is shut.)
+    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+        if (req.remote_port > 0 && endsConnection(res))
+            shutDownConnection(req.local_port, req.remote_port, SHUT_RD);
+    });
 }
 
 void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& res,
@@ -105,9 +139,13 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
     QByteArray refusal = RequestMessage::refusedTarget(QByteArray::fromStdString(req.target));
     if (refusal.isEmpty() && r.headers.contains(QStringLiteral("content-length")))
         refusal = RequestMessage::refusedLength(r.header("content-length"), &declared);
-    bool dropRequest = fault && fault->kind == Fault::DropAfterBytes && reader;
-    const bool cutChunk = fault && fault->kind == Fault::CutChunk && reader;
-    if (reader && refusal.isEmpty()) {
+    // A request that states neither a length nor a transfer coding ends with its head (a status query
+    // of an upload often does): waiting for a body would wait for the client to close.
+    const bool hasBody = r.headers.contains(QStringLiteral("content-length")) ||
+                         r.headers.contains(QStringLiteral("transfer-encoding"));
+    bool dropRequest = fault && fault->kind == Fault::DropAfterBytes && reader && hasBody;
+    const bool cutChunk = fault && fault->kind == Fault::CutChunk && reader && hasBody;
+    if (reader && hasBody && refusal.isEmpty()) {
         // What an upload session is sent passes on to a file as it comes, never held whole.
         if (isUploadSessionRequest(r))
             r.spooled =
@@ -156,7 +194,7 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
     // The link drops once the bytes that came are kept, so that whoever asks next hears of them; a lost
     // answer was acted on all the same.
     if ((cutChunk && r.truncated) || (fault && fault->kind == Fault::LoseAnswer && refusal.isEmpty()))
-        dropConnection(req.local_port, req.remote_port);
+        shutDownConnection(req.local_port, req.remote_port, SHUT_RDWR);
 
     res.status = out.status;
     for (const auto& [k, v] : out.headers)

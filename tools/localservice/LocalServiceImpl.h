@@ -30,6 +30,8 @@ class ContentReader;
 
 namespace tavrel::localservice {
 
+class InProcessServer;
+
 // What LocalService holds: the server, the account, one resource object per family of endpoints, the
 // route table that picks among them, the faults and the journal. One mutex guards all of it; requests
 // are answered with it held.
@@ -45,10 +47,12 @@ struct LocalService::Impl
     };
 
     Impl();
+    ~Impl();
 
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<InProcessServer> inProcess; // the same handlers, reached without a socket
     std::thread thread;
     quint16 port = 0;
     bool running = false;
@@ -69,6 +73,8 @@ struct LocalService::Impl
     Journal journal;
     int refused = 0; // requests and batch entries answered 403
 
+    // Hands every request of the server to serve().
+    void handleRequestsOf(httplib::Server& server);
     // Called on the server's threads: applies a fault, reads the body, answers, writes the journal.
     void serve(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
     // The fault that applies to the request, taken from the list; the generation tells a Hang when the

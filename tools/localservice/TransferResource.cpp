@@ -396,12 +396,12 @@ Response TransferResource::complete(Upload done, QString* rid)
         State::Doc* d = m_state.doc(done.rid);
         if (!d)
             return Response::text(404, "Not Found");
-        // The service answers new content with the entry as it stood before, its ETag included; only a
-        // later read shows the one the change gave it.
-        Response answer = m_documents.entryResponse(200, *d, expand);
+        State::Doc before = *d;
+        before.content.clear(); // the old content goes with the new one's arrival, not with the answer
         d->content = std::move(content);
         if (!State::isNative(d->kind))
             d->mime = done.mime;
+        const bool described = done.hasMeta && DocumentResource::describesAnew(*d, done.meta);
         if (done.hasMeta)
             m_documents.applyInput(*d, done.meta, false);
         if (done.newRevision)
@@ -411,7 +411,15 @@ Response TransferResource::complete(Upload done, QString* rid)
         m_state.touch(*d);
         if (rid)
             *rid = d->rid;
-        return answer;
+        // A session whose entry changed what the document says is answered with the entry as it stands
+        // now, its new ETag included. New content alone is answered with the entry as it stood before,
+        // its ETag and dates included (only a later read shows the ETag the change gave it), but with
+        // the content just sent: its checksum and size.
+        if (described)
+            return m_documents.entryResponse(200, *d, expand);
+        before.content = d->content;
+        before.mime = d->mime;
+        return m_documents.entryResponse(200, before, expand);
     }
     QString kind = done.convert ? nativeKindForUpload(done.mime) : QString();
     if (kind.isEmpty())

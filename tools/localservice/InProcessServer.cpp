@@ -1,0 +1,88 @@
+#include "InProcessServer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tavrel::localservice {
+
+namespace {
+// One connection's bytes in memory: what the client sent, to read, and what the server writes.
+class MemoryStream : public httplib::Stream
+{
+public:
+    explicit MemoryStream(const QByteArray& sent) : m_sent(sent) {}
+
+    bool is_readable() const override { return m_at < m_sent.size(); }
+    bool is_writable() const override { return true; }
+    ssize_t read(char* ptr, size_t size) override
+    {
+        const qsizetype n = std::min(qsizetype(size), m_sent.size() - m_at);
+        std::memcpy(ptr, m_sent.constData() + m_at, size_t(n));
+        m_at += n;
+        return ssize_t(n);
+    }
+    ssize_t write(const char* ptr, size_t size) override
+    {
+        m_written.append(ptr, qsizetype(size));
+        return ssize_t(size);
+    }
+    // No port a socket of this process could have: a fault that drops a connection finds none.
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        ip = "127.0.0.1";
+        port = -1;
+    }
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        ip = "127.0.0.1";
+        port = -1;
+    }
+    socket_t socket() const override { return INVALID_SOCKET; }
+
+    const QByteArray& written() const { return m_written; }
+
+private:
+    const QByteArray& m_sent;
+    qsizetype m_at = 0;
+    QByteArray m_written;
+};
+} // namespace
+
+bool endsConnection(const httplib::Response& answer)
+{
+    return answer.get_header_value("Connection") == "close";
+}
+
+InProcessServer::InProcessServer()
+{
+    // The server writes an answer from a content provider only while it has a listening socket: a
+    // descriptor stands for one, never listened on nor closed by the server (stop() is never called).
+    svr_sock_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // On a socket the service stops reading a connection whose answer closes it; here the bytes stop.
+    set_post_routing_handler(
+        [this](const httplib::Request&, httplib::Response& res) { m_closing = endsConnection(res); });
+}
+
+InProcessServer::~InProcessServer()
+{
+    const socket_t descriptor = svr_sock_.exchange(INVALID_SOCKET);
+    if (descriptor != INVALID_SOCKET)
+        ::close(descriptor);
+}
+
+QByteArray InProcessServer::exchange(const QByteArray& sent)
+{
+    std::lock_guard lock(m_mutex);
+    MemoryStream stream(sent);
+    while (stream.is_readable()) {
+        bool closed = false;
+        m_closing = false;
+        if (!process_request(stream, false, closed, nullptr) || closed || m_closing)
+            break;
+    }
+    return stream.written();
+}
+
+} // namespace tavrel::localservice
