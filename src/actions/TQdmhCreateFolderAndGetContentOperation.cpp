@@ -40,7 +40,8 @@ void TQdmhCreateFolderAndGetContentOperation::setup()
     } else if (!earlier.isEmpty() && QFileInfo(earlier).isDir()) {
         parent = earlier;
     } else {
-        parent = TemporaryFiles::URLTempUniqueDirectory().toLocalFile();
+        // Staged for the downloads folder: it goes once copied there, or when nothing can fill it further.
+        parent = TemporaryFiles::URLTempUniqueStagingDirectory().toLocalFile();
     }
     m_parentFolder = parent;
     // An existing folder of that name is filled further; a file of that name is left alone.
@@ -51,6 +52,8 @@ void TQdmhCreateFolderAndGetContentOperation::setup()
     const QString folder = QDir(parent).filePath(name);
     if (parent.isEmpty() || !QDir().mkpath(folder)) {
         m_setupError = TransferSupport::copyFailedError(name);
+        if (!all.contains(TransferKeys::kRootFolderURL))
+            TemporaryFiles::removeStagingDirectoryHolding(parent);
         return;
     }
     m_rootFolder = folder;
@@ -159,6 +162,16 @@ void TQdmhCreateFolderAndGetContentOperation::allSuboperationsDidFinish()
     if (error.isNull())
         error = m_setupError;
     finishWithResult(m_result, error);
+}
+
+int TQdmhCreateFolderAndGetContentOperation::removeStagingOf(const QVariantMap& parameters)
+{
+    int removed = 0;
+    const QVariantMap folders = parameters.value(kTreeFoldersKey).toMap();
+    for (auto folder = folders.cbegin(); folder != folders.cend(); ++folder)
+        if (TemporaryFiles::removeStagingDirectoryHolding(folder.value().toString()))
+            ++removed;
+    return removed;
 }
 
 QStringList TQdmhCreateFolderAndGetContentOperation::parameterKeys() const

@@ -9,7 +9,8 @@
 namespace tavrel {
 
 // "CreateFolderAndGetContent": a collection ("documentEntity") as a local folder named after its title
-// (made safe as a file name) inside "rootFolderURL", or inside a new unique temporary folder, holding a
+// (made safe as a file name) inside "rootFolderURL", or inside a new unique staging folder (whoever
+// takes the tree from there removes it, TemporaryFiles::removeStagingDirectoryHolding), holding a
 // copy of each of its documents ("GetFile") and, the same way, a folder for each sub-collection. Names
 // never leave the folder and never replace a file already there: a second document of the same name
 // arrives as "name (2).ext". The result (set before any download) is the arguments without
@@ -31,6 +32,10 @@ public:
     static inline const QString kAncestorsKey = QStringLiteral("TQCollectionAncestors");
     static inline const QString kTreeFoldersKey = QStringLiteral("treeFolders");
     static inline const QString kFilesDoneKey = QStringLiteral("filesDone");
+
+    // Removes the staging folders in which the tree of a request's parameters (its "treeFolders") was
+    // being filled: a request that will not run again leaves nothing of them. Answers how many went.
+    static int removeStagingOf(const QVariantMap& parameters);
 
     void setup() override;
     void willStartOperation(const TQOperationPtr& operation) override;

@@ -134,12 +134,13 @@ void gddmhGetFile::executeActionAndCall(const InvocationPtr& invocation, const Q
     if (!format.isEmpty())
         query.setExportFormat(format);
 
-    // The extension follows the kind until the answer names its own.
-    const QUrl folder = TemporaryFiles::URLTempUniqueDirectory();
+    // On its way to the cache: a run killed meanwhile leaves it for the next start to remove.
+    const QUrl folder = TemporaryFiles::URLTempUniqueStagingDirectory();
     if (folder.isEmpty() || !service()) {
         callHighLevelInvocation(invocation, parameters, QVariant(), noTicketError());
         return;
     }
+    // The extension follows the kind until the answer names its own.
     const QString kindExtension = exportFormatForResourceID(entry->resourceID());
     const QString name = TransferSupport::safeFileName(entry->title(), kindExtension);
     const QUrl target = QUrl::fromLocalFile(folder.toLocalFile() + QLatin1Char('/') + name);

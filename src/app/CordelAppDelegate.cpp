@@ -16,6 +16,7 @@
 #include "app/UpdateChecker.h"
 #include "chrome/IUIAction.h"
 #include "chrome/TQActionProcessor.h"
+#include "common/TQCopyHelper.h"
 #include "model/File.h"
 #include "model/ResourceIds.h"
 #include "model/TQMOCMaster.h"
@@ -50,12 +51,15 @@
 #include <QMenu>
 #include <QTimer>
 #include <QWidget>
+#include <utility>
 
 namespace tavrel {
 
 namespace {
 
 QPointer<CordelAppDelegate> g_sharedDelegate;
+// How long the end of the program waits for copies into the downloads folder.
+constexpr int kCopiesAtQuitMs = 60000;
 
 CordelAppDelegate::URLOpener& urlOpener()
 {
@@ -88,12 +92,20 @@ public:
     QString name() const override { return kName; }
     void execute() override
     {
+        m_ran = true;
         if (!ActionRequests::retry(m_requestNumber))
             TQLog("E: The failed request %@ is no longer kept: not tried again", m_requestNumber);
+    }
+    // The banner no longer offers it: the request ends with no Try Again left.
+    void linkWithdrawn() override
+    {
+        if (!std::exchange(m_ran, true))
+            ActionRequests::letGo(m_requestNumber);
     }
 
 private:
     quint64 m_requestNumber;
+    bool m_ran = false;
 };
 
 } // namespace
@@ -385,6 +397,18 @@ void CordelAppDelegate::applicationWillTerminate()
     m_observedSession = nullptr;
 }
 
+void CordelAppDelegate::applicationDidEnd()
+{
+    // Sessions stop before the objects they use go: their queues wait for running operations.
+    TQSessionManager::sharedManager()->resetForTesting();
+    // A tree that arrived is copied into the downloads folder before its staged copy goes.
+    if (!TQCopyHelper::copingHelper()->waitForCopies(kCopiesAtQuitMs))
+        TQLog("E: Quit: copies into the downloads folder did not end in time");
+    // What a failed request kept for its Try Again has no Try Again left.
+    if (const int removed = TemporaryFiles::removeOwnStagingDirectories(); removed > 0)
+        TQLog("Quit: removed %@ staged folders", QString::number(removed));
+}
+
 void CordelAppDelegate::applicationDidBecomeActive()
 {
     if (m_mainController && !WindowPresence::isOnScreen(m_mainController->window()))
@@ -457,9 +481,13 @@ void CordelAppDelegate::processError(const Error& error, const QString& failedAc
     if (error.isNull())
         return;
     IMainWindowController* controller = mainController();
-    if (!controller)
+    // A request whose Try Again is not offered ends here.
+    if (!controller) {
+        ActionRequests::letGo(requestNumber);
         return;
+    }
     if (TQSession::isSignInRefusal(error)) {
+        ActionRequests::letGo(requestNumber);
         showSignInBanner();
         return;
     }

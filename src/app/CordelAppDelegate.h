@@ -62,6 +62,9 @@ public:
     void sessionWillFinish();
     // Saves the current session's store; runs once however often the program is asked to quit.
     void applicationWillTerminate();
+    // After the event loop: the sessions stop, the copies into the downloads folder end, and nothing
+    // this process staged for a request (a tree, a download) stays in the temporary folder.
+    static void applicationDidEnd();
     void applicationDidBecomeActive();
 
     // The main window's controller, made on first access (and made the tray's drop delegate).

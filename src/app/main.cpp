@@ -18,7 +18,6 @@
 #include "platform/system/TQLogger.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/UiPlatform.h"
-#include "session/TQSessionManager.h"
 #include "window/ControlServicesFeed.h"
 
 #include <QDir>
@@ -182,8 +181,7 @@ int main(int argc, char** argv)
     // The store is saved: a signal while the sessions stop ends the process at once.
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
-    // Sessions stop before the objects they use go: their queues wait for running operations.
-    TQSessionManager::sharedManager()->resetForTesting();
+    CordelAppDelegate::applicationDidEnd();
     TQLog("Quit: done");
     return status;
 }

@@ -12,6 +12,9 @@ public:
     virtual ~IUIAction() = default;
     virtual QString name() const = 0;
     virtual void execute() = 0;
+    // No link reaches it any more: the banner no longer offers one of its name, or another action took
+    // its name. May be told more than once.
+    virtual void linkWithdrawn() {}
 };
 
 using IUIActionPtr = std::shared_ptr<IUIAction>;

@@ -17,8 +17,24 @@ TQActionProcessor* TQActionProcessor::sharedActionProcessor()
 
 void TQActionProcessor::pushAction(const IUIActionPtr& action)
 {
-    if (action)
-        m_container.insert(action->name(), action);
+    if (!action)
+        return;
+    const IUIActionPtr replaced = m_container.value(action->name());
+    m_container.insert(action->name(), action);
+    // The link of its name reaches the new one now.
+    if (replaced && replaced != action)
+        replaced->linkWithdrawn();
+}
+
+void TQActionProcessor::notificationControllerOffersLinks(QObject*, const QStringList& actions)
+{
+    // Told after the container is read: an action may push another meanwhile.
+    QList<IUIActionPtr> withdrawn;
+    for (auto it = m_container.cbegin(); it != m_container.cend(); ++it)
+        if (!actions.contains(it.key()))
+            withdrawn.append(it.value());
+    for (const IUIActionPtr& action : withdrawn)
+        action->linkWithdrawn();
 }
 
 void TQActionProcessor::notificationController(QObject*, const QString& requestPerformAction)

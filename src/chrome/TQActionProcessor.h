@@ -10,7 +10,8 @@ namespace tavrel {
 
 // The in-window banner's delegate: a registry of named actions. A view registers an action just
 // before it shows a banner whose link names it; a click on the link later finds it by name and runs
-// it. Actions stay until another of the same name replaces them, so an old link still works.
+// it. Actions stay until another of the same name replaces them, so an old link still works; an
+// action replaced, or whose name the banner no longer offers, hears that its link is withdrawn.
 // Main thread only.
 class TQActionProcessor : public QObject, public INotificationControllerDelegate
 {
@@ -25,6 +26,8 @@ public:
 
     // The banner's request: runs the action of that name; an unknown name does nothing.
     void notificationController(QObject* controller, const QString& requestPerformAction) override;
+    // The actions no link of the banner names are told that their link is withdrawn; they stay.
+    void notificationControllerOffersLinks(QObject* controller, const QStringList& actions) override;
 
 private:
     QHash<QString, IUIActionPtr> m_container;

@@ -8,8 +8,10 @@
 #include "platform/store/ManagedObject.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
+#include "platform/system/TemporaryFiles.h"
 #include "window/ActionNotifications.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -280,10 +282,12 @@ QStringList TQCopyHelper::copyDownloads(const QVariantList& results)
         QString error;
         QString target = replace ? destination : freePathFor(destination);
         QString temporary;
-        // A collection arrives as a folder tree.
+        // A collection arrives as a folder tree. Staged for this copy alone, the tree goes once it was
+        // made, arrived or not: nothing will copy it again.
         if (QFileInfo(source.toLocalFile()).isDir()) {
             target = copyFolderIntoPlace(source.toLocalFile(), destination, &error);
             temporary = target;
+            TemporaryFiles::removeStagingDirectoryHolding(source.toLocalFile());
         } else {
             temporary = writeTemporaryCopy(source.toLocalFile(), target, &error);
             if (!temporary.isEmpty())
@@ -313,14 +317,31 @@ QThread* TQCopyHelper::copyDownloadsInBackground(const QVariantList& results)
         resolved.append(item);
     }
     // Once copied, the desktop is told where the files went, from this object's thread.
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_running;
+    }
     QThread* thread = QThread::create([this, resolved] {
         const QStringList written = copyDownloads(resolved);
         QMetaObject::invokeMethod(
             this, [written] { ActionNotifications::postDownload(written); }, Qt::QueuedConnection);
+        QMutexLocker lock(&m_mutex);
+        --m_running;
+        m_copiesEnded.wakeAll();
     });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start();
     return thread;
+}
+
+bool TQCopyHelper::waitForCopies(int timeoutMs)
+{
+    QMutexLocker lock(&m_mutex);
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_running > 0)
+        if (!m_copiesEnded.wait(&m_mutex, deadline))
+            return false;
+    return true;
 }
 
 } // namespace tavrel

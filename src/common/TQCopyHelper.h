@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QVariantList>
+#include <QWaitCondition>
 
 class QThread;
 class QWidget;
@@ -19,7 +20,8 @@ namespace tavrel {
 // A file the user did not promise is never overwritten: the copy takes the first free name
 // "name (n).ext". A promised destination that did not exist before is the drop's placeholder and is
 // replaced. Every copy is written under a temporary name in the destination folder and then renamed,
-// so an interrupted or failed copy leaves whatever was at the destination as it was.
+// so an interrupted or failed copy leaves whatever was at the destination as it was. A tree staged
+// for the copy (TemporaryFiles' staging folder) is removed once copied.
 class TQCopyHelper : public QObject
 {
     Q_OBJECT
@@ -37,6 +39,9 @@ public:
     // Reads the records on the calling thread (their context's), then copies on a new background
     // thread, which deletes itself once done. Answers that thread.
     QThread* copyDownloadsInBackground(const QVariantList& results);
+    // Waits until the copies begun in the background have ended (the program ends); false when some
+    // still run after the time.
+    bool waitForCopies(int timeoutMs);
 
     // The folder plain downloads go to: the one the preferences store names, else the desktop's.
     static QString downloadsFolder();
@@ -46,6 +51,8 @@ public:
 
 private:
     mutable QMutex m_mutex;
+    QWaitCondition m_copiesEnded;
+    int m_running = 0; // copies in the background
     QPointer<QWidget> m_interactionWindow;
 };
 

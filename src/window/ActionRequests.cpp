@@ -2,6 +2,7 @@
 
 #include "actions/ContactActions.h"
 #include "actions/DocumentActions.h"
+#include "actions/TQdmhCreateFolderAndGetContentOperation.h"
 #include "actions/TransferKeys.h"
 #include "actions/cmhUpdateMails.h"
 #include "actions/dmhRenameDocument.h"
@@ -165,12 +166,20 @@ Error sayWhoMay(const ActionRequests::Request& request, const Error& error)
                                                      : refusalKey(remainder.action, remainder.parameters)));
 }
 
+// A request that will not run again leaves nothing it began on disk for its later run (a tree being
+// staged for the downloads folder).
+void release(const QVariantMap& parameters)
+{
+    if (const int removed = TQdmhCreateFolderAndGetContentOperation::removeStagingOf(parameters); removed > 0)
+        TQLog("Removed %@ staged folders of a request not run again", QString::number(removed));
+}
+
 void keepFailure(const ActionRequests::Request& request)
 {
     QList<ActionRequests::Request>& kept = failures();
     kept.append(request);
     while (kept.size() > ActionRequests::kKeptFailures)
-        kept.removeFirst();
+        release(kept.takeFirst().parameters);
 }
 
 // What a failed request carried out in steps left to send, as a request: the run's own parameters (its
@@ -196,10 +205,13 @@ ActionRequests::Request remainingRequest(const ActionRequests::Request& request,
 // would refuse it again.
 void keepForRetry(const ActionRequests::Request& request, const Error& error)
 {
-    if (error.userInfo().value(ServiceRefusal::kRefusedKey).toBool())
+    const RequestRemainder rest = RequestRemainder::remainderOf(error);
+    if (error.userInfo().value(ServiceRefusal::kRefusedKey).toBool()) {
+        release(rest.parameters);
         return;
+    }
     if (RequestRemainder::carriesRemainder(error)) {
-        if (const RequestRemainder rest = RequestRemainder::remainderOf(error); !rest.isEmpty())
+        if (!rest.isEmpty())
             keepFailure(remainingRequest(request, rest));
         return;
     }
@@ -371,6 +383,16 @@ bool ActionRequests::retryWith(quint64 requestNumber, const QVariantMap& replace
         return true;
     }
     return false;
+}
+
+void ActionRequests::letGo(quint64 requestNumber)
+{
+    QList<Request>& kept = failures();
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        if (kept.at(i).number == requestNumber) {
+            release(kept.takeAt(i).parameters);
+            return;
+        }
 }
 
 QVariantMap ActionRequests::failedParameters(quint64 requestNumber)

@@ -55,6 +55,10 @@ public:
     // them replaced (Open With another application).
     static QVariantMap failedParameters(quint64 requestNumber);
     static bool retryWith(quint64 requestNumber, const QVariantMap& replaced);
+    // A kept failed request that nothing offers to run again any more: it is no longer kept, and what
+    // it began on disk for its later run (a tree staged for the downloads folder) goes, as it goes for
+    // a failure that is not kept at all or that newer ones push out.
+    static void letGo(quint64 requestNumber);
     static constexpr int kKeptFailures = 16;
 
     // While one exists, requests are recorded here and nothing is queued (tests).

@@ -90,9 +90,11 @@ void TQNotificationController::setMessage(const QString& message, const QList<Li
         return;
     QString html = QStringLiteral("<body>") + message.toHtmlEscaped() + QStringLiteral("&nbsp;");
     QStringList anchors;
+    m_links.clear();
     for (const Link& link : links) {
         if (link.action.isEmpty())
             continue;
+        m_links.append(link.action);
         QString title = link.title.isEmpty() ? link.action : link.title;
         // A link is one piece, as a button would be: when the line is full it goes to the next one
         // whole, never "Try" at the end of one line and "Again" at the start of the next.
@@ -107,6 +109,13 @@ void TQNotificationController::setMessage(const QString& message, const QList<Li
     // A banner open in its band grows or shrinks with its text.
     if (m_view && m_view->isVisible() && isInBand() && !isSliding())
         m_view->setFixedHeight(textHeight(m_view->width()));
+    linksDidChange();
+}
+
+void TQNotificationController::linksDidChange()
+{
+    if (INotificationControllerDelegate* delegate = m_delegate.get())
+        delegate->notificationControllerOffersLinks(this, m_links + m_lastingLinks);
 }
 
 QString TQNotificationController::plainText()
@@ -134,6 +143,7 @@ void TQNotificationController::showNotification()
 void TQNotificationController::showLastingNotification()
 {
     m_lastingHtml = m_html.isEmpty() ? QStringLiteral("<body></body>") : m_html;
+    m_lastingLinks = m_links;
     m_timer.stop();
     view()->setBackgroundImage(ImageRegistry::pixmap(QStringLiteral("notification_background")));
     installLastingArea();
@@ -205,9 +215,11 @@ void TQNotificationController::displayTimeDidEnd()
 {
     if (isLasting()) {
         m_html = m_lastingHtml;
+        m_links = m_lastingLinks;
         notificationArea()->setHtml(m_html);
         if (m_view)
             m_view->setFixedHeight(textHeight(m_view->width()));
+        linksDidChange();
         return;
     }
     hideNotificationArea();
@@ -328,9 +340,17 @@ void TQNotificationController::animationDidEnd(bool shouldRemove)
 
 void TQNotificationController::hideNotificationArea(QObject*)
 {
+    hide();
+    linksDidChange();
+}
+
+void TQNotificationController::hide()
+{
     m_timer.stop();
     const bool wasLasting = isLasting();
     m_lastingHtml.clear();
+    m_links.clear();
+    m_lastingLinks.clear();
     if (wasLasting) {
         removeFromWindow();
         return;
@@ -341,12 +361,13 @@ void TQNotificationController::hideNotificationArea(QObject*)
 
 void TQNotificationController::clickedOnLink(const QUrl& link)
 {
-    hideNotificationArea();
+    hide();
     const QString action = QUrl::fromPercentEncoding(link.toString(QUrl::FullyEncoded).toLatin1());
-    if (action == kDismissAction)
-        return;
-    if (INotificationControllerDelegate* delegate = m_delegate.get())
+    // The links went with the banner once the clicked one ran (which may have set a message of its
+    // own with links).
+    if (INotificationControllerDelegate* delegate = m_delegate.get(); delegate && action != kDismissAction)
         delegate->notificationController(this, action);
+    linksDidChange();
 }
 
 } // namespace tavrel

@@ -25,7 +25,7 @@ class TQHostView;
 // the action the link names.
 // A lasting banner (a state the user must act on) takes the same band at once and stays until a link
 // is clicked or it is hidden; a passing message shown meanwhile takes its place for its time, then
-// the lasting one comes back.
+// the lasting one comes back. Whenever the links it offers change, the delegate hears which remain.
 // One banner for the whole program.
 class TQNotificationController : public QObject
 {
@@ -94,6 +94,9 @@ private:
     int textHeight(int width);
     void makeVisible(bool visible);
     void animationDidEnd(bool shouldRemove);
+    void hide();
+    // Tells the delegate the links offered now.
+    void linksDidChange();
 
     QPointer<TQHostView> m_view;
     QPointer<QTextBrowser> m_notificationArea;
@@ -105,6 +108,8 @@ private:
     QTimer m_timer;
     QString m_html;
     QString m_lastingHtml;
+    QStringList m_links;        // the actions of the message set last
+    QStringList m_lastingLinks; // those of the lasting one
 };
 
 } // namespace tavrel

@@ -367,8 +367,10 @@ TEST_F(DownloadTest, AnExportThatDoesNotEndProperlyFailsAndNothingIsCached)
                              QStringLiteral("Minutes")),
                   QStringList());
         EXPECT_EQ(filesNamed(Paths::tempFolder(), QStringLiteral("Minutes")), QStringList());
-        EXPECT_EQ(QDir(Paths::tempFolder()).entryList({QStringLiteral("TavrelD.*")}, QDir::Dirs),
-                  QStringList());
+        EXPECT_EQ(
+            QDir(Paths::tempFolder())
+                .entryList({QStringLiteral("TavrelD.*"), QStringLiteral("TavrelStaging.*")}, QDir::Dirs),
+            QStringList());
         EXPECT_TRUE(logText().contains("E: GetFile: Cannot download Minutes"));
     }
     m_account.service.clearFaults();
@@ -377,7 +379,9 @@ TEST_F(DownloadTest, AnExportThatDoesNotEndProperlyFailsAndNothingIsCached)
     ASSERT_TRUE(whole.error().isNull()) << whole.error().description().toStdString();
     EXPECT_EQ(readAll(whole.result().toMap().value(QStringLiteral("fileURL")).toUrl().toLocalFile()),
               content);
-    EXPECT_EQ(QDir(Paths::tempFolder()).entryList({QStringLiteral("TavrelD.*")}, QDir::Dirs), QStringList());
+    EXPECT_EQ(QDir(Paths::tempFolder())
+                  .entryList({QStringLiteral("TavrelD.*"), QStringLiteral("TavrelStaging.*")}, QDir::Dirs),
+              QStringList());
 }
 
 // A compressed export may inflate only so far past what it weighs, as Qt's own replies may: a small body
@@ -411,7 +415,9 @@ TEST_F(DownloadTest, AnExportThatInflatesWithoutBoundFailsEarlyAndNothingIsCache
     EXPECT_TRUE(!cached || cached->storedValue().isEmpty());
     EXPECT_EQ(filesBelow(TQCacheManager::URLCacheBaseForSession(m_account.session.get()).toLocalFile()),
               QStringList());
-    EXPECT_EQ(QDir(Paths::tempFolder()).entryList({QStringLiteral("TavrelD.*")}, QDir::Dirs), QStringList());
+    EXPECT_EQ(QDir(Paths::tempFolder())
+                  .entryList({QStringLiteral("TavrelD.*"), QStringLiteral("TavrelStaging.*")}, QDir::Dirs),
+              QStringList());
 }
 
 // A download whose operation is cancelled midway (the session stops, the program quits) is never
@@ -425,7 +431,8 @@ TEST_F(DownloadTest, AnInterruptedDownloadLeavesNoFolderBehind)
     hang.pathPattern = QStringLiteral("^/feeds/download/");
     m_account.service.addFault(hang);
     const auto folders = [] {
-        return QDir(Paths::tempFolder()).entryList({QStringLiteral("TavrelD.*")}, QDir::Dirs);
+        return QDir(Paths::tempFolder())
+            .entryList({QStringLiteral("TavrelD.*"), QStringLiteral("TavrelStaging.*")}, QDir::Dirs);
     };
     ActionRequester requester;
     documents()->executeAction(kGetFile, requester.callback(), getFileParameters(record(rid)));

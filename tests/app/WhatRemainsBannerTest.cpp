@@ -87,6 +87,16 @@ QStringList filesBelow(const QString& folder)
     return found;
 }
 
+// How many folders named "Tree" lie below a folder.
+int treesBelow(const QString& folder)
+{
+    int trees = 0;
+    QDirIterator walk(folder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (walk.hasNext())
+        trees += QFileInfo(walk.next()).fileName() == QLatin1String("Tree") ? 1 : 0;
+    return trees;
+}
+
 class WhatRemainsBannerTest : public AppShellTest
 {
 protected:
@@ -370,8 +380,10 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          StringTable::format(QStringLiteral("FailedGetFiles"), item(QStringLiteral("Tree"))) +
              QStringLiteral(": "),
          [&] {
-             // Nothing of an unfinished tree lies in the downloads yet.
+             // Nothing of an unfinished tree lies in the downloads yet; it waits in the temporary
+             // folder for the try again.
              EXPECT_TRUE(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+             EXPECT_EQ(treesBelow(Paths::tempFolder()), 1);
          },
          nothing, nothing,
          [&] {
@@ -382,13 +394,9 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
              EXPECT_EQ(filesBelow(downloads),
                        (QStringList{QStringLiteral("Tree/Branch/Leaf C.bin"),
                                     QStringLiteral("Tree/Leaf A.bin"), QStringLiteral("Tree/Leaf B.bin")}));
-             // The try again filled the tree the first try began: it was made once.
-             int trees = 0;
-             QDirIterator walk(Paths::tempFolder(), QDir::Dirs | QDir::NoDotAndDotDot,
-                               QDirIterator::Subdirectories);
-             while (walk.hasNext())
-                 trees += QFileInfo(walk.next()).fileName() == QLatin1String("Tree") ? 1 : 0;
-             EXPECT_EQ(trees, 1);
+             // The try again filled the tree the first try began (another would leave the first
+             // behind), and once in the downloads the staged tree went.
+             EXPECT_TRUE(waitUntil([] { return treesBelow(Paths::tempFolder()) == 0; }, 20000));
          }},
         {"trash two, one changed elsewhere (412)",
          [&] { service.setDocumentContent(tb, "changed by someone else"); },

@@ -37,38 +37,6 @@ constexpr const char* kChildHold = "TAVREL_RELIABILITY_HOLD_AFTER";
 const QByteArray kHeldMarker = "held-after-saving";
 const QByteArray kFinishedMarker = "synchronisation-finished";
 
-void tell(const QByteArray& line)
-{
-    std::fprintf(stdout, "%s\n", line.constData());
-    std::fflush(stdout);
-}
-
-// The same folders as the parent's temporary home, so the child writes the parent's store.
-void useHome(const QString& root)
-{
-    qputenv("HOME", QFile::encodeName(root));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(root + QStringLiteral("/state")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
-    qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
-}
-
-// Kills the child and waits for it on every way out of the test.
-class ChildProcess
-{
-public:
-    ~ChildProcess()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(30000);
-        }
-    }
-    QProcess process;
-};
-
 // Starts the account's session as the program does at start-up (a session manager deciding what the
 // store needs), waits until it runs and stops it; false when it did not come to run.
 bool startAsTheProgramDoes(TestAccount& account)

@@ -5,6 +5,9 @@
 #include "model/TQMOCMaster.h"
 #include "platform/store/FetchRequest.h"
 
+#include <QFile>
+#include <cstdio>
+
 namespace tavrel::test {
 
 QMap<QString, QStringList> ReliabilityTest::storedAccess(TQMOCMaster* master)
@@ -34,6 +37,31 @@ QStringList ReliabilityTest::sorted(QStringList list)
 {
     list.sort();
     return list;
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(30000);
+    }
+}
+
+void tell(const QByteArray& line)
+{
+    std::fprintf(stdout, "%s\n", line.constData());
+    std::fflush(stdout);
+}
+
+void useHome(const QString& root)
+{
+    qputenv("HOME", QFile::encodeName(root));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(root + QStringLiteral("/state")));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
+    qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
 }
 
 } // namespace tavrel::test

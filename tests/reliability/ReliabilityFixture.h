@@ -4,7 +4,9 @@
 #include "support/AccountTest.h"
 #include "support/SyncRecorder.h"
 
+#include <QByteArray>
 #include <QMap>
+#include <QProcess>
 #include <QStringList>
 
 namespace tavrel::test {
@@ -30,5 +32,20 @@ protected:
 
     static constexpr int kSynchronisationTimeoutMs = 60000;
 };
+
+// A child process (this program again, or the program as built): killed and waited for on every way
+// out of the test.
+class ChildProcess
+{
+public:
+    ~ChildProcess();
+    QProcess process;
+};
+
+// In a child: a line on standard output, for the parent that waits for it.
+void tell(const QByteArray& line);
+// In a child: the same folders as the parent's temporary home, so the child writes the parent's
+// store and temporary files.
+void useHome(const QString& root);
 
 } // namespace tavrel::test

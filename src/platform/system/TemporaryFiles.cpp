@@ -16,6 +16,9 @@ namespace tavrel {
 namespace {
 
 const QString kFolderPrefix = QStringLiteral("TavrelD.");
+// Folders whose content is on its way elsewhere (a download, a tree for the downloads folder): nothing
+// in them is opened from there, so they go whole once their process has gone.
+const QString kStagingPrefix = QStringLiteral("TavrelStaging.");
 
 QByteArray templatePath(const char* name)
 {
@@ -38,6 +41,35 @@ bool copyRecursively(const QString& source, const QString& destination)
         if (!copyRecursively(folder.filePath(entry), destination + QLatin1Char('/') + entry))
             return false;
     return true;
+}
+
+QUrl uniqueDirectoryWithPrefix(const QString& prefix)
+{
+    // The process in the name tells a later start whether the folder may still be in use.
+    QByteArray path = QFile::encodeName(Paths::tempFolder() + QLatin1Char('/') + prefix +
+                                        QString::number(::getpid()) + QStringLiteral(".XXXXXX"));
+    if (!::mkdtemp(path.data()))
+        return QUrl();
+    return QUrl::fromLocalFile(QFile::decodeName(path));
+}
+
+// The process number of a folder "<prefix><number>.XXXXXX"; 0 for any other name.
+qint64 processOfFolder(const QString& name, const QString& prefix)
+{
+    if (!name.startsWith(prefix))
+        return 0;
+    const QStringList parts = name.mid(prefix.size()).split(QLatin1Char('.'));
+    bool isNumber = false;
+    const qint64 pid = parts.size() == 2 ? parts.at(0).toLongLong(&isNumber) : 0;
+    return isNumber && pid > 0 ? pid : 0;
+}
+
+// A folder itself (not a link to one) of this user.
+bool isOwnFolder(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == ::getuid();
 }
 
 } // namespace
@@ -68,12 +100,12 @@ QUrl TemporaryFiles::URLTempUniqueFileWithExtension(const QString& extension)
 
 QUrl TemporaryFiles::URLTempUniqueDirectory()
 {
-    // The process in the name tells a later start whether the folder may still be in use.
-    QByteArray path = QFile::encodeName(Paths::tempFolder() + QLatin1Char('/') + kFolderPrefix +
-                                        QString::number(::getpid()) + QStringLiteral(".XXXXXX"));
-    if (!::mkdtemp(path.data()))
-        return QUrl();
-    return QUrl::fromLocalFile(QFile::decodeName(path));
+    return uniqueDirectoryWithPrefix(kFolderPrefix);
+}
+
+QUrl TemporaryFiles::URLTempUniqueStagingDirectory()
+{
+    return uniqueDirectoryWithPrefix(kStagingPrefix);
 }
 
 QUrl TemporaryFiles::fileSystemCopyFileToUniqueURLfromFileAtURL(const QUrl& source)
@@ -98,24 +130,54 @@ int TemporaryFiles::removeLeftoverDirectories()
     const QDir temporary(Paths::tempFolder());
     int removed = 0;
     const QStringList names =
-        temporary.entryList({kFolderPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+        temporary.entryList({kFolderPrefix + QLatin1Char('*'), kStagingPrefix + QLatin1Char('*')},
+                            QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : names) {
-        const QStringList parts = name.split(QLatin1Char('.'));
-        bool isNumber = false;
-        const qint64 pid = parts.size() == 3 ? parts.at(1).toLongLong(&isNumber) : 0;
-        if (!isNumber || pid <= 0 || pid == ::getpid())
+        const bool staging = name.startsWith(kStagingPrefix);
+        const qint64 pid = processOfFolder(name, staging ? kStagingPrefix : kFolderPrefix);
+        if (pid <= 0 || pid == ::getpid())
             continue;
         // A process of that number, whoever's, may still be using it.
         if (::kill(pid_t(pid), 0) == 0 || errno == EPERM)
             continue;
-        const QByteArray path = QFile::encodeName(temporary.filePath(name));
-        struct stat info;
-        if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        const QString path = temporary.filePath(name);
+        if (!isOwnFolder(path))
             continue;
-        // rmdir removes only an empty folder: what a user may still have kept in one stays.
-        if (::rmdir(path.constData()) == 0)
+        // What a staging folder held was on its way elsewhere and never arrived: it goes whole (links
+        // in it are removed, never followed). rmdir removes only an empty folder: what a user may
+        // still have kept in one stays.
+        if (staging ? QDir(path).removeRecursively() : ::rmdir(QFile::encodeName(path).constData()) == 0)
             ++removed;
     }
+    return removed;
+}
+
+bool TemporaryFiles::removeStagingDirectoryHolding(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString temporary = QDir::cleanPath(Paths::tempFolder());
+    const QString cleaned = QDir::cleanPath(path);
+    if (!cleaned.startsWith(temporary + QLatin1Char('/')))
+        return false;
+    // The folder right below the temporary folder, on the way to the path.
+    const QString name = cleaned.mid(temporary.size() + 1).section(QLatin1Char('/'), 0, 0);
+    const QString folder = temporary + QLatin1Char('/') + name;
+    if (processOfFolder(name, kStagingPrefix) != ::getpid() || !isOwnFolder(folder))
+        return false;
+    return QDir(folder).removeRecursively();
+}
+
+int TemporaryFiles::removeOwnStagingDirectories()
+{
+    const QDir temporary(Paths::tempFolder());
+    int removed = 0;
+    const QStringList names =
+        temporary.entryList({kStagingPrefix + QString::number(::getpid()) + QStringLiteral(".*")},
+                            QDir::Dirs | QDir::Hidden | QDir::NoSymLinks);
+    for (const QString& name : names)
+        if (removeStagingDirectoryHolding(temporary.filePath(name)))
+            ++removed;
     return removed;
 }
 

@@ -16,12 +16,22 @@ public:
     static QUrl URLTempUniqueFileWithExtension(const QString& extension);
     // A new folder "TavrelD.<process id>.XXXXXX", readable only by the user.
     static QUrl URLTempUniqueDirectory();
+    // A new folder "TavrelStaging.<process id>.XXXXXX", readable only by the user, for what is on its
+    // way elsewhere (a download, a tree for the downloads folder) and never opened from there.
+    static QUrl URLTempUniqueStagingDirectory();
     // Copies the file or folder into a new unique folder under its own name and answers the copy's
     // URL. On failure nothing of the copy stays.
     static QUrl fileSystemCopyFileToUniqueURLfromFileAtURL(const QUrl& source);
-    // Removes the unique folders that earlier processes left empty (killed during a download): only
-    // this user's, only empty ones, only those whose process is gone. Answers how many went.
+    // Removes the unique folders that earlier processes left (killed during a download): only this
+    // user's, only those whose process is gone; a folder as URLTempUniqueDirectory makes one (which
+    // may hold a document the user opened and edited) only when empty, a staging folder whole.
+    // Answers how many went.
     static int removeLeftoverDirectories();
+    // Removes, whole, the staging folder of this process that is or holds the path; nothing for any
+    // other path. Answers whether it went.
+    static bool removeStagingDirectoryHolding(const QString& path);
+    // Removes every staging folder of this process (it ends). Answers how many went.
+    static int removeOwnStagingDirectories();
 };
 
 } // namespace tavrel

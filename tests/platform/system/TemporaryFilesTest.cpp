@@ -98,8 +98,8 @@ TEST_F(TemporaryFilesTest, CopiesFilesAndFoldersUnderTheirOwnNames)
     EXPECT_TRUE(QFile::exists(folderCopy.toLocalFile() + QStringLiteral("/inner/a.txt")));
 }
 
-// Folders of earlier runs killed during a download are removed at the next start: only empty ones of
-// this user whose process is gone.
+// Folders of earlier runs killed during a download are removed at the next start, only this user's
+// whose process is gone: a folder of opened documents only when empty, a staging folder whole.
 TEST_F(TemporaryFilesTest, RemovesOnlyEmptyLeftoverFoldersOfThisUserWhoseProcessIsGone)
 {
     QProcess ended;
@@ -130,13 +130,75 @@ TEST_F(TemporaryFilesTest, RemovesOnlyEmptyLeftoverFoldersOfThisUserWhoseProcess
     EXPECT_TRUE(
         QFileInfo(made.toLocalFile()).fileName().startsWith(QStringLiteral("TavrelD.%1.").arg(::getpid())));
 
-    EXPECT_EQ(TemporaryFiles::removeLeftoverDirectories(), 1);
-    EXPECT_FALSE(temporary.exists(leftover));
-    for (const QString& stays : {kept, mine, running, unnumbered, someoneElses})
+    // Staging folders: a tree on its way to the downloads folder, a link in it to something outside.
+    const auto staging = [&](qint64 pid, const char* tail) {
+        const QString name = QStringLiteral("TavrelStaging.%1.%2").arg(pid).arg(QLatin1String(tail));
+        EXPECT_TRUE(temporary.mkpath(name + QStringLiteral("/Tree/Branch")));
+        writeFile(temporary.filePath(name + QStringLiteral("/Tree/Branch/Leaf.bin")), "leaf");
+        return name;
+    };
+    const QString outside = home().path() + QStringLiteral("/outside");
+    ASSERT_TRUE(QDir().mkpath(outside));
+    writeFile(outside + QStringLiteral("/kept.txt"), "not ours to remove");
+    const QString stagedLeftover = staging(gone, "gggggg");
+    ASSERT_TRUE(QFile::link(outside, temporary.filePath(stagedLeftover + QStringLiteral("/Tree/link"))));
+    const QString stagedMine = staging(::getpid(), "hhhhhh");
+    const QString stagedRunning = staging(::getppid(), "iiiiii");
+    const QString stagedLink = QStringLiteral("TavrelStaging.%1.jjjjjj").arg(gone);
+    ASSERT_TRUE(QFile::link(outside, temporary.filePath(stagedLink)));
+    const QUrl stagingMade = TemporaryFiles::URLTempUniqueStagingDirectory();
+    EXPECT_TRUE(QFileInfo(stagingMade.toLocalFile())
+                    .fileName()
+                    .startsWith(QStringLiteral("TavrelStaging.%1.").arg(::getpid())));
+
+    EXPECT_EQ(TemporaryFiles::removeLeftoverDirectories(), 2);
+    for (const QString& goes : {leftover, stagedLeftover})
+        EXPECT_FALSE(temporary.exists(goes)) << goes.toStdString();
+    for (const QString& stays : {kept, mine, running, unnumbered, someoneElses, stagedMine, stagedRunning})
         if (!stays.isEmpty()) {
             EXPECT_TRUE(temporary.exists(stays)) << stays.toStdString();
         }
+    EXPECT_EQ(QFile::symLinkTarget(temporary.filePath(stagedLink)), outside);
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/kept.txt")));
     EXPECT_TRUE(QFileInfo::exists(made.toLocalFile()));
+    EXPECT_TRUE(QFileInfo::exists(stagingMade.toLocalFile()));
+}
+
+// A staging folder of this process goes whole when asked by any path inside it, and at its end;
+// nothing else is ever removed that way.
+TEST_F(TemporaryFilesTest, RemovesOnlyStagingFoldersOfThisProcess)
+{
+    const QDir temporary(Paths::tempFolder());
+    const QString staged = TemporaryFiles::URLTempUniqueStagingDirectory().toLocalFile();
+    ASSERT_FALSE(staged.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(staged + QStringLiteral("/Tree/Branch")));
+    writeFile(staged + QStringLiteral("/Tree/Branch/Leaf.bin"), "leaf");
+    const QString opened = TemporaryFiles::URLTempUniqueDirectory().toLocalFile();
+    writeFile(opened + QStringLiteral("/Opened.txt"), "edited");
+    const QString running = temporary.filePath(QStringLiteral("TavrelStaging.%1.kkkkkk").arg(::getppid()));
+    ASSERT_TRUE(QDir().mkpath(running + QStringLiteral("/Tree")));
+    const QString elsewhere = home().path() + QStringLiteral("/TavrelStaging.%1.llllll").arg(::getpid());
+    ASSERT_TRUE(QDir().mkpath(elsewhere + QStringLiteral("/Tree")));
+
+    for (const QString& other : {opened + QStringLiteral("/Opened.txt"), running + QStringLiteral("/Tree"),
+                                 elsewhere + QStringLiteral("/Tree"), temporary.path(), QString()})
+        EXPECT_FALSE(TemporaryFiles::removeStagingDirectoryHolding(other)) << other.toStdString();
+    EXPECT_TRUE(QFile::exists(opened + QStringLiteral("/Opened.txt")));
+    EXPECT_TRUE(QFileInfo::exists(running + QStringLiteral("/Tree")));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/Tree")));
+
+    EXPECT_TRUE(
+        TemporaryFiles::removeStagingDirectoryHolding(staged + QStringLiteral("/Tree/../Tree/Branch")));
+    EXPECT_FALSE(QFileInfo::exists(staged));
+
+    const QString first = TemporaryFiles::URLTempUniqueStagingDirectory().toLocalFile();
+    const QString second = TemporaryFiles::URLTempUniqueStagingDirectory().toLocalFile();
+    writeFile(second + QStringLiteral("/Leaf.bin"), "leaf");
+    EXPECT_EQ(TemporaryFiles::removeOwnStagingDirectories(), 2);
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(second));
+    EXPECT_TRUE(QFile::exists(opened + QStringLiteral("/Opened.txt")));
+    EXPECT_TRUE(QFileInfo::exists(running));
 }
 
 } // namespace tavrel::test
