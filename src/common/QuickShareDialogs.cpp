@@ -9,6 +9,7 @@
 #include "window/TQMainWindowController.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 namespace tavrel {
 
@@ -57,6 +58,15 @@ void QuickShareDialogs::askBeforeClosing(QWidget* window, std::function<void()> 
 void QuickShareDialogs::askBeforeClosing(QWidget* window, std::function<void()> close,
                                          const ClosingQuestion& question)
 {
+    // A second way of closing while a sheet is up (a click outside again) asks nothing more: the
+    // sheet already waits for its answer, and comes to the front.
+    if (window)
+        for (QMessageBox* sheet : window->findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+            if (sheet->isVisible()) {
+                sheet->raise();
+                sheet->activateWindow();
+                return;
+            }
     auto* alert = new Alert;
     alert->setMessageText(StringTable::text(QLatin1String(question.title)));
     alert->setDefaultButtonTitle(StringTable::text(QLatin1String(question.closeButton)));

@@ -41,7 +41,7 @@ public:
         const char* stayButton = "Cancel";
     };
     // The sheet of a dialog closed with people entered: its close button runs the close, the other
-    // keeps the dialog.
+    // keeps the dialog. While a sheet is up on the window, the close waits for its answer.
     static void askBeforeClosing(QWidget* window, std::function<void()> close);
     static void askBeforeClosing(QWidget* window, std::function<void()> close,
                                  const ClosingQuestion& question);

@@ -12,8 +12,8 @@
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/UserInterfaceItem.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
@@ -44,6 +44,33 @@ FloatingWindows::Kind kindForSize(int windowSize)
 {
     return windowSize == 1 ? FloatingWindows::Kind::Label : FloatingWindows::Kind::Panel;
 }
+
+// Takes the release of a press that closed a window outside it: the click was for leaving, and the
+// widget under it, which never had the press, must not act on its end either. It outlives the window,
+// which may be gone by the time the release comes.
+class ReleaseSwallower : public QObject
+{
+public:
+    static void takeNextRelease()
+    {
+        static ReleaseSwallower* swallower = new ReleaseSwallower(qApp);
+        qApp->removeEventFilter(swallower);
+        qApp->installEventFilter(swallower);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress)
+            return false;
+        qApp->removeEventFilter(this);
+        return type == QEvent::MouseButtonRelease;
+    }
+
+private:
+    using QObject::QObject;
+};
 
 } // namespace
 
@@ -347,10 +374,48 @@ void TQFloatingWindow::tellDelegate(void (TQFloatingWindowDelegate::*method)(con
 
 void TQFloatingWindow::performClose(QObject*)
 {
-    if (auto* delegate = dynamic_cast<TQFloatingWindowDelegate*>(m_delegate.data()))
-        if (!delegate->windowShouldClose(this))
-            return;
+    // The close event asks the delegate.
     close();
+}
+
+void TQFloatingWindow::setClosesOnClickOutside(bool closes)
+{
+    m_closesOnClickOutside = closes;
+    followClicksOutside();
+}
+
+void TQFloatingWindow::followClicksOutside()
+{
+    const bool follow = m_closesOnClickOutside && isVisible();
+    if (follow == m_followingClicks)
+        return;
+    m_followingClicks = follow;
+    if (follow)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool TQFloatingWindow::ownsWidget(const QWidget* widget) const
+{
+    for (const QWidget* window = widget ? widget->window() : nullptr; window;
+         window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+        if (window == this)
+            return true;
+    return false;
+}
+
+bool TQFloatingWindow::isClickOutside(QObject* watched, QEvent* event) const
+{
+    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+        return false;
+    // A menu or a list of completions takes the click that closes it; a modal window of the program
+    // keeps every other one from the user.
+    if (QApplication::activePopupWidget())
+        return false;
+    if (const QWidget* modal = QApplication::activeModalWidget(); modal && !ownsWidget(modal))
+        return false;
+    return !ownsWidget(static_cast<QWidget*>(watched));
 }
 
 QPoint TQFloatingWindow::frameOriginForPoint(const QPoint& screenPoint, bool useRememberedPosition) const
@@ -449,6 +514,11 @@ void TQFloatingWindow::stopObservingParent()
 
 bool TQFloatingWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_followingClicks && isClickOutside(watched, event)) {
+        ReleaseSwallower::takeNextRelease();
+        performClose(nullptr);
+        return true;
+    }
     if (watched == m_observedParent) {
         const auto* parentWindow = m_observedParent.data();
         bool changed = false;
@@ -579,8 +649,27 @@ void TQFloatingWindow::moveEvent(QMoveEvent* event)
 
 void TQFloatingWindow::closeEvent(QCloseEvent* event)
 {
+    // Whoever closes the window (the window system's close button, the program), the delegate may
+    // keep it, as for Escape.
+    if (auto* delegate = dynamic_cast<TQFloatingWindowDelegate*>(m_delegate.data());
+        delegate && !delegate->windowShouldClose(this)) {
+        event->ignore();
+        return;
+    }
     event->accept();
     emit windowWillClose();
+}
+
+void TQFloatingWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    followClicksOutside();
+}
+
+void TQFloatingWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    followClicksOutside();
 }
 
 void TQFloatingWindow::keyPressEvent(QKeyEvent* event)

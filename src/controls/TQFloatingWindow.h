@@ -25,8 +25,9 @@ class TQTriStateButton;
 // every side, where it draws the shadow that the window system does not give a frameless translucent
 // window. frame() and setFrame() speak of the design's frame, in screen coordinates.
 //
-// The delegate (TQFloatingWindowDelegate) may keep the window open and hears when it shows and when
-// it gains or loses the keyboard; the drawer's delegate (TQFloatingWindowDrawerDelegate, handed to
+// The delegate (TQFloatingWindowDelegate) may keep the window open, whatever closes it (Escape, Ctrl+W,
+// the close button, the window system, a click outside it, the program), and hears when it shows and
+// when it gains or loses the keyboard; the drawer's delegate (TQFloatingWindowDrawerDelegate, handed to
 // makeDrawerVisible) hears of the drawer's slides.
 //
 // Closing hides the window and emits windowWillClose(); its owner deletes it. With a parent, the
@@ -35,7 +36,7 @@ class TQFloatingWindowDelegate
 {
 public:
     virtual ~TQFloatingWindowDelegate() = default;
-    // False keeps the window open (performClose).
+    // False keeps the window open, whatever asked it to close.
     virtual bool windowShouldClose(QObject* window);
     // After attaching.
     virtual void onWindowDidBecomeVisible(const Notification& notification);
@@ -132,8 +133,16 @@ public:
     QObject* delegate() const { return m_delegate; }
     void setDelegate(QObject* delegate) { m_delegate = delegate; }
 
-    // Closes unless the delegate's windowShouldClose answers false. The close button and Escape use it.
+    // Closes unless the delegate's windowShouldClose answers false. The close button, Escape and
+    // Ctrl+W use it; any other close (the window system's, the program's) asks the delegate alike.
     void performClose(QObject* sender);
+
+    // A press of the mouse on another window of the program closes this one (performClose), as a
+    // popover goes when the user turns to something else; the press does nothing else, so that what
+    // lay under it is not acted on by a click meant to leave. Presses in the window's own sheets,
+    // menus and pop-ups are its own.
+    bool closesOnClickOutside() const { return m_closesOnClickOutside; }
+    void setClosesOnClickOutside(bool closes);
 
     // Places the window so that its arrow's tip lies on the point (in the parent's coordinates, or on
     // the screen without a parent), shows it and gives it the keyboard. With a parent and an arrow
@@ -171,6 +180,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -184,6 +195,11 @@ private:
     void layoutDrawerParts();
     void tellDelegate(void (TQFloatingWindowDelegate::*method)(const Notification&),
                       const Notification& notification);
+    // Watches the program's mouse presses while the window shows and closes on a click outside.
+    void followClicksOutside();
+    // Whether the widget is in this window or in a window of its own (a sheet, a menu, a pop-up).
+    bool ownsWidget(const QWidget* widget) const;
+    bool isClickOutside(QObject* watched, QEvent* event) const;
 
     TQFloatingWindowFrameView* m_frameView = nullptr;
     bool m_hasTitle = false;
@@ -206,6 +222,8 @@ private:
     // The arrow was hidden for the window to fit on the screen, not for good.
     bool m_arrowHiddenToFit = false;
     bool m_dragging = false;
+    bool m_closesOnClickOutside = false;
+    bool m_followingClicks = false;
     QPoint m_dragStart;
     QPoint m_dragOrigin;
 };

@@ -344,7 +344,10 @@ void TQFloatingWindowFrameView::resizeEvent(QResizeEvent* event)
 
 bool TQFloatingWindowFrameView::performKeyEquivalent(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Escape)
+    // Escape, and the platform's key that closes a window (Ctrl+W), as the program's other windows.
+    const bool closes = event->key() == Qt::Key_Escape || event->matches(QKeySequence::Close) ||
+                        (event->key() == Qt::Key_W && event->modifiers() == Qt::ControlModifier);
+    if (!closes)
         return false;
     if (TQFloatingWindow* window = floatingWindow())
         window->performClose(nullptr);

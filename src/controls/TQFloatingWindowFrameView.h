@@ -111,7 +111,7 @@ public:
     qreal reservedBottom() const { return m_reservedBottom; }
     void setReservedBottom(qreal height);
 
-    // Escape (whatever the modifiers) asks the window to close, as its close button does.
+    // Escape (whatever the modifiers) and Ctrl+W ask the window to close, as its close button does.
     bool performKeyEquivalent(QKeyEvent* event);
 
     // The window's move observations, started once it first becomes key: a drag hides the arrow for

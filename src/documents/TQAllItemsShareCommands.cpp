@@ -78,8 +78,10 @@ void TQAllItemsCommands::shareOneWith(QObject* sender)
     const int row = m_list->pressedRow();
     const ManagedObjectPtr record = m_list->recordAtRow(row);
     if (m_rowShareDialog && m_rowShareDialog->isVisible() && record && record == m_rowShareRecord) {
-        // The second press on the button closes what the first opened.
-        m_rowShareDialog->close();
+        // The second press on the button closes what the first opened; one with people entered
+        // asks first, and stays open while it does.
+        if (!m_rowShareDialog->close())
+            return;
         m_rowShareDialog = nullptr;
         m_rowShareRecord = nullptr;
         trackShare(QStringLiteral("Button Share"));

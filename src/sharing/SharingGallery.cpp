@@ -164,6 +164,13 @@ QWidget* scene(TQFloatingContentController* controller, const QSize& margin = QS
     return holder;
 }
 
+// The scene around a window that changed its size after it was shown.
+void fitScene(QWidget* holder, TQFloatingContentController* controller, const QSize& margin = QSize(40, 40))
+{
+    const QRect frame = controller->window()->geometry();
+    holder->resize(frame.width() + margin.width() / 2, frame.height() + margin.height() / 2);
+}
+
 // A dialog in a floating window like the lists open it.
 QWidget* dialogScene(TQFloatingContentController* controller, int arrow = 0)
 {
@@ -323,8 +330,8 @@ QList<GallerySample> shareWithDialogs()
     }
     {
         auto* dialog = new TQShareWithController;
-        dialog->view();
-        // A folder of three files, measured before the picture is taken.
+        // A folder of three files, given before the dialog shows and measured after, as the program
+        // opens it; the picture is taken once their size is known.
         const QString folder = QDir::temp().filePath(QStringLiteral("tavrel-gallery/Holiday photos"));
         QDir().mkpath(folder);
         for (int i = 1; i <= 3; ++i) {
@@ -333,9 +340,11 @@ QList<GallerySample> shareWithDialogs()
                 photo.write(QByteArray(i * 210 * 1024, 'x'));
         }
         dialog->setFilesToUpload({folder});
+        QWidget* shown = dialogScene(dialog);
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
-        samples.append({QStringLiteral("Upload and share"), dialogScene(dialog)});
+        fitScene(shown, dialog);
+        samples.append({QStringLiteral("Upload and share"), shown});
     }
     return samples;
 }

@@ -86,6 +86,9 @@ void TQChangeOwnerController::setWindow(TQFloatingWindow* window)
     if (!window)
         return;
     window->setDelegate(this);
+    // A click elsewhere in the program closes the dialog as Escape does, asking first when a new
+    // owner is entered.
+    window->setClosesOnClickOutside(true);
     window->setHasCloseButton(false);
     window->setWindowTitle(StringTable::text(QStringLiteral("ChangeOwnerButton")));
     window->setFrameBackgroundImage(ImageRegistry::pixmap(QStringLiteral("dialog_background")));
@@ -185,7 +188,7 @@ void TQChangeOwnerController::changeOwner(QObject*)
 
 bool TQChangeOwnerController::windowShouldClose(QObject*)
 {
-    if (m_closeConfirmed || !m_contactField || m_contactField->tokens().isEmpty())
+    if (m_closeConfirmed || !m_contactField || !m_contactField->hasEntries())
         return true;
     const QPointer<TQChangeOwnerController> self(this);
     // The question is about the owner, not about sharing.

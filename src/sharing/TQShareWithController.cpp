@@ -110,8 +110,9 @@ QWidget* TQShareWithController::loadView()
 
     m_sizeLabel = QuickPopoverSupport::makeCaption(view, QString());
     m_sizeLabel->setObjectName(QStringLiteral("itemSize"));
-    m_sizeLabel->hide();
     layout->addWidget(m_sizeLabel);
+    // Files being measured already say so: the view is sized with the line of their size.
+    showItemSize();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -141,10 +142,18 @@ QWidget* TQShareWithController::loadView()
 
 void TQShareWithController::setWindow(TQFloatingWindow* window)
 {
+    // The share dialog's window, left for its own rows again, takes clicks outside as it did.
+    if (TQFloatingWindow* old = this->window(); old && old != window)
+        old->setClosesOnClickOutside(m_windowClosedOnClickOutside);
+    if (window && window != this->window())
+        m_windowClosedOnClickOutside = window->closesOnClickOutside();
     TQFloatingContentController::setWindow(window);
     if (!window)
         return;
     window->setDelegate(this);
+    // A click elsewhere in the program closes the dialog as Escape does: asking first when people
+    // are entered, rather than leaving it behind the main window.
+    window->setClosesOnClickOutside(true);
     window->setHasCloseButton(false);
     // The window list's name; the window draws no title band.
     window->setWindowTitle(StringTable::text(QStringLiteral("WindowShareWith")));
@@ -250,10 +259,20 @@ void TQShareWithController::setItemSize(const QString& size)
 {
     m_itemSize = size;
     if (m_sizeLabel) {
-        m_sizeLabel->setText(StringTable::format(QStringLiteral("ShareWithUploadSize"), size));
-        m_sizeLabel->setVisible(!m_filesToUpload.isEmpty());
+        const bool shown = !m_sizeLabel->isHidden();
+        showItemSize();
+        // The line comes or goes in an open window: the window makes room for it, rather than
+        // taking it from the people field.
+        if (shown == m_sizeLabel->isHidden())
+            fitWindowToContent(!m_shareOnlyMode);
     }
     emit itemSizeChanged(size);
+}
+
+void TQShareWithController::showItemSize()
+{
+    m_sizeLabel->setText(StringTable::format(QStringLiteral("ShareWithUploadSize"), m_itemSize));
+    m_sizeLabel->setVisible(!m_filesToUpload.isEmpty());
 }
 
 // --- Sharing ---
@@ -328,15 +347,14 @@ void TQShareWithController::validateButtons()
     // the command that opened the dialog declares.
     const bool mayShare =
         !m_filesToUpload.isEmpty() || DocumentCommandRights::grants(QString(Commands::shareWith), items());
-    m_shareButton->setEnabled(
-        mayShare && (!m_contacts->tokens().isEmpty() || !m_contacts->editingText().trimmed().isEmpty()));
+    m_shareButton->setEnabled(mayShare && m_contacts->hasEntries());
 }
 
 // --- The window ---
 
 bool TQShareWithController::windowShouldClose(QObject*)
 {
-    if (m_closeConfirmed || !m_contacts || m_contacts->tokens().isEmpty())
+    if (m_closeConfirmed || !m_contacts || !m_contacts->hasEntries())
         return true;
     const QPointer<TQShareWithController> self(this);
     QuickShareDialogs::askBeforeClosing(window(), [self] {

@@ -79,6 +79,8 @@ protected:
 private:
     void chooseRoleSwitch();
     void updateHeading();
+    // The line of the files' size, shown while there are files.
+    void showItemSize();
 
     SharingItems m_items;
     QStringList m_filesToUpload;
@@ -86,6 +88,8 @@ private:
     bool m_shareOnlyMode = false;
     QString m_itemSize;
     bool m_closeConfirmed = false;
+    // Whether the window given took clicks outside as closing before the dialog came into it.
+    bool m_windowClosedOnClickOutside = false;
 
     QPointer<TokenField> m_contacts;
     QPointer<TQSwitchButton> m_regularRole;

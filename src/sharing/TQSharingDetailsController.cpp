@@ -168,39 +168,36 @@ void TQSharingDetailsController::invalidate()
     for (const auto& person : peopleOfItems())
         rows.append({person, {}});
     setContainer(rows);
+    // What the store holds now stands for the link, not what a change sent before it.
+    m_linkSent.clear();
 
+    // The pop-up names the documents' visibility when they share one, and "Varies" as soon as two
+    // differ in any way: one private, one by link; one by link, one public on the web; the web and
+    // the domain.
     bool general = false;
     bool link = false;
-    bool differs = false;
-    bool anyPrivate = false;
-    QString type;
+    bool varies = false;
+    int index = -1;
     for (const auto& item : m_items) {
-        const auto acl = item ? item->generalACL() : nullptr;
-        if (!acl) {
-            anyPrivate = true;
+        if (!item)
             continue;
+        const int each = SharingPermissions::privacyIndex(*item);
+        varies = varies || (index >= 0 && each != index);
+        index = each;
+        if (const auto acl = item->generalACL()) {
+            general = true;
+            link = link || acl->hasLink().toBool();
         }
-        if (general && acl->type() != type)
-            differs = true;
-        general = true;
-        type = acl->type();
-        link = link || acl->hasLink().toBool();
     }
-    const bool mixed = anyPrivate && general;
     if (link && general)
         insertLinkRow();
-    if (mixed || (link && differs)) {
+    if (varies) {
         selectPrivacyIndex(1);
         if (auto* cell = dynamic_cast<TQPopUpButtonCell*>(privacySettings()->popUpCell()))
             cell->setFixedTitle(StringTable::text(QStringLiteral("Varies")));
         m_privacyVaries = true;
     } else {
-        int index = 0;
-        if (general && type == QLatin1String("default"))
-            index = link ? 1 : 2;
-        else if (general && type == QLatin1String("domain"))
-            index = link ? 3 : 4;
-        selectPrivacyIndex(index);
+        selectPrivacyIndex(qMax(index, 0));
         m_privacyVaries = false;
     }
     // One document whose access list is not read yet leaves who has access to them all unknown,
@@ -316,9 +313,11 @@ bool TQSharingDetailsController::mayRemoveRow(int row) const
     if (row < 0 || row >= rowCount() || m_items.isEmpty())
         return false;
     const QString me = SharingPermissions::username();
-    // The link goes private on the documents the user may share; the others are said to stay.
+    // The link goes private on the documents that carry it and that the user may change, as the
+    // command that changes the visibility declares; the others are said to stay. Documents without
+    // a link give the user no say over it.
     if (isLinkRow(row))
-        return !SharingPermissions::shareableItems(m_items, me).isEmpty();
+        return DocumentCommandRights::grants(QString(Commands::changePrivacySettings), linkItems());
     // A person leaves every document at once: the user must be allowed on each.
     const std::shared_ptr<Mail>& person = container().at(row).person;
     if (!person)
@@ -333,6 +332,15 @@ bool TQSharingDetailsController::mayRemoveRow(int row) const
         if (item && !DocumentRights::of(*item, me).mayRemove(person->address()))
             return false;
     return true;
+}
+
+SharingPermissions::Items TQSharingDetailsController::linkItems() const
+{
+    SharingPermissions::Items carrying;
+    for (const auto& item : m_items)
+        if (item && (item->generalACL() || m_linkSent.contains(item)))
+            carrying.append(item);
+    return carrying;
 }
 
 SharingPermissions::Items TQSharingDetailsController::changeableItemsOfRow(int row) const
@@ -402,15 +410,23 @@ void TQSharingDetailsController::changePrivacySettings(QObject* sender)
     takePrivacyChoice(sender);
     const int index = privacyIndex();
     const QString me = SharingPermissions::username();
-    const SharingPermissions::Items permitted = SharingPermissions::shareableItems(m_items, me);
+    // Private concerns the documents that carry a link or a visibility; the private ones stay so.
+    const SharingPermissions::Items concerned = index <= 0 ? linkItems() : m_items;
+    const SharingPermissions::Items permitted = SharingPermissions::shareableItems(concerned, me);
     if (permitted.isEmpty()) {
-        showBanner(QStringLiteral("ChangeVisibilityDeniedMessage"));
+        if (!concerned.isEmpty())
+            showBanner(QStringLiteral("ChangeVisibilityDeniedMessage"));
         invalidate();
         return;
     }
     // The others are left as they are, and the user is told.
-    if (permitted.size() < m_items.size())
+    if (permitted.size() < concerned.size())
         showBanner(QStringLiteral("ChangeVisibilityDeniedMessage"));
+    // Until the answer, the link row a visibility adds stands for the documents it went to.
+    if (index > 0)
+        m_linkSent = permitted;
+    else
+        m_linkSent.clear();
     TQLog("Changing generic permission: %u files", uint(permitted.size()));
     // Private removes the link: its row shows removed until the answer.
     const InvocationPtr answer =

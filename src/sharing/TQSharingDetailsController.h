@@ -66,6 +66,9 @@ protected:
 private:
     // The items' links, joined by ";", of those that have a general access.
     QString linkText() const;
+    // The documents the link row stands for: those with a link or a visibility, and those a change of
+    // the visibility went to while its answer is awaited.
+    SharingPermissions::Items linkItems() const;
     // The documents a role change of the row goes to: those the user may share (for the link row,
     // those of them with a general access).
     SharingPermissions::Items changeableItemsOfRow(int row) const;
@@ -86,6 +89,9 @@ private:
     // Set while the rows are reloaded.
     std::optional<QList<ItemRoles>> m_reloadRoles;
     bool m_privacyVaries = false;
+    // The documents the last change of the visibility gave a link or a visibility, until the rows
+    // are read from the store again.
+    SharingPermissions::Items m_linkSent;
 };
 
 } // namespace tavrel

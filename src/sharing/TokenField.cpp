@@ -82,6 +82,11 @@ QString TokenField::editingText() const
     return m_editor->text();
 }
 
+bool TokenField::hasEntries() const
+{
+    return !m_tokens.isEmpty() || !m_editor->text().trimmed().isEmpty();
+}
+
 void TokenField::setTokens(const QList<ShareToken>& tokens)
 {
     m_tokens = tokens;

@@ -45,6 +45,8 @@ public:
     // Removes every token and the typed text.
     void clear();
     QString editingText() const;
+    // Tokens, or text typed and not finished yet: what closing the field's dialog would drop.
+    bool hasEntries() const;
     QLineEdit* editor() const { return m_editor; }
     QCompleter* completer() const { return m_completer; }
     // The token widgets, in order (tests and the gallery).

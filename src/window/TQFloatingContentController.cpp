@@ -1,6 +1,5 @@
 #include "window/TQFloatingContentController.h"
 
-#include <QEvent>
 #include <QLayout>
 #include <algorithm>
 
@@ -10,34 +9,24 @@ TQFloatingContentController::TQFloatingContentController(const QString& nibName,
     : TQViewController(nibName, parent)
 {}
 
-TQFloatingContentController::~TQFloatingContentController()
-{
-    if (m_window)
-        m_window->removeEventFilter(this);
-}
+TQFloatingContentController::~TQFloatingContentController() = default;
 
 void TQFloatingContentController::setWindow(TQFloatingWindow* window)
 {
     if (window == m_window)
         return;
     if (m_window)
-        m_window->removeEventFilter(this);
+        disconnect(m_window, &TQFloatingWindow::windowWillClose, this, nullptr);
     m_window = window;
+    // A close the delegate refused (a question asked first) is no close.
     if (window)
-        window->installEventFilter(this);
+        connect(window, &TQFloatingWindow::windowWillClose, this, [this] { onWindowWillClose(); });
 }
 
 void TQFloatingContentController::close(QObject*)
 {
     if (m_window)
         m_window->close();
-}
-
-bool TQFloatingContentController::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_window && event->type() == QEvent::Close)
-        onWindowWillClose();
-    return false;
 }
 
 void TQFloatingContentController::fitWindowToContent(bool mayShrink)

@@ -32,9 +32,6 @@ public:
     // shown in another one's window lets it only grow.
     void fitWindowToContent(bool mayShrink = true);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     QPointer<TQFloatingWindow> m_window;
     bool m_shouldReleaseOnWindowClose = false;

@@ -403,13 +403,17 @@ QWidget* TQMainWindowController::showQuickShareDialogForContent(QWidget* content
         at = QPoint(frame.x() + frame.width() / 2 - popover->frame().width() / 2,
                     frame.y() + frame.height() / 2 - popover->frame().height() / 2);
     }
+    // One with people entered asks before it goes, and stays until answered: the new one opens all
+    // the same, so that what opened it (files dropped) is not lost either.
     if (m_quickShareDialog)
         m_quickShareDialog->close();
     popover->attachToWindow(parent, at);
     m_quickShareDialog = popover;
-    connect(popover, &QObject::destroyed, this, [this, main = QPointer<QWidget>(main)] {
-        m_quickShareDialog = nullptr;
-        if (main && main->isVisible())
+    connect(popover, &QObject::destroyed, this, [this, popover, main = QPointer<QWidget>(main)] {
+        // Another one opened since stays remembered.
+        if (m_quickShareDialog.data() == popover)
+            m_quickShareDialog = nullptr;
+        if (!m_quickShareDialog && main && main->isVisible())
             main->activateWindow();
     });
     return popover;

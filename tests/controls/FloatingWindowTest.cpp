@@ -12,9 +12,11 @@
 
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -386,9 +388,21 @@ TEST_F(FloatingWindowTest, PlacementCheckFlipsOrFreesTheWindowAtTheScreensEdges)
     }
 }
 
-TEST_F(FloatingWindowTest, EscapeAndTheCloseButtonAskTheDelegateFirst)
+// Every way the window closes asks the delegate first: the keys, its own close button, the window
+// system's (whose close event the program's own close() shares) and, where the window closes on a
+// click outside it, a press on another window of the program, which then acts on nothing there.
+TEST_F(FloatingWindowTest, EveryWayOfClosingAsksTheDelegateFirst)
 {
-    enum class Via { Escape, EscapeInAField, CloseButton };
+    enum class Via {
+        Escape,
+        EscapeInAField,
+        ControlW,
+        CloseButton,
+        WindowSystem,
+        Program,
+        ClickOutside,
+        ClickInside
+    };
     struct Row
     {
         const char* name;
@@ -396,6 +410,8 @@ TEST_F(FloatingWindowTest, EscapeAndTheCloseButtonAskTheDelegateFirst)
         bool withDelegate;
         bool allow;
         bool closed;
+        // The window closes on a click outside it.
+        bool closesOnClick = false;
     };
     const std::vector<Row> rows{
         {"Escape, the delegate agrees", Via::Escape, true, true, true},
@@ -403,9 +419,20 @@ TEST_F(FloatingWindowTest, EscapeAndTheCloseButtonAskTheDelegateFirst)
         {"Escape in a text field of the content, refused", Via::EscapeInAField, true, false, false},
         {"Escape in a text field of the content", Via::EscapeInAField, true, true, true},
         {"Escape without a delegate", Via::Escape, false, false, true},
+        {"Ctrl+W in a text field of the content, refused", Via::ControlW, true, false, false},
+        {"Ctrl+W in a text field of the content", Via::ControlW, true, true, true},
         {"the close button, refused", Via::CloseButton, true, false, false},
         {"the close button", Via::CloseButton, true, true, true},
+        {"the window system's close, refused", Via::WindowSystem, true, false, false},
+        {"the window system's close", Via::WindowSystem, true, true, true},
+        {"the program's close, refused", Via::Program, true, false, false},
+        {"a click on another window, refused", Via::ClickOutside, true, false, false, true},
+        {"a click on another window", Via::ClickOutside, true, true, true, true},
+        {"a click in the window itself", Via::ClickInside, true, true, false, true},
     };
+    QPushButton other(QStringLiteral("Elsewhere"));
+    other.setGeometry(QRect(screen.topLeft() + QPoint(500, 400), QSize(120, 40)));
+    ASSERT_TRUE(test::showAndExpose(&other));
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         WindowDelegate delegate;
@@ -414,9 +441,11 @@ TEST_F(FloatingWindowTest, EscapeAndTheCloseButtonAskTheDelegateFirst)
         auto* field = new QLineEdit;
         window->setContentView(field);
         window->setHasCloseButton(true);
+        window->setClosesOnClickOutside(row.closesOnClick);
         if (row.withDelegate)
             window->setDelegate(&delegate);
         QSignalSpy willClose(window.get(), &TQFloatingWindow::windowWillClose);
+        QSignalSpy otherClicked(&other, &QPushButton::clicked);
         window->attachToWindow(nullptr, screen.topLeft() + QPoint(50, 50));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
@@ -427,17 +456,65 @@ TEST_F(FloatingWindowTest, EscapeAndTheCloseButtonAskTheDelegateFirst)
         case Via::EscapeInAField:
             QTest::keyClick(field, Qt::Key_Escape);
             break;
+        case Via::ControlW:
+            QTest::keyClick(field, Qt::Key_W, Qt::ControlModifier);
+            break;
         case Via::CloseButton:
             QTest::mouseClick(window->closeButton(), Qt::LeftButton);
+            break;
+        case Via::WindowSystem:
+            // What the window manager's close button delivers.
+            window->windowHandle()->close();
+            break;
+        case Via::Program:
+            EXPECT_EQ(window->close(), row.closed);
+            break;
+        case Via::ClickOutside:
+            QTest::mouseClick(&other, Qt::LeftButton);
+            EXPECT_EQ(otherClicked.count(), 0) << "the click meant leaving, not the button";
+            break;
+        case Via::ClickInside:
+            QTest::mouseClick(field, Qt::LeftButton);
             break;
         }
         EXPECT_EQ(window->isVisible(), !row.closed);
         EXPECT_EQ(willClose.count(), row.closed ? 1 : 0);
-        if (row.withDelegate) {
+        if (row.via == Via::ClickInside) {
+            EXPECT_TRUE(delegate.asked.empty());
+        } else if (row.withDelegate) {
             ASSERT_EQ(delegate.asked.size(), 1u);
             EXPECT_EQ(delegate.asked[0], window.get());
         }
+        // Once the window is gone, the other window takes its clicks again.
+        window.reset();
+        QTest::mouseClick(&other, Qt::LeftButton);
+        EXPECT_EQ(otherClicked.count(), 1);
     }
+}
+
+// A window that does not close on a click outside leaves the click to the window it was meant for.
+TEST_F(FloatingWindowTest, AClickOutsideAWindowThatStaysReachesItsTarget)
+{
+    QPushButton other(QStringLiteral("Elsewhere"));
+    other.setGeometry(QRect(screen.topLeft() + QPoint(500, 400), QSize(120, 40)));
+    ASSERT_TRUE(test::showAndExpose(&other));
+    WindowDelegate delegate;
+    auto window = makeWindow(0);
+    window->setContentView(new QLineEdit);
+    window->setDelegate(&delegate);
+    window->attachToWindow(nullptr, screen.topLeft() + QPoint(50, 50));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QSignalSpy otherClicked(&other, &QPushButton::clicked);
+    QTest::mouseClick(&other, Qt::LeftButton);
+    EXPECT_EQ(otherClicked.count(), 1);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(delegate.asked.empty());
+    // Hidden, a window that closes on a click outside takes none.
+    window->setClosesOnClickOutside(true);
+    window->hide();
+    QTest::mouseClick(&other, Qt::LeftButton);
+    EXPECT_EQ(otherClicked.count(), 2);
+    EXPECT_TRUE(delegate.asked.empty());
 }
 
 TEST_F(FloatingWindowTest, TheCloseButtonSitsInTheTitleBandBesideTheTitleBarView)

@@ -10,6 +10,7 @@
 #include "platform/ui/UserInterfaceItem.h"
 #include "sharing/SharingClasses.h"
 #include "support/RecordedNotifications.h"
+#include "support/ui/WidgetTesting.h"
 #include "window/ActionRequests.h"
 
 #include <QAbstractButton>
@@ -75,9 +76,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* floating = qobject_cast<TQFloatingWindow*>(top); floating && floating->isVisible())
-                floating->close();
+        test::closeFloatingWindows();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ResponderChain::setApplicationDelegate(nullptr);
         SharingClasses::unregisterClasses();

@@ -87,9 +87,7 @@ const char* SharingDialogsFixture::seed() const
 void SharingDialogsFixture::TearDown()
 {
     // The dialogs a test left open go with their windows.
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* floating = qobject_cast<TQFloatingWindow*>(top); floating && floating->isVisible())
-            floating->close();
+    test::closeFloatingWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SharingClasses::unregisterClasses();
     ResponderChain::setApplicationDelegate(nullptr);

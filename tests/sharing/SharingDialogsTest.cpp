@@ -1,6 +1,7 @@
 #include "SharingDialogsFixture.h"
 #include "actions/DocumentActions.h"
 #include "actions/TransferKeys.h"
+#include "controls/BasicPopUpButton.h"
 #include "controls/TQFloatingWindow.h"
 #include "controls/TQSwitchButton.h"
 #include "controls/TQTableView.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/StringTable.h"
 #include "sharing/TQChangeOwnerController.h"
+#include "sharing/TQShareController.h"
 #include "sharing/TQShareWithController.h"
 #include "sharing/TQSharingSettingsController.h"
 #include "sharing/TokenField.h"
@@ -24,13 +26,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -346,6 +352,163 @@ TEST_F(SharingDialogsTest, ClosingChangeOwnerWithAPersonEnteredAsksAboutTheOwner
     press(box, "ChangeOwnerUnsavedClose");
     EXPECT_TRUE(test::waitUntil([&] { return !window || !window->isVisible(); }, 5000));
     EXPECT_TRUE(requests.requests.isEmpty());
+}
+
+// Every way a dialog with an entry closes asks first, whatever form the dialog takes: a click on
+// another window of the program, Escape, the window system's close button and Ctrl+W. "Cancel" keeps
+// the dialog and its entries; the close button of the question closes it; neither sends anything.
+TEST_F(SharingDialogsTest, EveryWayOfClosingADialogWithEntriesAsksFirstAndSendsNothing)
+{
+    enum class Way { ClickOutside, Escape, WindowSystem, ControlW };
+    const struct
+    {
+        const char* name;
+        Way way;
+    } ways[] = {{"a click outside", Way::ClickOutside},
+                {"Escape", Way::Escape},
+                {"the window's close button", Way::WindowSystem},
+                {"Ctrl+W", Way::ControlW}};
+    enum class Form { Document, Files, InShareDialog, ChangeOwner };
+    const struct
+    {
+        const char* name;
+        Form form;
+    } forms[] = {{"Share With for a document", Form::Document},
+                 {"Share With for files to upload", Form::Files},
+                 {"Share With inside the share dialog", Form::InShareDialog},
+                 {"Change Owner", Form::ChangeOwner}};
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("note.txt"));
+    QFile note(file);
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("hello\n");
+    note.close();
+    // The main window, where a click outside lands.
+    QPushButton elsewhere(QStringLiteral("Elsewhere"));
+    elsewhere.setGeometry(20, 20, 160, 40);
+    ASSERT_TRUE(test::showAndExpose(&elsewhere));
+
+    for (const auto& form : forms) {
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(form.name) + ", " + way.name);
+            QPointer<QWidget> window;
+            TokenField* field = nullptr;
+            const char* title = "UnsavedAlertTitle";
+            const char* stay = "Cancel";
+            const char* close = "OK";
+            switch (form.form) {
+            case Form::Document:
+            case Form::Files: {
+                auto* dialog = new TQShareWithController;
+                if (form.form == Form::Files)
+                    dialog->setFilesToUpload({file});
+                else
+                    dialog->setItem(entry(QStringLiteral("document:gamma")));
+                window = show(dialog);
+                field = dialog->contacts();
+                break;
+            }
+            case Form::InShareDialog: {
+                auto* share =
+                    new TQShareController(SharingPermissions::Items{entry(QStringLiteral("document:alpha"))});
+                window = show(share);
+                QTest::mouseClick(share->addButton(), Qt::LeftButton);
+                auto* dialog = qobject_cast<TQShareWithController*>(share->pushedController());
+                ASSERT_NE(dialog, nullptr);
+                field = dialog->contacts();
+                break;
+            }
+            case Form::ChangeOwner: {
+                auto* dialog = new TQChangeOwnerController;
+                dialog->setItem(entry(QStringLiteral("document:alpha")));
+                window = show(dialog);
+                field = dialog->contactField();
+                title = "ChangeOwnerUnsavedTitle";
+                stay = "ChangeOwnerUnsavedStay";
+                close = "ChangeOwnerUnsavedClose";
+                break;
+            }
+            }
+            ASSERT_TRUE(window);
+            type(field, QStringLiteral("ann@tavrel.test"));
+            ASSERT_EQ(field->tokens().size(), 1);
+            ActionRequests::Recorder requests;
+            const auto closeBy = [&] {
+                switch (way.way) {
+                case Way::ClickOutside:
+                    QTest::mouseClick(&elsewhere, Qt::LeftButton);
+                    break;
+                case Way::Escape:
+                    QTest::keyClick(field->editor(), Qt::Key_Escape);
+                    break;
+                case Way::WindowSystem:
+                    window->windowHandle()->close();
+                    break;
+                case Way::ControlW:
+                    QTest::keyClick(field->editor(), Qt::Key_W, Qt::ControlModifier);
+                    break;
+                }
+            };
+            closeBy();
+            QMessageBox* box = sheet(window);
+            ASSERT_TRUE(box) << "nothing was asked";
+            EXPECT_EQ(box->text(), StringTable::text(QLatin1String(title)));
+            EXPECT_TRUE(window->isVisible());
+            // A second click outside while the question waits asks nothing more.
+            QTest::mouseClick(&elsewhere, Qt::LeftButton);
+            int sheets = 0;
+            for (QMessageBox* shown : window->findChildren<QMessageBox*>())
+                sheets += shown->isVisible() ? 1 : 0;
+            EXPECT_EQ(sheets, 1);
+            press(box, stay);
+            ASSERT_TRUE(window && window->isVisible()) << "staying keeps the dialog";
+            EXPECT_EQ(field->tokens().size(), 1) << "and what was entered";
+
+            closeBy();
+            box = sheet(window);
+            ASSERT_TRUE(box);
+            press(box, close);
+            EXPECT_TRUE(test::waitUntil([&] { return !window || !window->isVisible(); }, 5000));
+            EXPECT_TRUE(requests.requests.isEmpty()) << "nothing is sent";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_TRUE(changingRequests().isEmpty());
+}
+
+// With nothing entered, each way closes the dialog at once, asking nothing; text typed and not yet
+// finished into an entry counts as entered.
+TEST_F(SharingDialogsTest, EveryWayOfClosingAnEmptyDialogClosesItAtOnce)
+{
+    QPushButton elsewhere(QStringLiteral("Elsewhere"));
+    elsewhere.setGeometry(20, 20, 160, 40);
+    ASSERT_TRUE(test::showAndExpose(&elsewhere));
+    QSignalSpy elsewhereClicked(&elsewhere, &QPushButton::clicked);
+    for (int way = 0; way < 4; ++way) {
+        SCOPED_TRACE(way);
+        auto* dialog = shareWith({QStringLiteral("document:gamma")});
+        QPointer<QWidget> window = show(dialog);
+        TokenField* field = dialog->contacts();
+        if (way == 0)
+            QTest::mouseClick(&elsewhere, Qt::LeftButton);
+        else if (way == 1)
+            QTest::keyClick(field->editor(), Qt::Key_Escape);
+        else if (way == 2)
+            window->windowHandle()->close();
+        else
+            QTest::keyClick(field->editor(), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_TRUE(test::waitUntil([&] { return !window || !window->isVisible(); }, 5000));
+        EXPECT_FALSE(window && sheet(window));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(elsewhereClicked.count(), 0) << "the click that closed the dialog did nothing else";
+
+    auto* dialog = shareWith({QStringLiteral("document:gamma")});
+    QPointer<QWidget> window = show(dialog);
+    QTest::keyClicks(dialog->contacts()->editor(), QStringLiteral("zed@else"));
+    QTest::mouseClick(&elsewhere, Qt::LeftButton);
+    ASSERT_TRUE(sheet(window));
+    EXPECT_EQ(dialog->contacts()->editingText(), QStringLiteral("zed@else"));
 }
 
 TEST_F(SharingDialogsTest, SharingSettingsWaitForAChoiceThenSendOneRequestPerItem)

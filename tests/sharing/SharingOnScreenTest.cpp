@@ -14,6 +14,7 @@
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -251,6 +253,46 @@ TEST_F(SharingOnScreenTest, TheOneLineOfThePeopleFieldFitsItsFont)
     EXPECT_TRUE(editorInSight(field));
     EXPECT_TRUE(field->scrollArea()->viewport()->rect().contains(
         QRect(token->mapTo(field->scrollArea()->viewport(), QPoint()), token->size())));
+}
+
+// Share With for files opens before their size is known, as the program opens it: the empty field
+// shows its whole line (the hint of what to type, no scroll bar) before and after the size arrives,
+// and the line of the size takes room of its own.
+TEST_F(SharingOnScreenTest, TheEmptyPeopleFieldOfAnUploadStaysWholeWhenTheSizeArrives)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("note.txt"));
+    QFile note(file);
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write(QByteArray(2048, 'x'));
+    note.close();
+    auto* dialog = new TQShareWithController;
+    dialog->setFilesToUpload({file});
+    QPointer<QWidget> window = show(dialog);
+    TokenField* field = dialog->contacts();
+    auto* size = dialog->view()->findChild<QLabel*>(QStringLiteral("itemSize"));
+    ASSERT_TRUE(size);
+    const auto whole = [&] {
+        EXPECT_GE(field->height(), field->heightForWidth(field->width()));
+        EXPECT_FALSE(field->scrollArea()->verticalScrollBar()->isVisible());
+        EXPECT_TRUE(editorInSight(field));
+        EXPECT_TRUE(size->isVisible());
+        EXPECT_GE(size->geometry().top(), field->geometry().bottom());
+        EXPECT_LE(size->geometry().bottom(), dialog->shareButton()->geometry().top());
+        EXPECT_LE(dialog->shareButton()->geometry().bottom(), dialog->view()->rect().bottom());
+    };
+    {
+        SCOPED_TRACE("while the files are measured");
+        whole();
+    }
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return dialog->itemSize() != StringTable::text(QStringLiteral("Calculating")); }, 10000));
+    QCoreApplication::processEvents();
+    {
+        SCOPED_TRACE("once their size is known");
+        EXPECT_TRUE(size->text().contains(QStringLiteral("2.0 KB"))) << size->text().toStdString();
+        whole();
+    }
 }
 
 TEST_F(SharingOnScreenTest, DialogsForSeveralDocumentsSayHowManyAndForOneNameIt)

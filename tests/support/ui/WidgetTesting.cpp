@@ -1,7 +1,11 @@
 #include "support/ui/WidgetTesting.h"
 
+#include "controls/TQFloatingWindow.h"
+
 #include <QApplication>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -11,6 +15,18 @@ bool showAndExpose(QWidget* widget)
 {
     widget->show();
     return QTest::qWaitForWindowExposed(widget);
+}
+
+void closeFloatingWindows()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* floating = qobject_cast<TQFloatingWindow*>(top);
+        if (!floating || !floating->isVisible() || floating->close())
+            continue;
+        for (QMessageBox* sheet : floating->findChildren<QMessageBox*>())
+            if (sheet->isVisible() && sheet->defaultButton())
+                sheet->defaultButton()->click();
+    }
 }
 
 namespace {

@@ -25,6 +25,10 @@ void moveMouse(QWidget* widget, const QPoint& position);
 // release, and the widget gets none of them (as on X11).
 void pressMoveRelease(QWidget* widget, const QPoint& from, const QPoint& to, int steps = 6,
                       const std::function<bool()>& dragging = {});
+// Closes the floating windows a test left open; a dialog that asks before closing (people entered)
+// is answered with its sheet's default button, which closes it without them.
+void closeFloatingWindows();
+
 // The mouse entering and leaving a widget.
 void enterWidget(QWidget* widget, const QPoint& position);
 void leaveWidget(QWidget* widget);
