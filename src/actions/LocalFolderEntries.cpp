@@ -12,6 +12,12 @@ namespace tavrel {
 
 namespace {
 
+// Neither a file nor a folder: a named pipe, a socket, a device.
+bool isSpecial(mode_t mode)
+{
+    return !S_ISREG(mode) && !S_ISDIR(mode) && !S_ISLNK(mode);
+}
+
 LocalFolderEntries::Kind kindOf(int folder, const char* name)
 {
     struct stat own;
@@ -20,9 +26,15 @@ LocalFolderEntries::Kind kindOf(int folder, const char* name)
         return LocalFolderEntries::Kind::File;
     if (S_ISDIR(own.st_mode))
         return LocalFolderEntries::Kind::Folder;
+    if (isSpecial(own.st_mode))
+        return LocalFolderEntries::Kind::Special;
     struct stat target;
-    if (S_ISLNK(own.st_mode) && ::fstatat(folder, name, &target, 0) == 0 && S_ISDIR(target.st_mode))
-        return LocalFolderEntries::Kind::LinkToFolder;
+    if (S_ISLNK(own.st_mode) && ::fstatat(folder, name, &target, 0) == 0) {
+        if (S_ISDIR(target.st_mode))
+            return LocalFolderEntries::Kind::LinkToFolder;
+        if (isSpecial(target.st_mode))
+            return LocalFolderEntries::Kind::Special;
+    }
     return LocalFolderEntries::Kind::File;
 }
 
@@ -59,6 +71,16 @@ bool LocalFolderEntries::list(const QString& folder, QList<Entry>* entries, int*
               [](const Entry& a, const Entry& b) { return a.name.compare(b.name) < 0; });
     *entries = found;
     return true;
+}
+
+LocalFolderEntries::Kind LocalFolderEntries::kindOfPath(const QString& path)
+{
+    struct stat target;
+    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
+        return Kind::File;
+    if (S_ISDIR(target.st_mode))
+        return Kind::Folder;
+    return isSpecial(target.st_mode) ? Kind::Special : Kind::File;
 }
 
 } // namespace tavrel

@@ -3,6 +3,7 @@
 #include "actions/DocumentActionSupport.h"
 #include "actions/TransferKeys.h"
 #include "actions/dmhRemovePermissionHandler.h"
+#include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
 
 namespace tavrel {
@@ -18,11 +19,24 @@ QString TQdmhRemovePermissionOperation::mailAddress() const
 void TQdmhRemovePermissionOperation::removePermissionHandlerDidFinishWithResult(const QVariant& result,
                                                                                 const QVariant& error)
 {
-    if (!DocumentActionSupport::isError(error) && result.metaType() == QMetaType::fromType<QString>()) {
-        std::lock_guard lock(m_stateMutex);
-        m_mailAddress = result.toString();
+    QVariant answered = error;
+    QVariant address = result;
+    // The list just read names nobody of that address: their access is gone already (removed by an
+    // earlier click, or elsewhere), which is what was asked; the re-read drops it from the store. Not so
+    // the user's own: a document the user sees without a rule of their own is not left by removing one.
+    const Error failure = DocumentActionSupport::errorFrom(error);
+    const QString asked = arguments().value(dmhRemovePermissionHandler::kMailAddressKey).toString();
+    if (failure.domain() == VUvodozuManager::kErrorDomain &&
+        failure.code() == dmhRemovePermissionHandler::kPermissionNotFoundErrorCode && fetchedFeed() &&
+        !dmhRemovePermissionHandler::leavesDocument(session(), asked)) {
+        answered = QVariant();
+        address = asked;
     }
-    stepDidAnswer(error);
+    if (!DocumentActionSupport::isError(answered) && address.metaType() == QMetaType::fromType<QString>()) {
+        std::lock_guard lock(m_stateMutex);
+        m_mailAddress = address.toString();
+    }
+    stepDidAnswer(answered);
 }
 
 void TQdmhRemovePermissionOperation::willStartOperation(const TQOperationPtr& operation)

@@ -1,5 +1,6 @@
 #include "actions/TQdmhUploadFilesOperation.h"
 
+#include "actions/LocalFolderEntries.h"
 #include "actions/TQdmhUploadFolderAndContentOperation.h"
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
@@ -52,6 +53,10 @@ void TQdmhUploadFilesOperation::setup()
             m_missing.append(item.toUrl());
             continue;
         }
+        if (LocalFolderEntries::kindOfPath(path) == LocalFolderEntries::Kind::Special) {
+            m_notFilesOrFolders.append(QUrl::fromLocalFile(path));
+            continue;
+        }
         QVariantMap step = base;
         if (measured) {
             step.insert(kProgressConsumerKey, QVariant::fromValue<QObject*>(this));
@@ -88,8 +93,10 @@ void TQdmhUploadFilesOperation::willStartOperation(const TQOperationPtr& operati
 
 void TQdmhUploadFilesOperation::didFinishOperation(const TQOperationPtr& operation)
 {
-    if (const auto folder = std::dynamic_pointer_cast<TQdmhUploadFolderAndContentOperation>(operation))
+    if (const auto folder = std::dynamic_pointer_cast<TQdmhUploadFolderAndContentOperation>(operation)) {
         m_linksNotFollowed += folder->linksNotFollowed();
+        m_notFilesOrFolders += folder->notFilesOrFolders();
+    }
     QVariant result;
     bool succeeded = false;
     const bool answered = stepAnswer(&result, &succeeded);
@@ -116,10 +123,10 @@ void TQdmhUploadFilesOperation::allSuboperationsDidFinish()
             TransferSupport::missingFileError(QFileInfo(m_missing.constFirst().toLocalFile()).fileName()),
             m_missing.constFirst(), m_arrived)));
     // Everything else arrived: what was left out is said, and there is nothing to try again.
-    else if (error.isNull() && !m_linksNotFollowed.isEmpty())
+    else if (error.isNull() && (!m_linksNotFollowed.isEmpty() || !m_notFilesOrFolders.isEmpty()))
         error = withRemainder(saidWithParts(UploadParts::withoutRetry(
-            VUvodozuManager::unexpectedErrorWithReason(QStringLiteral("Links to folders were not followed")),
-            QUrl(), m_arrived)));
+            VUvodozuManager::unexpectedErrorWithReason(QStringLiteral("Items were left out")), QUrl(),
+            m_arrived)));
     finishWithResult(m_results, error);
     if (m_progressStarted)
         IProgressConsumer::sendActionDidFinish(m_progress.consumer(), name(), arguments());
@@ -182,6 +189,11 @@ Error TQdmhUploadFilesOperation::saidWithParts(const Error& error) const
                      m_linksNotFollowed.size() == 1 ? QStringLiteral("UploadLinkToFolderNotFollowed")
                                                     : QStringLiteral("UploadLinksToFoldersNotFollowed"))
                      .arg(namesOf(m_linksNotFollowed));
+    if (!m_notFilesOrFolders.isEmpty())
+        words << TQLocalizedStrings::localizedStringForKey(m_notFilesOrFolders.size() == 1
+                                                               ? QStringLiteral("UploadNotFileOrFolder")
+                                                               : QStringLiteral("UploadNotFilesOrFolders"))
+                     .arg(namesOf(m_notFilesOrFolders));
     const QString others = words.join(QLatin1Char(' '));
     // The banner names the file that failed before these words: its cause does not name it again.
     if (!failed.isEmpty())

@@ -55,6 +55,11 @@ void TQdmhUploadFolderAndContentOperation::setup()
             m_linksNotFollowed.append(url);
             continue;
         }
+        // No content to send: said, and the walk goes on.
+        if (entry.kind == LocalFolderEntries::Kind::Special) {
+            m_notFilesOrFolders.append(url);
+            continue;
+        }
         QVariantMap step = base;
         if (measured) {
             step.insert(kProgressConsumerKey, QVariant::fromValue<QObject*>(this));
@@ -87,8 +92,10 @@ void TQdmhUploadFolderAndContentOperation::willStartOperation(const TQOperationP
 
 void TQdmhUploadFolderAndContentOperation::didFinishOperation(const TQOperationPtr& operation)
 {
-    if (const auto within = std::dynamic_pointer_cast<TQdmhUploadFolderAndContentOperation>(operation))
+    if (const auto within = std::dynamic_pointer_cast<TQdmhUploadFolderAndContentOperation>(operation)) {
         m_linksNotFollowed += within->linksNotFollowed();
+        m_notFilesOrFolders += within->notFilesOrFolders();
+    }
     QVariant result;
     bool succeeded = false;
     if (operation == m_create && stepAnswer(&result, &succeeded) && succeeded)

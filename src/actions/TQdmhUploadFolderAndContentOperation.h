@@ -11,7 +11,8 @@ namespace tavrel {
 // ("CreateEmptyDocument" of type "folder", inside "collectionEntity" when given), then its direct entries
 // into that collection: files by "UploadFile", folders by this action again. Entries whose names begin
 // with "." are never uploaded, at any depth, nor are links to folders (linksNotFollowed() names them,
-// its folders' within); a link to a file sends the file. The byte progress of the entries goes to the
+// its folders' within) nor what is neither a file nor a folder (a named pipe, a socket, a device:
+// notFilesOrFolders()); a link to a file sends the file. The byte progress of the entries goes to the
 // request's consumer as this folder's running totals. The requester receives the new collection and the
 // first error; a folder that does not exist (or is no folder), or cannot be read, is an error, and no
 // collection is made for it. An entry that fails after the collection was made stops the entries after
@@ -33,6 +34,8 @@ public:
 
     // The links to folders met in this folder and the folders within it, once it has run.
     QList<QUrl> linksNotFollowed() const { return m_linksNotFollowed; }
+    // The entries that are neither files nor folders, in this folder and those within it.
+    QList<QUrl> notFilesOrFolders() const { return m_notFilesOrFolders; }
 
 private:
     TQOperationPtr m_create;
@@ -42,6 +45,7 @@ private:
     qsizetype m_failed = -1;  // of the entry that failed
     QList<QUrl> m_arrived;
     QList<QUrl> m_linksNotFollowed;
+    QList<QUrl> m_notFilesOrFolders;
     Error m_setupError;
     TransferProgress m_progress;
 };

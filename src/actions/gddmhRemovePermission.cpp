@@ -8,6 +8,8 @@
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/Exception.h"
 
+#include <QPointer>
+
 namespace tavrel {
 
 TAVREL_REGISTER_CLASS(gddmhRemovePermission)
@@ -64,7 +66,7 @@ void gddmhRemovePermission::executeActionAndCall(const InvocationPtr& invocation
     }
     GDataServiceTicketPtr ticket;
     if (service() && !target.isEmpty())
-        ticket = service()->deleteResourceURL(target, QStringLiteral("*"), feedCallback());
+        ticket = service()->deleteResourceURL(target, QStringLiteral("*"), removalCallback());
     if (!ticket) {
         callHighLevelInvocation(invocation, parameters, QVariant(), noTicketError());
         return;
@@ -72,6 +74,19 @@ void gddmhRemovePermission::executeActionAndCall(const InvocationPtr& invocation
     ticket->setProperty(QStringLiteral("documentEntity"), parameters.value(QStringLiteral("documentEntity")));
     ticket->setProperty(QStringLiteral("mailAddress"), address);
     parkInvocation(ticket, invocation);
+}
+
+GDataServiceBase::Completion gddmhRemovePermission::removalCallback()
+{
+    return [self = QPointer<gddmhRemovePermission>(this)](const GDataServiceTicketPtr& ticket,
+                                                          const GDataObjectPtr& object, const Error& error) {
+        if (!self)
+            return;
+        // The rule is no longer there (removed by another click, another client, or with its
+        // document): the access the request was to end has ended.
+        const bool gone = error.domain() == kServiceErrorDomain && error.code() == 404;
+        self->_defaultCallbackForFeed(ticket, object, gone ? Error() : error);
+    };
 }
 
 QVariantMap gddmhRemovePermission::defaultCallbackForParams(const QVariantMap& result)

@@ -15,6 +15,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrel {
 
@@ -69,6 +72,24 @@ GDataEntryDocPtr entryOfClass(const QString& entryClass)
     return GDataEntryFileDoc::documentEntry();
 }
 
+// The file at `path` open for reading, none when it cannot be opened or is no file. Opened without
+// waiting, then asked what it is: a pipe (even one put where a file was listed) would wait for a writer.
+std::shared_ptr<QFile> openFile(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return nullptr;
+    struct stat opened;
+    auto file = std::make_shared<QFile>(path);
+    if (::fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0 ||
+        !file->open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    return file;
+}
+
 } // namespace
 
 void gddmhUploadFile::getMIMETypeAndEntryClassForExtension(const QString& extension, QString* MIMEType,
@@ -117,10 +138,9 @@ void gddmhUploadFile::executeActionAndCall(const InvocationPtr& invocation, cons
     entry->setTitleWithString(name);
 
     // Read in chunks as the upload goes: the file is never held whole. One that cannot be read is said
-    // so by its name, before anything is sent; so is anything but a file (opening a pipe would wait for
-    // a writer).
-    auto file = std::make_shared<QFile>(path);
-    if (path.isEmpty() || !QFileInfo(path).isFile() || !file->open(QIODevice::ReadOnly)) {
+    // so by its name, before anything is sent; so is anything but a file.
+    const std::shared_ptr<QFile> file = path.isEmpty() ? nullptr : openFile(path);
+    if (!file) {
         callHighLevelInvocation(
             invocation, parameters, QVariant(),
             TransferSupport::unreadableFileError(path.isEmpty() ? name : QFileInfo(path).fileName()));

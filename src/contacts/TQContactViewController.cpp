@@ -13,6 +13,7 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/Drawing.h"
+#include "platform/ui/DropRefusal.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
@@ -174,6 +175,9 @@ QWidget* TQContactViewController::loadView()
 {
     auto* view = new QWidget;
     view->setObjectName(nibName());
+    // Nothing dropped on a person's page would mean anything to the person: the drag shows it cannot
+    // drop here, rather than passing through to the window, which would upload it unshared.
+    DropRefusal::install(view);
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

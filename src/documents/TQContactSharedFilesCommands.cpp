@@ -8,6 +8,7 @@
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsValidation.h"
 #include "documents/TQContactSharedFilesController3.h"
+#include "lists/ListModel.h"
 #include "model/DocumentRights.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
@@ -121,9 +122,8 @@ void TQContactSharedFilesCommands::deleteEntity(QObject*)
             showDenied("ActionDeniedMessage", QString());
         } else {
             TQLog("Deleting permission for contact: %@ [%@]", person->address(), Support::titleOf(record));
-            ActionRequests::execute(
-                ContactFileAccess::removePermissionRequest(record, person, m_contactList),
-                Support::callback(this, &TQContactSharedFilesCommands::deleteDidFinishWithResult));
+            ActionRequests::execute(ContactFileAccess::removePermissionRequest(record, person, m_contactList),
+                                    leavingUntilAnswered({record}));
         }
     }
     Support::trackUsage(QStringLiteral("Toolbar"), QStringLiteral("Delete"), QStringLiteral("Document"));
@@ -154,7 +154,22 @@ void TQContactSharedFilesCommands::unshare(QObject* sender)
     ActionRequests::execute(
         DocumentActions::removePermissions({Support::identifier("removepermissions"), m_contactList},
                                            Support::recordValues(kept), {person->address()}),
-        Support::callback(this, &TQContactSharedFilesCommands::deleteDidFinishWithResult));
+        leavingUntilAnswered(kept));
+}
+
+InvocationPtr TQContactSharedFilesCommands::leavingUntilAnswered(const QList<ManagedObjectPtr>& records)
+{
+    QVariantList leaving;
+    ListModel* rows = m_contactList->dataProvider();
+    for (const ManagedObjectPtr& record : records) {
+        leaving.append(QVariant::fromValue(record->objectID()));
+        if (rows)
+            rows->setLeaving(record->objectID(), true);
+    }
+    InvocationPtr callback =
+        Invocation::invocationForMethod(this, &TQContactSharedFilesCommands::deleteDidFinishWithResult);
+    callback->setArgument(Invocation::kFirstArgument + 2, leaving);
+    return callback;
 }
 
 // --- Sharing ---
@@ -283,8 +298,13 @@ void TQContactSharedFilesCommands::toggleGenericPermission(QObject* sender)
 
 // --- Callbacks ---
 
-void TQContactSharedFilesCommands::deleteDidFinishWithResult(const QVariant& result, const QVariant& error)
+void TQContactSharedFilesCommands::deleteDidFinishWithResult(const QVariant& result, const QVariant& error,
+                                                             const QVariant& leaving)
 {
+    // Answered: the rows show what the store holds again (gone, or back with their buttons).
+    if (ListModel* rows = m_contactList->dataProvider())
+        for (const QVariant& id : leaving.toList())
+            rows->setLeaving(id.value<ManagedObjectID>(), false);
     m_contactList->operationDidFinishWithResult(result, error);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/TQAllItemsCommands.h"
+#include "platform/runtime/Invocation.h"
 
 namespace tavrel {
 
@@ -40,12 +41,17 @@ public:
     // A refused change says so in the banner.
     void toggleGenericPermission(QObject* sender) override;
 
-    void deleteDidFinishWithResult(const QVariant& result, const QVariant& error);
+    // `leaving`: the records (their ids) whose rows showed removed while the request was on its way.
+    void deleteDidFinishWithResult(const QVariant& result, const QVariant& error, const QVariant& leaving);
     // The links of the answered documents that have one go to the clipboard.
     void generalPermissionDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 
 private:
     void showDenied(const char* messageKey, const QString& action);
+    // The records' rows show removed from now until the answer to the request that takes the person's
+    // access to them away (deleteDidFinishWithResult, the callback answered): a second click or Delete
+    // finds nothing there to send again.
+    InvocationPtr leavingUntilAnswered(const QList<ManagedObjectPtr>& records);
     // Copies the links and announces them; false when there are none.
     static bool copyLinks(const QList<ManagedObjectPtr>& records);
 

@@ -76,7 +76,7 @@ bool TQContactSharedFilesController3::isOwnedByContact(const ManagedObjectPtr& r
 void TQContactSharedFilesController3::awakeFromNib()
 {
     TQAllItemsController::awakeFromNib();
-    // Documents dragged here would mean nothing for the person.
+    // Documents dragged here would mean nothing for the person: the page refuses them.
     tableView()->setDropDelegate(nullptr);
     tableView()->setAcceptDrops(false);
     adaptRowMenu();

@@ -17,7 +17,8 @@ class TQContactSharedFilesCommands;
 // (unshare:) and to the selected one (deleteEntity:); nothing is trashed from here. A row shows the
 // person's role as its badge (which opens the quick permission popover) and a button that stops
 // sharing the document with the person; a document the person owns shows the owner badge and no such
-// button. It accepts no drops.
+// button. It accepts no drops (the person's page refuses them, so no drop there reaches the window).
+// A removal sent shows its rows removed until it is answered.
 class TQContactSharedFilesController3 : public TQAllItemsController, public IPersonView
 {
     Q_OBJECT

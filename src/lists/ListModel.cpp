@@ -351,7 +351,24 @@ void ListModel::rearrangeAsAsked()
 
 bool ListModel::isRemovedRow(int row) const
 {
-    return !m_removedIDs.isEmpty() && row >= 0 && row < m_ids.size() && m_removedIDs.contains(m_ids.at(row));
+    if (row < 0 || row >= m_ids.size() || (m_removedIDs.isEmpty() && m_leavingIDs.isEmpty()))
+        return false;
+    const ManagedObjectID& id = m_ids.at(row);
+    return m_removedIDs.contains(id) || m_leavingIDs.contains(id);
+}
+
+void ListModel::setLeaving(const ManagedObjectID& id, bool leaving)
+{
+    const bool was = m_leavingIDs.contains(id);
+    if (leaving) {
+        ++m_leavingIDs[id];
+    } else if (was && --m_leavingIDs[id] <= 0) {
+        m_leavingIDs.remove(id);
+    }
+    if (was == m_leavingIDs.contains(id))
+        return;
+    if (const int row = rowOfObjectID(id); row >= 0)
+        emit dataChanged(index(row), index(row));
 }
 
 bool ListModel::holdsRows() const

@@ -68,8 +68,8 @@ public:
         LinkRole,
         // The row's picture (QPixmap), resolved in the background: a placeholder until it is ready.
         ThumbnailRole,
-        // Whether the row's record left the list while its rows were held (bool): the row stays where
-        // it stood, drawn as removed, with nothing on it to press.
+        // Whether the row's record left the list while its rows were held, or is leaving it (bool): the
+        // row stays where it stood, drawn as removed, with nothing on it to press.
         RemovedRole,
     };
 
@@ -144,8 +144,12 @@ public:
     // held. Without one the rows follow at once.
     using RowHold = std::function<bool()>;
     void setRowHold(RowHold hold) { m_rowHold = std::move(hold); }
-    // A row kept in its place for a record that left the list.
+    // A row kept in its place for a record that left the list, or whose record is leaving it.
     bool isRemovedRow(int row) const;
+    // A request that takes the record out of the list was sent (leaving), or answered (not): until
+    // the answer its row is drawn removed, with nothing on it to press, so that a second click or key
+    // finds nothing there. Counted: each leaving is ended once.
+    void setLeaving(const ManagedObjectID& id, bool leaving);
 
     // While set, the list follows the main context's changes.
     bool automaticallyPreparesContent() const { return m_automaticallyPreparesContent; }
@@ -258,6 +262,7 @@ private:
     QMetaObject::Connection m_changesConnection;
     RowHold m_rowHold;
     QSet<ManagedObjectID> m_removedIDs;
+    QHash<ManagedObjectID, int> m_leavingIDs;
     // Arrangements the list asked for under way: none of them is held.
     int m_askedArrangements = 0;
 };

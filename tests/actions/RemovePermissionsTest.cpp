@@ -3,6 +3,8 @@
 #include "actions/dmhRemovePermissionHandler.h"
 #include "model/Mail.h"
 #include "pipeline/VUvodozuManager.h"
+#include "support/SyncRecorder.h"
+#include "support/WaitUntil.h"
 
 namespace tavrel::test {
 
@@ -87,19 +89,93 @@ TEST_F(RemovePermissionsTest, RemovingTheUsersOwnAccessLeavesTheDocumentWithoutA
     }
 }
 
-TEST_F(RemovePermissionsTest, AnAddressOnNoListIsItsOwnErrorAndNothingIsDeleted)
+// An access the service no longer has is removed already, however it went: since the store read it
+// (another client), between the list's read and the removal (a second click whose removal crossed the
+// first: the rule's DELETE is answered 404), or never there. The removal is done, not failed: no error,
+// the record is read again without the person, and nothing else is deleted.
+TEST_F(RemovePermissionsTest, AnAccessTheServiceNoLongerHasIsRemovedNotFailed)
 {
-    const QStringList before = serviceAccessList(QStringLiteral("document:beta"));
-    ActionRequester requester;
-    ASSERT_TRUE(runAction(DocumentActions::removePermission({}, record(QStringLiteral("document:beta")),
-                                                            QStringLiteral("nobody@example.org")),
-                          requester));
-    EXPECT_EQ(requester.error().domain(), VUvodozuManager::kErrorDomain);
-    EXPECT_EQ(requester.error().code(), dmhRemovePermissionHandler::kPermissionNotFoundErrorCode);
-    EXPECT_TRUE(requester.error().localizedDescription().contains(QStringLiteral("nobody@example.org")));
-    for (const QString& line : requestLines())
-        EXPECT_FALSE(line.startsWith(QStringLiteral("DELETE"))) << line.toStdString();
-    EXPECT_EQ(serviceAccessList(QStringLiteral("document:beta")), before);
+    const QString ann = QStringLiteral("ann@example.org");
+    const QString beta = QStringLiteral("document:beta");
+    // Takes Ann's rule off Beta as another client of the owner does.
+    const auto removeElsewhere = [&] {
+        const QByteArray message = "DELETE /feeds/default/private/full/" + beta.toUtf8() +
+                                   "/acl/user:" + ann.toUtf8() +
+                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nGData-Version: 3.0\r\n" +
+                                   "If-Match: *\r\nAuthorization: Bearer " +
+                                   m_account.service.issueAccessToken().toUtf8() + "\r\n\r\n";
+        return m_account.service.handleMessage(message).status;
+    };
+    const auto annOnRecord = [&] {
+        const auto stored = record(beta);
+        QStringList people;
+        for (const auto& list : {stored->editors(), stored->viewers(), stored->commenters()})
+            for (const auto& mail : list)
+                people << mail->address();
+        return people.contains(ann);
+    };
+    enum class Gone { BeforeTheRead, BeforeTheDeletion, Never };
+    const struct
+    {
+        const char* name;
+        Gone gone;
+        QString address;
+        int deletionStatus; // of the removal's own DELETE; 0: none sent
+    } rows[] = {
+        {"removed elsewhere since the store read it", Gone::BeforeTheRead, ann, 0},
+        {"removed between the list's read and the removal", Gone::BeforeTheDeletion, ann, 404},
+        {"an address on no list", Gone::Never, QStringLiteral("nobody@example.org"), 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.gone != Gone::Never) {
+            ASSERT_TRUE(m_account.service.shareDocument(beta, ann, QStringLiteral("reader")));
+            SyncRecorder recorder;
+            ASSERT_TRUE(m_account.runFast(recorder));
+            ASSERT_TRUE(annOnRecord());
+        }
+        if (row.gone == Gone::BeforeTheRead)
+            ASSERT_EQ(removeElsewhere(), 200);
+        const QStringList before = serviceAccessList(beta);
+        m_account.service.clearJournal();
+        ActionRequester requester;
+        if (row.gone == Gone::BeforeTheDeletion) {
+            localservice::Fault hold;
+            hold.kind = localservice::Fault::Hang;
+            hold.method = QStringLiteral("DELETE");
+            hold.pathPattern = QStringLiteral("/acl/");
+            m_account.service.addFault(hold);
+            documents()->executeRequest(DocumentActions::removePermission({}, record(beta), row.address),
+                                        requester.callback());
+            ASSERT_TRUE(waitUntil([&] { return m_account.service.hangingRequests() == 1; }, 15000));
+            ASSERT_EQ(removeElsewhere(), 200);
+            m_account.service.clearFaults();
+            ASSERT_TRUE(waitUntil([&] { return requester.calls() > 0; }, 15000));
+        } else {
+            ASSERT_TRUE(
+                runAction(DocumentActions::removePermission({}, record(beta), row.address), requester));
+        }
+
+        EXPECT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
+        const QVariantMap result = requester.result().toMap();
+        EXPECT_EQ(result.value(QStringLiteral("mailAddress")).toString(), row.address);
+        EXPECT_EQ(result.value(QStringLiteral("documentEntity")).value<ManagedObjectPtr>(),
+                  std::static_pointer_cast<ManagedObject>(record(beta)));
+        QList<int> deletions;
+        for (const localservice::JournalEntry& sent : journal())
+            if (sent.method == QLatin1String("DELETE"))
+                deletions.append(sent.status);
+        // The removal's own deletion, after the one made elsewhere while it was held.
+        if (row.deletionStatus)
+            EXPECT_EQ(deletions, (QList<int>{200, row.deletionStatus}));
+        else
+            EXPECT_EQ(deletions, QList<int>());
+        QStringList kept = before;
+        if (row.gone == Gone::BeforeTheDeletion)
+            kept.removeAll(ann + QStringLiteral("=reader"));
+        EXPECT_EQ(serviceAccessList(beta), kept);
+        EXPECT_FALSE(annOnRecord());
+    }
 }
 
 TEST_F(RemovePermissionsTest, SeveralAddressesOnSeveralDocumentsGoAddressByAddress)

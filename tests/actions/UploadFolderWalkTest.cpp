@@ -9,7 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <cstring>
 #include <dirent.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace tavrel::test {
 
@@ -320,6 +325,90 @@ TEST_F(UploadFolderWalkTest, AnUnreadableFolderIsAFailedPartNeverAnEmptyCollecti
     };
     for (const auto& [title, parent] : placed)
         EXPECT_EQ(parentTitle(title), parent) << title.toStdString();
+}
+
+// What is neither a file nor a folder (a named pipe, a socket, a link to a device), dropped or within a
+// dropped folder at any depth, is never opened nor sent: it is said as not uploaded, with nothing to try
+// again, and the walk goes on past it, so every file after it arrives, once. Nothing waits on a pipe.
+TEST_F(UploadFolderWalkTest, PipesSocketsAndDevicesAreSaidAsNotUploadedAndTheWalkGoesOn)
+{
+    const auto fifo = [&](const QString& relative) {
+        return ::mkfifo(QFile::encodeName(path(relative)).constData(), 0600) == 0;
+    };
+    const auto socketFile = [&](const QString& relative) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path(relative));
+        if (size_t(name.size()) >= sizeof address.sun_path)
+            return false;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        const int descriptor = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        const bool bound =
+            descriptor >= 0 && ::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (descriptor >= 0)
+            ::close(descriptor);
+        return bound;
+    };
+    writeFile(QStringLiteral("P/p-a.bin"), "p-a.bin");
+    writeFile(QStringLiteral("P/p-z.bin"), "p-z.bin");
+    writeFile(QStringLiteral("P/sub/q.bin"), "q.bin");
+    writeFile(QStringLiteral("t.bin"), "t.bin");
+    ASSERT_TRUE(fifo(QStringLiteral("P/p-pipe")));
+    ASSERT_TRUE(socketFile(QStringLiteral("P/p-sock")));
+    ASSERT_TRUE(link(QStringLiteral("/dev/null"), QStringLiteral("P/p-null")));
+    ASSERT_TRUE(fifo(QStringLiteral("P/sub/q-pipe")));
+    ASSERT_TRUE(fifo(QStringLiteral("top-pipe")));
+
+    const struct
+    {
+        const char* name;
+        QStringList dropped;
+        QStringList left;    // said as not uploaded, in the walk's order
+        QStringList arrived; // with the collection each is in ("" for none)
+        QStringList parents;
+    } rows[] = {
+        {"a folder holding them, one in a folder within",
+         {QStringLiteral("P")},
+         {QStringLiteral("p-null"), QStringLiteral("p-pipe"), QStringLiteral("p-sock"),
+          QStringLiteral("q-pipe")},
+         {QStringLiteral("p-a.bin"), QStringLiteral("p-z.bin"), QStringLiteral("q.bin")},
+         {QStringLiteral("P"), QStringLiteral("P"), QStringLiteral("sub")}},
+        {"a pipe dropped before a file",
+         {QStringLiteral("top-pipe"), QStringLiteral("t.bin")},
+         {QStringLiteral("top-pipe")},
+         {QStringLiteral("t.bin")},
+         {QString()}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QStringList paths;
+        for (const QString& name : row.dropped)
+            paths << path(name);
+        m_account.service.clearJournal();
+        QVariantList results;
+        const Error error = upload({{TransferKeys::kFileURLs, urls(paths)}}, &results);
+        EXPECT_EQ(
+            error.localizedDescription(),
+            words(row.left.size() == 1 ? "UploadNotFileOrFolder" : "UploadNotFilesOrFolders", row.left));
+        EXPECT_TRUE(error.userInfo().value(TransferKeys::kUploadFailed).toUrl().isEmpty());
+        EXPECT_TRUE(error.userInfo().value(TransferKeys::kUploadToRetry).toList().isEmpty());
+        for (qsizetype i = 0; i < row.arrived.size(); ++i) {
+            const QStringList there = serviceDocumentsTitled(row.arrived.at(i));
+            ASSERT_EQ(there.size(), 1) << row.arrived.at(i).toStdString();
+            const localservice::DocumentSnapshot stored = m_account.service.document(there.constFirst());
+            EXPECT_EQ(stored.content, row.arrived.at(i).toUtf8());
+            EXPECT_EQ(stored.parents.isEmpty() ? QString()
+                                               : m_account.service.documentTitle(stored.parents.constFirst()),
+                      row.parents.at(i));
+        }
+        for (const QString& name : row.left)
+            EXPECT_TRUE(serviceDocumentsTitled(name).isEmpty()) << name.toStdString();
+        int sessions = 0;
+        for (const auto& request : m_account.service.journal())
+            sessions += request.method == QLatin1String("POST") &&
+                        request.path.startsWith(QLatin1String("/feeds/upload/create-session/"));
+        EXPECT_EQ(sessions, row.arrived.size());
+    }
 }
 
 } // namespace tavrel::test

@@ -23,6 +23,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <memory>
+#include <sys/stat.h>
 
 namespace tavrel::test {
 namespace {
@@ -116,8 +117,12 @@ protected:
 // names that file with its own cause, the files not tried after it and those that arrived before it; Try
 // Again (when something is left to send) sends only what did not arrive, resuming the session the
 // service holds of the failed file, and afterwards every file is at the service once, with its bytes.
+// Run where file permissions count (as root, in a child without the override), so that a file can be
+// unreadable.
 TEST_F(UploadBannerTest, SeveralFilesOneFailingSayWhatDidNotArriveAndTryAgainSendsOnlyThat)
 {
+    if (Unreadable::runTestWherePermissionsCount())
+        return;
     Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
     Timing::Override firstPause(QStringLiteral("uploadFinalAnswerFirstPause"), 20);
     Timing::Override longestPause(QStringLiteral("uploadFinalAnswerLongestPause"), 100);
@@ -172,7 +177,6 @@ TEST_F(UploadBannerTest, SeveralFilesOneFailingSayWhatDidNotArriveAndTryAgainSen
             };
             m_account.service.clearFaults();
             m_account.service.clearJournal();
-            std::unique_ptr<QLocalServer> socket;
             QString cause;
             switch (fault.kind) {
             case FaultKind::CutWithoutProgress:
@@ -186,14 +190,8 @@ TEST_F(UploadBannerTest, SeveralFilesOneFailingSayWhatDidNotArriveAndTryAgainSen
                 break;
             case FaultKind::Unreadable:
                 QFile::setPermissions(paths.at(failing), {});
-                // Whoever may read any file (root) gets a socket of that name: no one reads one.
-                if (QFile probe(paths.at(failing)); probe.open(QIODevice::ReadOnly)) {
-                    probe.close();
-                    QFile::remove(paths.at(failing));
-                    socket = std::make_unique<QLocalServer>();
-                    socket->setSocketOptions(QLocalServer::WorldAccessOption);
-                    ASSERT_TRUE(socket->listen(paths.at(failing)));
-                }
+                if (QFile probe(paths.at(failing)); probe.open(QIODevice::ReadOnly))
+                    GTEST_SKIP() << "a file of mode 000 can be read here";
                 // The file is named before the cause, which does not name it again.
                 cause =
                     TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferItUnreadableError"));
@@ -251,11 +249,6 @@ TEST_F(UploadBannerTest, SeveralFilesOneFailingSayWhatDidNotArriveAndTryAgainSen
             // Whatever failed is mended, and Try Again is clicked.
             m_account.service.clearFaults();
             m_account.service.clearJournal();
-            if (socket) {
-                socket->close();
-                socket.reset();
-                QFile::remove(paths.at(failing));
-            }
             if (fault.kind == FaultKind::Unreadable) {
                 QFile::setPermissions(paths.at(failing), QFile::ReadOwner | QFile::WriteOwner);
                 QFile file(paths.at(failing));
@@ -585,6 +578,50 @@ TEST_F(UploadBannerTest, FoldersSayWhatCannotBeReadAndTheLinksNotFollowed)
     EXPECT_EQ(titled(QStringLiteral("W2")).size(), 1);
     EXPECT_EQ(titled(QStringLiteral("w2-file.bin")).size(), 1);
     EXPECT_TRUE(titled(QStringLiteral("w2-loop")).isEmpty());
+}
+
+// A dropped folder holding a named pipe and a socket among its files: the banner names them as not
+// uploaded, offers nothing to try again, and every file, before them and after, arrives once.
+TEST_F(UploadBannerTest, APipeAndASocketInADroppedFolderAreSaidAndEveryFileArrives)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    QDir home(this->home().path());
+    ASSERT_TRUE(home.mkpath(QStringLiteral("P")));
+    for (const char* name : {"P/p-a.bin", "P/p-z.bin"}) {
+        QFile file(home.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(contentOf(3000, 4));
+    }
+    ASSERT_EQ(::mkfifo(QFile::encodeName(home.filePath(QStringLiteral("P/p-pipe"))).constData(), 0600), 0);
+    QLocalServer socket;
+    socket.setSocketOptions(QLocalServer::UserAccessOption);
+    ASSERT_TRUE(socket.listen(home.filePath(QStringLiteral("P/p-sock"))))
+        << socket.errorString().toStdString();
+    const auto item = [](const QString& name) {
+        return StringTable::format(QStringLiteral("FailedItem"), name);
+    };
+    const QString said = StringTable::format(QStringLiteral("UploadNotFilesOrFolders"),
+                                             item(QStringLiteral("p-pipe")) +
+                                                 StringTable::text(QStringLiteral("UploadItemSeparator")) +
+                                                 item(QStringLiteral("p-sock")));
+    banner->hideNotificationArea();
+    banner->setMessage(QStringLiteral("waiting"));
+    drop({home.filePath(QStringLiteral("P"))});
+    ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(said); }, 30000))
+        << banner->plainText().toStdString() << "\nexpected: " << said.toStdString();
+    const QString shown = banner->plainText();
+    EXPECT_FALSE(shown.contains(StringTable::text(QStringLiteral("Retry")))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(StringTable::text(QStringLiteral("MoreDetail")))) << shown.toStdString();
+    EXPECT_EQ(titled(QStringLiteral("P")).size(), 1);
+    EXPECT_EQ(titled(QStringLiteral("p-a.bin")).size(), 1);
+    EXPECT_EQ(titled(QStringLiteral("p-z.bin")).size(), 1);
+    EXPECT_TRUE(titled(QStringLiteral("p-pipe")).isEmpty());
+    EXPECT_TRUE(titled(QStringLiteral("p-sock")).isEmpty());
 }
 
 // Files dropped, one of them gone before the upload took it: the banner names it once, says that it no

@@ -561,13 +561,16 @@ TEST_F(ContactSharedFilesTest, TheOwnersAccessIsNeverRemoved)
     list->documentCommands()->remove(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
     EXPECT_EQ(requests->requests.constFirst().action, DocumentActions::kRemovePermission);
-    // The row's stop-sharing button acts on its own row.
+    // Unanswered, its row shows removed and takes nothing more.
+    EXPECT_TRUE(list->dataProvider()->isRemovedRow(row(kPlan)));
+    EXPECT_TRUE(list->selectedRecords().isEmpty());
+    // The row's stop-sharing button acts on its own row, not on the selection.
     requests->requests.clear();
     const QRect rect = list->tableView()->visualRect(list->dataProvider()->index(row(kNotes)));
     QTest::mouseClick(list->tableView()->viewport(), Qt::LeftButton, {},
                       QPoint(rect.center().x(), rect.bottom() - 2));
     ASSERT_EQ(list->pressedRow(), row(kNotes));
-    select({kPlan});
+    select({kReview});
     list->contactCommands()->stopSharingOne(nullptr);
     ASSERT_EQ(requests->requests.size(), 1);
     EXPECT_EQ(resourceIdsOf(requests->requests.constFirst().parameters.value(TransferKeys::kDocumentEntity)),

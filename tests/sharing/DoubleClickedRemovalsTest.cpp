@@ -96,9 +96,10 @@ const char* const kSeed = R"({
 const QString kAnn = QStringLiteral("ann@tavrel.test");
 
 // A double click as the window system hands it to a widget: a press and its release, then the second
-// press as a double click and its release, all within the double-click interval. In between, what the
-// first click sent has been answered and taken in, as it is when a user double-clicks against a quick
-// service, and the hand has trembled by a point and back.
+// press, which Qt delivers as a press and then a double click, and its release, all within the
+// double-click interval. In between, `between` runs (what the first click sent has been answered and
+// taken in, as it is when a user double-clicks against a quick service, or reached a service that
+// holds its answer), and the hand has trembled by a point and back.
 void doubleClickAnsweredBetween(QWidget* widget, const QPoint& point, const std::function<void()>& between)
 {
     int timestamp = QTest::lastMouseTimestamp + QTest::mouseDoubleClickInterval;
@@ -115,6 +116,7 @@ void doubleClickAnsweredBetween(QWidget* widget, const QPoint& point, const std:
     between();
     send(QEvent::MouseMove, Qt::NoButton, point + QPoint(1, 0));
     send(QEvent::MouseMove, Qt::NoButton, point);
+    send(QEvent::MouseButtonPress, Qt::LeftButton, point);
     send(QEvent::MouseButtonDblClick, Qt::LeftButton, point);
     send(QEvent::MouseButtonRelease, Qt::NoButton, point);
     QTest::lastMouseTimestamp = timestamp + QTest::mouseDoubleClickInterval;
@@ -209,6 +211,51 @@ protected:
             if (each.toObject().value(QStringLiteral("scope")).toString() == QLatin1String("default"))
                 return true;
         return false;
+    }
+
+    // A person's page, grouped by owner as the page shows it.
+    TQContactSharedFilesController3* pageOf(const QString& address)
+    {
+        auto person = Mail::mailEntityWithAddress(address, m_account.master());
+        EXPECT_TRUE(person);
+        auto* list = new TQContactSharedFilesController3;
+        list->setEmail(person);
+        list->setSortDescriptor(SortDescriptor(QStringLiteral("owner")));
+        return showList(list, list->view());
+    }
+    // The rows of a person's page as shown: a header's title, or a document's with "removed" when it
+    // shows so.
+    static QStringList pageRows(const TQContactSharedFilesController3* list)
+    {
+        const ListModel* rows = list->dataProvider();
+        QStringList names;
+        for (int row = 0; row < rows->count(); ++row) {
+            const QModelIndex index = rows->index(row);
+            QString name = index.data(ListModel::TitleRole).toString();
+            if (index.data(ListModel::GroupRowRole).toBool())
+                name.prepend(u'#');
+            if (index.data(ListModel::RemovedRole).toBool())
+                name.append(QStringLiteral(" removed"));
+            names << name;
+        }
+        return names;
+    }
+    // The middle of the button of a document's row on a person's page that stops sharing it.
+    static QPoint stopButtonOf(TQTableView* table, int row)
+    {
+        auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(row));
+        return cell ? cell->frameForStaticActionCellInBounds(QRectF(table->rectOfRow(row))).center().toPoint()
+                    : QPoint();
+    }
+    // Takes the person's rule off the document as another client of the owner does.
+    int removeAtTheService(const QString& resourceId, const QString& address)
+    {
+        const QByteArray message = "DELETE /feeds/default/private/full/" + resourceId.toUtf8() +
+                                   "/acl/user:" + address.toUtf8() +
+                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nGData-Version: 3.0\r\n" +
+                                   "If-Match: *\r\nAuthorization: Bearer " +
+                                   m_account.service.issueAccessToken().toUtf8() + "\r\n\r\n";
+        return m_account.service.handleMessage(message).status;
     }
 
     QList<QPointer<QWidget>> m_shown;
@@ -419,27 +466,9 @@ TEST_F(DoubleClickedRemovalsTest, APersonsPageStopsSharingOnlyTheDocumentAimedAt
     for (const auto& c : cases) {
         const QString address = QLatin1String(c.person);
         SCOPED_TRACE(c.person);
-        auto person = Mail::mailEntityWithAddress(address, m_account.master());
-        ASSERT_TRUE(person);
-        auto* list = new TQContactSharedFilesController3;
-        list->setEmail(person);
-        list->setSortDescriptor(SortDescriptor(QStringLiteral("owner")));
-        showList(list, list->view());
+        TQContactSharedFilesController3* list = pageOf(address);
         ListModel* rows = list->dataProvider();
-        // The rows as shown: a header's title, or a document's with "removed" when it shows so.
-        const auto shown = [&] {
-            QStringList names;
-            for (int row = 0; row < rows->count(); ++row) {
-                const QModelIndex index = rows->index(row);
-                QString name = index.data(ListModel::TitleRole).toString();
-                if (index.data(ListModel::GroupRowRole).toBool())
-                    name.prepend(u'#');
-                if (index.data(ListModel::RemovedRole).toBool())
-                    name.append(QStringLiteral(" removed"));
-                names << name;
-            }
-            return names;
-        };
+        const auto shown = [&] { return pageRows(list); };
         ASSERT_TRUE(test::waitUntil([&] { return shown().size() == 4; }, 10000))
             << shown().join(u' ').toStdString();
         ASSERT_TRUE(list->isGroupRow(0)) << shown().join(u' ').toStdString();
@@ -450,14 +479,7 @@ TEST_F(DoubleClickedRemovalsTest, APersonsPageStopsSharingOnlyTheDocumentAimedAt
         ASSERT_TRUE(aimedDocument);
         const int next = aimed == 3 ? 2 : aimed + 1;
         const ManagedObjectPtr nextDocument = rows->objectAtRow(next);
-        const auto buttonOfRow = [&](int row) {
-            auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(row));
-            return cell ? cell->frameForStaticActionCellInBounds(QRectF(table->rectOfRow(row)))
-                              .center()
-                              .toPoint()
-                        : QPoint();
-        };
-        const QPoint button = buttonOfRow(aimed);
+        const QPoint button = stopButtonOf(table, aimed);
         ASSERT_FALSE(button.isNull());
         const auto inkAt = [&](int row) {
             auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(row));
@@ -516,6 +538,132 @@ TEST_F(DoubleClickedRemovalsTest, APersonsPageStopsSharingOnlyTheDocumentAimedAt
             << shown().join(u' ').toStdString();
         EXPECT_FALSE(shown().join(u' ').contains(QStringLiteral("removed")));
         EXPECT_EQ(list->rowOfRecord(aimedDocument), -1);
+    }
+}
+
+// A person's page while the service holds its answers: the × double-clicked, or Delete pressed twice,
+// on a document's row. The row shows removed from the first click or key on, so the second finds
+// nothing to send: one removal goes out, the service answers it, and nothing is said to have failed. A
+// refused removal gives the row back its button and says so; an access that went at the service before
+// the click is removed without a failure.
+TEST_F(DoubleClickedRemovalsTest, APersonsPageSendsOneRemovalBeforeTheAnswerAndAGoneAccessIsNoFailure)
+{
+    enum class Gesture { DoubleClick, ClickTwice, DeleteTwice, ClickRefused, ClickGoneElsewhere };
+    const struct
+    {
+        const char* name;
+        Gesture gesture;
+        const char* person;
+        const char* document;
+    } cases[] = {
+        {"the × double-clicked", Gesture::DoubleClick, "ann@tavrel.test", "document:berry"},
+        {"the × clicked, then clicked again", Gesture::ClickTwice, "ann@tavrel.test", "document:cherry"},
+        {"Delete pressed twice", Gesture::DeleteTwice, "bea@tavrel.test", "document:elk"},
+        {"the ×, refused", Gesture::ClickRefused, "cal@tavrel.test", "document:hen"},
+        {"the × of an access gone at the service", Gesture::ClickGoneElsewhere, "cal@tavrel.test",
+         "document:gnu"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString address = QLatin1String(c.person);
+        const QString document = QLatin1String(c.document);
+        m_banner.errors.clear();
+        TQContactSharedFilesController3* list = pageOf(address);
+        ASSERT_TRUE(test::waitUntil([&] { return list->rowOfRecord(entry(document)) > 0; }, 10000))
+            << pageRows(list).join(u' ').toStdString();
+        const qsizetype rowsBefore = pageRows(list).size();
+        const int aimed = list->rowOfRecord(entry(document));
+        const QString title = entry(document)->title();
+        TQTableView* table = list->tableView();
+        QWidget* viewport = table->viewport();
+        const QPoint button = stopButtonOf(table, aimed);
+        ASSERT_FALSE(button.isNull());
+        if (c.gesture == Gesture::ClickGoneElsewhere)
+            ASSERT_EQ(removeAtTheService(document, address), 200);
+        m_account.service.clearJournal();
+
+        localservice::Fault fault;
+        fault.method = QStringLiteral("DELETE");
+        fault.pathPattern = QStringLiteral("/acl/");
+        fault.count = 10;
+        fault.kind =
+            c.gesture == Gesture::ClickRefused ? localservice::Fault::Status : localservice::Fault::Hang;
+        fault.status = 403;
+        if (c.gesture != Gesture::ClickGoneElsewhere)
+            m_account.service.addFault(fault);
+        test::enterWidget(viewport, QPoint(5, 5));
+        // The first removal has reached the service, which holds its answer.
+        const auto held = [&] {
+            ASSERT_TRUE(test::waitUntil([&] { return m_account.service.hangingRequests() >= 1; }, 10000));
+        };
+        switch (c.gesture) {
+        case Gesture::DoubleClick:
+            doubleClickAnsweredBetween(viewport, button, held);
+            break;
+        case Gesture::ClickTwice:
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, button);
+            held();
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, button);
+            break;
+        case Gesture::DeleteTwice:
+            // The row is selected by a click beside its controls, then Delete, and Delete again.
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(3, table->rectOfRow(aimed).center().y()));
+            ASSERT_EQ(list->selectedRows(), QList<int>{aimed});
+            table->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(table, Qt::Key_Delete);
+            QTest::keyClick(table, Qt::Key_Delete);
+            break;
+        case Gesture::ClickRefused:
+        case Gesture::ClickGoneElsewhere:
+            QTest::mouseClick(viewport, Qt::LeftButton, {}, button);
+            break;
+        }
+        if (fault.kind == localservice::Fault::Hang && c.gesture != Gesture::ClickGoneElsewhere) {
+            // The removal waits at the service: its row shows removed, in its place, without its button.
+            ASSERT_TRUE(test::waitUntil([&] { return m_account.service.hangingRequests() >= 1; }, 10000));
+            EXPECT_EQ(pageRows(list).value(aimed), title + QStringLiteral(" removed"));
+            auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(aimed));
+            ASSERT_TRUE(cell);
+            EXPECT_TRUE(cell->isRemoved());
+            EXPECT_EQ(cell->hitTest(QPointF(button), QRectF(table->rectOfRow(aimed))),
+                      Cell::HitResults(Cell::ContentArea));
+            EXPECT_TRUE(list->selectedRows().isEmpty());
+            m_account.service.clearFaults();
+        }
+        settle(list);
+        m_account.service.clearFaults();
+
+        const QStringList sent = changes();
+        int reads = 0;
+        for (const auto& request : m_account.service.journal())
+            reads += request.method == QLatin1String("GET") && request.path.endsWith(QLatin1String("/acl"));
+        if (c.gesture == Gesture::ClickGoneElsewhere) {
+            // The list read names the person no more: nothing to delete.
+            EXPECT_EQ(sent.filter(QStringLiteral("DELETE")).size(), 0) << sent.join(u'\n').toStdString();
+        } else {
+            EXPECT_EQ(sent.filter(QStringLiteral("DELETE")).size(), 1) << sent.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(reads, 1);
+        if (c.gesture == Gesture::ClickRefused) {
+            // Said, and the row is back as it was, with its button.
+            EXPECT_FALSE(m_banner.errors.isEmpty());
+            EXPECT_EQ(serviceRole(document, address), QStringLiteral("reader"));
+            EXPECT_EQ(pageRows(list).value(aimed), title);
+            auto* cell = dynamic_cast<TQBigDocumentTableCell*>(table->preparedCell(aimed));
+            ASSERT_TRUE(cell);
+            EXPECT_FALSE(cell->isRemoved());
+            EXPECT_EQ(stopButtonOf(table, aimed), button);
+            test::leaveWidget(viewport);
+            continue;
+        }
+        EXPECT_TRUE(m_banner.errors.isEmpty())
+            << m_banner.errors.value(0).localizedDescription().toStdString();
+        EXPECT_TRUE(serviceRole(document, address).isEmpty());
+        // Gone from the store too: the row goes once the pointer leaves the rows.
+        test::leaveWidget(viewport);
+        EXPECT_TRUE(test::waitUntil([&] { return pageRows(list).size() == rowsBefore - 1; }, 5000))
+            << pageRows(list).join(u' ').toStdString();
+        EXPECT_EQ(list->rowOfRecord(entry(document)), -1);
     }
 }
 
