@@ -265,7 +265,7 @@ protected:
     {
         QStringList lines;
         for (const auto& request : m_account.service.journal()) {
-            QString line = request.method + QLatin1Char(' ') + request.path + QLatin1Char(' ') +
+            QString line = request.method + QLatin1Char(' ') + request.rawTarget + QLatin1Char(' ') +
                            QString::number(request.status);
             if (const QString ifMatch = request.headers.value(QStringLiteral("if-match")); !ifMatch.isEmpty())
                 line += QStringLiteral(" If-Match ") + ifMatch;
