@@ -3,10 +3,13 @@
 #include "actions/GDataResultValues.h"
 #include "model/ContextFetch.h"
 #include "model/FileList.h"
+#include "model/TQLocalizedStrings.h"
 #include "model/TQMOCManager.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
 #include "pipeline/ActionResultKeys.h"
+#include "pipeline/RequestRemainder.h"
+#include "pipeline/ServiceRefusal.h"
 #include "pipeline/TQActionRequester.h"
 #include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuHandler.h"
@@ -89,6 +92,44 @@ QVariantList DocumentActionSupport::recordsNotAnswered(const QVariantList& recor
         if (const auto record = documentFrom(value); record && !done.contains(record->identifier()))
             rest.append(value);
     return rest;
+}
+
+QVariantList DocumentActionSupport::recordsRefusedAsStale(const QVariantList& records, const Error& error)
+{
+    QSet<QString> stale;
+    for (const QString& identifier : error.userInfo().value(ServiceRefusal::kStaleKey).toStringList())
+        stale.insert(FileEntryAbstract::identifierFromGDataIdentifier(identifier));
+    QVariantList refused;
+    if (stale.isEmpty())
+        return refused;
+    for (const QVariant& value : records)
+        if (const auto record = documentFrom(value); record && stale.contains(record->identifier()))
+            refused.append(value);
+    return refused;
+}
+
+QVariantList DocumentActionSupport::recordsAmong(const QVariantList& records, const QVariantList& among)
+{
+    QVariantList found;
+    for (const QVariant& record : records)
+        if (RequestRemainder::containsRecord(among, record))
+            found.append(record);
+    return found;
+}
+
+QVariantList DocumentActionSupport::recordsNotAmong(const QVariantList& records, const QVariantList& among)
+{
+    QVariantList rest;
+    for (const QVariant& record : records)
+        if (!RequestRemainder::containsRecord(among, record))
+            rest.append(record);
+    return rest;
+}
+
+Error DocumentActionSupport::changedElsewhere(const Error& error)
+{
+    return Error::errorWithError(
+        error, TQLocalizedStrings::localizedStringForKey(QStringLiteral("ChangedElsewhereError")));
 }
 
 QList<TQACLEntry> DocumentActionSupport::aclEntriesFrom(const QVariant& value, bool* ok)

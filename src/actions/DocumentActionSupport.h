@@ -38,6 +38,15 @@ public:
     // The records (in order) whose entries are not among those a batch answered as done (entries or
     // records): what remains of the batch.
     static QVariantList recordsNotAnswered(const QVariantList& records, const QVariant& answered);
+    // The records (in order) whose batch entries the service refused as changed elsewhere (a stale
+    // entity tag, ServiceRefusal::kStaleKey) in the error.
+    static QVariantList recordsRefusedAsStale(const QVariantList& records, const Error& error);
+    // The records of `records` that `among` holds too, and those it does not.
+    static QVariantList recordsAmong(const QVariantList& records, const QVariantList& among);
+    static QVariantList recordsNotAmong(const QVariantList& records, const QVariantList& among);
+    // The error said as a change the service refused because the documents changed elsewhere since
+    // they were read.
+    static Error changedElsewhere(const Error& error);
 
     // The people of "ACLEntries": a list of TQACLEntry values (or shared pointers to them); `ok` tells
     // whether the value was a list at all.

@@ -5,6 +5,8 @@
 #include "actions/GDataResultValues.h"
 #include "actions/GDataServiceTicketAdapter.h"
 #include "actions/GDataTicketParking.h"
+#include "pipeline/RequestRemainder.h"
+#include "platform/gdata/GDataConstants.h"
 
 namespace tavrel {
 
@@ -117,12 +119,21 @@ void removeInlineFeeds(GDataEntryDocBase& entry)
 GDataFeedPtr GDataDocumentHandler::batchOfStoredEntries(const QVariantList& records, const QString& operation,
                                                         const std::function<void(GDataEntryDocBase&)>& change)
 {
-    const auto batch = GDataFeedBase::feed();
+    QList<GDataEntryDocPtr> entries;
     for (const QVariant& item : records) {
         const auto record = DocumentActionSupport::documentFrom(item);
-        const GDataEntryDocPtr entry = record ? record->gdataEntry() : nullptr;
-        if (!entry)
-            continue;
+        if (const GDataEntryDocPtr entry = record ? record->gdataEntry() : nullptr)
+            entries.append(entry);
+    }
+    return batchOfEntries(entries, operation, change);
+}
+
+GDataFeedPtr GDataDocumentHandler::batchOfEntries(const QList<GDataEntryDocPtr>& entries,
+                                                  const QString& operation,
+                                                  const std::function<void(GDataEntryDocBase&)>& change)
+{
+    const auto batch = GDataFeedBase::feed();
+    for (const GDataEntryDocPtr& entry : entries) {
         removeInlineFeeds(*entry);
         entry->setBatchIDWithString(entry->identifier());
         entry->setBatchOperation(operation);
@@ -132,6 +143,91 @@ GDataFeedPtr GDataDocumentHandler::batchOfStoredEntries(const QVariantList& reco
         batch->addEntry(*entry);
     }
     return batch;
+}
+
+void GDataDocumentHandler::sendChangeBatch(const InvocationPtr& invocation, const QVariantMap& parameters,
+                                           const QString& operation, const QUrl& url,
+                                           const std::function<void(GDataEntryDocBase&)>& change)
+{
+    const QVariant documents = parameters.value(QStringLiteral("documentEntities"));
+    const QVariantList records = documents.toList();
+    const QVariantList toRead =
+        DocumentActionSupport::recordsAmong(records, RequestRemainder::readFirst(parameters));
+    if (toRead.isEmpty()) {
+        if (const auto ticket =
+                sendBatch(invocation, parameters, batchOfStoredEntries(records, operation, change), url))
+            ticket->setProperty(QStringLiteral("documentEntities"), documents);
+        return;
+    }
+    const QUrl list = parameters.value(QStringLiteral("batchURL")).toUrl();
+    QStringList addresses;
+    for (const QVariant& item : toRead)
+        if (const auto record = DocumentActionSupport::documentFrom(item))
+            if (const GDataEntryDocPtr entry = record->gdataEntry())
+                addresses.append(DocumentActionSupport::batchQueryAddress(*entry, list));
+    GDataServiceTicketPtr read;
+    if (service() && list.isValid() && !addresses.isEmpty())
+        read = service()->fetchFeedWithBatchFeed(
+            batchOfIdentifiers(addresses, kGDataBatchOperationQuery), list,
+            [self = QPointer<GDataDocumentHandler>(this), records, operation, url,
+             change](const GDataServiceTicketPtr& ticket, const GDataObjectPtr& answer, const Error& error) {
+                if (self)
+                    self->sendChangeBatchAsRead(ticket, answer, error, records, operation, url, change);
+            });
+    if (!read) {
+        callHighLevelInvocation(invocation, parameters, QVariant(), noTicketError());
+        return;
+    }
+    read->setProperty(QStringLiteral("documentEntities"), documents);
+    read->setProperty(RequestRemainder::kReadFirstKey, toRead);
+    parkInvocation(read, invocation);
+}
+
+void GDataDocumentHandler::sendChangeBatchAsRead(const GDataServiceTicketPtr& read,
+                                                 const GDataObjectPtr& answer, const Error& error,
+                                                 const QVariantList& records, const QString& operation,
+                                                 const QUrl& url,
+                                                 const std::function<void(GDataEntryDocBase&)>& change)
+{
+    if (error) {
+        _defaultCallbackForBatchFeed(read, nullptr, error);
+        return;
+    }
+    QHash<QString, GDataEntryDocPtr> fresh;
+    for (const BatchEntry& entry :
+         GDataResultValues::batchEntriesOfFeed(GDataResultValues::valueForObject(answer)))
+        if (entry.statusCode >= 200 && entry.statusCode < 300)
+            if (const auto document = GDataResultValues::objectFromValue<GDataEntryDocBase>(entry.entry))
+                fresh.insert(document->identifier(), document);
+    // What was not read (gone meanwhile) goes as stored: the service says what became of it.
+    QList<GDataEntryDocPtr> entries;
+    for (const QVariant& item : records) {
+        const auto record = DocumentActionSupport::documentFrom(item);
+        GDataEntryDocPtr entry = record ? record->gdataEntry() : nullptr;
+        if (!entry)
+            continue;
+        if (const GDataEntryDocPtr found = fresh.value(entry->identifier())) {
+            entry = found->copyAs<GDataEntryDocBase>();
+            entry->removeBatchAnswer();
+        }
+        entries.append(entry);
+    }
+    GDataServiceTicketPtr sent;
+    if (service() && !entries.isEmpty())
+        sent = service()->fetchFeedWithBatchFeed(batchOfEntries(entries, operation, change), url,
+                                                 batchFeedCallback());
+    if (!sent) {
+        _defaultCallbackForBatchFeed(read, nullptr, noTicketError());
+        return;
+    }
+    // The action waits on the batch now, with what the read carried.
+    const QVariantMap carried = read->properties();
+    for (auto it = carried.constBegin(); it != carried.constEnd(); ++it) {
+        if (it.key() != kInvocationKey)
+            sent->setProperty(it.key(), it.value());
+        read->setProperty(it.key(), QVariant());
+    }
+    parkInvocation(sent, carried.value(kInvocationKey).value<InvocationPtr>());
 }
 
 QStringList GDataDocumentHandler::identifiersOfRecords(const QVariantList& records)

@@ -44,6 +44,16 @@ public:
     // invocation gets the no-ticket error. Answers the ticket (null when nothing started).
     GDataServiceTicketPtr sendBatch(const InvocationPtr& invocation, const QVariantMap& parameters,
                                     const GDataFeedPtr& batch, const QUrl& url);
+    // Sends the stored entries of the parameters' "documentEntities" as one batch of `operation` (each
+    // changed by `change`) to `url`, as sendBatch() does, the records as the ticket's
+    // "documentEntities". Those among the parameters' "readFirst" (the service refused them before as
+    // changed elsewhere) are read from the service first, in one query batch to "batchURL", and go as
+    // read: with the entity tag the service holds now and whatever else changed elsewhere, never again
+    // with the one it refused; the ticket names them as its "readFirst". A read that fails as a whole
+    // is the action's answer: nothing is sent.
+    void sendChangeBatch(const InvocationPtr& invocation, const QVariantMap& parameters,
+                         const QString& operation, const QUrl& url,
+                         const std::function<void(GDataEntryDocBase&)>& change = {});
     // A batch of bare entries, one per identifier, each carrying it as its identifier and batch
     // identifier, with the operation; `change` adds what else each entry says.
     static GDataFeedPtr batchOfIdentifiers(const QStringList& identifiers, const QString& operation,
@@ -53,6 +63,9 @@ public:
     // `change` adds what else each entry says. Items without a stored entry are skipped.
     static GDataFeedPtr batchOfStoredEntries(const QVariantList& records, const QString& operation,
                                              const std::function<void(GDataEntryDocBase&)>& change = {});
+    // The same of entries: each goes whole, its entity tag its own.
+    static GDataFeedPtr batchOfEntries(const QList<GDataEntryDocPtr>& entries, const QString& operation,
+                                       const std::function<void(GDataEntryDocBase&)>& change = {});
     // The service identifiers of the document records in the list, in order; other items are skipped.
     static QStringList identifiersOfRecords(const QVariantList& records);
 
@@ -60,6 +73,13 @@ public:
     // thread that started it: when that thread ends first (its operation gave up waiting), the call is
     // cancelled and the invocation let go.
     static void parkInvocation(const GDataServiceTicketPtr& ticket, const InvocationPtr& invocation);
+
+private:
+    // The read of sendChangeBatch() answered: the batch goes with what it read, on the read's
+    // invocation and properties.
+    void sendChangeBatchAsRead(const GDataServiceTicketPtr& read, const GDataObjectPtr& answer,
+                               const Error& error, const QVariantList& records, const QString& operation,
+                               const QUrl& url, const std::function<void(GDataEntryDocBase&)>& change);
 };
 
 } // namespace tavrel

@@ -59,6 +59,13 @@ void TQStepChainOperation::didFinishOperation(const TQOperationPtr& operation)
     waitUntil([this] { return m_receivedCallback.load() || isCancelled(); }, -1, 50);
     if (operation == m_changeStep && m_receivedCallback.load() && error().isNull())
         m_changeMade = true;
+    TQOperationPtr next;
+    {
+        std::lock_guard lock(m_stateMutex);
+        next.swap(m_nextStep);
+    }
+    if (next && error().isNull())
+        setOperations(QList<TQOperationPtr>{next} + operations());
     if (!error().isNull())
         for (const TQOperationPtr& remaining : operations())
             if (remaining != operation)
@@ -109,10 +116,74 @@ Error TQStepChainOperation::errorForCaller() const
     return RequestRemainder::withRemainder(failure, {name(), rest}, {record});
 }
 
-Error TQStepChainOperation::batchErrorForCaller(bool batchFailed, const QVariantList& batched,
-                                                const QVariant& answered, const QStringList& runKeys) const
+QVariantMap TQStepChainOperation::batchArguments(QVariantMap arguments)
 {
-    const Error failure = error();
+    arguments.remove(RequestRemainder::kChangeMadeKey);
+    std::lock_guard lock(m_stateMutex);
+    if (!m_sentAgain.isEmpty()) {
+        arguments.insert(TransferKeys::kDocumentEntities, m_sentAgain);
+        arguments.insert(RequestRemainder::kReadFirstKey, m_sentAgain);
+        return arguments;
+    }
+    m_batched = notYetChanged(arguments);
+    arguments.insert(TransferKeys::kDocumentEntities, m_batched);
+    return arguments;
+}
+
+void TQStepChainOperation::batchDidAnswer(const QVariant& result, const QVariant& error,
+                                          const std::function<TQOperationPtr()>& makeAgain)
+{
+    const Error failure = DocumentActionSupport::errorFrom(error);
+    bool again = false;
+    {
+        std::lock_guard lock(m_stateMutex);
+        const bool first = m_sentAgain.isEmpty();
+        const QVariantList sent = first ? m_batched : m_sentAgain;
+        m_answered += result.toList();
+        if (!failure.isNull()) {
+            const QVariantList stale = DocumentActionSupport::recordsRefusedAsStale(sent, failure);
+            again = first && makeAgain && !stale.isEmpty();
+            if (again) {
+                m_sentAgain = stale;
+                const QVariantList notDone = DocumentActionSupport::recordsNotAnswered(sent, m_answered);
+                if (!DocumentActionSupport::recordsNotAmong(notDone, stale).isEmpty())
+                    m_batchFailure = failure;
+            } else {
+                m_stale = stale;
+                m_batchFailure = failure;
+            }
+        }
+    }
+    // Sent again, the chain goes on: what failed otherwise is said at its end.
+    const TQOperationPtr step = again ? makeAgain() : nullptr;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_nextStep = step;
+        if (again && !step)
+            m_batchFailure = failure;
+    }
+    stepDidAnswer(step ? QVariant() : error);
+}
+
+QVariantList TQStepChainOperation::answeredByBatches() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_answered;
+}
+
+Error TQStepChainOperation::batchErrorForCaller(const QStringList& runKeys) const
+{
+    QVariantList batched, answered, readFirst, stale;
+    Error batchFailure;
+    {
+        std::lock_guard lock(m_stateMutex);
+        batched = m_batched;
+        answered = m_answered;
+        readFirst = m_sentAgain + m_stale;
+        stale = m_stale;
+        batchFailure = m_batchFailure;
+    }
+    Error failure = batchFailure.isNull() ? error() : batchFailure;
     if (failure.isNull())
         return failure;
     const QVariantMap all = arguments();
@@ -120,14 +191,20 @@ Error TQStepChainOperation::batchErrorForCaller(bool batchFailed, const QVariant
     RequestRemainder rest = RequestRemainder::ofArguments(name(), all);
     for (const QString& key : runKeys)
         rest.parameters.remove(key);
+    rest.parameters.remove(RequestRemainder::kReadFirstKey);
     QVariantList done;
-    if (batchFailed) {
+    if (!batchFailure.isNull()) {
         const QVariantList remaining = DocumentActionSupport::recordsNotAnswered(batched, answered);
-        for (const QVariant& record : documents)
-            if (!RequestRemainder::containsRecord(remaining, record))
-                done.append(record);
+        done = DocumentActionSupport::recordsNotAmong(documents, remaining);
         rest.parameters.insert(TransferKeys::kDocumentEntities, remaining);
         rest.parameters.remove(RequestRemainder::kChangeMadeKey);
+        // What the service refused as changed elsewhere is read before it goes again.
+        readFirst += RequestRemainder::readFirst(all);
+        if (const QVariantList first = DocumentActionSupport::recordsAmong(remaining, readFirst);
+            !first.isEmpty())
+            rest.parameters.insert(RequestRemainder::kReadFirstKey, first);
+        if (!stale.isEmpty() && DocumentActionSupport::recordsNotAmong(remaining, stale).isEmpty())
+            failure = DocumentActionSupport::changedElsewhere(failure);
         if (remaining.isEmpty())
             rest = {};
     } else {

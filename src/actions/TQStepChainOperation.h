@@ -6,6 +6,7 @@
 
 #include <QVariantMap>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 namespace tavrel {
@@ -24,6 +25,13 @@ namespace tavrel {
 // step after it fails (reading the document back), the change stands, and what remains is this action
 // with the record among "changeMade", from which a later run makes only the steps after the change
 // (changeAlreadyMade() tells setup()).
+//
+// A chain whose change is one batch over "documentEntities" keeps what its batch did (batchArguments(),
+// batchDidAnswer(), batchErrorForCaller()). The service refuses the entry of a document that changed
+// elsewhere since it was read (its entity tag is stale): such a document is never sent again as it was.
+// A chain of the user's own marks reads it and sends it once more by itself (a second batch step, with
+// the documents among "readFirst"); what remains of any such chain names it among "readFirst", so that a
+// later run reads it first.
 class TQStepChainOperation : public TQAggregateOperation
 {
     Q_OBJECT
@@ -72,12 +80,22 @@ protected:
     // the chain's document was made.
     virtual Error errorForCaller() const;
 
-    // The error of a chain whose change is one batch over "documentEntities" (`batched` of them, the
-    // others made by an earlier run), with what remains: after a failed batch, the documents it did not
-    // answer as done; after a failed re-read, reading them all back ("changeMade"). `runKeys` are the
-    // arguments the steps were given that a later run works out again.
-    Error batchErrorForCaller(bool batchFailed, const QVariantList& batched, const QVariant& answered,
-                              const QStringList& runKeys = {}) const;
+    // The arguments of a batch step, from the chain's: the first time, the documents an earlier run did
+    // not change (with the arguments' "readFirst"); sent again, those refused as changed elsewhere, all
+    // read first.
+    QVariantMap batchArguments(QVariantMap arguments);
+    // A batch step answered. When it refused documents as changed elsewhere and `makeAgain` is given
+    // (the chain sends the user's own marks), the step it makes runs next with those documents, once;
+    // the documents that failed otherwise stand as the chain's failure.
+    void batchDidAnswer(const QVariant& result, const QVariant& error,
+                        const std::function<TQOperationPtr()>& makeAgain = {});
+    // What the batch steps answered as done, in order.
+    QVariantList answeredByBatches() const;
+    // The error of a chain whose change is one batch, with what remains: after a failed batch, the
+    // documents no batch answered as done, those refused as changed elsewhere among "readFirst" (said
+    // so when they are all that failed); after a failed re-read, reading them all back ("changeMade").
+    // `runKeys` are the arguments the steps were given that a later run works out again.
+    Error batchErrorForCaller(const QStringList& runKeys = {}) const;
     // The documents of the arguments without those whose change an earlier run made.
     static QVariantList notYetChanged(const QVariantMap& arguments);
 
@@ -94,6 +112,13 @@ private:
     std::atomic<bool> m_changeMade{false};
     TQOperationPtr m_changeStep;
     Error m_error;
+    // The change batch's bookkeeping, under m_stateMutex.
+    QVariantList m_batched;    // the documents of the first batch
+    QVariantList m_answered;   // what the batches answered as done
+    QVariantList m_sentAgain;  // refused as changed elsewhere, read and sent again
+    QVariantList m_stale;      // refused as changed elsewhere by the last batch that sent them
+    Error m_batchFailure;      // a batch's failure that stands
+    TQOperationPtr m_nextStep; // runs before the steps that remain
 };
 
 } // namespace tavrel

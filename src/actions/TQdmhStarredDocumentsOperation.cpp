@@ -47,24 +47,17 @@ void TQdmhStarredDocumentsOperation::willStartOperation(const TQOperationPtr& op
         return;
     QVariantMap batch = arguments();
     batch.insert(kBatchURL, DocumentActionSupport::batchURL(session()));
-    {
-        std::lock_guard lock(m_stateMutex);
-        m_toChange = notYetChanged(batch);
-        batch.insert(TransferKeys::kDocumentEntities, m_toChange);
-    }
-    batch.remove(RequestRemainder::kChangeMadeKey);
-    setStepArguments(operation, batch);
+    setStepArguments(operation, batchArguments(batch));
 }
 
 void TQdmhStarredDocumentsOperation::starredDocumentsDidFinishWithResult(const QVariant& result,
                                                                          const QVariant& error)
 {
-    {
-        std::lock_guard lock(m_stateMutex);
-        m_starred = result;
-        m_batchFailed = DocumentActionSupport::isError(error);
-    }
-    stepDidAnswer(error);
+    // The star is the user's own mark: a document that changed elsewhere is read and starred again.
+    batchDidAnswer(result, error, [this] {
+        return makeStep(kStarredDocumentsHandler,
+                        &TQdmhStarredDocumentsOperation::starredDocumentsDidFinishWithResult, arguments());
+    });
 }
 
 void TQdmhStarredDocumentsOperation::fetchDocumentsDidFinishWithResult(const QVariant& result,
@@ -79,16 +72,7 @@ void TQdmhStarredDocumentsOperation::fetchDocumentsDidFinishWithResult(const QVa
 
 Error TQdmhStarredDocumentsOperation::errorForCaller() const
 {
-    bool batchFailed = false;
-    QVariantList batched;
-    QVariant answered;
-    {
-        std::lock_guard lock(m_stateMutex);
-        batchFailed = m_batchFailed;
-        batched = m_toChange;
-        answered = m_starred;
-    }
-    return batchErrorForCaller(batchFailed, batched, answered, {kBatchURL});
+    return batchErrorForCaller({kBatchURL});
 }
 
 QStringList TQdmhStarredDocumentsOperation::parameterKeys() const

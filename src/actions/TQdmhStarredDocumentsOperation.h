@@ -6,9 +6,11 @@ namespace tavrel {
 
 // "StarredDocuments": stars or unstars "documentEntities" ("isStarred") with one batch request
 // ("StarredDocumentsHandler"), then re-reads them ("FetchDocuments"). The requester receives the
-// refreshed records, or the error of the step that failed (a failed batch skips the re-read). What
-// remains (RequestRemainder) is the documents the batch refused or did not do; when only the re-read
-// failed, reading them back ("changeMade": a later run leaves them out of its batch).
+// refreshed records, or the error of the step that failed (a failed batch skips the re-read). Documents
+// the batch refused as changed elsewhere are read and starred once more by a second batch. What
+// remains (RequestRemainder) is the documents the batches refused or did not do, those refused as
+// changed elsewhere to be read first ("readFirst"); when only the re-read failed, reading them back
+// ("changeMade": a later run leaves them out of its batch).
 class TQdmhStarredDocumentsOperation : public TQStepChainOperation
 {
     Q_OBJECT
@@ -28,9 +30,6 @@ protected:
 
 private:
     QVariant m_results;
-    QVariant m_starred;      // what the batch answered as done
-    QVariantList m_toChange; // the documents of the batch
-    bool m_batchFailed = false;
 };
 
 } // namespace tavrel

@@ -44,16 +44,9 @@ void TQdmhTrashDocumentsOperation::willStartOperation(const TQOperationPtr& oper
     TQStepChainOperation::willStartOperation(operation);
     const QVariantMap all = arguments();
     if (operation->name() == kTrashDocumentsHandler) {
-        QVariantMap batch = all;
-        batch.remove(RequestRemainder::kChangeMadeKey);
-        {
-            std::lock_guard lock(m_stateMutex);
-            m_toTrash = notYetChanged(all);
-            batch.insert(TransferKeys::kDocumentEntities, m_toTrash);
-        }
-        setStepArguments(operation, batch);
+        setStepArguments(operation, batchArguments(all));
     } else if (operation->name() == kFetchDocuments) {
-        QVariantList again = results().toList();
+        QVariantList again = answeredByBatches();
         again += RequestRemainder::changeMade(all);
         setStepArguments(operation, {{TransferKeys::kDocumentEntities, again}});
     }
@@ -62,12 +55,6 @@ void TQdmhTrashDocumentsOperation::willStartOperation(const TQOperationPtr& oper
 void TQdmhTrashDocumentsOperation::trashDocumentsDidFinishWithResult(const QVariant& result,
                                                                      const QVariant& error)
 {
-    {
-        std::lock_guard lock(m_stateMutex);
-        m_results = result;
-        m_trashed = result;
-        m_batchFailed = DocumentActionSupport::isError(error);
-    }
     Error failure = DocumentActionSupport::errorFrom(error);
     if (failure.domain() == VUvodozuManager::kErrorDomain &&
         failure.code() == VUvodozuManager::kSomeFetchErrorCode) {
@@ -76,7 +63,17 @@ void TQdmhTrashDocumentsOperation::trashDocumentsDidFinishWithResult(const QVari
                     TQLocalizedStrings::localizedStringForKey(QStringLiteral("SomeTrashError")));
         failure = Error(failure.domain(), failure.code(), info);
     }
-    stepDidAnswer(DocumentActionSupport::errorValue(failure));
+    // The requester hears every entry the batches trashed, also after a failure.
+    const QVariantList trashed = answeredByBatches() + result.toList();
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_results = trashed;
+    }
+    // The trash is the user's own mark: a document that changed elsewhere is read and trashed again.
+    batchDidAnswer(result, DocumentActionSupport::errorValue(failure), [this] {
+        return makeStep(kTrashDocumentsHandler,
+                        &TQdmhTrashDocumentsOperation::trashDocumentsDidFinishWithResult, arguments());
+    });
 }
 
 void TQdmhTrashDocumentsOperation::fetchGoogleObjectsDidFinishWithResult(const QVariant& result,
@@ -91,16 +88,7 @@ void TQdmhTrashDocumentsOperation::fetchGoogleObjectsDidFinishWithResult(const Q
 
 Error TQdmhTrashDocumentsOperation::errorForCaller() const
 {
-    bool batchFailed = false;
-    QVariantList batched;
-    QVariant answered;
-    {
-        std::lock_guard lock(m_stateMutex);
-        batchFailed = m_batchFailed;
-        batched = m_toTrash;
-        answered = m_trashed;
-    }
-    return batchErrorForCaller(batchFailed, batched, answered);
+    return batchErrorForCaller();
 }
 
 QStringList TQdmhTrashDocumentsOperation::parameterKeys() const

@@ -7,9 +7,10 @@ namespace tavrel {
 // "TrashDocuments": moves "documentEntities" to the trash in one batch ("TrashDocumentsHandler"), then
 // re-reads the entries it trashed ("FetchDocuments"). The requester receives the refreshed records;
 // after a failed batch, the entries that were trashed and the error (704 reads "SomeTrashError"),
-// without a re-read. What remains (RequestRemainder) is the documents the batch refused or did not do;
-// when only the re-read failed, reading them back ("changeMade": a later run leaves them out of its
-// batch).
+// without a re-read. Documents the batch refused as changed elsewhere are read and trashed once more by
+// a second batch. What remains (RequestRemainder) is the documents the batches refused or did not do,
+// those refused as changed elsewhere to be read first ("readFirst"); when only the re-read failed,
+// reading them back ("changeMade": a later run leaves them out of its batch).
 class TQdmhTrashDocumentsOperation : public TQStepChainOperation
 {
     Q_OBJECT
@@ -29,9 +30,6 @@ protected:
 
 private:
     QVariant m_results;
-    QVariant m_trashed;     // what the batch answered as done
-    QVariantList m_toTrash; // the documents of the batch
-    bool m_batchFailed = false;
 };
 
 } // namespace tavrel

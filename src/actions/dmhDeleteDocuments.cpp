@@ -29,13 +29,22 @@ QVariantMap dmhDeleteDocuments::defaultCallbackForParams(const QVariantMap& resu
             updater->documentsDeleted(deleted);
     }
     QVariantMap answered = dmhTrashDocumentsHandler::defaultCallbackForParams(result);
-    // What remains is what the batch did not delete; what it deleted has left the store.
-    if (const Error error = DocumentActionSupport::errorFrom(answered.value(kErrorKey)); !error.isNull()) {
+    // What remains is what the batch did not delete; what it deleted has left the store. A document
+    // that changed elsewhere is not deleted by itself (the user may not want it gone as it is now): it is
+    // said so, and read before it goes again.
+    if (Error error = DocumentActionSupport::errorFrom(answered.value(kErrorKey)); !error.isNull()) {
         const QVariantList remaining = DocumentActionSupport::recordsNotAnswered(
             result.value(TransferKeys::kDocumentEntities).toList(), feed);
+        const QVariantList stale = DocumentActionSupport::recordsRefusedAsStale(remaining, error);
+        const QVariantList readFirst =
+            DocumentActionSupport::recordsAmong(remaining, stale + RequestRemainder::readFirst(result));
         RequestRemainder rest;
         if (!remaining.isEmpty())
             rest = {DocumentActions::kDeleteDocuments, {{TransferKeys::kDocumentEntities, remaining}}};
+        if (!rest.isEmpty() && !readFirst.isEmpty())
+            rest.parameters.insert(RequestRemainder::kReadFirstKey, readFirst);
+        if (!stale.isEmpty() && DocumentActionSupport::recordsNotAmong(remaining, stale).isEmpty())
+            error = DocumentActionSupport::changedElsewhere(error);
         answered.insert(kErrorKey,
                         DocumentActionSupport::errorValue(RequestRemainder::withRemainder(error, rest)));
     }

@@ -11,13 +11,9 @@ void gddmhStarredDocuments::executeActionAndCall(const InvocationPtr& invocation
                                                  const QVariantMap& parameters)
 {
     const bool starred = parameters.value(QStringLiteral("isStarred")).toBool();
-    const QVariant documents = parameters.value(QStringLiteral("documentEntities"));
-    const auto batch =
-        batchOfStoredEntries(documents.toList(), kGDataBatchOperationUpdate,
-                             [starred](GDataEntryDocBase& entry) { entry.setIsStarred(starred); });
-    if (const auto ticket =
-            sendBatch(invocation, parameters, batch, parameters.value(QStringLiteral("batchURL")).toUrl()))
-        ticket->setProperty(QStringLiteral("documentEntities"), documents);
+    sendChangeBatch(invocation, parameters, kGDataBatchOperationUpdate,
+                    parameters.value(QStringLiteral("batchURL")).toUrl(),
+                    [starred](GDataEntryDocBase& entry) { entry.setIsStarred(starred); });
 }
 
 QVariantMap gddmhStarredDocuments::defaultCallbackForParams(const QVariantMap& result)

@@ -10,13 +10,10 @@ TAVREL_REGISTER_CLASS(gddmhTrashDocuments)
 
 void gddmhTrashDocuments::executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters)
 {
-    const QVariant documents = parameters.value(QStringLiteral("documentEntities"));
-    const auto batch = batchOfStoredEntries(documents.toList(), kGDataBatchOperationDelete);
     QUrl url = parameters.value(QStringLiteral("batchURL")).toUrl();
     if (deletesForGood())
         url = UrlQuery::URLByAppendingQueryString(url, QStringLiteral("delete=true"));
-    if (const auto ticket = sendBatch(invocation, parameters, batch, url))
-        ticket->setProperty(QStringLiteral("documentEntities"), documents);
+    sendChangeBatch(invocation, parameters, kGDataBatchOperationDelete, url);
 }
 
 QVariantMap gddmhTrashDocuments::defaultCallbackForParams(const QVariantMap& result)

@@ -20,6 +20,9 @@ const QHash<QString, QString>& englishTexts()
          QStringLiteral("The service is busy with too many requests. Please try again later.")},
         {QStringLiteral("ManyItems"), QStringLiteral("%1 items")},
         {QStringLiteral("SomeTrashError"), QStringLiteral("Some items could not be moved to the trash.")},
+        {QStringLiteral("ChangedElsewhereError"),
+         QStringLiteral(
+             "The service refused it: the document was changed elsewhere since it was last read.")},
         {QStringLiteral("PermissionNotFoundError"),
          QStringLiteral("%1 has no access of their own to this item.")},
         {QStringLiteral("SetPermissionNotification1Item1Contact"), QStringLiteral("Shared with %1")},

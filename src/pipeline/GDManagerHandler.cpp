@@ -134,12 +134,15 @@ bool GDManagerHandler::batchDefaultHandlingError(Error* error, QVariant* feed) c
         return false;
     QVariantList successes;
     QVariantMap failures;
+    QStringList stale;
     bool allRefused = true;
     const QList<BatchEntry> entries = feed ? batchEntriesOfFeed(*feed) : QList<BatchEntry>();
     const auto batchError = [&] {
         Error made(GDManagerManager::kErrorDomain, GDManagerManager::kBatchErrorCode, failures);
         if (allRefused && !failures.isEmpty())
             made.setUserInfoValue(ServiceRefusal::kRefusedKey, true);
+        if (!stale.isEmpty())
+            made.setUserInfoValue(ServiceRefusal::kStaleKey, stale);
         return made;
     };
     for (const BatchEntry& entry : entries) {
@@ -153,6 +156,8 @@ bool GDManagerHandler::batchDefaultHandlingError(Error* error, QVariant* feed) c
                             TQLocalizedStrings::localizedStringForKey(QStringLiteral("tooManyBatchRequest")));
         else
             failures.insert(entry.batchIdentifier, entry.reason);
+        if (entry.statusCode == 412)
+            stale.append(entry.batchIdentifier);
         if (entry.interrupted) {
             // What came after it was never tried: trying again may do it.
             allRefused = false;

@@ -79,7 +79,8 @@ public:
     bool defaultHandlingError(Error* error, QVariant* feed) const;
     // As defaultHandlingError(), then the feed becomes the list of the entries that succeeded and,
     // when some failed or the batch was interrupted, the error a 603 whose user info maps each failed
-    // entry's batch identifier to its reason.
+    // entry's batch identifier to its reason; those refused as stale (412) are also listed under
+    // ServiceRefusal::kStaleKey.
     bool batchDefaultHandlingError(Error* error, QVariant* feed) const;
     // The answered entries of a batch feed, in order; the service handler families read them from
     // their feed objects. None here.

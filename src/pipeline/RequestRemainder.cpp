@@ -95,4 +95,9 @@ QVariantList RequestRemainder::changeMade(const QVariantMap& parameters)
     return parameters.value(kChangeMadeKey).toList();
 }
 
+QVariantList RequestRemainder::readFirst(const QVariantMap& parameters)
+{
+    return parameters.value(kReadFirstKey).toList();
+}
+
 } // namespace tavrel

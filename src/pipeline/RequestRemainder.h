@@ -28,6 +28,9 @@ public:
     // A parameter of a remainder: the records whose change the service made already, for which only
     // what follows the change (reading them back) is left.
     static inline const QString kChangeMadeKey = QStringLiteral("changeMade");
+    // A parameter of a remainder: the records the service refused as changed elsewhere (their entity
+    // tag was stale), which are read from the service again before their change is sent.
+    static inline const QString kReadFirstKey = QStringLiteral("readFirst");
 
     QString action;
     QVariantMap parameters;
@@ -59,6 +62,8 @@ public:
     static bool containsRecord(const QVariantList& records, const QVariant& record);
     // The records of a parameters' "changeMade".
     static QVariantList changeMade(const QVariantMap& parameters);
+    // The records of a parameters' "readFirst".
+    static QVariantList readFirst(const QVariantMap& parameters);
 };
 
 } // namespace tavrel

@@ -10,6 +10,10 @@ namespace tavrel {
 struct ServiceRefusal
 {
     static inline const QString kRefusedKey = QStringLiteral("refusedAsNotPermitted");
+    // A batch whose entries the service refused because the entity tag sent was no longer the entry's
+    // (412: it changed elsewhere since it was read) carries their batch identifiers under this key: the
+    // same entries sent again would be refused again, until they are read anew.
+    static inline const QString kStaleKey = QStringLiteral("refusedAsStale");
 };
 
 } // namespace tavrel

@@ -218,6 +218,7 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
         case GDManagerManager::kBatchErrorCode: {
             // A batch the service refused entry by entry is a refusal like any other.
             const bool refused = error.userInfo().value(ServiceRefusal::kRefusedKey).toBool();
+            const QVariant stale = error.userInfo().value(ServiceRefusal::kStaleKey);
             error = Error::errorWithError(
                 Error::errorWithError(error, VUvodozuManager::kErrorDomain,
                                       VUvodozuManager::kSomeFetchErrorCode),
@@ -225,6 +226,8 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
                                                                   : QStringLiteral("SomeFetchError")));
             if (refused)
                 error.setUserInfoValue(ServiceRefusal::kRefusedKey, true);
+            if (stale.isValid())
+                error.setUserInfoValue(ServiceRefusal::kStaleKey, stale);
             break;
         }
         case GDManagerManager::kNotAuthorizedErrorCode:

@@ -142,6 +142,31 @@ TEST_F(BatchElementsTest, AStarAndATrashAfterARevisionGoWithTheDocumentsCurrentE
     EXPECT_TRUE(unread.error().isNull()) << unread.error().localizedDescription().toStdString();
     EXPECT_EQ(m_account.service.document(alpha).content, "Alpha, revised again");
     EXPECT_EQ(journal().last().status, 404) << "the read after the revision";
+
+    // The record kept the tag the revision replaced: the star is refused as stale once, then the entry
+    // is read and the star sent with the tag read, none of the read's batch elements with it.
+    const QString held = record(alpha)->eTag();
+    const QString current = m_account.service.document(alpha).etag;
+    ASSERT_NE(held, current);
+    m_account.service.clearJournal();
+    ActionRequester unstarred;
+    ASSERT_TRUE(runAction(DocumentActions::star({}, recordValues({alpha}), false), unstarred));
+    EXPECT_TRUE(unstarred.error().isNull()) << unstarred.error().localizedDescription().toStdString();
+    EXPECT_FALSE(record(alpha)->isStarred());
+    QStringList sent;
+    for (const localservice::JournalEntry& request : journal()) {
+        if (!request.path.endsWith(QLatin1String("/batch")))
+            continue;
+        const QString body = QString::fromUtf8(request.body);
+        sent << (body.contains(QStringLiteral("type=\"query\"")) ? QStringLiteral("query")
+                 : body.contains(QString(held).remove(u'"'))     ? QStringLiteral("update with the held tag")
+                 : body.contains(QString(current).remove(u'"'))  ? QStringLiteral("update with the read tag")
+                                                                 : QStringLiteral("update"));
+        const qsizetype entries = body.count(QStringLiteral("<entry"));
+        EXPECT_EQ(batchElements(request.body).size(), 2 * entries) << body.toStdString();
+    }
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("update with the held tag"), QStringLiteral("query"),
+                                 QStringLiteral("update with the read tag"), QStringLiteral("query")}));
 }
 
 // A revision sends the record's entry with its content, so a title changed at the service since the last

@@ -235,7 +235,9 @@ TEST_F(CreateAndOrganiseTest, TheUsersOwnStarIsNeverAnnouncedAsSomeoneElsesUpdat
         << shown.first().message.toStdString();
 }
 
-TEST_F(CreateAndOrganiseTest, StarringAnEntryChangedElsewhereIsRefusedAndKeepsTheChange)
+// The star of an entry renamed elsewhere is refused as stale; the entry is read and starred as read, so
+// the stored entry's old title never overwrites the new one.
+TEST_F(CreateAndOrganiseTest, StarringAnEntryChangedElsewhereReadsItAndKeepsTheChange)
 {
     ASSERT_TRUE(m_account.service.renameDocument(QStringLiteral("document:alpha"),
                                                  QStringLiteral("Renamed elsewhere")));
@@ -244,11 +246,13 @@ TEST_F(CreateAndOrganiseTest, StarringAnEntryChangedElsewhereIsRefusedAndKeepsTh
         DocumentActions::star(
             {}, recordValues({QStringLiteral("document:alpha"), QStringLiteral("document:beta")}), true),
         requester));
-    EXPECT_EQ(requester.error().code(), VUvodozuManager::kSomeFetchErrorCode);
+    EXPECT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
     EXPECT_EQ(m_account.service.documentTitle(QStringLiteral("document:alpha")),
               QStringLiteral("Renamed elsewhere"))
         << "the stored entry's old title did not overwrite the new one";
-    EXPECT_FALSE(record(QStringLiteral("document:alpha"))->isStarred());
+    EXPECT_TRUE(record(QStringLiteral("document:alpha"))->isStarred());
+    EXPECT_TRUE(record(QStringLiteral("document:beta"))->isStarred());
+    EXPECT_EQ(record(QStringLiteral("document:alpha"))->title(), QStringLiteral("Renamed elsewhere"));
 }
 
 TEST_F(CreateAndOrganiseTest, ViewedMarksStayLocalAndWritersCanInviteGoesToTheService)

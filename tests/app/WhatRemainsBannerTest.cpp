@@ -3,6 +3,7 @@
 #include "actions/GDataDocumentManager.h"
 #include "app/RealMainWindowController.h"
 #include "chrome/TQFilteringViewController.h"
+#include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQTableView.h"
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsCommands.h"
@@ -36,11 +37,14 @@
 #include <QJsonObject>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QXmlStreamReader>
 #include <functional>
 #include <iostream>
+#include <optional>
 
 namespace tavrel::test {
 namespace {
@@ -170,17 +174,6 @@ protected:
                 ++count;
         return count;
     }
-    // A synchronisation brings the store what changed at the service.
-    void synchronise()
-    {
-        bool done = false;
-        const auto connection = QObject::connect(currentSession(), &TQSession::synchronisationFinished,
-                                                 [&done](const Error&) { done = true; });
-        currentSession()->scheduleUpdateOperation(QStringLiteral("FastCoreDataUpdateOperation"), false,
-                                                  master());
-        EXPECT_TRUE(waitUntil([&] { return done; }, 20000));
-        QObject::disconnect(connection);
-    }
     // The documents' rows dragged within the list and dropped on the collection's row.
     void dropOnCollection(TQAllItemsController* list, const QStringList& documents, const QString& collection)
     {
@@ -209,6 +202,119 @@ protected:
     {
         return QRegularExpression::escape(resourceId) + QLatin1Char('$');
     }
+    // One entry of the document list's batches the program sent: what it asked of which document, with
+    // which entity tag (none for a query).
+    struct SentEntry
+    {
+        QString operation;
+        QString resourceId;
+        QString etag;
+    };
+    static QList<SentEntry> entriesOfBatch(const QByteArray& body)
+    {
+        static const QString atom = QStringLiteral("http://www.w3.org/2005/Atom");
+        static const QString gd = QStringLiteral("http://schemas.google.com/g/2005");
+        QList<SentEntry> found;
+        QXmlStreamReader xml(body);
+        SentEntry entry;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("entry")) {
+                entry = {};
+                entry.etag = xml.attributes().value(gd, QStringLiteral("etag")).toString();
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("id") &&
+                       xml.namespaceUri() == atom) {
+                entry.resourceId =
+                    QUrl::fromPercentEncoding(xml.readElementText().section(QLatin1Char('/'), -1).toUtf8());
+            } else if (xml.isStartElement() && xml.name() == QLatin1String("operation")) {
+                entry.operation = xml.attributes().value(QStringLiteral("type")).toString();
+            } else if (xml.isEndElement() && xml.name() == QLatin1String("entry")) {
+                found.append(entry);
+            }
+        }
+        return found;
+    }
+    static bool isListBatch(const localservice::JournalEntry& request)
+    {
+        static const QRegularExpression path(QStringLiteral("^/feeds/default/private/[^/]+/batch$"));
+        return request.method == QLatin1String("POST") && path.match(request.path).hasMatch();
+    }
+    // The entries of the document list's batches since the journal was last cleared, in order.
+    QList<SentEntry> listBatchEntries() const
+    {
+        QList<SentEntry> found;
+        for (const auto& request : m_account.service.journal())
+            if (isListBatch(request))
+                found += entriesOfBatch(request.body);
+        return found;
+    }
+    // The entries of a document among them, in order.
+    static QList<SentEntry> entriesOf(const QList<SentEntry>& entries, const QString& resourceId)
+    {
+        QList<SentEntry> found;
+        for (const SentEntry& entry : entries)
+            if (entry.resourceId == resourceId)
+                found.append(entry);
+        return found;
+    }
+    // A change never goes twice with the same entity tag: one the service refused would be refused again.
+    static void expectNoEntityTagSentTwice(const QList<SentEntry>& entries)
+    {
+        QSet<QString> seen;
+        for (const SentEntry& entry : entries) {
+            if (entry.operation == QLatin1String("query") || entry.etag.isEmpty())
+                continue;
+            const QString key = entry.resourceId + QLatin1Char(' ') + entry.etag;
+            EXPECT_FALSE(seen.contains(key)) << key.toStdString() << " sent twice";
+            seen.insert(key);
+        }
+    }
+    // The requests since the journal was cleared, for whoever reads the run: each with its status, the
+    // document list's batches with what each entry asked, of which document, with which entity tag.
+    QString describeSent() const
+    {
+        QStringList lines;
+        for (const auto& request : m_account.service.journal()) {
+            QString line = request.method + QLatin1Char(' ') + request.rawTarget + QLatin1Char(' ') +
+                           QString::number(request.status);
+            if (const QString ifMatch = request.headers.value(QStringLiteral("if-match")); !ifMatch.isEmpty())
+                line += QStringLiteral(" If-Match ") + ifMatch;
+            lines.append(line);
+            if (!isListBatch(request))
+                continue;
+            for (const SentEntry& entry : entriesOfBatch(request.body)) {
+                const QString title = m_account.service.document(entry.resourceId).title;
+                lines.append(QStringLiteral("  ") + entry.operation + QLatin1Char(' ') +
+                             (title.isEmpty() ? entry.resourceId : title) +
+                             (entry.etag.isEmpty() ? QString() : QStringLiteral(" gd:etag ") + entry.etag));
+            }
+        }
+        return lines.join(QStringLiteral("\n    "));
+    }
+    // The entity tag the program would send for the document: its stored entry's.
+    QString storedETag(const QString& resourceId) const
+    {
+        const auto document =
+            std::dynamic_pointer_cast<FileEntryAbstract>(record(resourceId).value<ManagedObjectPtr>());
+        const auto entry = document ? document->gdataEntry() : nullptr;
+        return entry ? entry->ETag() : QString();
+    }
+    // A click on the star of the document's row, where it is drawn.
+    void clickRowStar(const QString& resourceId)
+    {
+        TQAllItemsController* list = allItemsList();
+        ASSERT_NE(list, nullptr);
+        TQTableView* table = list->tableView();
+        const ManagedObjectPtr document = record(resourceId).value<ManagedObjectPtr>();
+        ASSERT_TRUE(waitUntil([&] { return list->rowOfRecord(document) >= 0; }, 10000));
+        const int row = list->rowOfRecord(document);
+        table->scrollTo(table->model()->index(row, 0));
+        auto* cell = dynamic_cast<TQBigDocumentTableCell*>(list->dataCellForRow(row));
+        ASSERT_NE(cell, nullptr);
+        const QRect star = cell->frameForStateCellInBounds(QRectF(table->rectOfRow(row))).toAlignedRect();
+        ASSERT_FALSE(star.isEmpty());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, star.center());
+    }
 };
 
 // Requests carried out in steps, each with one step failing. The banner names what failed, Try Again
@@ -217,6 +323,9 @@ protected:
 TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
 {
     Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    // Only the rows' own requests reach the service: no synchronisation reads what they changed.
+    Timing::Override active(QStringLiteral("activeAPPTimerInterval"), 3600000);
+    Timing::Override fast(QStringLiteral("fastUpdateInterval"), 3600000);
     localservice::LocalService& service = m_account.service;
     const auto add = [&service](const QString& title, const QString& kind = QStringLiteral("document"),
                                 const QString& parent = {}) {
@@ -324,6 +433,37 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
         fault.passFirst = 1;
         return fault;
     };
+    // The service holds the request after the first `passing` of its kind until the test clears it.
+    const auto heldAfter = [](int passing, const QString& pattern) {
+        localservice::Fault fault{localservice::Fault::Hang, QStringLiteral("POST"), pattern, 1};
+        fault.passFirst = passing;
+        return fault;
+    };
+    // The document changes elsewhere again while the program's request is held, then the request goes on.
+    const auto changeWhileHeld = [&service](const QString& id) {
+        ASSERT_TRUE(waitUntil([&] { return service.hangingRequests() == 1; }, 30000));
+        service.setDocumentContent(id, "changed again by someone else");
+        service.clearFaults();
+    };
+    const QString changedElsewhere = StringTable::text(QStringLiteral("ChangedElsewhereError"));
+    // The entity tag the service held for a document before Try Again.
+    QString current;
+    // Try Again read the document first, then sent its change once, with the tag it read, and nothing of
+    // the documents done before.
+    const auto expectReadThenSent = [&](const QString& id, const QString& operation,
+                                        const QStringList& done) {
+        const QList<SentEntry> entries = listBatchEntries();
+        const QList<SentEntry> named = entriesOf(entries, id);
+        ASSERT_GE(named.size(), 2);
+        EXPECT_EQ(named.at(0).operation, QStringLiteral("query"));
+        EXPECT_EQ(named.at(1).operation, operation);
+        EXPECT_EQ(named.at(1).etag, current);
+        // Then at most reading it back.
+        for (qsizetype i = 2; i < named.size(); ++i)
+            EXPECT_EQ(named.at(i).operation, QStringLiteral("query"));
+        for (const QString& other : done)
+            EXPECT_TRUE(entriesOf(entries, other).isEmpty());
+    };
     const QString shelfContents = QStringLiteral("^/feeds/default/private/full/") +
                                   QRegularExpression::escape(shelf) + QStringLiteral("/contents$");
     const TQACLEntry ivyWrites(TQACLEntry::User, TQACLEntry::Writer, ivy);
@@ -398,43 +538,46 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
              // behind), and once in the downloads the staged tree went.
              EXPECT_TRUE(waitUntil([] { return treesBelow(Paths::tempFolder()) == 0; }, 20000));
          }},
-        {"trash two, one changed elsewhere (412)",
-         [&] { service.setDocumentContent(tb, "changed by someone else"); },
+        // The star and the trash are read and sent once more by themselves: what fails is a second
+        // change elsewhere while the document was read. A delete for good is not sent again unasked.
+        {"trash two, one changed elsewhere, and again while it was read (412 twice)",
+         [&] {
+             service.setDocumentContent(tb, "changed by someone else");
+             service.addFault(heldAfter(2, batch));
+         },
          [&] {
              ask(DocumentActions::trash({}, records({ta, tb})));
+             changeWhileHeld(tb);
          },
          StringTable::format(QStringLiteral("FailedTrashDocuments"), item(QStringLiteral("Trash B"))) +
-             QStringLiteral(": ") + StringTable::text(QStringLiteral("SomeTrashError")),
+             QStringLiteral(": ") + changedElsewhere,
          [&] {
              EXPECT_TRUE(labelled(ta, QStringLiteral("trashed")));
              EXPECT_FALSE(labelled(tb, QStringLiteral("trashed")));
          },
-         [&] { synchronise(); },
-         [&] {
-             EXPECT_EQ(naming(QStringLiteral("POST"), ta), 0);
-             EXPECT_GE(naming(QStringLiteral("POST"), tb), 1);
-         },
+         [&] { current = service.document(tb).etag; },
+         [&] { expectReadThenSent(tb, QStringLiteral("delete"), {ta}); },
          [&] {
              EXPECT_TRUE(labelled(ta, QStringLiteral("trashed")));
              EXPECT_TRUE(labelled(tb, QStringLiteral("trashed")));
          }},
-        {"star two, one changed elsewhere (412)",
-         [&] { service.setDocumentContent(sb, "changed by someone else"); },
+        {"star two, one changed elsewhere, and again while it was read (412 twice)",
+         [&] {
+             service.setDocumentContent(sb, "changed by someone else");
+             service.addFault(heldAfter(2, batch));
+         },
          [&] {
              ask(DocumentActions::star({}, records({sa, sb}), true));
+             changeWhileHeld(sb);
          },
          StringTable::format(QStringLiteral("FailedStarDocuments"), item(QStringLiteral("Star B"))) +
-             QStringLiteral(": ") + someFetch,
+             QStringLiteral(": ") + changedElsewhere,
          [&] {
              EXPECT_TRUE(labelled(sa, QStringLiteral("starred")));
              EXPECT_FALSE(labelled(sb, QStringLiteral("starred")));
          },
-         [&] { synchronise(); },
-         [&] {
-             // The batch that stars, then the re-read: neither names the one starred before.
-             EXPECT_EQ(naming(QStringLiteral("POST"), sa), 0);
-             EXPECT_GE(naming(QStringLiteral("POST"), sb), 1);
-         },
+         [&] { current = service.document(sb).etag; },
+         [&] { expectReadThenSent(sb, QStringLiteral("update"), {sa}); },
          [&] {
              EXPECT_TRUE(labelled(sa, QStringLiteral("starred")));
              EXPECT_TRUE(labelled(sb, QStringLiteral("starred")));
@@ -445,16 +588,15 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
              ask(DocumentActions::deleteDocuments({}, records({da, db})));
          },
          StringTable::format(QStringLiteral("FailedDeleteDocuments"), item(QStringLiteral("Delete B"))) +
-             QStringLiteral(": ") + someFetch,
+             QStringLiteral(": ") + changedElsewhere,
          [&] {
              EXPECT_TRUE(service.documentTitle(da).isEmpty());
              EXPECT_FALSE(service.documentTitle(db).isEmpty());
+             // Not sent again unasked.
+             EXPECT_EQ(entriesOf(listBatchEntries(), db).size(), 1);
          },
-         [&] { synchronise(); },
-         [&] {
-             EXPECT_EQ(naming(QStringLiteral("POST"), da), 0);
-             EXPECT_GE(naming(QStringLiteral("POST"), db), 1);
-         },
+         [&] { current = service.document(db).etag; },
+         [&] { expectReadThenSent(db, QStringLiteral("delete"), {da}); },
          [&] {
              EXPECT_TRUE(service.documentTitle(da).isEmpty());
              EXPECT_TRUE(service.documentTitle(db).isEmpty());
@@ -744,6 +886,8 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
         const QString shown = banner->plainText();
         EXPECT_TRUE(shown.contains(retry)) << shown.toStdString();
         row.afterFailure();
+        QList<SentEntry> changes = listBatchEntries();
+        const QString firstSent = describeSent();
 
         service.clearFaults();
         row.mend();
@@ -758,15 +902,163 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
         // Nothing more failed.
         EXPECT_FALSE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
         // What the row did, for whoever reads the run.
-        QStringList requests;
-        for (const auto& entry : m_account.service.journal())
-            requests << entry.method + QLatin1Char(' ') + entry.path + QLatin1Char(' ') +
-                            QString::number(entry.status);
-        std::cout << row.name << "\n  said: " << shown.toStdString()
-                  << "\n  Try Again sent: " << requests.join(QStringLiteral(", ")).toStdString() << "\n"
+        std::cout << row.name << "\n  first sent:\n    " << firstSent.toStdString()
+                  << "\n  said: " << shown.toStdString() << "\n  Try Again sent:\n    "
+                  << describeSent().toStdString() << "\n"
                   << std::flush;
+        changes += listBatchEntries();
+        expectNoEntityTagSentTwice(changes);
         row.tryAgainSent();
         row.afterwards();
+    }
+}
+
+// The user's own marks on a document whose entity tag the program holds is stale, by a real change at
+// the service: changed elsewhere, an upload whose create the service's entry moved on from, a revision
+// whose read after it failed. The service refuses the first send; the program reads the document and
+// sends the mark once more by itself, with the tag it read, and nothing is said but that it is done.
+TEST_F(WhatRemainsBannerTest, AMarkRefusedAsChangedElsewhereIsReadAndSentOnceMoreByItself)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    Timing::Override active(QStringLiteral("activeAPPTimerInterval"), 3600000);
+    Timing::Override fast(QStringLiteral("fastUpdateInterval"), 3600000);
+    localservice::LocalService& service = m_account.service;
+    const QString ta = service.addDocument(QStringLiteral("Trash A")),
+                  tb = service.addDocument(QStringLiteral("Trash B"));
+    const QString sa = service.addDocument(QStringLiteral("Star A")),
+                  sb = service.addDocument(QStringLiteral("Star B"));
+    const QString alone = service.addDocument(QStringLiteral("qqstale.txt"), QStringLiteral("file"));
+    const QString revised = service.addDocument(QStringLiteral("Revised.txt"), QStringLiteral("file"));
+    for (const QString& id : {alone, revised})
+        service.setDocumentContent(id, "first words");
+
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQAllItemsController* list = allItemsList();
+    ASSERT_NE(list, nullptr);
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+    QDir().mkpath(Paths::downloadsFolder());
+    const auto writeFile = [this](const QString& name, const QByteArray& bytes) {
+        const QString path = QDir(home().path()).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    // Runs a request as the views do and waits for its answer; whether it failed.
+    const auto run = [&](const ActionRequest& request) {
+        auto answered = std::make_shared<std::optional<Error>>();
+        ActionRequests::execute(
+            request, Invocation::invocationWithFunction(QString(), [answered](Invocation& call) -> QVariant {
+                *answered = call.argument(Invocation::kFirstArgument + 1).value<Error>();
+                return {};
+            }));
+        EXPECT_TRUE(waitUntil([&] { return answered->has_value(); }, 30000));
+        return answered->has_value() && (*answered)->isNull();
+    };
+    const auto ask = [&](const ActionRequest& request) { EXPECT_TRUE(run(request)); };
+    // The document the mark is about, once what comes before it made its entity tag stale.
+    QString stale;
+
+    struct Mark
+    {
+        const char* name;
+        std::function<void()> before; // makes the program's entity tag of `stale` stale
+        std::function<void()> mark;   // the user's mark
+        std::function<bool()> done;   // the service's state once the mark stands
+        QString operation;            // what the batch asks of the document
+    };
+    const QList<Mark> marks{
+        {"trash two, one changed elsewhere",
+         [&] {
+             stale = tb;
+             service.setDocumentContent(tb, "changed by someone else");
+         },
+         [&] {
+             ask(DocumentActions::trash({}, records({ta, tb})));
+         },
+         [&] { return labelled(ta, QStringLiteral("trashed")) && labelled(tb, QStringLiteral("trashed")); },
+         QStringLiteral("delete")},
+        {"star two, one changed elsewhere",
+         [&] {
+             stale = sb;
+             service.setDocumentContent(sb, "changed by someone else");
+         },
+         [&] {
+             ask(DocumentActions::star({}, records({sa, sb}), true));
+         },
+         [&] { return labelled(sa, QStringLiteral("starred")) && labelled(sb, QStringLiteral("starred")); },
+         QStringLiteral("update")},
+        {"star one by its row's star, right after a change elsewhere",
+         [&] {
+             stale = alone;
+             service.setDocumentContent(alone, "changed by someone else");
+         },
+         [&] { clickRowStar(alone); }, [&] { return labelled(alone, QStringLiteral("starred")); },
+         QStringLiteral("update")},
+        {"upload, then star by its row's star (the created entry moved on)",
+         [&] {
+             service.setETagMovesAfterCreate(true);
+             DocumentActions::Upload upload;
+             upload.files = {QUrl::fromLocalFile(writeFile(QStringLiteral("Uploaded.txt"), "new words"))};
+             ask(DocumentActions::uploadFiles({}, upload));
+             service.setETagMovesAfterCreate(false);
+             for (const QString& id : service.documentIds())
+                 if (service.documentTitle(id) == QLatin1String("Uploaded.txt"))
+                     stale = id;
+         },
+         [&] { clickRowStar(stale); }, [&] { return labelled(stale, QStringLiteral("starred")); },
+         QStringLiteral("update")},
+        {"a revision whose read after it failed, then star by its row's star",
+         [&] {
+             stale = revised;
+             service.addFault(
+                 {localservice::Fault::Status, QStringLiteral("GET"), exact(revised), 100000, 500});
+             ask(DocumentActions::uploadRevision({}, record(revised).value<ManagedObjectPtr>(),
+                                                 writeFile(QStringLiteral("Revised.txt"), "second words")));
+             service.clearFaults();
+             EXPECT_EQ(service.document(revised).content, QByteArray("second words"));
+         },
+         [&] { clickRowStar(revised); }, [&] { return labelled(revised, QStringLiteral("starred")); },
+         QStringLiteral("update")},
+    };
+    for (const Mark& row : marks) {
+        SCOPED_TRACE(row.name);
+        stale.clear();
+        row.before();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(stale.isEmpty());
+        // The staleness is real: the program holds a tag the service no longer has.
+        const QString held = storedETag(stale);
+        const QString now = service.document(stale).etag;
+        ASSERT_FALSE(held.isEmpty());
+        ASSERT_NE(held, now);
+        banner->hideNotificationArea();
+        banner->setMessage(QStringLiteral("waiting"));
+        service.clearJournal();
+
+        row.mark();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(waitUntil(
+            [&] { return row.done() && !TQProgressManager::progressManager()->hasActivity(); }, 30000));
+        // Said as done: no failure, nothing to try again.
+        EXPECT_FALSE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+        // Refused once with the tag the program held, then read, then sent with the tag read.
+        const QList<SentEntry> entries = entriesOf(listBatchEntries(), stale);
+        ASSERT_GE(entries.size(), 3);
+        EXPECT_EQ(entries.at(0).operation, row.operation);
+        EXPECT_EQ(entries.at(0).etag, held);
+        EXPECT_EQ(entries.at(1).operation, QStringLiteral("query"));
+        EXPECT_EQ(entries.at(2).operation, row.operation);
+        EXPECT_EQ(entries.at(2).etag, now);
+        expectNoEntityTagSentTwice(listBatchEntries());
+        std::cout << row.name << "\n  held " << held.toStdString() << ", the service " << now.toStdString()
+                  << "\n  sent:\n    " << describeSent().toStdString()
+                  << "\n  said: " << banner->plainText().toStdString() << "\n"
+                  << std::flush;
     }
 }
 

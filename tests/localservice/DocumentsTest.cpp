@@ -1,4 +1,5 @@
 #include "LocalServiceFixture.h"
+#include "ServiceConsole.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -477,6 +478,125 @@ TEST_F(DocumentsTest, ARuleMadeAgainNeverTakesTheEtagOfTheOneBefore)
                   412);
         EXPECT_EQ(send("DELETE", rule, {}, {{"If-Match", before}})->status, 412);
         EXPECT_EQ(send("PUT", rule, person("reader"), {{"If-Match", now}})->status, 200) << "the rule's own";
+    }
+}
+
+// As the recorded creates mostly were: under the switch, whatever way a document is made, a later read
+// shows an ETag other than the one the create answered, and a write with the create's is refused as
+// stale. Without it, the create's ETag holds. The switch is set by the service's method, its console
+// and a seed's options.
+TEST_F(DocumentsTest, UnderTheSwitchACreatedEntryMovesOnOnceItsCreateWasAnswered)
+{
+    localservice::ServiceConsole console(m_service);
+    const QString source = ownedDocumentIds().constFirst();
+    const std::string list = "/feeds/default/private/full";
+    // A create's answer: the new document and the ETag it was answered with.
+    struct Made
+    {
+        QString rid;
+        std::string etag;
+    };
+    const auto single = [&](const httplib::Result& r) {
+        EXPECT_TRUE(r && r->status == 201) << (r ? r->body : std::string());
+        if (!r)
+            return Made{};
+        // What a client keeps of the answer: its entry.
+        auto doc = parse(r->body);
+        return Made{QString::fromUtf8(doc.child("entry").child_value("gd:resourceId")),
+                    doc.child("entry").attribute("gd:etag").as_string()};
+    };
+    struct Way
+    {
+        const char* name;
+        std::function<Made()> create;
+    };
+    const std::vector<Way> ways = {
+        {"create an entry", [&] { return single(send("POST", list, entryXml(QStringLiteral("New"), ""))); }},
+        {"copy",
+         [&] {
+             return single(send("POST", list,
+                                "<entry xmlns='http://www.w3.org/2005/Atom'><id>" +
+                                    QUrl::toPercentEncoding(source).toStdString() + "</id></entry>"));
+         }},
+        {"upload in one chunk",
+         [&] {
+             auto session =
+                 send("POST", "/feeds/upload/create-session/default/private/full?convert=false", {},
+                      {{"X-Upload-Content-Type", "text/plain"},
+                       {"X-Upload-Content-Length", "3"},
+                       {"Slug", "abc.txt"}});
+             EXPECT_TRUE(session && session->status == 200);
+             if (!session)
+                 return Made{};
+             return single(send("PUT", local(session->get_header_value("Location")), "abc",
+                                {{"Content-Range", "bytes 0-2/3"}}, "text/plain"));
+         }},
+        {"empty upload",
+         [&] {
+             return single(send("POST", "/feeds/upload/create-session/default/private/full?convert=false", {},
+                                {{"X-Upload-Content-Type", "text/plain"},
+                                 {"X-Upload-Content-Length", "0"},
+                                 {"Slug", "empty.txt"}}));
+         }},
+        {"batch insert",
+         [&] {
+             auto r = send("POST", list + "/batch",
+                           "<feed xmlns='http://www.w3.org/2005/Atom' "
+                           "xmlns:batch='http://schemas.google.com/gdata/batch'><entry><title>In</title>"
+                           "<category scheme='http://schemas.google.com/g/2005#kind' "
+                           "term='http://schemas.google.com/docs/2007#document'/><batch:id>i</batch:id>"
+                           "<batch:operation type='insert'/></entry></feed>");
+             EXPECT_TRUE(r && r->status == 200);
+             if (!r)
+                 return Made{};
+             auto doc = parse(r->body);
+             pugi::xml_node entry = doc.child("feed").child("entry");
+             EXPECT_EQ(entry.child("batch:status").attribute("code").as_int(), 201);
+             return Made{QString::fromUtf8(entry.child_value("gd:resourceId")),
+                         entry.attribute("gd:etag").as_string()};
+         }},
+    };
+    const auto withOption = [&](bool moves) {
+        QJsonObject seed = QJsonDocument::fromJson(m_service.exportSeed()).object();
+        seed.insert(QStringLiteral("options"), QJsonObject{{QStringLiteral("etagMovesAfterCreate"), moves}});
+        QString error;
+        ASSERT_TRUE(m_service.loadSeed(QJsonDocument(seed).toJson(), &error)) << error.toStdString();
+    };
+    struct Setting
+    {
+        const char* name;
+        std::function<void()> set;
+        bool moves;
+    };
+    const std::vector<Setting> settings = {
+        {"as started", [] {}, false},
+        {"the service's method", [&] { m_service.setETagMovesAfterCreate(true); }, true},
+        {"the console, off", [&] { EXPECT_EQ(console.answer("etag-moves-after-create off"), "ok\n.\n"); },
+         false},
+        {"the console, on", [&] { EXPECT_EQ(console.answer("etag-moves-after-create on"), "ok\n.\n"); },
+         true},
+        {"a seed without options keeps it", [&] { ASSERT_TRUE(m_service.loadSeed(m_service.exportSeed())); },
+         true},
+        {"a seed's options, off", [&] { withOption(false); }, false},
+        {"a seed's options, on", [&] { withOption(true); }, true},
+    };
+    for (const Setting& setting : settings) {
+        setting.set();
+        EXPECT_EQ(m_service.exportSeed().contains("etagMovesAfterCreate"), setting.moves) << setting.name;
+        for (const Way& way : ways) {
+            SCOPED_TRACE(std::string(setting.name) + ", " + way.name);
+            const Made made = way.create();
+            ASSERT_FALSE(made.rid.isEmpty());
+            ASSERT_FALSE(made.etag.empty());
+            const std::string read = etagOf(made.rid);
+            EXPECT_EQ(read != made.etag, setting.moves) << made.etag << " then " << read;
+            // The read does not move it again: what was read can be written.
+            EXPECT_EQ(etagOf(made.rid), read);
+            auto write = send("PUT", entryPath(made.rid), entryXml(QStringLiteral("Renamed"), ""),
+                              {{"If-Match", made.etag}});
+            ASSERT_TRUE(write);
+            EXPECT_EQ(write->status, setting.moves ? 412 : 200) << write->body;
+        }
     }
 }
 

@@ -35,6 +35,12 @@ TEST_F(ServiceConsoleTest, CommandsChangeTheAccountOrAnswerAnErrorAndChangeNothi
         {QStringLiteral("rename %1").arg(first), "error: unknown command rename", false},
         {QStringLiteral("share %1 ann@example.org").arg(first), "error: unknown command share", false},
         {QStringLiteral("add"), "error: unknown command add", false},
+        // How the service answers creates: no change of the account.
+        {QStringLiteral("etag-moves-after-create on"), "ok", false},
+        {QStringLiteral("etag-moves-after-create off"), "ok", false},
+        {QStringLiteral("etag-moves-after-create"), "error: unknown command etag-moves-after-create", false},
+        {QStringLiteral("etag-moves-after-create sometimes"),
+         "error: unknown command etag-moves-after-create", false},
         {QStringLiteral("explode"), "error: unknown command explode", false},
         {QString(), "error: unknown command ", false},
     };

@@ -147,6 +147,12 @@ void LocalService::setUploadSessionLifetime(qint64 milliseconds)
     d->transfers.setSessionLifetime(milliseconds);
 }
 
+void LocalService::setETagMovesAfterCreate(bool moves)
+{
+    std::lock_guard lock(d->mutex);
+    d->state.etagMovesAfterCreate = moves;
+}
+
 int LocalService::openUploadSessions() const
 {
     std::lock_guard lock(d->mutex);
@@ -428,7 +434,8 @@ DocumentSnapshot LocalService::document(const QString& resourceId) const
     const State::Doc* doc = d->state.doc(resourceId);
     if (!doc)
         return {};
-    return {doc->rid, doc->kind, doc->title, doc->mime, doc->parents, doc->content, doc->revisions};
+    return {doc->rid,     doc->kind,    doc->title,     doc->mime,
+            doc->parents, doc->content, doc->revisions, d->state.docEtag(*doc)};
 }
 
 bool LocalService::loadSeed(const QByteArray& json, QString* error)

@@ -87,6 +87,7 @@ struct DocumentSnapshot
     QStringList parents; // folder resource ids
     QByteArray content;
     int revisions = 0;
+    QString etag; // the one a read answers now
 };
 
 // Size of a generated account.
@@ -149,6 +150,12 @@ public:
     void setUploadBytesPerAccount(qint64 bytes);
     qint64 uploadBytesHeld() const;
     QString uploadStorageFolder() const;
+
+    // Off unless set (or a seed's "options" say so): every document a request makes (a create, an
+    // upload, a copy, a batch insert) gets a new ETag once the request is answered, as the real service's
+    // new entries mostly do: a later read shows an ETag other than the one the create answered, and a
+    // write with the create's is refused as stale (412).
+    void setETagMovesAfterCreate(bool moves);
 
     // Faults and the journal.
     void addFault(const Fault& fault);

@@ -399,7 +399,10 @@ Response LocalService::Impl::dispatch(Request& r, bool* unauthorised)
     }
     if (!route)
         return Response::text(404, "Not Found");
-    return route->handler(r);
+    const qint64 firstNew = state.nextDocSeq;
+    Response out = route->handler(r);
+    state.moveOnCreatedSince(firstNew);
+    return out;
 }
 
 } // namespace tavrel::localservice

@@ -171,6 +171,10 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
     }
 
     state.clear();
+    // How the service answers, beside the account: set by the seed that names it.
+    const QJsonObject options = root.value(QStringLiteral("options")).toObject();
+    if (options.contains(QStringLiteral("etagMovesAfterCreate")))
+        state.etagMovesAfterCreate = options.value(QStringLiteral("etagMovesAfterCreate")).toBool();
     const QJsonObject owner = root.value(QStringLiteral("owner")).toObject();
     state.ownerEmail = owner.value(QStringLiteral("email")).toString(QStringLiteral("demo@tavrel.test"));
     state.ownerName = owner.value(QStringLiteral("name")).toString(QStringLiteral("Demo User"));
@@ -566,6 +570,8 @@ QByteArray LocalServiceSeed::exportJson(const LocalServiceState& state)
         contacts.append(o);
     }
     root.insert(QStringLiteral("contacts"), contacts);
+    if (state.etagMovesAfterCreate)
+        root.insert(QStringLiteral("options"), QJsonObject{{QStringLiteral("etagMovesAfterCreate"), true}});
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -81,20 +81,27 @@ QDateTime LocalServiceState::now()
 
 QString LocalServiceState::newLocalId(const QString& kind)
 {
-    const quint64 n = ++idCounter;
-    const QString counter = QString::number(n, 36);
-    const bool native = isNative(kind);
-    // Native documents look like "1…", uploaded files and folders like "0B…", as on the real service.
-    QString id = native ? QStringLiteral("1") : QStringLiteral("0B");
-    id += code(mix(n ^ idSalt), 24 - counter.size());
-    id += counter;
+    // The counter starts again with each seed, whose documents may hold the ids it made before.
+    QString id;
+    do {
+        const quint64 n = ++idCounter;
+        const QString counter = QString::number(n, 36);
+        // Native documents look like "1…", uploaded files and folders like "0B…", as on the real service.
+        id = isNative(kind) ? QStringLiteral("1") : QStringLiteral("0B");
+        id += code(mix(n ^ idSalt), 24 - counter.size());
+        id += counter;
+    } while (docLocal.contains(id));
     return id;
 }
 
 QString LocalServiceState::newContactId()
 {
-    const quint64 n = ++idCounter;
-    return QString::number(mix(n ^ idSalt ^ 0x5555ULL) | (1ULL << 60), 16).right(16);
+    QString id;
+    do {
+        const quint64 n = ++idCounter;
+        id = QString::number(mix(n ^ idSalt ^ 0x5555ULL) | (1ULL << 60), 16).right(16);
+    } while (contactSeq.contains(id));
+    return id;
 }
 
 QString LocalServiceState::etag(const QString& key, quint64 version, bool weak) const
@@ -197,6 +204,14 @@ void LocalServiceState::touch(Doc& d, bool modified)
     d.changestamp = ++changestamp;
     // A document the account left stays removed from its changes, whatever its owner does with it.
     changes[d.changestamp] = ChangeRecord{d.rid, d.kind, d.title, d.left, t};
+}
+
+void LocalServiceState::moveOnCreatedSince(qint64 firstSeq)
+{
+    if (!etagMovesAfterCreate)
+        return;
+    for (auto it = docs.lower_bound(firstSeq); it != docs.end(); ++it)
+        touch(it->second, false);
 }
 
 void LocalServiceState::leaveDoc(Doc& d, const QString& account)

@@ -127,6 +127,10 @@ public:
     qint64 nextContactSeq = 1;
     quint64 contactsVersion = 1;
 
+    // The documents a request made get a new ETag once it is answered
+    // (LocalService::setETagMovesAfterCreate).
+    bool etagMovesAfterCreate = false;
+
     quint64 aclSerial = 0; // the last rule made; never reset, so no ETag comes back
     quint64 idCounter = 0;
     quint64 idSalt = 0x9e3779b97f4a7c15ULL;
@@ -146,6 +150,9 @@ public:
     Doc& insertDoc(Doc doc); // assigns seq and a changestamp
     // Records a change of the document: new ETag, times, changestamp.
     void touch(Doc& doc, bool modified = true);
+    // Under etagMovesAfterCreate, the documents made since `firstSeq` (nextDocSeq before a request) move
+    // on to a new ETag, as after the service's own work on a new entry: no edit of the document.
+    void moveOnCreatedSince(qint64 firstSeq);
     void removeDoc(const QString& rid); // permanent: leaves a removed change
     // `account` removes a document it does not own from its list: its own rules go; for the
     // account the service holds, the document leaves its lists as a removed change.

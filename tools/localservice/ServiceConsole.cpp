@@ -61,6 +61,10 @@ QByteArray ServiceConsole::answer(const QByteArray& command)
         return done(m_service.trashDocument(words.first()));
     } else if (verb == "delete" && words.size() == 1) {
         return done(m_service.deleteDocument(words.first()));
+    } else if (verb == "etag-moves-after-create" && words.size() == 1 &&
+               (words.first() == QLatin1String("on") || words.first() == QLatin1String("off"))) {
+        m_service.setETagMovesAfterCreate(words.first() == QLatin1String("on"));
+        return done(true);
     } else if (verb == "hang" && words.size() == 1) {
         Fault fault;
         fault.kind = Fault::Hang;

@@ -15,6 +15,7 @@ class LocalService;
 //   document ID                            its title, then its parent folders, a line each
 //   add TITLE | rename ID TITLE | trash ID | delete ID | share ID ADDRESS ROLE
 //                                          changes "by someone else", as LocalService makes them
+//   etag-moves-after-create on|off         whether what a request makes gets a new ETag once answered
 //   hang PATTERN | clear-faults            hold every request whose path matches until cleared
 //   revoke-tokens                          every token stops working; refreshes get "invalid_grant"
 // An unknown or malformed command answers "error ..." and changes nothing.

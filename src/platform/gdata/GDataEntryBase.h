@@ -70,6 +70,13 @@ class GDataEntryBase : public GDataObject
     void setBatchOperation(const QString& type) { setChildAttribute("batch:operation", type, "type"); }
     std::optional<GDataBatchStatus> batchStatus() const;
     std::optional<GDataBatchInterrupted> batchInterrupted() const;
+    // Takes away what a batch's answer added to the entry (its status, an interruption): an entry read
+    // in a batch goes out again without them.
+    void removeBatchAnswer()
+    {
+        removeChildElements("batch:status");
+        removeChildElements("batch:interrupted");
+    }
 
     // Upload data: bytes or a readable device (such as an open QFile), the MIME type and the slug (the file
     // name the service keeps). An entry with upload data is sent through the resumable upload protocol.
