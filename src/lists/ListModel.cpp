@@ -13,6 +13,7 @@
 #include "platform/store/PredicateNode.h"
 #include "platform/store/RelationshipDescription.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <algorithm>
@@ -76,6 +77,7 @@ void ListModel::setSearchString(const QString& searchString)
     if (!m_automaticallyPreparesContent)
         return;
     const AskedArrangement asked(m_askedArrangements);
+    const auto shown = qScopeGuard([this] { emit arrangedAsAsked(); });
     // Only the text changed: the fetch without it is filtered in memory, fetched anew when stale (a
     // cleared search without one is an ordinary fetch).
     if (!m_search->isValid())
@@ -345,8 +347,11 @@ void ListModel::rearrangeObjects()
 
 void ListModel::rearrangeAsAsked()
 {
-    const AskedArrangement asked(m_askedArrangements);
-    rearrangeObjects();
+    {
+        const AskedArrangement asked(m_askedArrangements);
+        rearrangeObjects();
+    }
+    emit arrangedAsAsked();
 }
 
 bool ListModel::isRemovedRow(int row) const

@@ -174,6 +174,9 @@ signals:
     void arrangedObjectsChanged();
     // The rows were held in an order that is not their own (see setRowHold).
     void heldOrderKept();
+    // The rows of a filter, search or order the list asked for are in place (changed or not): a view
+    // shows them from the first row on, while a change of the store or a refresh keeps its place.
+    void arrangedAsAsked();
 
 protected:
     // The values a subclass reads with the ids of every fetch (none in the base).
