@@ -3,16 +3,16 @@
 // written first, by a child process, so that the time and the peak memory are the list's alone. Then:
 // the time from opening the store to the first rows painted, and on to every row read; the paint after
 // each page of scrolling (median of 200 pages); each character after the first of a 10-character search
-// in the first order (median; the first, on stderr, may wait for the titles still being read);
-// switching the grouping from date to owner; the peak memory, and the memory the list holds per row
-// once shown and searched. An absolute time does not hold from machine to machine, so each time is also
-// printed as a ratio ("_per_base") to a baseline measured in the same run: one indexed query of a
-// screen's rows, as the list reads its first screen, and one paint of those rows (the medians of 21).
-// Then, in a process of its own, the lists embedded in other views (a
-// collection's contents, a person's page, a document's collections tab; see EmbeddedListsBench.h),
-// unless BENCH_EMBEDDED is 0. Figures on stdout, details on stderr. BENCH_KEEP keeps the home folder,
-// BENCH_HOME reuses a kept one (to profile the list alone); `bench_ui --embedded-lists` with BENCH_HOME
-// runs the embedded lists alone.
+// in the first order (median); switching the grouping from date to owner; the first character of the
+// search in each grouping (by date, typed once the list is read and the work its paints started is
+// done; by owner, typed right after the regrouping), also as a ratio to the baseline's query; the peak
+// memory, and the memory the list holds per row once shown and searched. An absolute time does not hold from
+// machine to machine, so each time is also printed as a ratio ("_per_base") to a baseline measured in the
+// same run: one indexed query of a screen's rows, as the list reads its first screen, and one paint of those
+// rows (the medians of 21). Then, in a process of its own, the lists embedded in other views (a collection's
+// contents, a person's page, a document's collections tab; see EmbeddedListsBench.h), unless BENCH_EMBEDDED
+// is 0. Figures on stdout, details on stderr. BENCH_KEEP keeps the home folder, BENCH_HOME reuses a kept one
+// (to profile the list alone); `bench_ui --embedded-lists` with BENCH_HOME runs the embedded lists alone.
 #include "EmbeddedListsBench.h"
 #include "UiBenchStore.h"
 #include "accounts/TQAccount.h"
@@ -24,8 +24,10 @@
 #include "lists/TQTableViewController.h"
 #include "lists/TQTimeGroupedFilesController.h"
 #include "model/TQPlaces.h"
+#include "pipeline/TQQueueManager.h"
 #include "platform/gdata/OAuth2Authentication.h"
 #include "platform/gdata/OAuth2Configuration.h"
+#include "platform/runtime/OperationQueue.h"
 #include "platform/system/Paths.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UiPlatform.h"
@@ -126,6 +128,21 @@ bool runEmbeddedListsInChild()
         return false;
     }
     return true;
+}
+
+// Lets the work that painting rows started (pictures, cached files) end, and its answers reach the
+// list, so that a keystroke timed next is timed alone.
+void settle(TQSession* session)
+{
+    const TQQueueManager* queues = session->queueManager();
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    } while ((queues->lightQueue()->operationCount() > 0 || queues->heavyQueue()->operationCount() > 0) &&
+             waited.elapsed() < 30000);
+    QCoreApplication::processEvents();
 }
 
 // Paints the rows now, as the window would after the change (offscreen, into the widget's backing).
@@ -256,9 +273,14 @@ int main(int argc, char** argv)
     }
     std::fprintf(stderr, "scrolled to %d of %d\n", bar->value(), bar->maximum());
 
-    // A search typed one character at a time, then cleared; the median of the characters after the
-    // first (the first is printed on its own).
+    // A search typed one character at a time, then cleared: the first character, and the median of
+    // those after it.
     const QString typed = QStringLiteral("report 123");
+    struct Typed
+    {
+        double first = 0;
+        double later = 0;
+    };
     const auto typeSearch = [&] {
         QList<double> keystrokes;
         double first = 0;
@@ -277,16 +299,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%d rows for \"%s\"\n", list->dataProvider()->count(), qPrintable(typed));
         view->setSearchString(QString());
         waitForList(list);
-        return median(keystrokes);
+        return Typed{first, median(keystrokes)};
     };
     // In the list's first order (by date), as the window opens.
-    const double keystroke = typeSearch();
+    settle(session.get());
+    const Typed typedByTime = typeSearch();
+    const double keystroke = typedByTime.later;
     // What the list holds for its rows, their order, groups and search, over what the process held
     // before it (the store's page cache included).
     const double bytesPerRow = listed > 0 ? (bench::rssKb() - rssBeforeList) * 1024.0 / listed : 0;
 
     // Date groups to owner groups (the owner key of the sort menu).
     bar->setValue(0);
+    paint(list);
+    settle(session.get());
     QAction* byOwner = nullptr;
     for (QAction* entry : view->sortControl()->menu()->actions())
         if (entry->text() == StringTable::text(QStringLiteral("SortOwner")))
@@ -302,7 +328,9 @@ int main(int argc, char** argv)
     const double regroup = timer.nsecsElapsed() / 1e6;
     std::fprintf(stderr, "%lld owner groups\n", qint64(list->groupedProvider()->groups().size()));
 
-    std::fprintf(stderr, "by owner, a keystroke: %.1f ms\n", typeSearch());
+    // Typed right after the regrouping, as a user who groups then searches does.
+    const Typed typedByOwner = typeSearch();
+    std::fprintf(stderr, "by owner, a keystroke: %.1f ms\n", typedByOwner.later);
 
     std::printf("documents: %d\n", listed);
     std::printf("open_to_first_paint_ms: %.1f\n", firstPaint);
@@ -310,6 +338,9 @@ int main(int argc, char** argv)
     std::printf("scroll_page_ms: %.2f\n", median(pages));
     std::printf("regroup_ms: %.1f\n", regroup);
     std::printf("filter_keystroke_ms: %.1f\n", keystroke);
+    std::printf("first_keystroke_by_time_ms: %.1f\n", typedByTime.first);
+    std::printf("first_keystroke_by_owner_ms: %.1f\n", typedByOwner.first);
+    std::printf("filter_keystroke_by_owner_ms: %.1f\n", typedByOwner.later);
     std::printf("peak_rss_mb: %.1f\n", bench::peakRssMb());
     std::printf("list_bytes_per_row: %.0f\n", bytesPerRow);
     std::printf("base_query_ms: %.2f\n", baseQuery);
@@ -319,6 +350,9 @@ int main(int argc, char** argv)
     std::printf("scroll_page_per_base: %.2f\n", median(pages) / base);
     std::printf("regroup_per_base: %.1f\n", regroup / base);
     std::printf("filter_keystroke_per_base: %.1f\n", keystroke / base);
+    // The first character against the one indexed query of a screen's rows.
+    std::printf("first_keystroke_by_time_per_base_query: %.1f\n", typedByTime.first / baseQuery);
+    std::printf("first_keystroke_by_owner_per_base_query: %.1f\n", typedByOwner.first / baseQuery);
     std::fflush(stdout);
 
     view.reset();

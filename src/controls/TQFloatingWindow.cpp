@@ -460,33 +460,54 @@ void TQFloatingWindow::attachToWindow(QWidget* parent, const QPoint& point)
 
 QPoint TQFloatingWindow::originKeptOnScreen(const QPoint& origin, const QPoint& screenPoint)
 {
-    if (m_frameView->pointerPosition() != TQFloatingWindowFrameView::PointerBottom)
-        return origin;
-    // What the last opening moved is put back.
+    using Frame = TQFloatingWindowFrameView;
+    // What the last opening changed to fit is put back.
     m_frameView->setPointerXOffset(0);
     if (m_arrowHiddenToFit) {
         m_arrowHiddenToFit = false;
         m_frameView->setShouldHidePointer(false);
     }
+    if (m_arrowFlippedToFit) {
+        m_arrowFlippedToFit = false;
+        m_frameView->setPointerPosition(-m_frameView->pointerPosition());
+        updateLayout();
+    }
     const QScreen* screen = QGuiApplication::screenAt(screenPoint);
     const QRect available =
         screen ? screen->availableGeometry() : FloatingWindows::availableGeometry(parentWidget());
-    if (available.isEmpty())
+    // The whole window, its shadow too (drawn opaque where nothing composites windows), stays there.
+    const QRect area = available.adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
+    if (area.isEmpty())
         return origin;
     const QSize size = frame().size();
     QRect placed(origin, size);
-    placed.moveLeft(qMax(available.left(), qMin(placed.left(), available.right() + 1 - size.width())));
-    bool pointsThere = true;
-    if (placed.top() < available.top()) {
-        placed.moveTop(available.top());
-        pointsThere = false;
+    const int side = m_frameView->pointerPosition();
+    // A side arrow changes sides when the window would pass the edge it opens towards and fits on
+    // the point's other side; the bottom arrow has no mirror image.
+    if ((side == Frame::PointerLeft && placed.right() > area.right() &&
+         screenPoint.x() - size.width() >= area.left()) ||
+        (side == Frame::PointerRight && placed.left() < area.left() &&
+         screenPoint.x() + size.width() - 1 <= area.right())) {
+        m_arrowFlippedToFit = true;
+        m_frameView->setPointerPosition(-side);
+        updateLayout();
+        placed.moveTo(frameOriginForPoint(screenPoint, false));
     }
-    const qreal offset = screenPoint.x() - (placed.left() + size.width() * 0.5);
-    if (std::fabs(offset) > m_frameView->maximumPointerXOffset(size.width()))
-        pointsThere = false;
-    if (pointsThere) {
-        m_frameView->setPointerXOffset(offset);
-    } else if (!m_frameView->shouldHidePointer()) {
+    const QPoint wanted = placed.topLeft();
+    placed.moveLeft(qMax(area.left(), qMin(placed.left(), area.right() + 1 - size.width())));
+    placed.moveTop(qMax(area.top(), qMin(placed.top(), area.bottom() + 1 - size.height())));
+    // Does the arrow still point at the point? A bottom arrow moves along its edge as far as it can; a
+    // side arrow's tip stays where it is on its edge; a window without an arrow stands anywhere.
+    bool pointsThere = placed.topLeft() == wanted;
+    if (m_frameView->pointerPosition() == Frame::PointerBottom) {
+        const qreal offset = screenPoint.x() - (placed.left() + size.width() * 0.5);
+        pointsThere = placed.top() == wanted.y() &&
+                      std::fabs(offset) <= m_frameView->maximumPointerXOffset(size.width());
+        if (pointsThere)
+            m_frameView->setPointerXOffset(offset);
+    }
+    if (!pointsThere && m_frameView->pointerPosition() != Frame::PointerNone &&
+        !m_frameView->shouldHidePointer()) {
         m_arrowHiddenToFit = true;
         m_frameView->setShouldHidePointer(true);
     }

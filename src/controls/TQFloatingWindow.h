@@ -147,9 +147,10 @@ public:
     // Places the window so that its arrow's tip lies on the point (in the parent's coordinates, or on
     // the screen without a parent), shows it and gives it the keyboard. With a parent and an arrow
     // that is not persistent, the first move, resize or minimising of the parent, or a
-    // "QuickShareDialogShouldDetach", hides the arrow for good. A window whose arrow is at the bottom
-    // stays whole on the screen of the point: beside an edge it moves along, its arrow still on the
-    // point; with no room above the point it stands free, without its arrow, where it fits.
+    // "QuickShareDialogShouldDetach", hides the arrow for good. The window, its shadow too, stays whole
+    // in the available area of the point's screen (originKeptOnScreen): beside an edge a side arrow
+    // changes sides, a bottom arrow moves along, still on the point; where it cannot point there it
+    // stands without its arrow where it fits.
     void attachToWindow(QWidget* parent, const QPoint& point);
     // The point to attach at so that the window stays on the parent's screen: below the visible area
     // it stands free 2 points above the bottom; beyond the right edge its side arrow changes sides and
@@ -186,7 +187,10 @@ protected:
 
 private:
     void prepareWindow(QWidget* parent);
-    // The frame's top left for the bottom arrow's tip on a point of the screen, moved onto the screen.
+    // The frame's top left for the arrow's tip on a point of the screen, moved so that the whole window
+    // lies in the available area of the point's screen: a side arrow changes sides where the window fits
+    // on the point's other side, the bottom arrow moves along its edge, and an arrow that can no longer
+    // point at the point is hidden until the next opening.
     QPoint originKeptOnScreen(const QPoint& origin, const QPoint& screenPoint);
     void observeParent(QWidget* parentWindow);
     void stopObservingParent();
@@ -221,6 +225,8 @@ private:
     QPoint m_placedAt;
     // The arrow was hidden for the window to fit on the screen, not for good.
     bool m_arrowHiddenToFit = false;
+    // The side arrow was changed to the other side for the window to fit, not for good.
+    bool m_arrowFlippedToFit = false;
     bool m_dragging = false;
     bool m_closesOnClickOutside = false;
     bool m_followingClicks = false;

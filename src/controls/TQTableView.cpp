@@ -128,8 +128,14 @@ void TQTableView::noteHeightOfRows(const QList<int>& rows)
 void TQTableView::noteHeightOfAllRows()
 {
     const int count = model() ? model()->rowCount() : 0;
+    // A header that may draw works out the place of every row again for each size it is told (a long
+    // list grouped by owner has hundreds of group rows): told them all quietly, it works them out once.
+    QHeaderView* header = verticalHeader();
+    const bool updates = header->updatesEnabled();
+    header->setUpdatesEnabled(false);
     for (int row = 0; row < count; ++row)
         noteHeightOfRow(row);
+    header->setUpdatesEnabled(updates);
 }
 
 void TQTableView::noteHeightOfRow(int row)

@@ -130,7 +130,7 @@ bool ListFetches::adoptFirstRows(const ListFetch& fetch)
         fetch.origin().requestChanges != m_requestChanges || fetch.columns() != m_list.fetchColumns() ||
         !m_list.firstRowsKeepTheirPlaces())
         return false;
-    m_list.applyIDs(m_list.arrangeFetchedRows(fetch.ids(), fetch.values()));
+    m_list.applyIDs(m_list.arrangeRows(fetch.ids(), fetch.values()));
     return true;
 }
 
@@ -142,7 +142,7 @@ bool ListFetches::adoptFetch(const ListFetch& fetch)
     // Values read for other columns (the grouping changed meanwhile) would be read wrongly.
     if (fetch.columns() != m_list.fetchColumns())
         return m_list.fetchWithRequest(std::nullopt, false, nullptr);
-    m_list.applyIDs(m_list.arrangeFetchedRows(fetch.ids(), fetch.values()));
+    m_list.applyIDs(m_list.arrangeRows(fetch.ids(), fetch.values()));
 
     const ListFetch::Origin& origin = fetch.origin();
     if (!origin.known || origin.requestChanges != m_requestChanges ||

@@ -13,6 +13,7 @@
 #include "platform/store/PredicateNode.h"
 #include "platform/store/RelationshipDescription.h"
 
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 #include <algorithm>
@@ -76,6 +77,7 @@ void ListModel::setSearchString(const QString& searchString)
     if (!m_automaticallyPreparesContent)
         return;
     const AskedArrangement asked(m_askedArrangements);
+    const auto shown = qScopeGuard([this] { emit arrangedAsAsked(); });
     // Only the text changed: the fetch without it is filtered in memory, fetched anew when stale (a
     // cleared search without one is an ordinary fetch).
     if (!m_search->isValid())
@@ -163,7 +165,20 @@ QList<ManagedObjectID> ListModel::arrangeFetchedRows(const QList<ManagedObjectID
     return ids;
 }
 
-bool ListModel::fetchRows(const FetchRequest& request, QList<ManagedObjectID>* rows, Error* error)
+QList<ManagedObjectID> ListModel::arrangeRows(const QList<ManagedObjectID>& ids, const ColumnValues& values)
+{
+    m_arrangedFrom = ids;
+    m_arrangedInto = arrangeFetchedRows(ids, values);
+    return m_arrangedInto;
+}
+
+bool ListModel::showsArrangementOf(const QList<ManagedObjectID>& ids) const
+{
+    return m_showsArrangement && m_arrangedFrom == ids;
+}
+
+bool ListModel::fetchRows(const FetchRequest& request, QList<ManagedObjectID>* rows, Error* error,
+                          ManagedObjectContext::FetchedValues* read)
 {
     // The rows searches filter are fetched when a search is typed, with the searched text: reading
     // every title with every fetch would slow down each new order or grouping for a search that may
@@ -182,7 +197,9 @@ bool ListModel::fetchRows(const FetchRequest& request, QList<ManagedObjectID>* r
         *error = fetchError;
     if (!fetchError.isNull())
         return false;
-    *rows = arrangeFetchedRows(fetched.ids, fetched.values);
+    *rows = arrangeRows(fetched.ids, fetched.values);
+    if (read)
+        *read = std::move(fetched);
     return true;
 }
 
@@ -337,16 +354,30 @@ bool ListModel::fetchWithRequest(const std::optional<FetchRequest>& request, boo
 
 void ListModel::rearrangeObjects()
 {
-    fetchWithRequest(std::nullopt, false, nullptr);
-    // A new order, filter or grouping: what searches filter is read ahead again.
-    if (m_search->isReadAhead() && m_automaticallyPreparesContent)
+    // A new order, filter or grouping: what searches filter is read ahead again, from the rows read
+    // now when there is no search.
+    const bool readAhead = m_search->isReadAhead() && m_automaticallyPreparesContent;
+    const ListFetch::Origin origin = readAhead ? m_fetches->currentOrigin() : ListFetch::Origin();
+    ManagedObjectContext::FetchedValues fetched;
+    QList<ManagedObjectID> rows;
+    const bool read = fetchRows(fetchRequest(), &rows, nullptr, readAhead ? &fetched : nullptr);
+    if (read)
+        applyIDs(rows);
+    if (!readAhead)
+        return;
+    if (read && !origin.searched)
+        m_search->readFrom(fetched.ids, fetched.values, origin);
+    else
         m_search->readInBackground();
 }
 
 void ListModel::rearrangeAsAsked()
 {
-    const AskedArrangement asked(m_askedArrangements);
-    rearrangeObjects();
+    {
+        const AskedArrangement asked(m_askedArrangements);
+        rearrangeObjects();
+    }
+    emit arrangedAsAsked();
 }
 
 bool ListModel::isRemovedRow(int row) const
@@ -551,7 +582,11 @@ void ListModel::applyIDs(const QList<ManagedObjectID>& fetched, const ChangedRow
     m_search->setShown(false);
     const QSet<ManagedObjectID> wereRemoved = std::exchange(m_removedIDs, {});
     // Held, the rows stay where they are; those whose records went stay too, as removed.
-    const QList<ManagedObjectID> ids = holdsRows() ? keptInPlace(fetched) : fetched;
+    const bool held = holdsRows();
+    const QList<ManagedObjectID> ids = held ? keptInPlace(fetched) : fetched;
+    // Whether the rows become the last arrangement as it was made.
+    m_showsArrangement = !held && fetched.isSharedWith(m_arrangedInto);
+    m_arrangedInto = {};
     bool moved = false;
     // The same rows (a search that keeps them all, a change that moves nothing) only redraw.
     if (ids != m_ids) {

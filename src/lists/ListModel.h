@@ -12,6 +12,7 @@
 #include <QSet>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavrel {
 
@@ -178,6 +179,9 @@ signals:
     void arrangedObjectsChanged();
     // The rows were held in an order that is not their own (see setRowHold).
     void heldOrderKept();
+    // The rows of a filter, search or order the list asked for are in place (changed or not): a view
+    // shows them from the first row on, while a change of the store or a refresh keeps its place.
+    void arrangedAsAsked();
 
 protected:
     // The values a subclass reads with the ids of every fetch (none in the base).
@@ -189,6 +193,15 @@ protected:
                                                       const ColumnValues& values);
     // Whether the first rows of the order, arranged alone, are the first rows of the whole list.
     virtual bool firstRowsKeepTheirPlaces() const { return true; }
+    // The rows shown, less the records `kept` leaves out (and the list's own rows left with none under
+    // them), when that is what arranging the kept records alone gives; none when the list cannot tell
+    // (the kept records are then arranged anew). A search typed on narrows the rows shown this way.
+    using KeptRecord = std::function<bool(const ManagedObjectID&)>;
+    virtual std::optional<QList<ManagedObjectID>> narrowArrangedRows(const KeptRecord& kept)
+    {
+        (void)kept;
+        return std::nullopt;
+    }
     // Whether a change of the main context may change the rows (the base: a record of its entity was
     // inserted, updated or deleted).
     virtual bool changeConcernsRows(const ObjectsDidChangeNotification& notification) const;
@@ -224,8 +237,13 @@ private:
     void contextObjectsDidChange(const ObjectsDidChangeNotification& notification);
     // dataChanged for each of the rows that are shown; whether any was.
     bool redrawRows(const ChangedRows& changed);
-    // Fetches the request with the subclass's columns and arranges the rows.
-    bool fetchRows(const FetchRequest& request, QList<ManagedObjectID>* rows, Error* error);
+    // Arranges the rows (arrangeFetchedRows), noting what from and into what.
+    QList<ManagedObjectID> arrangeRows(const QList<ManagedObjectID>& ids, const ColumnValues& values);
+    // Whether the rows shown are those the last arrangement made of exactly these ids (not held).
+    bool showsArrangementOf(const QList<ManagedObjectID>& ids) const;
+    // Fetches the request with the subclass's columns and arranges the rows; `read` takes what was read.
+    bool fetchRows(const FetchRequest& request, QList<ManagedObjectID>* rows, Error* error,
+                   ManagedObjectContext::FetchedValues* read = nullptr);
     // Turns the rows into the new ids with removals, insertions and moves; the rows in `changed` redraw
     // their roles.
     void applyIDs(const QList<ManagedObjectID>& ids, const ChangedRows& changed = {});
@@ -265,6 +283,11 @@ private:
     QHash<ManagedObjectID, int> m_leavingIDs;
     // Arrangements the list asked for under way: none of them is held.
     int m_askedArrangements = 0;
+    // What the last arrangement was made from, what it made until the rows take it, and whether the
+    // rows are what it made.
+    QList<ManagedObjectID> m_arrangedFrom;
+    QList<ManagedObjectID> m_arrangedInto;
+    bool m_showsArrangement = false;
 };
 
 } // namespace tavrel

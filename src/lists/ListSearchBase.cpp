@@ -53,6 +53,36 @@ public:
         m_textsValid = !cancelled() && read.values.rowCount() == read.ids.size() && alignTexts(read);
         return m_textsValid;
     }
+    // Takes the rows it was made with and the texts of their records from an earlier read (the texts
+    // in the order of `knownIDs`), reading nothing; false when it holds no rows or a row's record has no
+    // text there.
+    bool runWithKnownTexts(const QList<ManagedObjectID>& knownIDs, const SearchTexts& knownTexts)
+    {
+        m_textsValid = false;
+        if (!m_rows || knownIDs.size() != knownTexts.size())
+            return false;
+        setRows(m_rows->ids(), m_rows->values());
+        m_rows.reset();
+        const QList<ManagedObjectID>& rows = ids();
+        if (!columns().isEmpty() && values().rowCount() != rows.size())
+            return false;
+        const std::vector<std::pair<qint64, qsizetype>> known = byKey(knownIDs);
+        const std::vector<std::pair<qint64, qsizetype>> wanted = byKey(rows);
+        std::vector<qsizetype> textOfRow(size_t(rows.size()), -1);
+        size_t at = 0;
+        for (const auto& [key, row] : wanted) {
+            while (at < known.size() && known[at].first < key)
+                ++at;
+            if (at == known.size() || known[at].first != key)
+                return false;
+            textOfRow[size_t(row)] = known[at].second;
+        }
+        m_texts = knownTexts.reordered(textOfRow);
+        m_textsValid = true;
+        return true;
+    }
+    // Whether it was made with rows of its request already read.
+    bool holdsRows() const { return m_rows != nullptr; }
     bool textsValid() const { return m_textsValid; }
     const SearchTexts& texts() const { return m_texts; }
     // Its result is not wanted any more: it stops at the next chance.
@@ -69,6 +99,16 @@ public:
 
 private:
     bool cancelled() const { return m_cancelled; }
+    // Each id's record key with its place, by key.
+    static std::vector<std::pair<qint64, qsizetype>> byKey(const QList<ManagedObjectID>& ids)
+    {
+        std::vector<std::pair<qint64, qsizetype>> sorted;
+        sorted.reserve(size_t(ids.size()));
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            sorted.emplace_back(ids.at(i).primaryKey(), i);
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
 
     // Folds the texts read by key and puts them in the rows' order; false when the two reads do not
     // hold the same records (the store changed between them, which the list hears of anyway).
@@ -112,9 +152,60 @@ private:
     bool m_readsAny = true;
     QSet<QString> m_entities;
 };
-} // namespace
 
-namespace {
+// The records of some rows, told by their keys (unique among the rows): a bit per key when the keys
+// lie close together, as the rows of a table do, else the keys in order.
+class MatchedKeys
+{
+public:
+    MatchedKeys(const QList<ManagedObjectID>& ids, const std::vector<qsizetype>& rows)
+    {
+        if (rows.empty())
+            return;
+        qint64 low = ids.at(rows.front()).primaryKey();
+        qint64 high = low;
+        for (const qsizetype row : rows) {
+            low = std::min(low, ids.at(row).primaryKey());
+            high = std::max(high, ids.at(row).primaryKey());
+        }
+        m_low = low;
+        if (quint64(high - low) <= quint64(rows.size()) * 16 + 4096) {
+            m_bits.assign(size_t(high - low) + 1, false);
+            for (const qsizetype row : rows)
+                m_bits[size_t(ids.at(row).primaryKey() - low)] = true;
+            return;
+        }
+        m_keys.reserve(rows.size());
+        for (const qsizetype row : rows)
+            m_keys.push_back(ids.at(row).primaryKey());
+        std::sort(m_keys.begin(), m_keys.end());
+    }
+    bool contains(const ManagedObjectID& id) const
+    {
+        const qint64 key = id.primaryKey();
+        if (!m_bits.empty())
+            return key >= m_low && quint64(key - m_low) < m_bits.size() && m_bits[size_t(key - m_low)];
+        return std::binary_search(m_keys.begin(), m_keys.end(), key);
+    }
+
+private:
+    qint64 m_low = 0;
+    std::vector<bool> m_bits;
+    std::vector<qint64> m_keys;
+};
+
+// Rows of the list's request read on the main thread, as a fetch that has run.
+class TakenRows : public ListFetch
+{
+public:
+    TakenRows(std::shared_ptr<PersistentStoreCoordinator> coordinator, FetchRequest request,
+              QList<FetchColumn> columns, const QList<ManagedObjectID>& ids, const ColumnValues& values)
+        : ListFetch(std::move(coordinator), std::move(request), std::move(columns))
+    {
+        setRows(ids, values);
+    }
+};
+
 // The entities whose saves count for what reads them; none: every save counts.
 const QSet<QString>* readEntities(bool any, const QSet<QString>& entities)
 {
@@ -165,6 +256,18 @@ bool ListSearchBase::searchInMemory(QString* key, int* options) const
 
 void ListSearchBase::forget()
 {
+    // The texts stay known by record: another order, grouping or filter of the same records needs no
+    // second read of them while the store is as it was.
+    if (m_base.valid)
+        m_kept = Kept{true,
+                      m_base.key,
+                      m_base.options,
+                      m_base.saves,
+                      m_base.storeGeneration,
+                      m_base.anyChange,
+                      m_base.entities,
+                      m_base.ids,
+                      std::move(m_base.texts)};
     m_base = {};
     if (auto* search = dynamic_cast<SearchFetch*>(m_fetch.get()))
         search->cancel();
@@ -180,13 +283,20 @@ void ListSearchBase::forgetOnChange(const ObjectsDidChangeNotification& notifica
     const QSet<QString>* entities = &m_base.entities;
     if (!m_base.valid) {
         const auto* reading = dynamic_cast<const SearchFetch*>(m_fetch.get());
-        if (!reading)
+        if (!reading) {
+            if (m_kept.valid && (notification.invalidatedAll || m_kept.anyChange ||
+                                 ListModel::changeOfEntities(notification, m_kept.entities)))
+                m_kept = {};
             return;
+        }
         anyChange = reading->readsAny();
         entities = &reading->entitiesRead();
     }
     if (notification.invalidatedAll || anyChange || ListModel::changeOfEntities(notification, *entities))
         forget();
+    if (m_kept.valid && (notification.invalidatedAll || m_kept.anyChange ||
+                         ListModel::changeOfEntities(notification, m_kept.entities)))
+        m_kept = {};
 }
 
 bool ListSearchBase::prepare(Base* base, FetchRequest* request) const
@@ -262,6 +372,36 @@ void ListSearchBase::readInBackground(const ListFetchPtr& rows)
     m_threads.append(thread);
 }
 
+void ListSearchBase::readFrom(const QList<ManagedObjectID>& ids, const ColumnValues& values,
+                              const ListFetch::Origin& origin)
+{
+    m_readAhead = true;
+    if (m_base.valid || m_fetch || !m_list.m_context)
+        return;
+    auto rows = std::make_shared<TakenRows>(m_list.m_context->coordinator(), m_list.fetchRequest(),
+                                            m_list.fetchColumns(), ids, values);
+    rows->setOrigin(origin);
+    const ListFetchPtr fetch = makeFetch(rows);
+    auto* search = dynamic_cast<SearchFetch*>(fetch.get());
+    if (!search)
+        return;
+    if (search->holdsRows() && keptTextsCurrent() && search->runWithKnownTexts(m_kept.ids, m_kept.texts) &&
+        adopt(*fetch))
+        return;
+    // Read on a thread of its own: the texts alone when the rows are current.
+    readInBackground(rows);
+}
+
+bool ListSearchBase::keptTextsCurrent() const
+{
+    QString key;
+    int options = 0;
+    return m_kept.valid && searchInMemory(&key, &options) && key == m_kept.key && options == m_kept.options &&
+           !m_list.hasUnsavedChangesRead(m_kept.anyChange, m_kept.entities) &&
+           m_list.m_fetches->storeUnchangedSince(m_kept.saves, m_kept.storeGeneration,
+                                                 readEntities(m_kept.anyChange, m_kept.entities));
+}
+
 void ListSearchBase::takeReadUnderWay()
 {
     if (!m_fetch)
@@ -296,7 +436,12 @@ bool ListSearchBase::adopt(const ListFetch& fetch)
         base.values = fetch.values();
     base.texts = search->texts();
     base.valid = true;
+    // The list may show these rows arranged already (read for the rows it took): a search matching
+    // every one of them changes nothing, and one matching some narrows the rows shown.
+    base.shown = m_list.showsArrangementOf(base.ids);
     m_base = std::move(base);
+    // The base holds the texts now.
+    m_kept = {};
     return true;
 }
 
@@ -314,7 +459,7 @@ ListSearchBase::Filtering ListSearchBase::filter(QList<ManagedObjectID>* rows)
     const auto arrangeAll = [&] {
         if (base.shown && base.matchesAll)
             return Filtering::Unchanged;
-        *rows = m_list.arrangeFetchedRows(base.ids, base.values);
+        *rows = m_list.arrangeRows(base.ids, base.values);
         base.matchesAll = true;
         base.pattern.clear();
         base.matches = {};
@@ -338,12 +483,23 @@ ListSearchBase::Filtering ListSearchBase::filter(QList<ManagedObjectID>* rows)
         base.pattern = pattern;
         return Filtering::Unchanged;
     }
-    QList<ManagedObjectID> ids;
-    ids.reserve(qsizetype(matches.size()));
-    for (const qsizetype row : matches)
-        ids.append(base.ids.at(row));
-    *rows =
-        m_list.arrangeFetchedRows(ids, base.values.isEmpty() ? ColumnValues() : base.values.rows(matches));
+    // The rows shown hold every match arranged (those of all rows, or of a text this one adds to): the
+    // list may narrow them rather than arrange the matches anew.
+    std::optional<QList<ManagedObjectID>> narrowed;
+    if (base.shown && (base.matchesAll || narrows)) {
+        const MatchedKeys matched(base.ids, matches);
+        narrowed =
+            m_list.narrowArrangedRows([&matched](const ManagedObjectID& id) { return matched.contains(id); });
+    }
+    if (narrowed) {
+        *rows = std::move(*narrowed);
+    } else {
+        QList<ManagedObjectID> ids;
+        ids.reserve(qsizetype(matches.size()));
+        for (const qsizetype row : matches)
+            ids.append(base.ids.at(row));
+        *rows = m_list.arrangeRows(ids, base.values.isEmpty() ? ColumnValues() : base.values.rows(matches));
+    }
     base.matchesAll = false;
     base.pattern = pattern;
     base.matches = std::move(matches);

@@ -42,6 +42,12 @@ public:
     ListFetchPtr makeFetch(const ListFetchPtr& rows = nullptr);
     // Runs such a fetch on a thread of its own and keeps what it read when it is done.
     void readInBackground(const ListFetchPtr& rows = nullptr);
+    // The same from the rows of the list's request just read on this thread (as of the origin, in the
+    // list's order, with its columns): when the texts of their records are known from the last one and
+    // the store is as it was then, it is made at once, reading nothing; else the texts are read on a
+    // thread of its own.
+    void readFrom(const QList<ManagedObjectID>& ids, const ColumnValues& values,
+                  const ListFetch::Origin& origin);
     // Keeps what such a fetch read, unless the list's filter, order or columns, the store or the records
     // it reads changed since it was made; answers whether it was kept.
     bool adopt(const ListFetch& fetch);
@@ -86,6 +92,22 @@ private:
         bool shown = false;
     };
 
+    // The texts of the last one forgotten, by record, until the records they read change.
+    struct Kept
+    {
+        bool valid = false;
+        QString key;
+        int options = 0;
+        quint64 saves = 0;
+        quint64 storeGeneration = 0;
+        bool anyChange = true;
+        QSet<QString> entities;
+        // The records, in the order of the texts.
+        QList<ManagedObjectID> ids;
+        SearchTexts texts;
+    };
+    bool keptTextsCurrent() const;
+
     // A search of one text attribute of the list's records, "key CONTAINS[options] %@": the key and the
     // options, or false for any other search format.
     bool searchInMemory(QString* key, int* options) const;
@@ -95,6 +117,7 @@ private:
 
     ListModel& m_list;
     Base m_base;
+    Kept m_kept;
     // The fetch running on its thread; every such thread still running (one whose fetch was forgotten is
     // told to stop).
     ListFetchPtr m_fetch;

@@ -107,7 +107,18 @@ void TQTableViewController::setDataProvider(ListModel* provider)
     if (provider) {
         provider->setParent(this);
         provider->setSearchString(searchString());
+        connect(provider, &ListModel::arrangedAsAsked, this, &TQTableViewController::showFromTop);
     }
+}
+
+void TQTableViewController::showFromTop()
+{
+    // Only the rows of a new search, filter or order: a change of the store leaves the rows where they
+    // are under the pointer (RowOrderHold), and the list where it was scrolled to.
+    if (!m_table)
+        return;
+    QScrollBar* bar = m_table->verticalScrollBar();
+    bar->setValue(bar->minimum());
 }
 
 QString TQTableViewController::noSearchString() const

@@ -113,6 +113,8 @@ private:
     void bindTable();
     void refreshAndSubscribe();
     void scrollTo(bool bottom);
+    // The list shows its first row at the top.
+    void showFromTop();
     void layoutOverlays();
     void stepWithArrowKey(int direction);
 

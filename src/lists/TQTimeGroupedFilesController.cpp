@@ -310,101 +310,6 @@ QList<FetchColumn> TQTimeGroupedFilesController::columnsForGroupper(Groupper gro
     return {};
 }
 
-TQGroupWrapperPtr TQTimeGroupedFilesController::header(qint32 group, const QString& title)
-{
-    const QString base = QString::number(group) + QChar(0x1F) + title;
-    const int occurrence = m_arrangingTitles.value(base, 0);
-    m_arrangingTitles.insert(base, occurrence + 1);
-    const QString name = base + QChar(0x1F) + QString::number(occurrence);
-    qint64 key = m_headerKeys.value(name, 0);
-    if (!key) {
-        key = m_nextHeaderKey++;
-        m_headerKeys.insert(name, key);
-    }
-    TQGroupWrapperPtr wrapper = m_headers.value(key);
-    if (!wrapper)
-        wrapper = TQGroupWrapper::groupOf(group, title);
-    m_arrangingHeaders.insert(key, wrapper);
-    m_keyOfHeader.insert(wrapper.get(), key);
-    return wrapper;
-}
-
-QList<ManagedObjectID> TQTimeGroupedFilesController::arrangeFetchedRows(const QList<ManagedObjectID>& ids,
-                                                                        const ColumnValues& values)
-{
-    m_groupOfID.clear();
-    m_groupOfIDValid = false;
-    m_arranged = {};
-    m_headerRows.clear();
-    if (m_groupper == Groupper::None || ids.isEmpty() || values.rowCount() != ids.size()) {
-        keepFormerHeaders({});
-        m_headers.clear();
-        m_headerKeys.clear();
-        return ids;
-    }
-    QList<Row> rows;
-    rows.reserve(ids.size());
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        rows.append(Row{ids.at(i), &values, i});
-    m_arrangingTitles.clear();
-    m_arrangingHeaders.clear();
-    m_keyOfHeader.clear();
-    const QList<Group> groups = groupRows(m_groupper, rows);
-
-    // Keys of headers no longer shown are forgotten.
-    for (auto it = m_headerKeys.begin(); it != m_headerKeys.end();)
-        it = m_arrangingHeaders.contains(it.value()) ? std::next(it) : m_headerKeys.erase(it);
-    keepFormerHeaders(m_arrangingHeaders);
-    m_headers = m_arrangingHeaders;
-    m_arrangingHeaders.clear();
-
-    QList<ManagedObjectID> arranged;
-    arranged.reserve(ids.size() + groups.size());
-    std::vector<qsizetype> headerRows;
-    headerRows.reserve(size_t(groups.size()));
-    bool headless = false;
-    for (const Group& group : groups) {
-        const qint64 key = group.header ? m_keyOfHeader.value(group.header.get(), 0) : 0;
-        if (key) {
-            headerRows.push_back(arranged.size());
-            arranged.append(ownRowID(key));
-        } else if (!arranged.isEmpty()) {
-            headless = true;
-        }
-        arranged.append(group.ids);
-    }
-    // A document lies under the header above it, unless a group without one comes after the first:
-    // then the documents' headers are noted now.
-    if (headless) {
-        m_groupOfID.reserve(ids.size());
-        for (const Group& group : groups) {
-            const qint64 key = group.header ? m_keyOfHeader.value(group.header.get(), 0) : 0;
-            if (key)
-                for (const ManagedObjectID& id : group.ids)
-                    m_groupOfID.insert(id, key);
-        }
-        m_groupOfIDValid = true;
-    } else {
-        m_arranged = arranged;
-        m_headerRows = std::move(headerRows);
-    }
-    return arranged;
-}
-
-void TQTimeGroupedFilesController::keepFormerHeaders(const QHash<qint64, TQGroupWrapperPtr>& next)
-{
-    QHash<qint64, TQGroupWrapperPtr> former;
-    for (const ManagedObjectID& shown : arrangedObjectIDs()) {
-        if (!isOwnRowID(shown) || next.contains(shown.primaryKey()))
-            continue;
-        const qint64 key = shown.primaryKey();
-        const TQGroupWrapperPtr header = m_headers.value(key);
-        if (TQGroupWrapperPtr kept = header ? header : m_formerHeaders.value(key))
-            former.insert(key, kept);
-    }
-    m_formerHeaders = std::move(former);
-}
-
 bool TQTimeGroupedFilesController::changeConcernsRows(const ObjectsDidChangeNotification& notification) const
 {
     if (ListModel::changeConcernsRows(notification))
@@ -486,37 +391,50 @@ QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::timeGro
         for (qsizetype j = from; j < rows.size(); ++j)
             current().ids.append(rows.at(j).id);
     };
+    // The group of a row's own date; none without one.
+    const auto groupOf = [&](const Row& row, const char** title) -> std::optional<qint32> {
+        qint64 date = 0;
+        if (!row.instant(TimeUpdated, &date) && !row.instant(TimePublished, &date))
+            return std::nullopt;
+        if (date >= todayStart && date < todayEnd)
+            return *title = "GroupModifiedToday", TQGroupWrapper::Today;
+        if (date >= yesterdayStart && date < yesterdayEnd)
+            return *title = "GroupModifiedYesterday", TQGroupWrapper::Yesterday;
+        if (date >= weekStart)
+            return *title = "GroupModifiedLastWeek", TQGroupWrapper::LastWeek;
+        if (date >= monthStart)
+            return *title = "GroupModifiedLastMonth", TQGroupWrapper::LastMonth;
+        return *title = "GroupModifiedInPast", TQGroupWrapper::InPast;
+    };
+    // Row by row while the groups come newest first and each row lies in its own date's group.
+    bool rowByRow = true;
+    qint32 last = TQGroupWrapper::Today;
     bool headed[TQGroupWrapper::InPast + 1] = {};
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        qint64 date = 0;
-        if (!rows.at(i).instant(TimeUpdated, &date) && !rows.at(i).instant(TimePublished, &date)) {
+        const char* title = nullptr;
+        const std::optional<qint32> group = groupOf(rows.at(i), &title);
+        if (!group) {
             // A document without a date ends the grouping: it and the rest stay where they are.
             takeTheRest(i);
+            rowByRow = false;
             break;
         }
-        qint32 group;
-        const char* title;
-        if (date >= todayStart && date < todayEnd)
-            group = TQGroupWrapper::Today, title = "GroupModifiedToday";
-        else if (date >= yesterdayStart && date < yesterdayEnd)
-            group = TQGroupWrapper::Yesterday, title = "GroupModifiedYesterday";
-        else if (date >= weekStart)
-            group = TQGroupWrapper::LastWeek, title = "GroupModifiedLastWeek";
-        else if (date >= monthStart)
-            group = TQGroupWrapper::LastMonth, title = "GroupModifiedLastMonth";
-        else
-            group = TQGroupWrapper::InPast, title = "GroupModifiedInPast";
-        if (!headed[group]) {
-            headed[group] = true;
-            groups.append(Group{header(group, StringTable::text(QLatin1String(title))), {}});
+        rowByRow = rowByRow && *group >= last;
+        last = *group;
+        if (!headed[*group]) {
+            headed[*group] = true;
+            groups.append(Group{header(*group, StringTable::text(QLatin1String(title))), {}});
         }
-        if (group == TQGroupWrapper::InPast) {
+        if (*group == TQGroupWrapper::InPast) {
             // Every later document falls under "in the past".
             takeTheRest(i);
+            for (qsizetype j = i + 1; rowByRow && j < rows.size(); ++j)
+                rowByRow = groupOf(rows.at(j), &title) == TQGroupWrapper::InPast;
             break;
         }
         current().ids.append(rows.at(i).id);
     }
+    setGroupedRowByRow(rowByRow);
     return groups;
 }
 
@@ -569,13 +487,25 @@ QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::ownerGr
             ownerOfKey.insert(mail.primaryKey(), owner);
         return owner;
     };
+    // Owners put in order by address group row by row; owners in the order they come do so while
+    // each owner's documents come together.
+    bool together = true;
+    std::optional<qsizetype> last;
+    QSet<qsizetype> left;
     for (const Row& row : rows) {
         const qsizetype owner = ownerAt(row);
+        if (!m_ownersInMemory && together && last != owner) {
+            together = !left.contains(owner);
+            if (last)
+                left.insert(*last);
+            last = owner;
+        }
         if (owner < 0)
             mine.append(row);
         else
             owners[owner].rows.append(row);
     }
+    setGroupedRowByRow(m_ownersInMemory || together);
     if (m_ownersInMemory)
         std::stable_sort(owners.begin(), owners.end(), [this](const Owner& a, const Owner& b) {
             const int order = KeyValueCoding::compareStrings(a.stored, b.stored);
@@ -627,6 +557,7 @@ TQTimeGroupedFilesController::visibilityGroups(const QList<Row>& rows)
             buckets.ids[link ? 3 : 4].append(row.id);
         // Any other general access is in no group and not shown.
     }
+    setGroupedRowByRow(true);
     QList<Group> groups;
     for (int i = 0; i < 5; ++i)
         if (!buckets.ids.at(i).isEmpty())
@@ -652,6 +583,7 @@ TQTimeGroupedFilesController::sharingsGroups(const QList<Row>& rows)
         else
             buckets.ids[2].append(row.id);
     }
+    setGroupedRowByRow(true);
     QList<Group> groups;
     for (int i = 0; i < 3; ++i)
         if (!buckets.ids.at(i).isEmpty())
@@ -726,6 +658,7 @@ QList<TQTimeGroupedFilesController::Group> TQTimeGroupedFilesController::classGr
         }
         buckets.ids[kind].append(row.id);
     }
+    setGroupedRowByRow(true);
     QList<Group> groups;
     for (int i = 0; i < KindCount; ++i)
         if (!buckets.ids.at(i).isEmpty())
@@ -744,6 +677,7 @@ TQTimeGroupedFilesController::collectionGroups(const QList<Row>& rows)
                         row.value(CollectionCategories).toLongLong() > 0;
         buckets.ids[in ? 0 : 1].append(row.id);
     }
+    setGroupedRowByRow(true);
     QList<Group> groups;
     for (int i = 0; i < 2; ++i)
         if (!buckets.ids.at(i).isEmpty())

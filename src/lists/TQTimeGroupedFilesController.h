@@ -88,6 +88,9 @@ protected:
     QList<FetchColumn> fetchColumns() const override;
     QList<ManagedObjectID> arrangeFetchedRows(const QList<ManagedObjectID>& ids,
                                               const ColumnValues& values) override;
+    // The rows of the last arrangement less the documents left out, when its groupper put each row by
+    // its own values (see setGroupedRowByRow).
+    std::optional<QList<ManagedObjectID>> narrowArrangedRows(const KeptRecord& kept) override;
     // Without groups and in date groups (which follow the order): the other groupings move rows.
     bool firstRowsKeepTheirPlaces() const override
     {
@@ -122,6 +125,10 @@ protected:
     virtual QList<FetchColumn> columnsForGroupper(Groupper groupper) const;
     virtual QList<Group> groupRows(Groupper groupper, const QList<Row>& rows);
     void setGroupper(Groupper groupper) { m_groupper = groupper; }
+    // Told by a groupper whose groups put each row where its own values alone put it, in an order of
+    // groups and of rows that no subset of the rows changes: some of the rows then group as all of them
+    // do, less the others. A groupper that does not tell leaves it false.
+    void setGroupedRowByRow(bool rowByRow) { m_groupedRowByRow = rowByRow; }
     // A header of a group and title for the arrangement under way: the same object as in the last
     // arrangement when that showed it too.
     TQGroupWrapperPtr header(qint32 group, const QString& title);
@@ -178,6 +185,9 @@ private:
     // documents once asked for while the rows are not that arrangement.
     QList<ManagedObjectID> m_arranged;
     std::vector<qsizetype> m_headerRows;
+    // What the groupper under way told, and whether the last arrangement's rows were put row by row.
+    bool m_groupedRowByRow = false;
+    bool m_arrangedRowByRow = false;
     mutable QHash<ManagedObjectID, qint64> m_groupOfID;
     mutable bool m_groupOfIDValid = false;
 };

@@ -318,7 +318,7 @@ TEST_F(FloatingWindowTest, PlacementCheckFlipsOrFreesTheWindowAtTheScreensEdges)
         int pointer;  // before
         int pointerAfter;
         std::function<QPoint(const QPoint& point, const QRect& parent, const QSize& frame)> expected;
-        bool onScreenAfter = true; // beyond the top or the left the check does nothing
+        bool onScreenAfter = true;
     };
     const std::vector<Row> rows{
         {"fits: unchanged",
@@ -359,13 +359,13 @@ TEST_F(FloatingWindowTest, PlacementCheckFlipsOrFreesTheWindowAtTheScreensEdges)
          2,
          [](const QPoint& p, const QRect&, const QSize&) { return p; },
          true},
-        {"only beyond the top: unchanged",
+        {"only beyond the top: unchanged by the check, kept on the screen when attached",
          {20, 0, 300, 200},
          {300, 5},
          -1,
          -1,
          [](const QPoint& p, const QRect&, const QSize&) { return p; },
-         false},
+         true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -385,6 +385,77 @@ TEST_F(FloatingWindowTest, PlacementCheckFlipsOrFreesTheWindowAtTheScreensEdges)
         EXPECT_EQ(screen.contains(window->frame()), row.onScreenAfter)
             << window->frame().x() << "," << window->frame().y() << " " << window->frame().width() << "x"
             << window->frame().height() << " in " << screen.width() << "x" << screen.height();
+    }
+}
+
+// Attached near an edge of the screen, every kind of window lies whole (its shadow too) in the screen's
+// available area: a side arrow changes sides and still points at the point, the bottom arrow moves along
+// its edge; where an arrow cannot point at the point it goes, and comes back at the next opening.
+TEST_F(FloatingWindowTest, AttachedNearTheScreensEdgesTheWholeWindowStaysOnTheScreen)
+{
+    using Frame = TQFloatingWindowFrameView;
+    const int margin = TQFloatingWindow::kShadowMargin;
+    struct Row
+    {
+        const char* name;
+        int arrow;
+        int windowSize;
+        QPoint point; // from the available area's top-left corner; negative: from its far edges
+        int arrowAfter;
+        bool pointsThere;
+    };
+    const std::vector<Row> rows{
+        {"left arrow beside the right edge: on the point's left", Frame::PointerLeft, 0, {-40, 300}, 1, true},
+        {"right arrow beside the left edge: on the point's right",
+         Frame::PointerRight,
+         0,
+         {40, 300},
+         -1,
+         true},
+        {"left arrow at the bottom right corner: no room below its tip",
+         Frame::PointerLeft,
+         0,
+         {-5, -5},
+         1,
+         false},
+        {"bottom arrow near the bottom right corner", Frame::PointerBottom, 2, {-40, -40}, 2, true},
+        {"bottom arrow near the left edge", Frame::PointerBottom, 2, {40, 300}, 2, true},
+        {"bottom arrow on the last line of the screen", Frame::PointerBottom, 2, {300, -1}, 2, false},
+        {"bottom arrow under the top edge", Frame::PointerBottom, 2, {300, 5}, 2, false},
+        {"a tooltip beside the right edge", Frame::PointerLeft, 1, {-40, 200}, 1, true},
+        {"a label near the bottom right corner", Frame::PointerBottom, 1, {-40, -40}, 2, true},
+        {"no arrow, its corner at the bottom right", Frame::PointerNone, 0, {-2, -2}, 0, false},
+    };
+    const auto onScreen = [&](const QPoint& from) {
+        return QPoint(from.x() < 0 ? screen.right() + 1 + from.x() : screen.left() + from.x(),
+                      from.y() < 0 ? screen.bottom() + 1 + from.y() : screen.top() + from.y());
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto window = makeWindow(row.arrow, QString());
+        window->setWindowSize(row.windowSize);
+        const QPoint point = onScreen(row.point);
+        window->attachToWindow(nullptr, point);
+        const Frame* arrow = window->frameView();
+        EXPECT_TRUE(screen.contains(window->geometry()))
+            << window->geometry().x() << "," << window->geometry().y() << " " << window->width() << "x"
+            << window->height() << " in " << screen.width() << "x" << screen.height();
+        EXPECT_TRUE(screen.adjusted(margin, margin, -margin, -margin).contains(window->frame()));
+        EXPECT_EQ(arrow->pointerPosition(), row.arrowAfter);
+        EXPECT_EQ(arrow->shouldHidePointer(), row.arrowAfter != 0 && !row.pointsThere);
+        // A side arrow that still points has its tip on the point.
+        const QRect frame = window->frame();
+        if (!arrow->shouldHidePointer() && std::abs(row.arrowAfter) == 1)
+            EXPECT_EQ(row.arrowAfter == 1 ? frame.right() + 1 : frame.left(), point.x());
+        if (!arrow->shouldHidePointer() && row.arrowAfter == 2)
+            EXPECT_NEAR(frame.x() + frame.width() * 0.5 + arrow->pointerXOffset(), point.x(), 1.0);
+
+        // Opened again in the middle of the screen: its own arrow, pointing there.
+        window->attachToWindow(nullptr, screen.center());
+        EXPECT_EQ(arrow->pointerPosition(), row.arrow);
+        EXPECT_FALSE(arrow->shouldHidePointer());
+        EXPECT_EQ(arrow->pointerXOffset(), 0);
+        window->close();
     }
 }
 
@@ -631,7 +702,7 @@ TEST_F(FloatingWindowTest, ASmallWindowNeverBecomesKeySoDraggingItChangesNothing
 {
     auto window = makeWindow(-1);
     window->setWindowSize(1);
-    window->attachToWindow(nullptr, screen.topLeft() + QPoint(100, 100));
+    window->attachToWindow(nullptr, screen.topLeft() + QPoint(100, 200));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isActiveWindow());

@@ -44,14 +44,16 @@ e2e_on_display() {
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
   export URL WORK E2E_ON_DISPLAY=1
   local status=0
-  bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash "$0" "$@" || status=$?
+  # E2E_FBDIR: a folder where Xvfb keeps its framebuffer (Xvfb_screen0, in XWD) to look at.
+  bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -noreset ${E2E_FBDIR:+-fbdir $E2E_FBDIR}" \
+    dbus-run-session -- bash "$0" "$@" || status=$?
   exit "$status"
 }
 
 e2e_cleanup() {
   exec 7>&- 2>/dev/null || true
   [ -n "$SERVICE_PID" ] && kill "$SERVICE_PID" 2>/dev/null && wait "$SERVICE_PID" 2>/dev/null || true
-  if [ -n "$KEEP" ]; then mkdir -p "$KEEP" && cp "$WORK"/*.png "$KEEP"/ 2>/dev/null || true; fi
+  if [ -n "$KEEP" ]; then mkdir -p "$KEEP" && cp "$WORK"/*.png "$WORK"/*.xwd "$KEEP"/ 2>/dev/null || true; fi
   if [ "${KEEP_E2E:-}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
 }
 
@@ -169,7 +171,11 @@ settle() {
     sleep 0.1
     # shellcheck disable=SC2086
     "$SHOT" "$WORK/$name.png" $box >"$WORK/$name.txt"
-    cmp -s "$WORK/$name.png" "$WORK/previous.png" && return 0
+    if cmp -s "$WORK/$name.png" "$WORK/previous.png"; then
+      # The framebuffer itself as well, when Xvfb keeps one.
+      [ -z "${E2E_FBDIR:-}" ] || cp "$E2E_FBDIR/Xvfb_screen0" "$WORK/$name.xwd" 2>/dev/null || true
+      return 0
+    fi
   done
   fail "the display did not settle for $name"
 }
