@@ -134,8 +134,9 @@ TEST_F(RemovePermissionsTest, AnAccessTheServiceNoLongerHasIsRemovedNotFailed)
             ASSERT_TRUE(m_account.runFast(recorder));
             ASSERT_TRUE(annOnRecord());
         }
-        if (row.gone == Gone::BeforeTheRead)
+        if (row.gone == Gone::BeforeTheRead) {
             ASSERT_EQ(removeElsewhere(), 200);
+        }
         const QStringList before = serviceAccessList(beta);
         m_account.service.clearJournal();
         ActionRequester requester;

@@ -445,10 +445,12 @@ TEST_F(FloatingWindowTest, AttachedNearTheScreensEdgesTheWholeWindowStaysOnTheSc
         EXPECT_EQ(arrow->shouldHidePointer(), row.arrowAfter != 0 && !row.pointsThere);
         // A side arrow that still points has its tip on the point.
         const QRect frame = window->frame();
-        if (!arrow->shouldHidePointer() && std::abs(row.arrowAfter) == 1)
+        if (!arrow->shouldHidePointer() && std::abs(row.arrowAfter) == 1) {
             EXPECT_EQ(row.arrowAfter == 1 ? frame.right() + 1 : frame.left(), point.x());
-        if (!arrow->shouldHidePointer() && row.arrowAfter == 2)
+        }
+        if (!arrow->shouldHidePointer() && row.arrowAfter == 2) {
             EXPECT_NEAR(frame.x() + frame.width() * 0.5 + arrow->pointerXOffset(), point.x(), 1.0);
+        }
 
         // Opened again in the middle of the screen: its own arrow, pointing there.
         window->attachToWindow(nullptr, screen.center());

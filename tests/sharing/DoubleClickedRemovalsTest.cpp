@@ -578,8 +578,9 @@ TEST_F(DoubleClickedRemovalsTest, APersonsPageSendsOneRemovalBeforeTheAnswerAndA
         QWidget* viewport = table->viewport();
         const QPoint button = stopButtonOf(table, aimed);
         ASSERT_FALSE(button.isNull());
-        if (c.gesture == Gesture::ClickGoneElsewhere)
+        if (c.gesture == Gesture::ClickGoneElsewhere) {
             ASSERT_EQ(removeAtTheService(document, address), 200);
+        }
         m_account.service.clearJournal();
 
         localservice::Fault fault;
