@@ -179,6 +179,20 @@ settle() {
   done
   fail "the display did not settle for $name"
 }
+# Starts the program as a new user meets it: closes the welcome tour, brings the main window ($MAIN)
+# to the front, waits for the first update to end and takes the settled picture main.png.
+open_main_window() {
+  start_program
+  if until_true 150 has_titled "Welcome to Tavrel"; then
+    xdotool windowactivate --sync "$(titled "Welcome to Tavrel")" key Escape
+    until_true 150 no_titled "Welcome to Tavrel" || fail "the tour did not close"
+  fi
+  MAIN=$(titled Tavrel)
+  [ -n "$MAIN" ] || fail "no main window"
+  xdotool windowactivate --sync "$MAIN" || true
+  until_true 300 more_logged "PM: Activity finished" 0 || fail "the first update never ended"
+  settle main
+}
 # Whether the display differs from the picture $1.png that settle took.
 differs_from() { "$SHOT" "$WORK/now.png" >/dev/null && ! cmp -s "$WORK/now.png" "$WORK/$1.png"; }
 # Judges the settled picture of the box "X Y W H" in $2, named $1: painted means hardly any black

@@ -28,16 +28,7 @@ export E2E_SEED='{
 e2e_on_display "$@"
 
 printf 'notes\n' >"$WORK/note.txt"
-start_program
-if until_true 150 has_titled "Welcome to Tavrel"; then
-  xdotool windowactivate --sync "$(titled "Welcome to Tavrel")" key Escape
-  until_true 150 no_titled "Welcome to Tavrel" || fail "the tour did not close"
-fi
-MAIN=$(titled Tavrel)
-[ -n "$MAIN" ] || fail "no main window"
-xdotool windowactivate --sync "$MAIN" || true
-until_true 300 more_logged "PM: Activity finished" 0 || fail "the first update never ended"
-settle main
+open_main_window
 read -r _ _ MAIN_W _ <<<"$(box_of "$MAIN")"
 # Rows of the list in the window's own coordinates (Quarterly plan, Mine, Theirs, Link), the rows'
 # share button, and a place of the window below the rows, outside any dialog.

@@ -17,16 +17,7 @@ export E2E_SEED='{"owner": {"email": "demo@tavrel.test", "name": "Demo User"},
 . "$(dirname "$0")/lib.sh"
 e2e_on_display "$@"
 
-start_program
-if until_true 150 has_titled "Welcome to Tavrel"; then
-  xdotool windowactivate --sync "$(titled "Welcome to Tavrel")" key Escape
-  until_true 150 no_titled "Welcome to Tavrel" || fail "the tour did not close"
-fi
-MAIN=$(titled Tavrel)
-[ -n "$MAIN" ] || fail "no main window"
-xdotool windowactivate --sync "$MAIN" || true
-until_true 300 more_logged "PM: Activity finished" 0 || fail "the first update never ended"
-settle main
+open_main_window
 
 # The resource ids the service holds starred, one a line.
 starred_ids() {

@@ -23,16 +23,7 @@ export E2E_SEED='{"owner": {"email": "demo@tavrel.test", "name": "Demo User"},
 [ -x "${E2E_XDROP:-}" ] || { echo "SKIP: no drag source helper (E2E_XDROP)"; exit 77; }
 e2e_on_display "$@"
 
-start_program
-if until_true 150 has_titled "Welcome to Tavrel"; then
-  xdotool windowactivate --sync "$(titled "Welcome to Tavrel")" key Escape
-  until_true 150 no_titled "Welcome to Tavrel" || fail "the tour did not close"
-fi
-MAIN=$(titled Tavrel)
-[ -n "$MAIN" ] || fail "no main window"
-xdotool windowactivate --sync "$MAIN" || true
-until_true 300 more_logged "PM: Activity finished" 0 || fail "the first update never ended"
-settle main
+open_main_window
 read -r _ _ WW _ <<<"$(box_of "$MAIN")"
 
 # Whether Ann reads document:$1 at the service.

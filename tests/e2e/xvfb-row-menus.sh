@@ -36,16 +36,7 @@ expect_menu_at() {
   [ "$got" -ge "$want" ] && [ "$got" -le $((want + 3)) ] || fail "the menu after $2 is not under the pointer ($got, not $want)"
 }
 
-start_program
-if until_true 150 has_titled "Welcome to Tavrel"; then
-  xdotool windowactivate --sync "$(titled "Welcome to Tavrel")" key Escape
-  until_true 150 no_titled "Welcome to Tavrel" || fail "the tour did not close"
-fi
-MAIN=$(titled Tavrel)
-[ -n "$MAIN" ] || fail "no main window"
-xdotool windowactivate --sync "$MAIN" || true
-until_true 300 more_logged "PM: Activity finished" 0 || fail "the first update never ended"
-settle main
+open_main_window
 # Places in the window (its own coordinates): rows of a list, the sidebar's Trash.
 # Moves the pointer there, then runs the rest of the xdotool command (the clicks).
 at() {
