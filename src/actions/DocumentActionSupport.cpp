@@ -126,8 +126,14 @@ QVariantList DocumentActionSupport::recordsNotAmong(const QVariantList& records,
     return rest;
 }
 
-Error DocumentActionSupport::changedElsewhere(const Error& error)
+Error DocumentActionSupport::notingStale(const Error& error, const QVariantList& remaining,
+                                         const QVariantList& stale, const QVariantList& readBefore,
+                                         QVariantMap* parameters)
 {
+    if (const QVariantList first = recordsAmong(remaining, stale + readBefore); !first.isEmpty())
+        parameters->insert(RequestRemainder::kReadFirstKey, first);
+    if (stale.isEmpty() || !recordsNotAmong(remaining, stale).isEmpty())
+        return error;
     return Error::errorWithError(
         error, TQLocalizedStrings::localizedStringForKey(QStringLiteral("ChangedElsewhereError")));
 }

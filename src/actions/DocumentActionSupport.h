@@ -44,9 +44,12 @@ public:
     // The records of `records` that `among` holds too, and those it does not.
     static QVariantList recordsAmong(const QVariantList& records, const QVariantList& among);
     static QVariantList recordsNotAmong(const QVariantList& records, const QVariantList& among);
-    // The error said as a change the service refused because the documents changed elsewhere since
-    // they were read.
-    static Error changedElsewhere(const Error& error);
+    // What remains of a change batch (`remaining`, with its `parameters`) that the service refused in
+    // part as changed elsewhere (`stale`): those of them, and those to be read first already
+    // (`readBefore`), go among the parameters' "readFirst", read before they are sent again; the error
+    // answered says the documents changed elsewhere when they are all that remains.
+    static Error notingStale(const Error& error, const QVariantList& remaining, const QVariantList& stale,
+                             const QVariantList& readBefore, QVariantMap* parameters);
 
     // The people of "ACLEntries": a list of TQACLEntry values (or shared pointers to them); `ok` tells
     // whether the value was a list at all.

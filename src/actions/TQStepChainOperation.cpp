@@ -173,13 +173,13 @@ QVariantList TQStepChainOperation::answeredByBatches() const
 
 Error TQStepChainOperation::batchErrorForCaller(const QStringList& runKeys) const
 {
-    QVariantList batched, answered, readFirst, stale;
+    QVariantList batched, answered, sentAgain, stale;
     Error batchFailure;
     {
         std::lock_guard lock(m_stateMutex);
         batched = m_batched;
         answered = m_answered;
-        readFirst = m_sentAgain + m_stale;
+        sentAgain = m_sentAgain;
         stale = m_stale;
         batchFailure = m_batchFailure;
     }
@@ -199,12 +199,8 @@ Error TQStepChainOperation::batchErrorForCaller(const QStringList& runKeys) cons
         rest.parameters.insert(TransferKeys::kDocumentEntities, remaining);
         rest.parameters.remove(RequestRemainder::kChangeMadeKey);
         // What the service refused as changed elsewhere is read before it goes again.
-        readFirst += RequestRemainder::readFirst(all);
-        if (const QVariantList first = DocumentActionSupport::recordsAmong(remaining, readFirst);
-            !first.isEmpty())
-            rest.parameters.insert(RequestRemainder::kReadFirstKey, first);
-        if (!stale.isEmpty() && DocumentActionSupport::recordsNotAmong(remaining, stale).isEmpty())
-            failure = DocumentActionSupport::changedElsewhere(failure);
+        failure = DocumentActionSupport::notingStale(
+            failure, remaining, stale, sentAgain + RequestRemainder::readFirst(all), &rest.parameters);
         if (remaining.isEmpty())
             rest = {};
     } else {

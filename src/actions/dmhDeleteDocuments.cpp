@@ -35,16 +35,12 @@ QVariantMap dmhDeleteDocuments::defaultCallbackForParams(const QVariantMap& resu
     if (Error error = DocumentActionSupport::errorFrom(answered.value(kErrorKey)); !error.isNull()) {
         const QVariantList remaining = DocumentActionSupport::recordsNotAnswered(
             result.value(TransferKeys::kDocumentEntities).toList(), feed);
-        const QVariantList stale = DocumentActionSupport::recordsRefusedAsStale(remaining, error);
-        const QVariantList readFirst =
-            DocumentActionSupport::recordsAmong(remaining, stale + RequestRemainder::readFirst(result));
         RequestRemainder rest;
         if (!remaining.isEmpty())
             rest = {DocumentActions::kDeleteDocuments, {{TransferKeys::kDocumentEntities, remaining}}};
-        if (!rest.isEmpty() && !readFirst.isEmpty())
-            rest.parameters.insert(RequestRemainder::kReadFirstKey, readFirst);
-        if (!stale.isEmpty() && DocumentActionSupport::recordsNotAmong(remaining, stale).isEmpty())
-            error = DocumentActionSupport::changedElsewhere(error);
+        error = DocumentActionSupport::notingStale(
+            error, remaining, DocumentActionSupport::recordsRefusedAsStale(remaining, error),
+            RequestRemainder::readFirst(result), &rest.parameters);
         answered.insert(kErrorKey,
                         DocumentActionSupport::errorValue(RequestRemainder::withRemainder(error, rest)));
     }

@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -53,7 +54,10 @@ class ReleaseSwallower : public QObject
 public:
     static void takeNextRelease()
     {
-        static ReleaseSwallower* swallower = new ReleaseSwallower(qApp);
+        // Made again for a new application object, which takes the former one with it.
+        static QPointer<ReleaseSwallower> swallower;
+        if (!swallower)
+            swallower = new ReleaseSwallower(qApp);
         qApp->removeEventFilter(swallower);
         qApp->installEventFilter(swallower);
     }

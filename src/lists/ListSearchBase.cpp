@@ -277,25 +277,21 @@ void ListSearchBase::forget()
 
 void ListSearchBase::forgetOnChange(const ObjectsDidChangeNotification& notification)
 {
+    const auto concerns = [&notification](bool anyChange, const QSet<QString>& entities) {
+        return notification.invalidatedAll || anyChange ||
+               ListModel::changeOfEntities(notification, entities);
+    };
     // What is kept is judged by the records it read, a read under way by those it reads: the
     // bookkeeping of the cached files of the rows being drawn meanwhile leaves it running.
-    bool anyChange = m_base.anyChange;
-    const QSet<QString>* entities = &m_base.entities;
-    if (!m_base.valid) {
-        const auto* reading = dynamic_cast<const SearchFetch*>(m_fetch.get());
-        if (!reading) {
-            if (m_kept.valid && (notification.invalidatedAll || m_kept.anyChange ||
-                                 ListModel::changeOfEntities(notification, m_kept.entities)))
-                m_kept = {};
-            return;
-        }
-        anyChange = reading->readsAny();
-        entities = &reading->entitiesRead();
+    if (m_base.valid) {
+        if (concerns(m_base.anyChange, m_base.entities))
+            forget();
+    } else if (const auto* reading = dynamic_cast<const SearchFetch*>(m_fetch.get())) {
+        if (concerns(reading->readsAny(), reading->entitiesRead()))
+            forget();
     }
-    if (notification.invalidatedAll || anyChange || ListModel::changeOfEntities(notification, *entities))
-        forget();
-    if (m_kept.valid && (notification.invalidatedAll || m_kept.anyChange ||
-                         ListModel::changeOfEntities(notification, m_kept.entities)))
+    // After forget(): the texts it keeps go too when the change reaches their records.
+    if (m_kept.valid && concerns(m_kept.anyChange, m_kept.entities))
         m_kept = {};
 }
 
