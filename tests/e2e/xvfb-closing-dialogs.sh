@@ -97,6 +97,8 @@ close_by() {
   ctrl-w) xdotool windowactivate --sync "$DIALOG" key ctrl+w ;;
   esac
 }
+# Whether window $1 has the keyboard.
+is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 # Answers the question with the key $1.
 answer() {
   local question
@@ -131,7 +133,12 @@ for form in files document owner; do
       sleep 0.5
       has_count "$TITLE" 2 || asked="yes, then a second click changed it"
       answer Escape
-      if until_true 20 has_count "$TITLE" 1 && ! covered "$DIALOG"; then kept=yes; else kept=no; fi
+      # Kept, the dialog has the keyboard again: a key typed next is for it, not for the main window.
+      if until_true 20 has_count "$TITLE" 1 && ! covered "$DIALOG"; then
+        if until_true 20 is_active "$DIALOG"; then kept=yes; else kept="yes, without the keyboard"; fi
+      else
+        kept=no
+      fi
       close_by $way
       if until_true 20 has_count "$TITLE" 2; then
         answer Return

@@ -187,8 +187,17 @@ void Alert::finish(QAbstractButton* clicked)
         else
             store.inMemory.insert(m_suppressionKey);
     }
+    // The window the sheet was on takes the keyboard back, before the answer may close it: the
+    // window system may hand it to another window of the program (the main window, behind a dialog).
+    QWidget* sheetOn = m_box && m_box->windowModality() == Qt::WindowModal && m_box->parentWidget()
+                           ? m_box->parentWidget()->window()
+                           : nullptr;
     if (m_box)
         m_box->hide();
+    if (sheetOn && sheetOn->isVisible()) {
+        sheetOn->raise();
+        sheetOn->activateWindow();
+    }
     const Completion completion = std::move(m_completion);
     deleteLater();
     if (completion)
