@@ -561,6 +561,88 @@ TEST_F(TransferTest, AConnectionsBytesAreReadWithoutASocketAsTheServerReadsThem)
     EXPECT_TRUE(read.mid(body + data.size()).startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
+// A document's edit-media link takes new content in one request, alone or with an entry, and answers the
+// entry as it stands after; what it cannot do there it refuses, and the document stays as it was.
+TEST_F(TransferTest, TheEditMediaLinkReplacesTheContentOrRefusesPlainly)
+{
+    const QString owned = m_service.addDocument(QStringLiteral("Notes"), QStringLiteral("file"));
+    ASSERT_TRUE(m_service.setDocumentContent(owned, "old bytes"));
+    const QString folder = m_service.addDocument(QStringLiteral("Folder"), QStringLiteral("folder"));
+    const QString readOnly = m_service.addDocument(QStringLiteral("Theirs"), QStringLiteral("file"),
+                                                   QStringLiteral("ann@example.org"));
+    ASSERT_TRUE(m_service.setDocumentContent(readOnly, "old bytes"));
+    ASSERT_TRUE(m_service.shareDocument(readOnly, m_service.ownerEmail(), QStringLiteral("reader")));
+    const std::string boundary = "END_OF_PART";
+    const auto related = [&](const std::string& entry, const std::string& content) {
+        return "--" + boundary + "\r\nContent-Type: application/atom+xml\r\n\r\n" + entry + "\r\n--" +
+               boundary + "\r\nContent-Type: text/plain\r\n\r\n" + content + "\r\n--" + boundary + "--\r\n";
+    };
+    const std::string renamed = "<entry xmlns='http://www.w3.org/2005/Atom'><title>Renamed</title></entry>";
+    const std::string multipart = "multipart/related; boundary=\"" + boundary + "\"";
+    enum class IfMatch { Current, Stale, Any, None };
+    struct Case
+    {
+        const char* what;
+        const char* method;
+        QString rid;
+        IfMatch ifMatch;
+        std::string contentType;
+        std::string body;
+        int status;
+        QByteArray content; // afterwards
+        QString title;      // afterwards
+    };
+    const std::vector<Case> cases = {
+        {"new bytes alone", "PUT", owned, IfMatch::Current, "text/plain", "new bytes", 200, "new bytes",
+         "Notes"},
+        {"an entry and new bytes", "PUT", owned, IfMatch::Any, multipart, related(renamed, "both"), 200,
+         "both", "Renamed"},
+        {"a stale ETag", "PUT", owned, IfMatch::Stale, "text/plain", "lost", 412, "both", "Renamed"},
+        {"no ETag", "PUT", owned, IfMatch::None, "text/plain", "lost", 403, "both", "Renamed"},
+        {"a multipart body of one part", "PUT", owned, IfMatch::Any, multipart,
+         "--" + boundary + "\r\nContent-Type: text/plain\r\n\r\nlost\r\n--" + boundary + "--\r\n", 400,
+         "both", "Renamed"},
+        {"a multipart body without its boundary", "PUT", owned, IfMatch::Any, "multipart/related",
+         related(renamed, "lost"), 400, "both", "Renamed"},
+        {"a reader's bytes", "PUT", readOnly, IfMatch::Any, "text/plain", "lost", 403, "old bytes", "Theirs"},
+        {"a delete", "DELETE", owned, IfMatch::Any, "text/plain", "", 405, "both", "Renamed"},
+        {"a post", "POST", owned, IfMatch::Any, "text/plain", "lost", 405, "both", "Renamed"},
+        {"a collection's bytes", "PUT", folder, IfMatch::Any, "text/plain", "lost", 404, {}, "Folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const localservice::DocumentSnapshot before = m_service.document(c.rid);
+        httplib::Headers headers;
+        if (c.ifMatch == IfMatch::Current)
+            headers.emplace("If-Match", before.etag.toStdString());
+        else if (c.ifMatch == IfMatch::Stale)
+            headers.emplace("If-Match", "\"stale\"");
+        else if (c.ifMatch == IfMatch::Any)
+            headers.emplace("If-Match", "*");
+        const std::string path = "/feeds/default/media/" + QUrl::toPercentEncoding(c.rid).toStdString();
+        auto r = send(c.method, path, c.body, headers, c.contentType.c_str());
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, c.status) << r->body;
+        const localservice::DocumentSnapshot after = m_service.document(c.rid);
+        EXPECT_EQ(after.content, c.content);
+        EXPECT_EQ(after.title, c.title);
+        if (c.status != 200) {
+            EXPECT_EQ(after.etag, before.etag) << "nothing changed";
+            continue;
+        }
+        EXPECT_NE(after.etag, before.etag);
+        const pugi::xml_document answered = parse(r->body);
+        EXPECT_EQ(QString::fromUtf8(answered.document_element().attribute("gd:etag").value()), after.etag)
+            << "the answer is the entry as it stands now";
+        EXPECT_EQ(QString::fromUtf8(answered.document_element().child_value("title")), c.title);
+    }
+    // What the link still answers: the content as it now is.
+    auto read = get("/feeds/default/media/" + QUrl::toPercentEncoding(owned).toStdString());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->status, 200);
+    EXPECT_EQ(read->body, "both");
+}
+
 // A chunk passes through a file of its own on its way to the session's: when the disk refuses it, the
 // chunk is answered 503 and none of it is kept; sent again, it arrives whole.
 TEST_F(TransferTest, AChunkTheDiskRefusesIsRefusedWholeAndCanBeSentAgain)

@@ -1,5 +1,7 @@
 #include "InProcessServer.h"
 
+#include "LineLimitStream.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -75,14 +77,15 @@ InProcessServer::~InProcessServer()
 QByteArray InProcessServer::exchange(const QByteArray& sent)
 {
     std::lock_guard lock(m_mutex);
-    MemoryStream stream(sent);
+    MemoryStream bytes(sent);
+    LineLimitStream stream(bytes);
     while (stream.is_readable()) {
         bool closed = false;
         m_closing = false;
-        if (!process_request(stream, false, closed, nullptr) || closed || m_closing)
+        if (!process_request(stream, false, closed, nullptr) || closed || m_closing || stream.refused())
             break;
     }
-    return stream.written();
+    return bytes.written();
 }
 
 } // namespace tavrel::localservice

@@ -1,6 +1,7 @@
 #include "LocalService.h"
 
 #include "InProcessServer.h"
+#include "LineLimitServer.h"
 #include "LocalServiceImpl.h"
 #include "LocalServiceSeed.h"
 #include "RequestMessage.h"
@@ -59,7 +60,7 @@ bool LocalService::start(quint16 port, QString* error)
             *error = QStringLiteral("already running");
         return false;
     }
-    auto server = std::make_unique<httplib::Server>();
+    auto server = std::make_unique<LineLimitServer>();
     // A keep-alive connection holds a worker while it is open: room for several clients and hung requests.
     server->new_task_queue = [] { return new httplib::ThreadPool(64); };
     server->set_keep_alive_max_count(100000);

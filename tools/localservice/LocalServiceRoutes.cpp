@@ -98,8 +98,15 @@ void LocalService::Impl::addRoutes()
           });
     t.add("*", QStringLiteral("^/feeds/download/"),
           [this](const Request& r) { return transfers.download(r); });
+    // A document's edit-media link: its content read, or replaced in one request; nothing else is done there.
+    const QString media = QStringLiteral("^/feeds/default/media/+(?<rid>[^/]+)") + kEnd;
+    t.add("GET", media, [this](const Request& r) { return transfers.download(r); });
+    t.add("HEAD", media, [this](const Request& r) { return transfers.download(r); });
+    t.add("PUT", media,
+          reachable("rid", [this](const Request& r) { return transfers.putMedia(r, r.arg("rid")); }));
+    t.add("*", media, notAllowed);
     t.add("*", QStringLiteral("^/feeds/default/media/"),
-          [this](const Request& r) { return transfers.download(r); });
+          [](const Request&) { return Response::text(404, "Not Found"); });
     t.add("*", QStringLiteral("^/feeds/vt$"), [this](const Request&) { return transfers.thumbnail(); });
 
     // The document list, by category, and batches.

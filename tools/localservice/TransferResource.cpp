@@ -2,6 +2,7 @@
 
 #include "AccessRoles.h"
 #include "AtomText.h"
+#include "MediaBody.h"
 #include "Precondition.h"
 
 #include <QRandomGenerator>
@@ -398,17 +399,9 @@ Response TransferResource::complete(Upload done, QString* rid)
             return Response::text(404, "Not Found");
         State::Doc before = *d;
         before.content.clear(); // the old content goes with the new one's arrival, not with the answer
-        d->content = std::move(content);
-        if (!State::isNative(d->kind))
-            d->mime = done.mime;
         const bool described = done.hasMeta && DocumentResource::describesAnew(*d, done.meta);
-        if (done.hasMeta)
-            m_documents.applyInput(*d, done.meta, false);
-        if (done.newRevision)
-            ++d->revisions;
-        d->modifiedByEmail = m_state.ownerEmail;
-        d->modifiedByName = m_state.ownerName;
-        m_state.touch(*d);
+        replaceContent(*d, std::move(content), done.mime, done.hasMeta ? &done.meta : nullptr,
+                       done.newRevision);
         if (rid)
             *rid = d->rid;
         // A session whose entry changed what the document says is answered with the entry as it stands
@@ -438,6 +431,43 @@ Response TransferResource::complete(Upload done, QString* rid)
                                     ? m_state.docUrl(d.rid)
                                     : m_state.docUrl(done.parent) + "/contents/" + A::percent(d.rid);
     return m_documents.entryResponse(201, d, expand, location);
+}
+
+void TransferResource::replaceContent(State::Doc& d, QByteArray content, const QString& mime,
+                                      const DocInput* meta, bool newRevision)
+{
+    d.content = std::move(content);
+    if (!State::isNative(d.kind))
+        d.mime = mime;
+    if (meta)
+        m_documents.applyInput(d, *meta, false);
+    if (newRevision)
+        ++d.revisions;
+    d.modifiedByEmail = m_state.ownerEmail;
+    d.modifiedByName = m_state.ownerName;
+    m_state.touch(d);
+}
+
+Response TransferResource::putMedia(const Request& r, const QString& rid)
+{
+    State::Doc* d = m_state.doc(rid);
+    if (!d || d->kind == QLatin1String("folder"))
+        return Response::text(404, "Not Found");
+    MediaBody media;
+    if (const QByteArray refusal = MediaBody::read(r.header("content-type"), r.body, &media);
+        !refusal.isEmpty())
+        return Response::text(400, refusal);
+    if (!AccessRoles::canEdit(*d, r.account))
+        return AccessRoles::forbidden(AccessRoles::kNotPermitted);
+    QString sent = r.header("if-match");
+    if (sent.isEmpty())
+        sent = media.entry.etag;
+    if (auto refused = Precondition::refused(sent, m_state.docEtag(*d), d->version, true))
+        return *refused;
+    replaceContent(*d, std::move(media.content), media.mime, media.hasEntry ? &media.entry : nullptr,
+                   r.flag("new-revision"));
+    // In one request the answer is the entry as it stands after the change, its new ETag included.
+    return m_documents.entryResponse(200, *d, r.flag("expand-acl"));
 }
 
 Response TransferResource::download(const Request& r)

@@ -28,6 +28,9 @@ public:
     // entry as it is now: a client whose link lost that answer learns that the upload is done.
     Response putChunk(const Request& r, const QString& uploadId);
     Response download(const Request& r);
+    // A document's content replaced at its edit-media link in one request (with its entry, when the body
+    // is multipart/related).
+    Response putMedia(const Request& r, const QString& rid);
     Response thumbnail() const;
     void clear(); // forgets every open session, with its bytes
 
@@ -79,6 +82,9 @@ private:
     void dropOldestBeyondCap(const QString& account, const QString& writing);
     // The document made or changed by a session that has all its bytes; its resource id in `rid`.
     Response complete(Upload done, QString* rid = nullptr);
+    // New content of a document, with what its entry says when one came, written by the account's owner.
+    void replaceContent(LocalServiceState::Doc& d, QByteArray content, const QString& mime,
+                        const DocInput* meta, bool newRevision);
     Response answerEnded(const Request& r, const Ended& ended);
     // Puts the request's body, from byte `skip` on, after the session's bytes or in their place; false
     // when the disk refused it, with the session's bytes as they were.

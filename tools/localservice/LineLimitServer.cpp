@@ -1,0 +1,180 @@
+#include "LineLimitServer.h"
+
+#include "InProcessServer.h"
+#include "LineLimitStream.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tavrel::localservice {
+
+namespace {
+
+int millisecondsOf(time_t seconds, time_t microseconds)
+{
+    return int(seconds * 1000 + microseconds / 1000);
+}
+
+bool waitFor(socket_t sock, short events, int timeoutMs)
+{
+    pollfd p{sock, events, 0};
+    for (;;) {
+        const int n = ::poll(&p, 1, timeoutMs);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n > 0;
+    }
+}
+
+void addressOf(const sockaddr_storage& address, std::string& ip, int& port)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
+        ::inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        port = ntohs(in->sin_port);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* in = reinterpret_cast<const sockaddr_in6*>(&address);
+        ::inet_ntop(AF_INET6, &in->sin6_addr, text, sizeof text);
+        port = ntohs(in->sin6_port);
+    }
+    ip = text;
+}
+
+// One accepted connection, read through a buffer of its own.
+class SocketConnection : public httplib::Stream
+{
+public:
+    SocketConnection(socket_t sock, int readTimeoutMs, int writeTimeoutMs)
+        : m_sock(sock), m_readTimeoutMs(readTimeoutMs), m_writeTimeoutMs(writeTimeoutMs)
+    {}
+
+    // Whether a request begins within the time a kept-alive connection waits for one.
+    bool awaitRequest(int timeoutMs) const { return m_at < m_end || waitFor(m_sock, POLLIN, timeoutMs); }
+
+    bool is_readable() const override { return m_at < m_end || waitFor(m_sock, POLLIN, m_readTimeoutMs); }
+    bool is_writable() const override { return waitFor(m_sock, POLLOUT, m_writeTimeoutMs); }
+
+    ssize_t read(char* ptr, size_t size) override
+    {
+        if (m_at == m_end) {
+            if (!waitFor(m_sock, POLLIN, m_readTimeoutMs))
+                return -1;
+            const ssize_t n = receive(m_buffer, sizeof m_buffer);
+            if (n <= 0)
+                return n;
+            m_at = 0;
+            m_end = size_t(n);
+        }
+        const size_t n = std::min(size, m_end - m_at);
+        std::copy_n(m_buffer + m_at, n, ptr);
+        m_at += n;
+        return ssize_t(n);
+    }
+
+    ssize_t write(const char* ptr, size_t size) override
+    {
+        size_t sent = 0;
+        while (sent < size) {
+            if (!is_writable())
+                return sent > 0 ? ssize_t(sent) : -1;
+            const ssize_t n = ::send(m_sock, ptr + sent, size - sent, MSG_NOSIGNAL);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                return sent > 0 ? ssize_t(sent) : -1;
+            sent += size_t(n);
+        }
+        return ssize_t(sent);
+    }
+
+    void get_remote_ip_and_port(std::string& ip, int& port) const override
+    {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getpeername(m_sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            addressOf(address, ip, port);
+    }
+
+    void get_local_ip_and_port(std::string& ip, int& port) const override
+    {
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (::getsockname(m_sock, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            addressOf(address, ip, port);
+    }
+
+    socket_t socket() const override { return m_sock; }
+
+    // After a refusal the client may still be sending the line: what it sends is read and dropped for a
+    // moment, so that closing the connection does not reset it before the answer was read.
+    void drainBriefly()
+    {
+        ::shutdown(m_sock, SHUT_WR);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        char sink[16384];
+        while (std::chrono::steady_clock::now() < until && waitFor(m_sock, POLLIN, 100))
+            if (receive(sink, sizeof sink) <= 0)
+                break;
+    }
+
+private:
+    ssize_t receive(char* into, size_t size)
+    {
+        for (;;) {
+            const ssize_t n = ::recv(m_sock, into, size, 0);
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n;
+        }
+    }
+
+    socket_t m_sock;
+    int m_readTimeoutMs;
+    int m_writeTimeoutMs;
+    char m_buffer[16384];
+    size_t m_at = 0;
+    size_t m_end = 0;
+};
+
+// Set when the answer just written ends its connection: what follows on it is the rest of a refused body,
+// never a request (the answer is written on the thread that reads the connection).
+thread_local bool t_answerEndsConnection = false;
+
+} // namespace
+
+LineLimitServer::LineLimitServer()
+{
+    set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
+        t_answerEndsConnection = endsConnection(res);
+    });
+}
+
+bool LineLimitServer::process_and_close_socket(socket_t sock)
+{
+    SocketConnection connection(sock, millisecondsOf(read_timeout_sec_, read_timeout_usec_),
+                                millisecondsOf(write_timeout_sec_, write_timeout_usec_));
+    LineLimitStream stream(connection);
+    bool ok = false;
+    for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
+        if (!connection.awaitRequest(int(keep_alive_timeout_sec_ * 1000)))
+            break;
+        bool closed = false;
+        t_answerEndsConnection = false;
+        ok = process_request(stream, left == 1, closed, nullptr);
+        if (!ok || closed || t_answerEndsConnection || stream.refused())
+            break;
+    }
+    if (stream.refused())
+        connection.drainBriefly();
+    ::shutdown(sock, SHUT_RDWR);
+    ::close(sock);
+    return ok;
+}
+
+} // namespace tavrel::localservice
