@@ -242,7 +242,7 @@ TEST_F(ListScrollPlaceTest, RowsAddedOrRemovedAboveThePointerMoveNoRowUnderIt)
             return c.comes ? row >= 0 : row < 0 || rows->isRemovedRow(row);
         }));
         QCoreApplication::processEvents();
-        EXPECT_EQ(titleAt(list, pointer), aimedAt);
+        EXPECT_EQ(titleAt(list, pointer).toStdString(), aimedAt.toStdString());
         EXPECT_EQ(bar->value(), place);
         // What went is acted on by no command while it stands.
         if (!c.comes && rows->rowOfObjectID(id) >= 0)
