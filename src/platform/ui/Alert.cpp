@@ -24,11 +24,10 @@ constexpr int kMinimumWidth = 420;
 // the program: the window manager's own choice comes within it, a person's next click hardly.
 inline const Timing kKeyboardBackTime{"sheetKeyboardBackTime", 1000};
 
-// The window the sheet was on takes the keyboard. A sheet the window manager closed (its close
-// button, Alt+F4) still holds the keyboard in the program's eyes as it goes, so that the request may
-// be lost, and the window manager falls back to a window focused before, passing over a dialog (the
-// main window behind Share With): then the window takes it back once if it lands on another window
-// of the program soon after.
+// The window the sheet was on takes the keyboard. When the window manager closed the sheet (its close
+// button, Alt+F4), it falls back to a window focused before, passing over a dialog (the main window
+// behind Share With), and the program's request does not win over that: the window then takes the
+// keyboard back once if it lands on another window of the program soon after.
 void giveKeyboardBack(QWidget* window, bool closedByWindowManager)
 {
     window->raise();
@@ -42,9 +41,12 @@ void giveKeyboardBack(QWidget* window, bool closedByWindowManager)
         if (!focus || !kept || focus == kept || kept->isAncestorOf(focus, QWindow::IncludeTransients) ||
             !window->isVisible())
             return;
+        QWidget* const back = window;
+        // Once: what follows is the person's own doing.
+        QObject::disconnect(qApp, nullptr, watch, nullptr);
         watch->deleteLater();
-        window->raise();
-        window->activateWindow();
+        back->raise();
+        back->activateWindow();
     });
     QTimer::singleShot(kKeyboardBackTime.milliseconds(), watch, [watch] { delete watch; });
 }
