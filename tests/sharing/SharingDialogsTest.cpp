@@ -497,6 +497,9 @@ TEST_F(SharingDialogsTest, TheDialogKeptByItsClosingQuestionHasTheKeyboardHoweve
     } ends[] = {{"its Cancel", End::Cancel},
                 {"Escape", End::Escape},
                 {"the window manager's close", End::WindowManager}};
+    // However slow the run, the window manager's fallback below comes while the dialog may take the
+    // keyboard back.
+    Timing::Override generous("sheetKeyboardBackTime", 30000);
     QWidget mainWindow;
     mainWindow.setWindowTitle(QStringLiteral("Tavrel"));
     mainWindow.setGeometry(20, 20, 600, 400);
