@@ -147,6 +147,10 @@ void TQAllItemsController::awakeFromNib()
         if (message)
             message->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(list, &QAbstractItemView::doubleClicked, this, [this] { m_commands->executeFile(table()); });
+    // While the pointer is over the rows, a change of the store (an upload, a restore, a
+    // synchronisation) moves none of them: a click aimed a moment before lands on the row aimed at.
+    // A new document comes last, one that went stays drawn as removed, until the pointer leaves.
+    holdRowsInPlace();
     NotificationCenter& center = NotificationCenter::defaultCenter();
     center.addObserver(
         this, kShowEmailProfileNotification, QVariant(),

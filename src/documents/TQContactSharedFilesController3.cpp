@@ -80,9 +80,6 @@ void TQContactSharedFilesController3::awakeFromNib()
     tableView()->setDropDelegate(nullptr);
     tableView()->setAcceptDrops(false);
     adaptRowMenu();
-    // A document no longer shared with the person stays where it stood while the pointer is over the
-    // rows: a second click never lands on the row that would have moved up.
-    holdRowsInPlace();
 }
 
 void TQContactSharedFilesController3::adaptRowMenu()

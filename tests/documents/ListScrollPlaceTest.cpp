@@ -174,5 +174,89 @@ TEST_F(ListScrollPlaceTest, AChangeOfTheStoreKeepsThePlaceAndTheRowUnderThePoint
     EXPECT_EQ(bar->value(), place);
 }
 
+// The pointer still over the rows while the store changes above it, as an upload, a restore or a
+// synchronisation changes it: no row moves under the pointer, so a click aimed a moment before lands on
+// the document aimed at. A new document waits last and one that went stays drawn as removed until the
+// pointer leaves; then the rows take their own order.
+TEST_F(ListScrollPlaceTest, RowsAddedOrRemovedAboveThePointerMoveNoRowUnderIt)
+{
+    TQAllItemsController* list = install();
+    ListModel* rows = list->dataProvider();
+    QWidget* viewport = list->table()->viewport();
+    const QPoint pointer(viewport->width() / 2, viewport->height() / 2);
+    // A document shown above the pointer.
+    const auto above = [&] {
+        const int pointed = list->table()->indexAt(pointer).row();
+        for (int row = pointed - 1; row >= 0; --row)
+            if (const auto record = std::dynamic_pointer_cast<File>(list->recordAtRow(row)))
+                return record;
+        return std::shared_ptr<File>();
+    };
+    std::shared_ptr<File> restored;
+    const struct
+    {
+        const char* name;
+        // Changes the store; answers the record that comes, or the one that goes.
+        std::function<std::shared_ptr<File>()> change;
+        bool comes;
+    } cases[] = {
+        {"an upload: a new document, the newest",
+         [&] { return file(QStringLiteral("Uploaded"), m_now.addSecs(-10)); }, true},
+        {"a trash elsewhere: a document above leaves",
+         [&] {
+             restored = above();
+             restored->setIsTrashed(true);
+             return restored;
+         },
+         false},
+        {"a restore: the document comes back above",
+         [&] {
+             restored->setIsTrashed(false);
+             return restored;
+         },
+         true},
+        {"a synchronisation: a document above deleted",
+         [&] {
+             auto gone = above();
+             moc()->deleteObject(gone);
+             return gone;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QScrollBar* bar = scrollDown(list);
+        const int place = bar->value();
+        test::enterWidget(viewport, pointer);
+        test::moveMouse(viewport, pointer);
+        const QString aimedAt = titleAt(list, pointer);
+        ASSERT_FALSE(aimedAt.isEmpty());
+        ASSERT_TRUE(above());
+
+        const std::shared_ptr<File> record = c.change();
+        const ManagedObjectID id = record->objectID();
+        save();
+        // The list has the change: the new row is there, the one that went is drawn removed or gone.
+        ASSERT_TRUE(test::waitUntil([&] {
+            const int row = rows->rowOfObjectID(id);
+            return c.comes ? row >= 0 : row < 0 || rows->isRemovedRow(row);
+        }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(titleAt(list, pointer).toStdString(), aimedAt.toStdString());
+        EXPECT_EQ(bar->value(), place);
+        // What went is acted on by no command while it stands.
+        if (!c.comes && rows->rowOfObjectID(id) >= 0)
+            EXPECT_EQ(list->recordAtRow(rows->rowOfObjectID(id)), nullptr);
+
+        // The pointer leaves: the rows take their own order (a new one leaves the end for its place),
+        // what went goes.
+        test::leaveWidget(viewport);
+        ASSERT_TRUE(test::waitUntil([&] {
+            const int row = rows->rowOfObjectID(id);
+            return c.comes ? row >= 0 && row < rows->count() - 1 : row < 0;
+        }));
+    }
+}
+
 } // namespace
 } // namespace tavrel

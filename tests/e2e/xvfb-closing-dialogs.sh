@@ -4,7 +4,8 @@
 # outside the dialog, Escape, the window manager's close (Alt+F4, what a close button sends) and
 # Ctrl+W, for Share With of files (the upload-and-share verb), of a document (the row's share button)
 # and for Change Owner (the row menu). Each way must ask first; Escape in the question keeps the
-# dialog, Return in it closes the dialog; nothing reaches the service. Then the window of two
+# dialog with the keyboard, and so does the window manager's close of the question (Alt+F4, its
+# close button); Return in it closes the dialog; nothing reaches the service. Then the window of two
 # documents' sharing: where the only link is on a document the user only reads, its remove button
 # sends nothing; where one of two links is the user's, it takes away that one alone.
 # Each case prints a line "case: FORM | WAY | asked: ... | kept: ... | closed: ... | sent: N".
@@ -106,6 +107,22 @@ answer() {
   [ -n "$question" ] || return 0
   xdotool windowactivate --sync "$question" key "$1" 2>/dev/null || xdotool key "$1"
 }
+# Ends the question without closing the dialog, the way $1: Escape, or the window manager's close
+# (Alt+F4 on it, or the close button of its title bar).
+keep_by() {
+  local question x y w
+  question=$(question_of "$TITLE" "$DIALOG")
+  [ -n "$question" ] || return 0
+  case $1 in
+  escape) answer Escape ;;
+  alt-f4) xdotool windowactivate --sync "$question" key alt+F4 ;;
+  close-button)
+    # The frame's close button: at the right end of the title bar above the window's inside.
+    read -r x y w _ <<<"$(box_of "$question")"
+    xdotool windowactivate --sync "$question" mousemove $((x + w - 10)) $((y - 10)) click 1
+    ;;
+  esac
+}
 # Whatever a way left open goes, as a user would make it go (Escape, then closing without).
 clear_dialog() {
   for _ in 1 2 3; do
@@ -132,13 +149,22 @@ for form in files document owner; do
       at 150 560 click 1
       sleep 0.5
       has_count "$TITLE" 2 || asked="yes, then a second click changed it"
-      answer Escape
-      # Kept, the dialog has the keyboard again: a key typed next is for it, not for the main window.
-      if until_true 20 has_count "$TITLE" 1 && ! covered "$DIALOG"; then
-        if until_true 20 is_active "$DIALOG"; then kept=yes; else kept="yes, without the keyboard"; fi
-      else
-        kept=no
-      fi
+      # Each way of ending the question keeps the dialog, and gives it the keyboard again: a key typed
+      # next is for it, not for the main window.
+      kept=yes
+      for keep in escape alt-f4 close-button; do
+        [ "$keep" = escape ] || { close_by $way && until_true 20 has_count "$TITLE" 2; } || {
+          kept="not asked again before $keep"
+          break
+        }
+        keep_by $keep
+        if ! until_true 20 has_count "$TITLE" 1 || covered "$DIALOG"; then
+          kept="no, after $keep"
+          break
+        fi
+        until_true 20 is_active "$DIALOG" || kept="yes, without the keyboard after $keep"
+        [ "$kept" = yes ] || break
+      done
       close_by $way
       if until_true 20 has_count "$TITLE" 2; then
         answer Return

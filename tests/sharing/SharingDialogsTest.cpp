@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -453,6 +454,10 @@ TEST_F(SharingDialogsTest, EveryWayOfClosingADialogWithEntriesAsksFirstAndSendsN
             QMessageBox* box = sheet(window);
             ASSERT_TRUE(box) << "nothing was asked";
             EXPECT_EQ(box->text(), StringTable::text(QLatin1String(title)));
+            // The question asks whether to close without sending, so that its default button, which
+            // closes, reads as that answer and never as sending what was entered.
+            EXPECT_TRUE(box->text().startsWith(QLatin1String("Close without"))) << box->text().toStdString();
+            EXPECT_EQ(box->defaultButton()->text(), StringTable::text(QLatin1String(close)));
             EXPECT_TRUE(window->isVisible());
             // A second click outside while the question waits asks nothing more.
             QTest::mouseClick(&elsewhere, Qt::LeftButton);
@@ -470,6 +475,97 @@ TEST_F(SharingDialogsTest, EveryWayOfClosingADialogWithEntriesAsksFirstAndSendsN
             press(box, close);
             EXPECT_TRUE(test::waitUntil([&] { return !window || !window->isVisible(); }, 5000));
             EXPECT_TRUE(requests.requests.isEmpty()) << "nothing is sent";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_TRUE(changingRequests().isEmpty());
+}
+
+// Whatever way the question ends with the dialog kept, the dialog has the keyboard after it: the
+// next letter typed goes into its field, not into the main window behind. A window manager falls
+// back to the main window as the question goes (it passes over a dialog): before the program asks
+// for the dialog when the question is answered in it, and for good when it closed the question itself
+// (its close button, Alt+F4), which leaves the question holding the keyboard in the program's eyes
+// and the program's request lost.
+TEST_F(SharingDialogsTest, TheDialogKeptByItsClosingQuestionHasTheKeyboardHoweverTheQuestionEnds)
+{
+    enum class End { Cancel, Escape, WindowManager };
+    const struct
+    {
+        const char* name;
+        End end;
+    } ends[] = {{"its Cancel", End::Cancel},
+                {"Escape", End::Escape},
+                {"the window manager's close", End::WindowManager}};
+    // However slow the run, the window manager's fallback below comes while the dialog may take the
+    // keyboard back.
+    Timing::Override generous("sheetKeyboardBackTime", 30000);
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("Tavrel"));
+    mainWindow.setGeometry(20, 20, 600, 400);
+    ASSERT_TRUE(test::showAndExpose(&mainWindow));
+    // The window manager's fallback as the question goes.
+    struct FallBack : QObject
+    {
+        QWidget* to = nullptr;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide)
+                to->activateWindow();
+            return false;
+        }
+    } fallBack;
+    fallBack.to = &mainWindow;
+
+    for (const bool changeOwner : {false, true}) {
+        for (const auto& end : ends) {
+            SCOPED_TRACE(std::string(changeOwner ? "Change Owner, " : "Share With, ") + end.name);
+            QPointer<QWidget> window;
+            TokenField* field = nullptr;
+            if (changeOwner) {
+                auto* owner = new TQChangeOwnerController;
+                owner->setItem(entry(QStringLiteral("document:alpha")));
+                window = show(owner);
+                field = owner->contactField();
+            } else {
+                auto* share = shareWith({QStringLiteral("document:gamma")});
+                window = show(share);
+                field = share->contacts();
+            }
+            window->activateWindow();
+            ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window; }));
+            type(field, QStringLiteral("ann@tavrel.test"));
+            QTest::keyClick(field->editor(), Qt::Key_Escape);
+            QMessageBox* box = sheet(window);
+            ASSERT_TRUE(box);
+            ASSERT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == box; }));
+            if (end.end != End::WindowManager)
+                box->installEventFilter(&fallBack);
+            switch (end.end) {
+            case End::Cancel:
+                press(box, changeOwner ? "ChangeOwnerUnsavedStay" : "Cancel");
+                break;
+            case End::Escape:
+                QTest::keyClick(box, Qt::Key_Escape);
+                break;
+            case End::WindowManager: {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(box->windowHandle(), &close);
+                mainWindow.activateWindow();
+                break;
+            }
+            }
+            ASSERT_TRUE(window && window->isVisible()) << "the dialog is kept";
+            EXPECT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == window; }))
+                << "the keyboard is with "
+                << (QApplication::activeWindow() == &mainWindow ? "the main window" : "another");
+            // Let whatever the window system still had to say arrive.
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activeWindow(), window.data());
+            QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Z);
+            EXPECT_EQ(field->editingText(), QStringLiteral("z")) << "the letter went to the dialog";
+            test::closeFloatingWindows();
+            EXPECT_TRUE(test::waitUntil([&] { return !window || !window->isVisible(); }));
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }

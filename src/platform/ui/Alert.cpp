@@ -1,13 +1,17 @@
 #include "platform/ui/Alert.h"
 
+#include "platform/runtime/Timing.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/StringTable.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
+#include <QTimer>
+#include <QWindow>
 
 namespace tavrel {
 
@@ -16,6 +20,36 @@ const QString kApplicationIcon = QStringLiteral("tavrel");
 constexpr int kIconSize = 64;
 constexpr int kThemeIconSize = 48;
 constexpr int kMinimumWidth = 420;
+// How long after a sheet ends the window it was on takes the keyboard back from another window of
+// the program: the window manager's own choice comes within it, a person's next click hardly.
+inline const Timing kKeyboardBackTime{"sheetKeyboardBackTime", 1000};
+
+// The window the sheet was on takes the keyboard. When the window manager closed the sheet (its close
+// button, Alt+F4), it falls back to a window focused before, passing over a dialog (the main window
+// behind Share With), and the program's request does not win over that: the window then takes the
+// keyboard back once if it lands on another window of the program soon after.
+void giveKeyboardBack(QWidget* window, bool closedByWindowManager)
+{
+    window->raise();
+    window->activateWindow();
+    if (!closedByWindowManager)
+        return;
+    auto* watch = new QObject(window);
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, watch, [window, watch](QWindow* focus) {
+        // Its own windows (a next sheet on it) keep the keyboard.
+        QWindow* kept = window->windowHandle();
+        if (!focus || !kept || focus == kept || kept->isAncestorOf(focus, QWindow::IncludeTransients) ||
+            !window->isVisible())
+            return;
+        QWidget* const back = window;
+        // Once: what follows is the person's own doing.
+        QObject::disconnect(qApp, nullptr, watch, nullptr);
+        watch->deleteLater();
+        back->raise();
+        back->activateWindow();
+    });
+    QTimer::singleShot(kKeyboardBackTime.milliseconds(), watch, [watch] { delete watch; });
+}
 } // namespace
 
 Alert::Alert(QObject* parent) : QObject(parent) {}
@@ -156,6 +190,7 @@ QMessageBox* Alert::makeMessageBox(QWidget* window)
     if (auto* grid = qobject_cast<QGridLayout*>(box->layout()))
         grid->addItem(new QSpacerItem(kMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
+    box->installEventFilter(this);
     // Closing the sheet without a button (the window going away) answers as the alternate button.
     connect(box, &QDialog::finished, this, [this] { finish(m_box ? m_box->clickedButton() : nullptr); });
     return box;
@@ -167,6 +202,14 @@ void Alert::beginSheet(QWidget* window, Completion completion)
     QMessageBox* box = makeMessageBox(window);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     box->open();
+}
+
+bool Alert::eventFilter(QObject* watched, QEvent* event)
+{
+    // The program's own closing of the box is no spontaneous event; the window manager's is.
+    if (watched == m_box && event->type() == QEvent::Close && event->spontaneous())
+        m_closedByWindowManager = true;
+    return QObject::eventFilter(watched, event);
 }
 
 void Alert::finish(QAbstractButton* clicked)
@@ -194,10 +237,8 @@ void Alert::finish(QAbstractButton* clicked)
                            : nullptr;
     if (m_box)
         m_box->hide();
-    if (sheetOn && sheetOn->isVisible()) {
-        sheetOn->raise();
-        sheetOn->activateWindow();
-    }
+    if (sheetOn && sheetOn->isVisible())
+        giveKeyboardBack(sheetOn, m_closedByWindowManager);
     const Completion completion = std::move(m_completion);
     deleteLater();
     if (completion)

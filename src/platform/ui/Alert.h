@@ -54,6 +54,9 @@ public:
     // Builds the box without showing it (the gallery renders it).
     QMessageBox* makeMessageBox(QWidget* window);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void finish(QAbstractButton* clicked);
 
@@ -72,6 +75,7 @@ private:
     QPointer<QAbstractButton> m_alternateButton;
     QPointer<QAbstractButton> m_otherButton;
     bool m_finished = false;
+    bool m_closedByWindowManager = false;
 };
 
 } // namespace tavrel
