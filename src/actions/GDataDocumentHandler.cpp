@@ -163,7 +163,7 @@ void GDataDocumentHandler::sendChangeBatch(const InvocationPtr& invocation, cons
                 if (const GDataEntryDocPtr entry = record->gdataEntry())
                     entries.append(entry);
         GDataServiceTicketPtr ticket;
-        if (service() && url.isValid() && !url.isEmpty() && !entries.isEmpty())
+        if (service() && url.isValid() && !url.isEmpty())
             ticket = startChangeBatch(entries, operation, url, readsRefused ? list : QUrl(), change);
         if (!ticket) {
             callHighLevelInvocation(invocation, parameters, QVariant(), noTicketError());
