@@ -123,6 +123,23 @@ TEST_F(TrashAndDeleteTest, AFailedEntryIsReportedAndTheTrashedOnesAreReadBack)
               QStringLiteral("Read only"));
 }
 
+// A document deleted for good elsewhere a moment before is deleted already: deleting it for good is done,
+// not failed, and its record leaves the store with the other's.
+TEST_F(TrashAndDeleteTest, DeletingForGoodADocumentGoneElsewhereIsDone)
+{
+    const QStringList both = {QStringLiteral("document:alpha"), QStringLiteral("document:beta")};
+    ASSERT_TRUE(m_account.service.deleteDocument(QStringLiteral("document:beta")));
+    m_account.service.clearJournal();
+    ActionRequester requester;
+    ASSERT_TRUE(runAction(DocumentActions::deleteDocuments({}, recordValues(both)), requester));
+    EXPECT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
+    ASSERT_EQ(journal().size(), 1) << "the batch only";
+    for (const QString& rid : both) {
+        EXPECT_FALSE(record(rid)) << rid.toStdString();
+        EXPECT_TRUE(m_account.service.documentTitle(rid).isEmpty()) << rid.toStdString();
+    }
+}
+
 TEST_F(TrashAndDeleteTest, DeletingOnlyTakesTheUsersOwnAccessFromDocumentsOfOthers)
 {
     struct Row
