@@ -94,18 +94,48 @@ QVariantList DocumentActionSupport::recordsNotAnswered(const QVariantList& recor
     return rest;
 }
 
+namespace {
+
+// The records whose batch identifiers the error lists under `key`.
+QVariantList recordsNamedUnder(const QVariantList& records, const Error& error, const QString& key)
+{
+    QSet<QString> named;
+    for (const QString& identifier : error.userInfo().value(key).toStringList())
+        named.insert(FileEntryAbstract::identifierFromGDataIdentifier(identifier));
+    QVariantList found;
+    if (named.isEmpty())
+        return found;
+    for (const QVariant& value : records)
+        if (const auto record = DocumentActionSupport::documentFrom(value);
+            record && named.contains(record->identifier()))
+            found.append(value);
+    return found;
+}
+
+} // namespace
+
 QVariantList DocumentActionSupport::recordsRefusedAsStale(const QVariantList& records, const Error& error)
 {
-    QSet<QString> stale;
-    for (const QString& identifier : error.userInfo().value(ServiceRefusal::kStaleKey).toStringList())
-        stale.insert(FileEntryAbstract::identifierFromGDataIdentifier(identifier));
-    QVariantList refused;
-    if (stale.isEmpty())
-        return refused;
-    for (const QVariant& value : records)
-        if (const auto record = documentFrom(value); record && stale.contains(record->identifier()))
-            refused.append(value);
-    return refused;
+    return recordsNamedUnder(records, error, ServiceRefusal::kStaleKey);
+}
+
+QVariantList DocumentActionSupport::recordsGone(const QVariantList& records, const Error& error)
+{
+    return recordsNamedUnder(records, error, ServiceRefusal::kGoneKey);
+}
+
+void DocumentActionSupport::forgetGone(const VUvodozuHandler& handler, const QVariantMap& result)
+{
+    const QVariantList gone = recordsGone(result.value(QStringLiteral("documentEntities")).toList(),
+                                          errorFrom(result.value(kErrorKey)));
+    QList<GDataEntryPtr> entries;
+    for (const QVariant& value : gone)
+        if (const auto record = documentFrom(value))
+            if (const GDataEntryDocPtr entry = record->gdataEntry())
+                entries.append(entry);
+    if (!entries.isEmpty())
+        if (TQMOCMasterUpdater* updater = handler.masterMOCUpdater())
+            updater->documentsDeleted(entries);
 }
 
 QVariantList DocumentActionSupport::recordsAmong(const QVariantList& records, const QVariantList& among)

@@ -41,6 +41,12 @@ public:
     // The records (in order) whose batch entries the service refused as changed elsewhere (a stale
     // entity tag, ServiceRefusal::kStaleKey) in the error.
     static QVariantList recordsRefusedAsStale(const QVariantList& records, const Error& error);
+    // The records (in order) whose batch entries the service no longer has (deleted for good elsewhere,
+    // ServiceRefusal::kGoneKey) in the error.
+    static QVariantList recordsGone(const QVariantList& records, const Error& error);
+    // A batch's answer that names documents the service no longer has: their records leave the store,
+    // as the next synchronisation would take them out.
+    static void forgetGone(const VUvodozuHandler& handler, const QVariantMap& result);
     // The records of `records` that `among` holds too, and those it does not.
     static QVariantList recordsAmong(const QVariantList& records, const QVariantList& among);
     static QVariantList recordsNotAmong(const QVariantList& records, const QVariantList& among);

@@ -153,13 +153,26 @@ void GDataDocumentHandler::sendChangeBatch(const InvocationPtr& invocation, cons
     const QVariantList records = documents.toList();
     const QVariantList toRead =
         DocumentActionSupport::recordsAmong(records, RequestRemainder::readFirst(parameters));
+    const QUrl list = parameters.value(QStringLiteral("batchURL")).toUrl();
+    // A caller that reads and sends the refused again itself is left to do it.
+    const bool readsRefused = !parameters.value(kSendsRefusedAgainKey).toBool();
     if (toRead.isEmpty()) {
-        if (const auto ticket =
-                sendBatch(invocation, parameters, batchOfStoredEntries(records, operation, change), url))
-            ticket->setProperty(QStringLiteral("documentEntities"), documents);
+        QList<GDataEntryDocPtr> entries;
+        for (const QVariant& item : records)
+            if (const auto record = DocumentActionSupport::documentFrom(item))
+                if (const GDataEntryDocPtr entry = record->gdataEntry())
+                    entries.append(entry);
+        GDataServiceTicketPtr ticket;
+        if (service() && url.isValid() && !url.isEmpty())
+            ticket = startChangeBatch(entries, operation, url, readsRefused ? list : QUrl(), change);
+        if (!ticket) {
+            callHighLevelInvocation(invocation, parameters, QVariant(), noTicketError());
+            return;
+        }
+        parkInvocation(ticket, invocation);
+        ticket->setProperty(QStringLiteral("documentEntities"), documents);
         return;
     }
-    const QUrl list = parameters.value(QStringLiteral("batchURL")).toUrl();
     QStringList addresses;
     for (const QVariant& item : toRead)
         if (const auto record = DocumentActionSupport::documentFrom(item))
@@ -180,6 +193,8 @@ void GDataDocumentHandler::sendChangeBatch(const InvocationPtr& invocation, cons
     }
     read->setProperty(QStringLiteral("documentEntities"), documents);
     read->setProperty(RequestRemainder::kReadFirstKey, toRead);
+    if (readsRefused)
+        read->setProperty(kRefusedReadAtKey, list);
     parkInvocation(read, invocation);
 }
 
@@ -214,20 +229,148 @@ void GDataDocumentHandler::sendChangeBatchAsRead(const GDataServiceTicketPtr& re
     }
     GDataServiceTicketPtr sent;
     if (service() && !entries.isEmpty())
-        sent = service()->fetchFeedWithBatchFeed(batchOfEntries(entries, operation, change), url,
-                                                 batchFeedCallback());
+        sent = startChangeBatch(entries, operation, url, read->propertyForKey(kRefusedReadAtKey).toUrl(),
+                                change);
     if (!sent) {
         _defaultCallbackForBatchFeed(read, nullptr, noTicketError());
         return;
     }
-    // The action waits on the batch now, with what the read carried.
-    const QVariantMap carried = read->properties();
+    moveParking(read, sent);
+}
+
+// The action waits on `to` now, with what `from` carried.
+void GDataDocumentHandler::moveParking(const GDataServiceTicketPtr& from, const GDataServiceTicketPtr& to)
+{
+    const QVariantMap carried = from->properties();
     for (auto it = carried.constBegin(); it != carried.constEnd(); ++it) {
         if (it.key() != kInvocationKey)
-            sent->setProperty(it.key(), it.value());
-        read->setProperty(it.key(), QVariant());
+            to->setProperty(it.key(), it.value());
+        from->setProperty(it.key(), QVariant());
     }
-    parkInvocation(sent, carried.value(kInvocationKey).value<InvocationPtr>());
+    parkInvocation(to, carried.value(kInvocationKey).value<InvocationPtr>());
+}
+
+GDataServiceTicketPtr
+GDataDocumentHandler::startChangeBatch(const QList<GDataEntryDocPtr>& entries, const QString& operation,
+                                       const QUrl& url, const QUrl& list,
+                                       const std::function<void(GDataEntryDocBase&)>& change)
+{
+    if (!list.isValid() || list.isEmpty())
+        return service()->fetchFeedWithBatchFeed(batchOfEntries(entries, operation, change), url,
+                                                 batchFeedCallback());
+    // The entries as the user last saw them, before the batch changes them.
+    QList<GDataEntryDocPtr> seen;
+    for (const GDataEntryDocPtr& entry : entries)
+        seen.append(entry->copyAs<GDataEntryDocBase>());
+    return service()->fetchFeedWithBatchFeed(
+        batchOfEntries(entries, operation, change), url,
+        [self = QPointer<GDataDocumentHandler>(this), seen, operation, url, list,
+         change](const GDataServiceTicketPtr& ticket, const GDataObjectPtr& answer, const Error& error) {
+            if (self)
+                self->changeBatchDidAnswer(ticket, answer, error, seen, operation, url, list, change);
+        });
+}
+
+void GDataDocumentHandler::changeBatchDidAnswer(const GDataServiceTicketPtr& ticket,
+                                                const GDataObjectPtr& answer, const Error& error,
+                                                const QList<GDataEntryDocPtr>& seen, const QString& operation,
+                                                const QUrl& url, const QUrl& list,
+                                                const std::function<void(GDataEntryDocBase&)>& change)
+{
+    const auto feed = std::dynamic_pointer_cast<GDataFeedBase>(answer);
+    QHash<QString, GDataEntryDocPtr> refused;
+    QStringList addresses;
+    if (!error && feed)
+        for (const GDataEntryPtr& entry : feed->entries())
+            if (const auto status = entry->batchStatus(); status && status->code() == 412)
+                for (const GDataEntryDocPtr& before : seen)
+                    if (before->identifier() == entry->batchIDString() &&
+                        !refused.contains(entry->batchIDString())) {
+                        refused.insert(before->identifier(), before);
+                        addresses.append(DocumentActionSupport::batchQueryAddress(*before, list));
+                    }
+    GDataServiceTicketPtr read;
+    if (!refused.isEmpty() && service())
+        read = service()->fetchFeedWithBatchFeed(
+            batchOfIdentifiers(addresses, kGDataBatchOperationQuery), list,
+            [self = QPointer<GDataDocumentHandler>(this), feed, refused, operation, url, change](
+                const GDataServiceTicketPtr& reading, const GDataObjectPtr& fresh, const Error& failure) {
+                if (self)
+                    self->refusedDidRead(reading, feed, fresh, failure, refused, operation, url, change);
+            });
+    if (!read) {
+        _defaultCallbackForBatchFeed(ticket, answer, error);
+        return;
+    }
+    moveParking(ticket, read);
+}
+
+void GDataDocumentHandler::refusedDidRead(const GDataServiceTicketPtr& reading, const GDataFeedPtr& refusal,
+                                          const GDataObjectPtr& read, const Error& error,
+                                          const QHash<QString, GDataEntryDocPtr>& refused,
+                                          const QString& operation, const QUrl& url,
+                                          const std::function<void(GDataEntryDocBase&)>& change)
+{
+    // Only a new entity tag is no reason to hold the user's change back: it goes again with the tag read.
+    QList<GDataEntryDocPtr> again;
+    if (!error)
+        for (const BatchEntry& entry :
+             GDataResultValues::batchEntriesOfFeed(GDataResultValues::valueForObject(read)))
+            if (entry.statusCode >= 200 && entry.statusCode < 300)
+                if (const auto now = GDataResultValues::objectFromValue<GDataEntryDocBase>(entry.entry))
+                    if (const GDataEntryDocPtr before = refused.value(now->identifier());
+                        before && !changedBeyondETag(*before, *now)) {
+                        const GDataEntryDocPtr copy = now->copyAs<GDataEntryDocBase>();
+                        copy->removeBatchAnswer();
+                        again.append(copy);
+                    }
+    GDataServiceTicketPtr sent;
+    if (!again.isEmpty() && service())
+        sent = service()->fetchFeedWithBatchFeed(
+            batchOfEntries(again, operation, change), url,
+            [self = QPointer<GDataDocumentHandler>(this), refusal](
+                const GDataServiceTicketPtr& ticket, const GDataObjectPtr& answer, const Error& failure) {
+                if (!self)
+                    return;
+                const auto second = std::dynamic_pointer_cast<GDataFeedBase>(answer);
+                self->_defaultCallbackForBatchFeed(
+                    ticket, failure || !second ? refusal : answersMerged(*refusal, *second), Error());
+            });
+    if (!sent) {
+        _defaultCallbackForBatchFeed(reading, refusal, Error());
+        return;
+    }
+    moveParking(reading, sent);
+}
+
+GDataFeedPtr GDataDocumentHandler::answersMerged(const GDataFeedBase& first, const GDataFeedBase& again)
+{
+    QHash<QString, GDataEntryPtr> later;
+    for (const GDataEntryPtr& entry : again.entries())
+        later.insert(entry->batchIDString(), entry);
+    const GDataFeedPtr merged = first.copyWithoutEntries();
+    for (const GDataEntryPtr& entry : first.entries())
+        merged->addEntry(*later.value(entry->batchIDString(), entry));
+    return merged;
+}
+
+bool GDataDocumentHandler::changedBeyondETag(const GDataEntryDocBase& before, const GDataEntryDocBase& now)
+{
+    // The marks a person sets; the labels the service derives (shared, modified by me ...) say nothing
+    // of the document the user chose.
+    const auto marks = [](const GDataEntryDocBase& entry) {
+        return QList<bool>{entry.isStarred(), entry.isDeleted(), entry.isHidden()};
+    };
+    const auto parents = [](const GDataEntryDocBase& entry) {
+        QStringList addresses;
+        for (const GDataLink& link : entry.parentLinks())
+            addresses.append(link.href());
+        addresses.sort();
+        return addresses;
+    };
+    return before.title() != now.title() || before.updatedDate() != now.updatedDate() ||
+           before.md5Checksum() != now.md5Checksum() || marks(before) != marks(now) ||
+           parents(before) != parents(now);
 }
 
 QStringList GDataDocumentHandler::identifiersOfRecords(const QVariantList& records)

@@ -44,16 +44,24 @@ public:
     // invocation gets the no-ticket error. Answers the ticket (null when nothing started).
     GDataServiceTicketPtr sendBatch(const InvocationPtr& invocation, const QVariantMap& parameters,
                                     const GDataFeedPtr& batch, const QUrl& url);
+    // Set among a change batch's parameters by a caller that reads the documents refused as changed
+    // elsewhere and sends them again itself.
+    static inline const QString kSendsRefusedAgainKey = QStringLiteral("sendsRefusedAgain");
     // Sends the stored entries of the parameters' "documentEntities" as one batch of `operation` (each
     // changed by `change`) to `url`, as sendBatch() does, the records as the ticket's
     // "documentEntities". Those among the parameters' "readFirst" (the service refused them before as
     // changed elsewhere) are read from the service first, in one query batch to "batchURL", and go as
     // read: with the entity tag the service holds now and whatever else changed elsewhere, never again
     // with the one it refused; the ticket names them as its "readFirst". A read that fails as a whole
-    // is the action's answer: nothing is sent.
+    // is the action's answer: nothing is sent. Unless the parameters say the caller does it, the
+    // documents the batch refused as stale are read: those whose read shows nothing changed but the
+    // entity tag (not the title, content, labels or parents) go again at once with the tag read, and
+    // the answer is the batch's with theirs in their place.
     void sendChangeBatch(const InvocationPtr& invocation, const QVariantMap& parameters,
                          const QString& operation, const QUrl& url,
                          const std::function<void(GDataEntryDocBase&)>& change = {});
+    // Whether what the user sees of the document differs between the two entries, beyond the entity tag.
+    static bool changedBeyondETag(const GDataEntryDocBase& before, const GDataEntryDocBase& now);
     // A batch of bare entries, one per identifier, each carrying it as its identifier and batch
     // identifier, with the operation; `change` adds what else each entry says.
     static GDataFeedPtr batchOfIdentifiers(const QStringList& identifiers, const QString& operation,
@@ -75,6 +83,22 @@ public:
     static void parkInvocation(const GDataServiceTicketPtr& ticket, const InvocationPtr& invocation);
 
 private:
+    static inline const QString kRefusedReadAtKey = QStringLiteral("refusedReadAt");
+    void moveParking(const GDataServiceTicketPtr& from, const GDataServiceTicketPtr& to);
+    // Starts the batch of the entries; with `list`, a refusal as stale is read there first (above).
+    GDataServiceTicketPtr startChangeBatch(const QList<GDataEntryDocPtr>& entries, const QString& operation,
+                                           const QUrl& url, const QUrl& list,
+                                           const std::function<void(GDataEntryDocBase&)>& change);
+    void changeBatchDidAnswer(const GDataServiceTicketPtr& ticket, const GDataObjectPtr& answer,
+                              const Error& error, const QList<GDataEntryDocPtr>& seen,
+                              const QString& operation, const QUrl& url, const QUrl& list,
+                              const std::function<void(GDataEntryDocBase&)>& change);
+    void refusedDidRead(const GDataServiceTicketPtr& reading, const GDataFeedPtr& refusal,
+                        const GDataObjectPtr& read, const Error& error,
+                        const QHash<QString, GDataEntryDocPtr>& refused, const QString& operation,
+                        const QUrl& url, const std::function<void(GDataEntryDocBase&)>& change);
+    // The first answer with the entries of the second in the place of those of the same batch identifier.
+    static GDataFeedPtr answersMerged(const GDataFeedBase& first, const GDataFeedBase& again);
     // The read of sendChangeBatch() answered: the batch goes with what it read, on the read's
     // invocation and properties.
     void sendChangeBatchAsRead(const GDataServiceTicketPtr& read, const GDataObjectPtr& answer,

@@ -23,7 +23,7 @@ public:
     void setup() override;
     void willStartOperation(const TQOperationPtr& operation) override;
 
-    void fetchFeedDidFinishWithResult(const QVariant& result, const QVariant& error);
+    virtual void fetchFeedDidFinishWithResult(const QVariant& result, const QVariant& error);
     void fetchDocumentDidFinishWithResults(const QVariant& result, const QVariant& error);
 
 protected:

@@ -1,7 +1,9 @@
 #include "actions/TQStepChainOperation.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/GDataDocumentHandler.h"
 #include "actions/TransferKeys.h"
+#include "model/TQLocalizedStrings.h"
 #include "pipeline/RequestRemainder.h"
 #include "pipeline/TQActionRequester.h"
 #include "pipeline/TQSessionProtocol.h"
@@ -127,6 +129,8 @@ QVariantMap TQStepChainOperation::batchArguments(QVariantMap arguments)
     }
     m_batched = notYetChanged(arguments);
     arguments.insert(TransferKeys::kDocumentEntities, m_batched);
+    // The chain reads what the first batch refused as stale and sends it again itself.
+    arguments.insert(GDataDocumentHandler::kSendsRefusedAgainKey, true);
     return arguments;
 }
 
@@ -154,15 +158,24 @@ void TQStepChainOperation::batchDidAnswer(const QVariant& result, const QVariant
             }
         }
     }
-    // Sent again, the chain goes on: what failed otherwise is said at its end.
+    // Sent again, the chain goes on: what failed otherwise is said at its end. What the batches did
+    // stands at the service whatever failed beside it, so the chain goes on to read it back.
     const TQOperationPtr step = again ? makeAgain() : nullptr;
+    bool goesOn = step != nullptr;
     {
         std::lock_guard lock(m_stateMutex);
         m_nextStep = step;
         if (again && !step)
             m_batchFailure = failure;
+        goesOn = goesOn || (!m_batchFailure.isNull() && !m_answered.isEmpty());
     }
-    stepDidAnswer(step ? QVariant() : error);
+    stepDidAnswer(goesOn ? QVariant() : error);
+}
+
+bool TQStepChainOperation::batchFailed() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return !m_batchFailure.isNull();
 }
 
 QVariantList TQStepChainOperation::answeredByBatches() const
@@ -194,15 +207,26 @@ Error TQStepChainOperation::batchErrorForCaller(const QStringList& runKeys) cons
     rest.parameters.remove(RequestRemainder::kReadFirstKey);
     QVariantList done;
     if (!batchFailure.isNull()) {
-        const QVariantList remaining = DocumentActionSupport::recordsNotAnswered(batched, answered);
-        done = DocumentActionSupport::recordsNotAmong(documents, remaining);
+        QVariantList remaining = DocumentActionSupport::recordsNotAnswered(batched, answered);
+        // What the service no longer has is not sent again: it is said as gone, and has left the store.
+        const QVariantList gone = DocumentActionSupport::recordsGone(remaining, batchFailure);
+        remaining = DocumentActionSupport::recordsNotAmong(remaining, gone);
+        done = DocumentActionSupport::recordsNotAmong(documents, remaining + gone);
+        if (!gone.isEmpty() && remaining.isEmpty())
+            failure = Error::errorWithError(
+                failure, TQLocalizedStrings::localizedStringForKey(QStringLiteral("DocumentGoneError")));
         rest.parameters.insert(TransferKeys::kDocumentEntities, remaining);
         rest.parameters.remove(RequestRemainder::kChangeMadeKey);
         // What the service refused as changed elsewhere is read before it goes again.
         failure = DocumentActionSupport::notingStale(
             failure, remaining, stale, sentAgain + RequestRemainder::readFirst(all), &rest.parameters);
-        if (remaining.isEmpty())
+        if (!error().isNull() && !done.isEmpty()) {
+            // Reading back what was done failed too: a later run only reads it.
+            rest.parameters.insert(TransferKeys::kDocumentEntities, remaining + done);
+            rest.parameters.insert(RequestRemainder::kChangeMadeKey, done);
+        } else if (remaining.isEmpty()) {
             rest = {};
+        }
     } else {
         // The batch was done: only reading the documents back is left.
         done = documents;

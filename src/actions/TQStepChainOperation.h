@@ -86,11 +86,15 @@ protected:
     QVariantMap batchArguments(QVariantMap arguments);
     // A batch step answered. When it refused documents as changed elsewhere and `makeAgain` is given
     // (the chain sends the user's own marks), the step it makes runs next with those documents, once;
-    // the documents that failed otherwise stand as the chain's failure.
+    // the documents that failed otherwise stand as the chain's failure. Once a failure stands, the
+    // chain goes on only when a batch did some of its documents.
     void batchDidAnswer(const QVariant& result, const QVariant& error,
                         const std::function<TQOperationPtr()>& makeAgain = {});
-    // What the batch steps answered as done, in order.
+    // What the batch steps answered as done, in order. When a batch failed in part, the chain still
+    // goes on to the steps after it, which read these back; the failure stands for the caller.
     QVariantList answeredByBatches() const;
+    // Whether a batch's failure stands (what the batches did is read back all the same).
+    bool batchFailed() const;
     // The error of a chain whose change is one batch, with what remains: after a failed batch, the
     // documents no batch answered as done, those refused as changed elsewhere among "readFirst" (said
     // so when they are all that failed); after a failed re-read, reading them all back ("changeMade").

@@ -3,6 +3,11 @@
 #include "actions/DocumentActionSupport.h"
 #include "actions/TransferKeys.h"
 #include "actions/dmhRemovePermissionHandler.h"
+#include "model/TQMOCManager.h"
+#include "model/TQMOCMaster.h"
+#include "model/TQMOCMasterUpdater.h"
+#include "pipeline/ServiceRefusal.h"
+#include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
 
@@ -39,9 +44,42 @@ void TQdmhRemovePermissionOperation::removePermissionHandlerDidFinishWithResult(
     stepDidAnswer(answered);
 }
 
+void TQdmhRemovePermissionOperation::fetchFeedDidFinishWithResult(const QVariant& result,
+                                                                  const QVariant& error)
+{
+    const Error failure = DocumentActionSupport::errorFrom(error);
+    const QString asked = arguments().value(dmhRemovePermissionHandler::kMailAddressKey).toString();
+    if (!failure.userInfo().value(ServiceRefusal::kGoneKey).toBool() ||
+        !dmhRemovePermissionHandler::leavesDocument(session(), asked)) {
+        TQAccessListStepsOperation::fetchFeedDidFinishWithResult(result, error);
+        return;
+    }
+    const auto record = DocumentActionSupport::documentFrom(arguments().value(TransferKeys::kDocumentEntity));
+    TQMOCManager* store = session() ? session()->mocManager() : nullptr;
+    TQMOCMaster* master = store ? store->masterMOC() : nullptr;
+    if (TQMOCMasterUpdater* updater = master ? master->updater() : nullptr)
+        if (const GDataEntryDocPtr entry = record ? record->gdataEntry() : nullptr)
+            updater->documentsDeleted(QList<GDataEntryPtr>{entry});
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_mailAddress = asked;
+        m_accessEnded = true;
+    }
+    stepDidAnswer(QVariant());
+}
+
 void TQdmhRemovePermissionOperation::willStartOperation(const TQOperationPtr& operation)
 {
     TQAccessListStepsOperation::willStartOperation(operation);
+    bool ended = false;
+    {
+        std::lock_guard lock(m_stateMutex);
+        ended = m_accessEnded;
+    }
+    if (ended) {
+        operation->cancel();
+        return;
+    }
     const QString removed = mailAddress();
     if (operation->name() == QLatin1String("FetchDocument") && !removed.isEmpty() &&
         dmhRemovePermissionHandler::leavesDocument(session(), removed))

@@ -21,6 +21,9 @@ public:
     QString mailAddress() const;
 
     void removePermissionHandlerDidFinishWithResult(const QVariant& result, const QVariant& error);
+    // The user's own access whose list the service no longer shows them (404) has ended already: the
+    // document leaves the store, and nothing is sent.
+    void fetchFeedDidFinishWithResult(const QVariant& result, const QVariant& error) override;
     void willStartOperation(const TQOperationPtr& operation) override;
 
 protected:
@@ -34,6 +37,7 @@ protected:
 
 private:
     QString m_mailAddress;
+    bool m_accessEnded = false; // under m_stateMutex
 };
 
 } // namespace tavrel

@@ -43,6 +43,15 @@ void TQdmhStarredDocumentsOperation::setup()
 void TQdmhStarredDocumentsOperation::willStartOperation(const TQOperationPtr& operation)
 {
     TQStepChainOperation::willStartOperation(operation);
+    if (operation->name() == kFetchDocuments && batchFailed()) {
+        // Only what the batches starred is read back; the rest failed.
+        QVariantMap read = arguments();
+        read.insert(kBatchURL, DocumentActionSupport::batchURL(session()));
+        read.insert(TransferKeys::kDocumentEntities,
+                    answeredByBatches() + RequestRemainder::changeMade(arguments()));
+        setStepArguments(operation, read);
+        return;
+    }
     if (operation->name() != kStarredDocumentsHandler)
         return;
     QVariantMap batch = arguments();

@@ -33,8 +33,15 @@ QVariantMap dmhDeleteDocuments::defaultCallbackForParams(const QVariantMap& resu
     // that changed elsewhere is not deleted by itself (the user may not want it gone as it is now): it is
     // said so, and read before it goes again.
     if (Error error = DocumentActionSupport::errorFrom(answered.value(kErrorKey)); !error.isNull()) {
-        const QVariantList remaining = DocumentActionSupport::recordsNotAnswered(
-            result.value(TransferKeys::kDocumentEntities).toList(), feed);
+        // A document the service no longer has is deleted already, as asked (and has left the store).
+        const QVariantList sent = result.value(TransferKeys::kDocumentEntities).toList();
+        const QVariantList remaining =
+            DocumentActionSupport::recordsNotAmong(DocumentActionSupport::recordsNotAnswered(sent, feed),
+                                                   DocumentActionSupport::recordsGone(sent, error));
+        if (remaining.isEmpty()) {
+            answered.insert(kErrorKey, DocumentActionSupport::errorValue(Error()));
+            return answered;
+        }
         RequestRemainder rest;
         if (!remaining.isEmpty())
             rest = {DocumentActions::kDeleteDocuments, {{TransferKeys::kDocumentEntities, remaining}}};

@@ -21,6 +21,7 @@ void dmhStarredDocumentsHandler::executeActionAndCall(const InvocationPtr& invoc
 
 QVariantMap dmhStarredDocumentsHandler::defaultCallbackForParams(const QVariantMap& result)
 {
+    DocumentActionSupport::forgetGone(*this, result);
     return DocumentActionSupport::answer(result.value(kFeedKey), result.value(kErrorKey));
 }
 

@@ -25,6 +25,7 @@ void dmhTrashDocumentsHandler::executeActionAndCall(const InvocationPtr& invocat
 
 QVariantMap dmhTrashDocumentsHandler::defaultCallbackForParams(const QVariantMap& result)
 {
+    DocumentActionSupport::forgetGone(*this, result);
     return DocumentActionSupport::answer(result.value(kFeedKey), result.value(kErrorKey));
 }
 

@@ -23,6 +23,8 @@ const QHash<QString, QString>& englishTexts()
         {QStringLiteral("ChangedElsewhereError"),
          QStringLiteral(
              "The service refused it: the document was changed elsewhere since it was last read.")},
+        {QStringLiteral("DocumentGoneError"),
+         QStringLiteral("The service no longer has it: it was deleted elsewhere.")},
         {QStringLiteral("PermissionNotFoundError"),
          QStringLiteral("%1 has no access of their own to this item.")},
         {QStringLiteral("SetPermissionNotification1Item1Contact"), QStringLiteral("Shared with %1")},

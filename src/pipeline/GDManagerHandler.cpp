@@ -123,6 +123,8 @@ bool GDManagerHandler::defaultHandlingError(Error* error, QVariant* feed) const
         serviceError.userInfo().contains(GDataResumableUpload::kStopReasonKey) ||
         serviceError.userInfo().contains(GDataResumableUpload::kSessionKey))
         error->setUserInfoValue(Error::kUnderlyingErrorKey, QVariant::fromValue(serviceError));
+    if (serviceError.code() == 404)
+        error->setUserInfoValue(ServiceRefusal::kGoneKey, true);
     if (feed)
         *feed = QVariant();
     return false;
@@ -135,6 +137,7 @@ bool GDManagerHandler::batchDefaultHandlingError(Error* error, QVariant* feed) c
     QVariantList successes;
     QVariantMap failures;
     QStringList stale;
+    QStringList gone;
     bool allRefused = true;
     const QList<BatchEntry> entries = feed ? batchEntriesOfFeed(*feed) : QList<BatchEntry>();
     const auto batchError = [&] {
@@ -143,6 +146,8 @@ bool GDManagerHandler::batchDefaultHandlingError(Error* error, QVariant* feed) c
             made.setUserInfoValue(ServiceRefusal::kRefusedKey, true);
         if (!stale.isEmpty())
             made.setUserInfoValue(ServiceRefusal::kStaleKey, stale);
+        if (!gone.isEmpty())
+            made.setUserInfoValue(ServiceRefusal::kGoneKey, gone);
         return made;
     };
     for (const BatchEntry& entry : entries) {
@@ -158,6 +163,8 @@ bool GDManagerHandler::batchDefaultHandlingError(Error* error, QVariant* feed) c
             failures.insert(entry.batchIdentifier, entry.reason);
         if (entry.statusCode == 412)
             stale.append(entry.batchIdentifier);
+        else if (entry.statusCode == 404)
+            gone.append(entry.batchIdentifier);
         if (entry.interrupted) {
             // What came after it was never tried: trying again may do it.
             allRefused = false;

@@ -14,6 +14,10 @@ struct ServiceRefusal
     // (412: it changed elsewhere since it was read) carries their batch identifiers under this key: the
     // same entries sent again would be refused again, until they are read anew.
     static inline const QString kStaleKey = QStringLiteral("refusedAsStale");
+    // A batch whose entries the service no longer has (404: deleted for good elsewhere) carries their
+    // batch identifiers under this key: there is nothing left to send them to. A single request the
+    // service answered so carries it as true.
+    static inline const QString kGoneKey = QStringLiteral("goneFromService");
 };
 
 } // namespace tavrel

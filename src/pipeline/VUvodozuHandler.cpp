@@ -212,6 +212,8 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
             keepUploadSession(serviceError, &error);
             if (refused)
                 error.setUserInfoValue(ServiceRefusal::kRefusedKey, true);
+            if (serviceError.userInfo().value(ServiceRefusal::kGoneKey).toBool())
+                error.setUserInfoValue(ServiceRefusal::kGoneKey, true);
             mapped.insert(kFeedKey, QVariant());
             break;
         }
@@ -219,6 +221,7 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
             // A batch the service refused entry by entry is a refusal like any other.
             const bool refused = error.userInfo().value(ServiceRefusal::kRefusedKey).toBool();
             const QVariant stale = error.userInfo().value(ServiceRefusal::kStaleKey);
+            const QVariant gone = error.userInfo().value(ServiceRefusal::kGoneKey);
             error = Error::errorWithError(
                 Error::errorWithError(error, VUvodozuManager::kErrorDomain,
                                       VUvodozuManager::kSomeFetchErrorCode),
@@ -228,6 +231,8 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
                 error.setUserInfoValue(ServiceRefusal::kRefusedKey, true);
             if (stale.isValid())
                 error.setUserInfoValue(ServiceRefusal::kStaleKey, stale);
+            if (gone.isValid())
+                error.setUserInfoValue(ServiceRefusal::kGoneKey, gone);
             break;
         }
         case GDManagerManager::kNotAuthorizedErrorCode:

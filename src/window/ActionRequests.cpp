@@ -337,8 +337,19 @@ QString ActionRequests::failureText(const Request& request, const Error& error)
     if (RequestRemainder::hasFailedWhat(error))
         return RequestRemainder::failedWhatOf(error);
     const RequestRemainder rest = RequestRemainder::remainderOf(error);
-    if (rest.isEmpty())
-        return failureText(request);
+    if (rest.isEmpty()) {
+        // Nothing is left to send (what failed cannot go again): the words name what was not done.
+        QVariantList undone;
+        const QVariantList done = RequestRemainder::doneOf(error);
+        for (const QVariant& record : request.parameters.value(TransferKeys::kDocumentEntities).toList())
+            if (!RequestRemainder::containsRecord(done, record))
+                undone.append(record);
+        if (done.isEmpty() || undone.isEmpty())
+            return failureText(request);
+        Request named = request;
+        named.parameters.insert(TransferKeys::kDocumentEntities, undone);
+        return failureText(named);
+    }
     Request remaining = remainingRequest(request, rest);
     if (onlyReadBackRemains(rest)) {
         const QStringList names = itemNames(rest.parameters);

@@ -89,6 +89,49 @@ TEST_F(RemovePermissionsTest, RemovingTheUsersOwnAccessLeavesTheDocumentWithoutA
     }
 }
 
+// The user's own access taken away at the service a moment before (by the owner): the access list's
+// read is answered 404, as the document is no longer the user's to see. What was asked is done: no
+// error, nothing more sent, and the record leaves the store, in one removal as in several.
+TEST_F(RemovePermissionsTest, TheUsersOwnAccessGoneAlreadyIsRemovedNotFailed)
+{
+    const QString me = m_account.service.ownerEmail();
+    // The owner takes the user's rule off the document, as their own client does.
+    const auto removedByTheOwner = [&](const QString& document) {
+        const QByteArray message =
+            "DELETE /feeds/default/private/full/" + document.toUtf8() + "/acl/user:" + me.toUtf8() +
+            " HTTP/1.1\r\nHost: 127.0.0.1\r\nGData-Version: 3.0\r\n" +
+            "If-Match: *\r\nAuthorization: Bearer " +
+            m_account.service.issueAccessToken(QStringLiteral("bob@example.org")).toUtf8() + "\r\n\r\n";
+        return m_account.service.handleMessage(message).status;
+    };
+    const struct
+    {
+        const char* name;
+        QString document;
+        bool several;
+    } rows[] = {
+        {"one, as a reader", QStringLiteral("document:readonly"), false},
+        {"several, as a writer", QStringLiteral("document:shared"), true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(record(row.document));
+        ASSERT_EQ(removedByTheOwner(row.document), 200);
+        m_account.service.clearJournal();
+        ActionRequester requester;
+        ASSERT_TRUE(runAction(row.several
+                                  ? DocumentActions::removePermissions({}, recordValues({row.document}), {me})
+                                  : DocumentActions::removePermission({}, record(row.document), me),
+                              requester));
+        EXPECT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
+        EXPECT_FALSE(record(row.document));
+        // Only the read: the access it was to end had ended.
+        ASSERT_EQ(journal().size(), 1) << requestLines().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(journal().at(0).method, QStringLiteral("GET"));
+        EXPECT_EQ(journal().at(0).status, 404);
+    }
+}
+
 // An access the service no longer has is removed already, however it went: since the store read it
 // (another client), between the list's read and the removal (a second click whose removal crossed the
 // first: the rule's DELETE is answered 404), or never there. The removal is done, not failed: no error,

@@ -100,7 +100,9 @@ TEST_F(TrashAndDeleteTest, ThreeDocumentsGoInOneBatchToTheTrashOrForGood)
     }
 }
 
-TEST_F(TrashAndDeleteTest, AFailedEntryIsReportedAndTheTrashedOnesAreNotReRead)
+// What the batch trashed stands at the service whatever failed beside it: it is read back into the store
+// at once, and only it.
+TEST_F(TrashAndDeleteTest, AFailedEntryIsReportedAndTheTrashedOnesAreReadBack)
 {
     const QStringList mixed = {QStringLiteral("document:alpha"), QStringLiteral("document:readonly")};
     ActionRequester requester;
@@ -109,10 +111,33 @@ TEST_F(TrashAndDeleteTest, AFailedEntryIsReportedAndTheTrashedOnesAreNotReRead)
     EXPECT_EQ(requester.error().localizedDescription(),
               QStringLiteral("Some items could not be moved to the trash."));
     EXPECT_EQ(requester.result().toList().size(), 1) << "the entry that was trashed";
-    EXPECT_EQ(journal().size(), 1) << "no re-read after a failed batch";
+    ASSERT_EQ(journal().size(), 2) << "the batch, then the re-read of what it trashed";
+    const QList<SentEntry> read = sentEntries(journal().at(1).body);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.first().operation, QStringLiteral("query"));
+    EXPECT_TRUE(record(QStringLiteral("document:alpha"))->isTrashed());
+    EXPECT_EQ(record(QStringLiteral("document:alpha"))->gdataEntry()->ETag(),
+              m_account.service.document(QStringLiteral("document:alpha")).etag);
     EXPECT_FALSE(record(QStringLiteral("document:readonly"))->isTrashed());
     EXPECT_EQ(m_account.service.documentTitle(QStringLiteral("document:readonly")),
               QStringLiteral("Read only"));
+}
+
+// A document deleted for good elsewhere a moment before is deleted already: deleting it for good is done,
+// not failed, and its record leaves the store with the other's.
+TEST_F(TrashAndDeleteTest, DeletingForGoodADocumentGoneElsewhereIsDone)
+{
+    const QStringList both = {QStringLiteral("document:alpha"), QStringLiteral("document:beta")};
+    ASSERT_TRUE(m_account.service.deleteDocument(QStringLiteral("document:beta")));
+    m_account.service.clearJournal();
+    ActionRequester requester;
+    ASSERT_TRUE(runAction(DocumentActions::deleteDocuments({}, recordValues(both)), requester));
+    EXPECT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
+    ASSERT_EQ(journal().size(), 1) << "the batch only";
+    for (const QString& rid : both) {
+        EXPECT_FALSE(record(rid)) << rid.toStdString();
+        EXPECT_TRUE(m_account.service.documentTitle(rid).isEmpty()) << rid.toStdString();
+    }
 }
 
 TEST_F(TrashAndDeleteTest, DeletingOnlyTakesTheUsersOwnAccessFromDocumentsOfOthers)

@@ -291,6 +291,18 @@ protected:
         }
         return lines.join(QStringLiteral("\n    "));
     }
+    // The document's record in the store, or nothing.
+    std::shared_ptr<FileEntryAbstract> storedDocument(const QString& resourceId) const
+    {
+        return std::dynamic_pointer_cast<FileEntryAbstract>(record(resourceId).value<ManagedObjectPtr>());
+    }
+    // Whether the store holds the document as the service does now: its entity tag, and the mark.
+    bool storedAsAtTheService(const QString& resourceId, bool (FileEntryAbstract::*mark)() const) const
+    {
+        const auto document = storedDocument(resourceId);
+        return document && (document.get()->*mark)() &&
+               storedETag(resourceId) == m_account.service.document(resourceId).etag;
+    }
     // The entity tag the program would send for the document: its stored entry's.
     QString storedETag(const QString& resourceId) const
     {
@@ -554,6 +566,9 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              EXPECT_TRUE(labelled(ta, QStringLiteral("trashed")));
              EXPECT_FALSE(labelled(tb, QStringLiteral("trashed")));
+             // What the batch did is in the store at once, not at the next poll.
+             EXPECT_TRUE(storedAsAtTheService(ta, &FileEntryAbstract::isTrashed));
+             EXPECT_FALSE(storedDocument(tb)->isTrashed());
          },
          [&] { current = service.document(tb).etag; },
          [&] { expectReadThenSent(tb, QStringLiteral("delete"), {ta}); },
@@ -575,6 +590,8 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              EXPECT_TRUE(labelled(sa, QStringLiteral("starred")));
              EXPECT_FALSE(labelled(sb, QStringLiteral("starred")));
+             EXPECT_TRUE(storedAsAtTheService(sa, &FileEntryAbstract::isStarred));
+             EXPECT_FALSE(storedDocument(sb)->isStarred());
          },
          [&] { current = service.document(sb).etag; },
          [&] { expectReadThenSent(sb, QStringLiteral("update"), {sa}); },
@@ -592,8 +609,11 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              EXPECT_TRUE(service.documentTitle(da).isEmpty());
              EXPECT_FALSE(service.documentTitle(db).isEmpty());
-             // Not sent again unasked.
-             EXPECT_EQ(entriesOf(listBatchEntries(), db).size(), 1);
+             // Read to see what changed, and not sent again unasked.
+             const QList<SentEntry> named = entriesOf(listBatchEntries(), db);
+             ASSERT_EQ(named.size(), 2);
+             EXPECT_EQ(named.at(0).operation, QStringLiteral("delete"));
+             EXPECT_EQ(named.at(1).operation, QStringLiteral("query"));
          },
          [&] { current = service.document(db).etag; },
          [&] { expectReadThenSent(db, QStringLiteral("delete"), {da}); },
@@ -1001,11 +1021,9 @@ TEST_F(WhatRemainsBannerTest, AMarkRefusedAsChangedElsewhereIsReadAndSentOnceMor
          QStringLiteral("update")},
         {"upload, then star by its row's star (the created entry moved on)",
          [&] {
-             service.setETagMovesAfterCreate(true);
              DocumentActions::Upload upload;
              upload.files = {QUrl::fromLocalFile(writeFile(QStringLiteral("Uploaded.txt"), "new words"))};
              ask(DocumentActions::uploadFiles({}, upload));
-             service.setETagMovesAfterCreate(false);
              for (const QString& id : service.documentIds())
                  if (service.documentTitle(id) == QLatin1String("Uploaded.txt"))
                      stale = id;
@@ -1057,6 +1075,196 @@ TEST_F(WhatRemainsBannerTest, AMarkRefusedAsChangedElsewhereIsReadAndSentOnceMor
         expectNoEntityTagSentTwice(listBatchEntries());
         std::cout << row.name << "\n  held " << held.toStdString() << ", the service " << now.toStdString()
                   << "\n  sent:\n    " << describeSent().toStdString()
+                  << "\n  said: " << banner->plainText().toStdString() << "\n"
+                  << std::flush;
+    }
+}
+
+// A refusal as changed elsewhere whose read shows nothing changed but the entity tag (the service's own
+// work on a new entry, access given elsewhere) is no change the user should hear of: the request goes
+// again at once with the tag read, a delete for good too, and nothing is said but that it is done. A read
+// that shows a change the user did not make holds a delete for good back (see above).
+TEST_F(WhatRemainsBannerTest, ARefusalWhoseReadShowsOnlyANewTagGoesAgainWithIt)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    Timing::Override active(QStringLiteral("activeAPPTimerInterval"), 3600000);
+    Timing::Override fast(QStringLiteral("fastUpdateInterval"), 3600000);
+    localservice::LocalService& service = m_account.service;
+    const QString shared = service.addDocument(QStringLiteral("Shared Elsewhere"));
+    const QString kept = service.addDocument(QStringLiteral("Kept"));
+
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+    const auto run = [&](const ActionRequest& request) {
+        auto answered = std::make_shared<std::optional<Error>>();
+        ActionRequests::execute(
+            request, Invocation::invocationWithFunction(QString(), [answered](Invocation& call) -> QVariant {
+                *answered = call.argument(Invocation::kFirstArgument + 1).value<Error>();
+                return {};
+            }));
+        EXPECT_TRUE(waitUntil([&] { return answered->has_value(); }, 30000));
+        if (answered->has_value() && !(*answered)->isNull())
+            ADD_FAILURE() << (*answered)->localizedDescription().toStdString();
+    };
+    const auto upload = [&](const QString& name) {
+        const QString path = QDir(home().path()).filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("new words");
+        file.close();
+        DocumentActions::Upload request;
+        request.files = {QUrl::fromLocalFile(path)};
+        run(DocumentActions::uploadFiles({}, request));
+        for (const QString& id : service.documentIds())
+            if (service.documentTitle(id) == name)
+                return id;
+        return QString();
+    };
+    QString stale;
+
+    struct Row
+    {
+        const char* name;
+        std::function<void()> before; // makes the program's entity tag of `stale` stale, by no visible change
+        std::function<void()> request;
+        std::function<bool()> done;
+        QString operation;
+    };
+    const QList<Row> rows{
+        {"upload, then delete for good", [&] { stale = upload(QStringLiteral("Deleted Right Away.txt")); },
+         [&] { run(DocumentActions::deleteDocuments({}, records({stale}))); },
+         [&] { return service.documentTitle(stale).isEmpty() && !storedDocument(stale); },
+         QStringLiteral("delete")},
+        {"shared elsewhere, then delete two for good",
+         [&] {
+             stale = shared;
+             ASSERT_TRUE(
+                 service.shareDocument(shared, QStringLiteral("lee@example.org"), QStringLiteral("reader")));
+         },
+         [&] {
+             run(DocumentActions::deleteDocuments({}, records({kept, shared})));
+         },
+         [&] {
+             return service.documentTitle(shared).isEmpty() && service.documentTitle(kept).isEmpty() &&
+                    !storedDocument(shared) && !storedDocument(kept);
+         },
+         QStringLiteral("delete")},
+        {"upload, then star", [&] { stale = upload(QStringLiteral("Starred Right Away.txt")); },
+         [&] { run(DocumentActions::star({}, records({stale}), true)); },
+         [&] { return storedAsAtTheService(stale, &FileEntryAbstract::isStarred); },
+         QStringLiteral("update")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        stale.clear();
+        row.before();
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_FALSE(stale.isEmpty());
+        const QString held = storedETag(stale);
+        const localservice::DocumentSnapshot before = service.document(stale);
+        ASSERT_FALSE(held.isEmpty());
+        ASSERT_NE(held, before.etag);
+        banner->hideNotificationArea();
+        banner->setMessage(QStringLiteral("waiting"));
+        service.clearJournal();
+
+        row.request();
+        ASSERT_FALSE(HasFatalFailure());
+        EXPECT_TRUE(waitUntil([&] { return row.done(); }, 30000));
+        EXPECT_FALSE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+        EXPECT_FALSE(
+            banner->plainText().contains(StringTable::text(QStringLiteral("ChangedElsewhereError"))));
+        // Refused with the tag held, read, then sent with the tag read.
+        const QList<SentEntry> entries = entriesOf(listBatchEntries(), stale);
+        ASSERT_GE(entries.size(), 3) << describeSent().toStdString();
+        EXPECT_EQ(entries.at(0).operation, row.operation);
+        EXPECT_EQ(entries.at(0).etag, held);
+        EXPECT_EQ(entries.at(1).operation, QStringLiteral("query"));
+        EXPECT_EQ(entries.at(2).operation, row.operation);
+        EXPECT_EQ(entries.at(2).etag, before.etag);
+        expectNoEntityTagSentTwice(listBatchEntries());
+        std::cout << row.name << "\n  held " << held.toStdString() << ", the service "
+                  << before.etag.toStdString() << "\n  sent:\n    " << describeSent().toStdString()
+                  << "\n  said: " << banner->plainText().toStdString() << "\n"
+                  << std::flush;
+    }
+}
+
+// A mark on a document the service no longer has (deleted for good elsewhere a moment before) is said
+// as gone, with nothing to try again, and the document leaves the list at once; what the mark did to the
+// others stands in the store.
+TEST_F(WhatRemainsBannerTest, AMarkOnADocumentDeletedElsewhereSaysItIsGone)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    Timing::Override active(QStringLiteral("activeAPPTimerInterval"), 3600000);
+    Timing::Override fast(QStringLiteral("fastUpdateInterval"), 3600000);
+    localservice::LocalService& service = m_account.service;
+    const QString starGone = service.addDocument(QStringLiteral("Star Gone")),
+                  starred = service.addDocument(QStringLiteral("Star Here"));
+    const QString trashGone = service.addDocument(QStringLiteral("Trash Gone")),
+                  trashed = service.addDocument(QStringLiteral("Trash Here"));
+    const QString alone = service.addDocument(QStringLiteral("Star Alone Gone"));
+
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQAllItemsController* list = allItemsList();
+    ASSERT_NE(list, nullptr);
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+    const QString gone = StringTable::text(QStringLiteral("DocumentGoneError"));
+
+    struct Row
+    {
+        const char* name;
+        QString deleted;
+        QStringList asked;
+        std::function<ActionRequest(const QVariantList&)> request;
+        QString said;
+        std::function<bool()> othersStand;
+    };
+    const QList<Row> rows{
+        {"star two, one deleted elsewhere",
+         starGone,
+         {starGone, starred},
+         [](const QVariantList& documents) { return DocumentActions::star({}, documents, true); },
+         StringTable::format(QStringLiteral("FailedStarDocuments"), item(QStringLiteral("Star Gone"))),
+         [&] { return storedAsAtTheService(starred, &FileEntryAbstract::isStarred); }},
+        {"trash two, one deleted elsewhere",
+         trashGone,
+         {trashed, trashGone},
+         [](const QVariantList& documents) { return DocumentActions::trash({}, documents); },
+         StringTable::format(QStringLiteral("FailedTrashDocuments"), item(QStringLiteral("Trash Gone"))),
+         [&] { return storedAsAtTheService(trashed, &FileEntryAbstract::isTrashed); }},
+        {"star one deleted elsewhere",
+         alone,
+         {alone},
+         [](const QVariantList& documents) { return DocumentActions::star({}, documents, true); },
+         StringTable::format(QStringLiteral("FailedStarDocuments"), item(QStringLiteral("Star Alone Gone"))),
+         [] { return true; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(storedDocument(row.deleted));
+        ASSERT_TRUE(service.deleteDocument(row.deleted));
+        banner->hideNotificationArea();
+        banner->setMessage(QStringLiteral("waiting"));
+        service.clearJournal();
+        ActionRequests::execute(
+            row.request(records(row.asked)),
+            DocumentCommandSupport::callback(list, &TQAllItemsController::operationDidFinishWithResult));
+        const QString said = row.said + QStringLiteral(": ") + gone;
+        ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(said); }, 30000))
+            << banner->plainText().toStdString() << "\nexpected: " << said.toStdString();
+        EXPECT_FALSE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+        EXPECT_FALSE(storedDocument(row.deleted));
+        EXPECT_TRUE(waitUntil(row.othersStand, 10000));
+        std::cout << row.name << "\n  sent:\n    " << describeSent().toStdString()
                   << "\n  said: " << banner->plainText().toStdString() << "\n"
                   << std::flush;
     }

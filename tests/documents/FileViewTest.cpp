@@ -883,7 +883,8 @@ TEST_F(FileViewTest, ADeleteRequestReachesOnlyTheViewOfItsRecord)
 // The remove button of each row of the detail view's people tab, as the user hovers and clicks it. The
 // owner's row has none: nothing red shows on hover and a click sends nothing. The user's own row on
 // somebody else's document asks first, and leaving is said as done (a desktop notification; no error
-// reaches the banner), the document leaves the store and its detail view the stack. Another person and the
+// reaches the banner), the document leaves the store and its detail view the stack, also when the owner
+// took that access away a moment before (the access list's read is answered 404). Another person and the
 // link go at once.
 TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
 {
@@ -910,7 +911,8 @@ TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
                 return true;
         return false;
     };
-    enum Removal { Nothing, Person, Link, Leave };
+    // Leaving a document whose owner took the user's access away a moment before: done all the same.
+    enum Removal { Nothing, Person, Link, Leave, LeaveGone };
     const struct
     {
         const char* name;
@@ -922,10 +924,13 @@ TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
         {"another person", "document:beta", "ann@tavrel.test", Person},
         {"the link", "document:linked", "link", Link},
         {"the user, a viewer of Bob's document", "document:shared", "demo@tavrel.test", Leave},
+        {"the user, whose access Bob took away a moment before", "document:edited", "demo@tavrel.test",
+         LeaveGone},
     };
     test::RecordedNotifications notifications;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
+        const bool leaves = row.removal == Leave || row.removal == LeaveGone;
         auto* root = new TQViewController;
         root->setParent(&main);
         stack.installControllerFromBottom(root);
@@ -971,14 +976,23 @@ TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->actionCell().hoverImage().isNull(), row.removal == Nothing);
 
+        if (row.removal == LeaveGone) {
+            const QByteArray removal =
+                "DELETE /feeds/default/private/full/" + QByteArray(row.document) +
+                "/acl/user:" + QByteArray(row.row) +
+                " HTTP/1.1\r\nHost: 127.0.0.1\r\nGData-Version: 3.0\r\nIf-Match: *\r\n" +
+                "Authorization: Bearer " +
+                m_account.service.issueAccessToken(QStringLiteral("bob@example.org")).toUtf8() + "\r\n\r\n";
+            ASSERT_EQ(m_account.service.handleMessage(removal).status, 200);
+        }
         m_account.service.clearJournal();
-        if (row.removal == Nothing || row.removal == Leave) {
+        if (row.removal == Nothing || leaves) {
             ActionRequests::Recorder requests;
             QTest::mouseClick(viewport, Qt::LeftButton, {}, button.center());
-            if (row.removal == Leave) {
+            if (leaves) {
                 ASSERT_TRUE(test::waitUntil([&] { return sheet() != nullptr; }));
-                EXPECT_EQ(sheet()->text(),
-                          StringTable::format(QStringLiteral("LeaveItemTitle"), QStringLiteral("Shared")));
+                EXPECT_EQ(sheet()->text(), StringTable::format(QStringLiteral("LeaveItemTitle"),
+                                                               entry(QLatin1String(row.document))->title()));
                 // Cancelled: nothing goes.
                 sheet()->reject();
             }
@@ -987,7 +1001,7 @@ TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
         }
         if (row.removal != Nothing) {
             QTest::mouseClick(viewport, Qt::LeftButton, {}, button.center());
-            if (row.removal == Leave) {
+            if (leaves) {
                 ASSERT_TRUE(test::waitUntil([&] { return sheet() != nullptr; }));
                 QTest::mouseClick(sheet()->defaultButton(), Qt::LeftButton);
             } else {
@@ -1010,12 +1024,14 @@ TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
                 test::waitUntil([&] { return !entry(QLatin1String(row.document))->generalACL(); }, 10000));
             break;
         case Leave:
+        case LeaveGone: {
+            const QString title = row.removal == Leave ? QStringLiteral("Shared") : QStringLiteral("Edited");
             EXPECT_TRUE(test::waitUntil([&] { return !entry(QLatin1String(row.document)); }, 10000));
             // Said as done, as the other completed changes are, though the view and its list have gone.
             EXPECT_TRUE(test::waitUntil(
                 [&] {
                     for (const test::Shown& shown : notifications.takeAll())
-                        if (shown.title == QLatin1String("Shared") &&
+                        if (shown.title == title &&
                             shown.message == StringTable::text(QStringLiteral("LeftItemNotification")))
                             return true;
                     return false;
@@ -1023,16 +1039,27 @@ TEST_F(FileViewTest, TheRemoveButtonOfEachPeopleRow)
                 10000));
             EXPECT_TRUE(test::waitUntil([&] { return stack.topController() != view.data(); }, 10000))
                 << "the detail view of a document the user left";
-            EXPECT_EQ(m_account.service.documentTitle(QLatin1String(row.document)), QStringLiteral("Shared"))
+            EXPECT_EQ(m_account.service.documentTitle(QLatin1String(row.document)), title)
                 << "its owner keeps it";
+            if (row.removal == LeaveGone) {
+                EXPECT_FALSE(sent(QStringLiteral("DELETE"), QStringLiteral("/acl/user:demo@tavrel.test")))
+                    << "the access it was to end had ended";
+                bool refusedRead = false;
+                for (const auto& request : m_account.service.journal())
+                    refusedRead = refusedRead ||
+                                  (request.method == QLatin1String("GET") &&
+                                   request.path.endsWith(QLatin1String("/acl")) && request.status == 404);
+                EXPECT_TRUE(refusedRead) << "the access list's read, answered 404";
+            }
             break;
+        }
         }
         // Once the store has the change, the list's action is running; when it no longer runs, its
         // answer came back: a refusal, or a failure said as one, would have reached the banner.
         ASSERT_TRUE(test::waitUntil([&] { return !tab || tab->runningActions() == 0; }, 10000));
         ASSERT_TRUE(test::waitUntil([&] { return !view || view->runningActions() == 0; }, 10000));
         EXPECT_TRUE(catcher.errors.isEmpty()) << catcher.errors.value(0).localizedDescription().toStdString();
-        if (row.removal != Leave) {
+        if (!leaves) {
             EXPECT_EQ(stack.topController(), view.data());
         }
         stack.popToRootController();

@@ -569,20 +569,25 @@ TEST_F(DocumentsTest, UnderTheSwitchACreatedEntryMovesOnOnceItsCreateWasAnswered
         bool moves;
     };
     const std::vector<Setting> settings = {
-        {"as started", [] {}, false},
-        {"the service's method", [&] { m_service.setETagMovesAfterCreate(true); }, true},
+        {"as started", [] {}, true},
+        {"the service's method, off", [&] { m_service.setETagMovesAfterCreate(false); }, false},
+        {"the service's method, on", [&] { m_service.setETagMovesAfterCreate(true); }, true},
         {"the console, off", [&] { EXPECT_EQ(console.answer("etag-moves-after-create off"), "ok\n.\n"); },
          false},
         {"the console, on", [&] { EXPECT_EQ(console.answer("etag-moves-after-create on"), "ok\n.\n"); },
          true},
         {"a seed without options keeps it", [&] { ASSERT_TRUE(m_service.loadSeed(m_service.exportSeed())); },
          true},
+        {"the console, off again",
+         [&] { EXPECT_EQ(console.answer("etag-moves-after-create off"), "ok\n.\n"); }, false},
+        {"an exported seed keeps it off", [&] { ASSERT_TRUE(m_service.loadSeed(m_service.exportSeed())); },
+         false},
         {"a seed's options, off", [&] { withOption(false); }, false},
         {"a seed's options, on", [&] { withOption(true); }, true},
     };
     for (const Setting& setting : settings) {
         setting.set();
-        EXPECT_EQ(m_service.exportSeed().contains("etagMovesAfterCreate"), setting.moves) << setting.name;
+        EXPECT_EQ(m_service.exportSeed().contains("etagMovesAfterCreate"), !setting.moves) << setting.name;
         for (const Way& way : ways) {
             SCOPED_TRACE(std::string(setting.name) + ", " + way.name);
             const Made made = way.create();

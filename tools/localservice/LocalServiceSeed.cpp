@@ -570,8 +570,9 @@ QByteArray LocalServiceSeed::exportJson(const LocalServiceState& state)
         contacts.append(o);
     }
     root.insert(QStringLiteral("contacts"), contacts);
-    if (state.etagMovesAfterCreate)
-        root.insert(QStringLiteral("options"), QJsonObject{{QStringLiteral("etagMovesAfterCreate"), true}});
+    // The switch is written when it is off, as it starts on.
+    if (!state.etagMovesAfterCreate)
+        root.insert(QStringLiteral("options"), QJsonObject{{QStringLiteral("etagMovesAfterCreate"), false}});
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 

@@ -127,9 +127,9 @@ public:
     qint64 nextContactSeq = 1;
     quint64 contactsVersion = 1;
 
-    // The documents a request made get a new ETag once it is answered
-    // (LocalService::setETagMovesAfterCreate).
-    bool etagMovesAfterCreate = false;
+    // The documents a request made get a new ETag once it is answered, as the service's own do; off
+    // only where asked (LocalService::setETagMovesAfterCreate).
+    bool etagMovesAfterCreate = true;
 
     quint64 aclSerial = 0; // the last rule made; never reset, so no ETag comes back
     quint64 idCounter = 0;

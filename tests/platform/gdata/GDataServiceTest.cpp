@@ -127,6 +127,8 @@ TEST_F(GDataService, FetchesFeedsEntriesMetadataAndChanges)
 
 TEST_F(GDataService, InsertsUpdatesDeletesAndSendsBatches)
 {
+    // The update goes with the ETag the insert answered: the service keeps it.
+    m_local.setETagMovesAfterCreate(false);
     // Insert.
     auto created = GDataEntryStandardDoc::documentEntry();
     created->setTitleWithString(QStringLiteral("Plan for Q3"));
