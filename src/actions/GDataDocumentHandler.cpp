@@ -54,12 +54,25 @@ void GDataDocumentHandler::sendForcedUpdate(const InvocationPtr& invocation, con
     const auto record =
         DocumentActionSupport::documentFrom(parameters.value(QStringLiteral("documentEntity")));
     const GDataEntryDocPtr entry = record ? record->gdataEntry() : nullptr;
+    const QUrl url = entry ? ExpandACLURL::expandACLEditURLForGDataDocument(*entry) : QUrl();
     GDataServiceTicketPtr ticket;
-    if (entry && service()) {
+    if (entry && service() && !entry->ETag().isEmpty()) {
         change(*entry);
-        entry->setETag(QStringLiteral("*"));
+        // The stored entry goes with its own tag: were it sent over a newer version, it would put back
+        // whatever changed elsewhere since it was read.
         ticket = service()->fetchEntryByUpdatingEntry(
-            entry, ExpandACLURL::expandACLEditURLForGDataDocument(*entry), feedCallback());
+            entry, url,
+            [self = QPointer<GDataDocumentHandler>(this), url,
+             change](const GDataServiceTicketPtr& sent, const GDataObjectPtr& object, const Error& error) {
+                if (!self)
+                    return;
+                if (error.domain() == kGDataServiceErrorDomain && error.code() == 412)
+                    self->updateAsRead(sent, url, change);
+                else
+                    self->_defaultCallbackForFeed(sent, object, error);
+            });
+    } else if (entry && service()) {
+        ticket = readForUpdate(url, change);
     }
     if (ticket)
         parkInvocation(ticket, invocation);
@@ -233,6 +246,53 @@ void GDataDocumentHandler::sendChangeBatchAsRead(const GDataServiceTicketPtr& re
                                 change);
     if (!sent) {
         _defaultCallbackForBatchFeed(read, nullptr, noTicketError());
+        return;
+    }
+    moveParking(read, sent);
+}
+
+GDataServiceTicketPtr
+GDataDocumentHandler::readForUpdate(const QUrl& url, const std::function<void(GDataEntryDocBase&)>& change)
+{
+    if (!service() || url.isEmpty())
+        return nullptr;
+    return service()->fetchEntryWithURL(
+        url, [self = QPointer<GDataDocumentHandler>(this), url,
+              change](const GDataServiceTicketPtr& read, const GDataObjectPtr& object, const Error& error) {
+            if (self)
+                self->updateReadEntry(read, object, error, url, change);
+        });
+}
+
+void GDataDocumentHandler::updateAsRead(const GDataServiceTicketPtr& refused, const QUrl& url,
+                                        const std::function<void(GDataEntryDocBase&)>& change)
+{
+    const GDataServiceTicketPtr read = readForUpdate(url, change);
+    if (!read) {
+        _defaultCallbackForFeed(refused, nullptr, noTicketError());
+        return;
+    }
+    moveParking(refused, read);
+}
+
+void GDataDocumentHandler::updateReadEntry(const GDataServiceTicketPtr& read, const GDataObjectPtr& object,
+                                           const Error& error, const QUrl& url,
+                                           const std::function<void(GDataEntryDocBase&)>& change)
+{
+    const auto found = std::dynamic_pointer_cast<GDataEntryDocBase>(object);
+    if (error || !found) {
+        _defaultCallbackForFeed(read, nullptr, error ? error : noTicketError());
+        return;
+    }
+    // The change goes once more, on what the service holds now and with its tag; a second refusal is
+    // the answer.
+    const GDataEntryDocPtr entry = found->copyAs<GDataEntryDocBase>();
+    removeInlineFeeds(*entry);
+    change(*entry);
+    const GDataServiceTicketPtr sent =
+        service() ? service()->fetchEntryByUpdatingEntry(entry, url, feedCallback()) : nullptr;
+    if (!sent) {
+        _defaultCallbackForFeed(read, nullptr, noTicketError());
         return;
     }
     moveParking(read, sent);

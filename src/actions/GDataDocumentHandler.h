@@ -34,9 +34,13 @@ public:
 
     QList<BatchEntry> batchEntriesOfFeed(const QVariant& feed) const override;
 
-    // Sends the document's stored entry, changed by `change`, as an update with the entity tag "*"
-    // (whatever version the service holds is overwritten) to its access-list expanding edit address,
-    // and parks the invocation; without an entry or a ticket the invocation gets the no-ticket error.
+    // Sends the document's stored entry, changed by `change`, as an update with its own entity tag to
+    // its access-list expanding edit address, and parks the invocation. Refused as changed elsewhere
+    // (412), or stored without a tag, the entry is read from the service and goes once more as read,
+    // changed by `change` alone, with the tag read: the change lands whatever version the service
+    // holds, and nothing else changed there since is put back. Only a second refusal is the answer.
+    // `change` is kept for that second send: it holds what it uses by value. Without an entry or a ticket
+    // the invocation gets the no-ticket error.
     void sendForcedUpdate(const InvocationPtr& invocation, const QVariantMap& parameters,
                           const std::function<void(GDataEntryDocBase&)>& change);
 
@@ -99,6 +103,15 @@ private:
                         const QUrl& url, const std::function<void(GDataEntryDocBase&)>& change);
     // The first answer with the entries of the second in the place of those of the same batch identifier.
     static GDataFeedPtr answersMerged(const GDataFeedBase& first, const GDataFeedBase& again);
+    // The reads and the second send of sendForcedUpdate(): the read's ticket (null when nothing
+    // started), the refused send's call moved onto a read, the read's call onto the send made of what
+    // it read.
+    GDataServiceTicketPtr readForUpdate(const QUrl& url,
+                                        const std::function<void(GDataEntryDocBase&)>& change);
+    void updateAsRead(const GDataServiceTicketPtr& refused, const QUrl& url,
+                      const std::function<void(GDataEntryDocBase&)>& change);
+    void updateReadEntry(const GDataServiceTicketPtr& read, const GDataObjectPtr& object, const Error& error,
+                         const QUrl& url, const std::function<void(GDataEntryDocBase&)>& change);
     // The read of sendChangeBatch() answered: the batch goes with what it read, on the read's
     // invocation and properties.
     void sendChangeBatchAsRead(const GDataServiceTicketPtr& read, const GDataObjectPtr& answer,

@@ -12,7 +12,7 @@ void gddmhRenameDocument::executeActionAndCall(const InvocationPtr& invocation, 
 {
     const QString title = parameters.value(dmhRenameDocument::kNewNameKey).toString();
     sendForcedUpdate(invocation, parameters,
-                     [&title](GDataEntryDocBase& entry) { entry.setTitleWithString(title); });
+                     [title](GDataEntryDocBase& entry) { entry.setTitleWithString(title); });
 }
 
 QVariantMap gddmhRenameDocument::defaultCallbackForParams(const QVariantMap& result)

@@ -4,9 +4,9 @@
 
 namespace tavrel {
 
-// "RenameDocument", service side: sends the document's entry with the new title and the entity tag
-// "*" (whatever version the service holds is overwritten) to its edit address in the access-list
-// expanding projection. The updated entry travels on as "feed".
+// "RenameDocument", service side: sends the document's entry with the new title to its edit address in
+// the access-list expanding projection; the title lands whatever version the service holds, and only
+// the title (sendForcedUpdate()). The updated entry travels on as "feed".
 class gddmhRenameDocument : public GDataDocumentHandler
 {
     Q_OBJECT

@@ -10,7 +10,7 @@ TAVREL_REGISTER_CLASS(gddmhStarred)
 void gddmhStarred::executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters)
 {
     const QVariant starred = parameters.value(QStringLiteral("isStarred"));
-    sendForcedUpdate(invocation, parameters, [&](GDataEntryDocBase& entry) {
+    sendForcedUpdate(invocation, parameters, [starred](GDataEntryDocBase& entry) {
         if (DocumentActionSupport::isNumber(starred))
             entry.setIsStarred(starred.toBool());
     });

@@ -4,8 +4,9 @@
 
 namespace tavrel {
 
-// "Starred", service side: the document's entry with the starred flag and the entity tag "*", sent as
-// an update to its access-list expanding edit address.
+// "Starred", service side: the document's entry with the starred flag, sent as an update to its
+// access-list expanding edit address; the flag lands whatever version the service holds
+// (sendForcedUpdate()).
 class gddmhStarred : public GDataDocumentHandler
 {
     Q_OBJECT

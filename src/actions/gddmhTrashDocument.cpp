@@ -8,8 +8,9 @@ TAVREL_REGISTER_CLASS(gddmhTrashDocument)
 
 void gddmhTrashDocument::executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters)
 {
+    const bool trashed = trashes();
     sendForcedUpdate(invocation, parameters,
-                     [this](GDataEntryDocBase& entry) { entry.setIsDeleted(trashes()); });
+                     [trashed](GDataEntryDocBase& entry) { entry.setIsDeleted(trashed); });
 }
 
 QVariantMap gddmhTrashDocument::defaultCallbackForParams(const QVariantMap& result)

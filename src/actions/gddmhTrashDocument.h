@@ -4,8 +4,9 @@
 
 namespace tavrel {
 
-// "TrashDocument", service side: the document's entry with the trashed label and the entity tag "*",
-// sent as an update to its access-list expanding edit address.
+// "TrashDocument", service side: the document's entry with the trashed label, sent as an update to its
+// access-list expanding edit address; the label lands whatever version the service holds
+// (sendForcedUpdate()).
 class gddmhTrashDocument : public GDataDocumentHandler
 {
     Q_OBJECT

@@ -4,7 +4,7 @@
 
 namespace tavrel {
 
-// "UntrashDocument", service side: the entry without the trashed label, forced as for trashing.
+// "UntrashDocument", service side: the entry without the trashed label, sent as for trashing.
 class gddmhUntrashDocument : public gddmhTrashDocument
 {
     Q_OBJECT

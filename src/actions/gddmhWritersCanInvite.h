@@ -4,8 +4,8 @@
 
 namespace tavrel {
 
-// "WritersCanInvite", service side: the entry with the flag and the entity tag "*", sent as an update
-// to its access-list expanding edit address.
+// "WritersCanInvite", service side: the entry with the flag, sent as an update to its access-list
+// expanding edit address; the flag lands whatever version the service holds (sendForcedUpdate()).
 class gddmhWritersCanInvite : public GDataDocumentHandler
 {
     Q_OBJECT

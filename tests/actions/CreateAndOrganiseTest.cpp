@@ -280,11 +280,12 @@ TEST_F(CreateAndOrganiseTest, ViewedMarksStayLocalAndWritersCanInviteGoesToTheSe
     EXPECT_TRUE(journal().isEmpty());
 
     ActionRequester invite;
+    const QString storedTag = record(QStringLiteral("folder:box"))->gdataEntry()->ETag();
     ASSERT_TRUE(runAction(DocumentActions::writersCanInvite({}, record(QStringLiteral("folder:box")), false),
                           invite));
     ASSERT_TRUE(invite.error().isNull()) << invite.error().localizedDescription().toStdString();
     EXPECT_EQ(requestLines(), QStringList{QStringLiteral("PUT /feeds/default/private/expandAcl/folder:box")});
-    EXPECT_EQ(journal().first().headers.value(QStringLiteral("if-match")), QStringLiteral("*"));
+    EXPECT_EQ(journal().first().headers.value(QStringLiteral("if-match")), storedTag);
     EXPECT_FALSE(record(QStringLiteral("folder:box"))->writersCanInvite());
 
     ActionRequester refused;

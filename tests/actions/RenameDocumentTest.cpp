@@ -30,13 +30,15 @@ QVariantMap renameParameters(const ManagedObjectPtr& record, const QVariant& new
 
 using RenameDocumentTest = ActionsTest;
 
-TEST_F(RenameDocumentTest, RenamesWithForcedUpdateAndCallsBackWithTheUpdatedMasterRecord)
+TEST_F(RenameDocumentTest, RenamesOverAChangeElsewhereAndCallsBackWithTheUpdatedMasterRecord)
 {
     const QString rid = storedDocumentIds().first();
     const auto stored = record(rid);
     ASSERT_TRUE(stored);
-    // Someone else changed the document since it was stored: the forced update still wins.
+    const QString storedTag = stored->gdataEntry()->ETag();
+    // Someone else changed the document since it was stored: the user's rename still wins.
     ASSERT_TRUE(m_account.service.renameDocument(rid, QStringLiteral("Renamed elsewhere")));
+    const QString currentTag = m_account.service.document(rid).etag;
     m_account.service.clearJournal();
 
     ActionRequester requester;
@@ -52,11 +54,15 @@ TEST_F(RenameDocumentTest, RenamesWithForcedUpdateAndCallsBackWithTheUpdatedMast
     EXPECT_EQ(stored->title(), QStringLiteral("Quarterly plan"));
     EXPECT_EQ(m_account.service.documentTitle(rid), QStringLiteral("Quarterly plan"));
 
+    // The stored entry went with its own tag and was refused; the rename went again on the entry read.
     const auto puts = requests(QStringLiteral("PUT"), QStringLiteral("/feeds/"));
-    ASSERT_EQ(puts.size(), 1);
+    ASSERT_EQ(puts.size(), 2);
     EXPECT_EQ(puts.first().path, kExpandAclPrefix + rid);
-    EXPECT_EQ(puts.first().headers.value(QStringLiteral("if-match")), QStringLiteral("*"));
-    EXPECT_EQ(puts.first().status, 200);
+    EXPECT_EQ(puts.first().headers.value(QStringLiteral("if-match")), storedTag);
+    EXPECT_EQ(puts.first().status, 412);
+    EXPECT_EQ(puts.last().path, kExpandAclPrefix + rid);
+    EXPECT_EQ(puts.last().headers.value(QStringLiteral("if-match")), currentTag);
+    EXPECT_EQ(puts.last().status, 200);
 }
 
 TEST_F(RenameDocumentTest, CallsBackOnARequestingWorkerThreadWithThatThreadsRecord)

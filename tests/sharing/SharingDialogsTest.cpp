@@ -643,6 +643,28 @@ TEST_F(SharingDialogsTest, SharingSettingsWaitForAChoiceThenSendOneRequestPerIte
         << changingRequests().join(u'\n').toStdString();
 }
 
+// "Only the owner", saved on a document renamed elsewhere since it was read, changes only who may share:
+// the other title stays.
+TEST_F(SharingDialogsTest, SharingSettingsSavedOverARenameElsewhereKeepTheRename)
+{
+    const QString beta = QStringLiteral("document:beta");
+    ASSERT_TRUE(serviceDocument(beta).value(QStringLiteral("writersCanInvite")).toBool(true));
+    ASSERT_TRUE(m_account.service.renameDocument(beta, QStringLiteral("Beta, renamed elsewhere")));
+    auto* settings = new TQSharingSettingsController;
+    settings->setItems(SharingPermissions::Items{entry(beta)});
+    QPointer<QWidget> window = show(settings);
+    // On the row's button, at its left end.
+    QRadioButton* owner = settings->ownerRow();
+    QTest::mouseClick(owner, Qt::LeftButton, {}, QPoint(6, owner->height() / 2));
+    ASSERT_TRUE(owner->isChecked());
+    QTest::mouseClick(settings->saveButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return !window; }, 5000));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return !serviceDocument(beta).value(QStringLiteral("writersCanInvite")).toBool(true); },
+        20000));
+    EXPECT_EQ(m_account.service.documentTitle(beta), QStringLiteral("Beta, renamed elsewhere"));
+}
+
 TEST_F(SharingDialogsTest, SharingSettingsTellARefusalAndRestoreTheStoredValue)
 {
     auto alpha = entry(QStringLiteral("document:alpha"));
