@@ -179,6 +179,9 @@ TEST_F(KilledCopyTest, TheNextStartRemovesTheHalfMadeCopiesAndKeepsTheUsersLookA
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
     environment.insert(QString::fromLatin1(kChildHome), home().path());
+    // The child runs its one test whatever share of the tests this run has.
+    environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
+    environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
     m_child.setProcessEnvironment(environment);
     m_child.setProcessChannelMode(QProcess::SeparateChannels);
     m_child.start(QCoreApplication::applicationFilePath(),
