@@ -28,13 +28,15 @@ LocalFolderEntries::Kind kindOf(int folder, const char* name)
         return LocalFolderEntries::Kind::Folder;
     if (isSpecial(own.st_mode))
         return LocalFolderEntries::Kind::Special;
+    if (!S_ISLNK(own.st_mode))
+        return LocalFolderEntries::Kind::File;
     struct stat target;
-    if (S_ISLNK(own.st_mode) && ::fstatat(folder, name, &target, 0) == 0) {
-        if (S_ISDIR(target.st_mode))
-            return LocalFolderEntries::Kind::LinkToFolder;
-        if (isSpecial(target.st_mode))
-            return LocalFolderEntries::Kind::Special;
-    }
+    if (::fstatat(folder, name, &target, 0) != 0)
+        return LocalFolderEntries::Kind::BrokenLink;
+    if (S_ISDIR(target.st_mode))
+        return LocalFolderEntries::Kind::LinkToFolder;
+    if (isSpecial(target.st_mode))
+        return LocalFolderEntries::Kind::Special;
     return LocalFolderEntries::Kind::File;
 }
 
@@ -75,9 +77,13 @@ bool LocalFolderEntries::list(const QString& folder, QList<Entry>* entries, int*
 
 LocalFolderEntries::Kind LocalFolderEntries::kindOfPath(const QString& path)
 {
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat own;
     struct stat target;
-    if (::stat(QFile::encodeName(path).constData(), &target) != 0)
-        return Kind::File;
+    if (::stat(encoded.constData(), &target) != 0) {
+        const bool link = ::lstat(encoded.constData(), &own) == 0 && S_ISLNK(own.st_mode);
+        return link ? Kind::BrokenLink : Kind::File;
+    }
     if (S_ISDIR(target.st_mode))
         return Kind::Folder;
     return isSpecial(target.st_mode) ? Kind::Special : Kind::File;

@@ -49,11 +49,18 @@ void TQdmhUploadFilesOperation::setup()
                 m_items.append(QUrl::fromLocalFile(path));
             continue;
         }
+        const LocalFolderEntries::Kind kind =
+            path.isEmpty() ? LocalFolderEntries::Kind::File : LocalFolderEntries::kindOfPath(path);
+        // A link still there whose target is not: said as a link, not as an item gone.
+        if (kind == LocalFolderEntries::Kind::BrokenLink) {
+            m_brokenLinks.append(QUrl::fromLocalFile(path));
+            continue;
+        }
         if (path.isEmpty() || !info.exists()) {
             m_missing.append(item.toUrl());
             continue;
         }
-        if (LocalFolderEntries::kindOfPath(path) == LocalFolderEntries::Kind::Special) {
+        if (kind == LocalFolderEntries::Kind::Special) {
             m_notFilesOrFolders.append(QUrl::fromLocalFile(path));
             continue;
         }
@@ -96,6 +103,7 @@ void TQdmhUploadFilesOperation::didFinishOperation(const TQOperationPtr& operati
     if (const auto folder = std::dynamic_pointer_cast<TQdmhUploadFolderAndContentOperation>(operation)) {
         m_linksNotFollowed += folder->linksNotFollowed();
         m_notFilesOrFolders += folder->notFilesOrFolders();
+        m_brokenLinks += folder->brokenLinks();
     }
     QVariant result;
     bool succeeded = false;
@@ -123,7 +131,8 @@ void TQdmhUploadFilesOperation::allSuboperationsDidFinish()
             TransferSupport::missingFileError(QFileInfo(m_missing.constFirst().toLocalFile()).fileName()),
             m_missing.constFirst(), m_arrived)));
     // Everything else arrived: what was left out is said, and there is nothing to try again.
-    else if (error.isNull() && (!m_linksNotFollowed.isEmpty() || !m_notFilesOrFolders.isEmpty()))
+    else if (error.isNull() &&
+             (!m_linksNotFollowed.isEmpty() || !m_notFilesOrFolders.isEmpty() || !m_brokenLinks.isEmpty()))
         error = withRemainder(saidWithParts(UploadParts::withoutRetry(
             VUvodozuManager::unexpectedErrorWithReason(QStringLiteral("Items were left out")), QUrl(),
             m_arrived)));
@@ -194,6 +203,11 @@ Error TQdmhUploadFilesOperation::saidWithParts(const Error& error) const
                                                                ? QStringLiteral("UploadNotFileOrFolder")
                                                                : QStringLiteral("UploadNotFilesOrFolders"))
                      .arg(namesOf(m_notFilesOrFolders));
+    if (!m_brokenLinks.isEmpty())
+        words << TQLocalizedStrings::localizedStringForKey(m_brokenLinks.size() == 1
+                                                               ? QStringLiteral("UploadBrokenLink")
+                                                               : QStringLiteral("UploadBrokenLinks"))
+                     .arg(namesOf(m_brokenLinks));
     const QString others = words.join(QLatin1Char(' '));
     // The banner names the file that failed before these words: its cause does not name it again.
     if (!failed.isEmpty())

@@ -20,9 +20,9 @@ namespace tavrel {
 // that stopped part way is told by its entries: what of it arrived is never sent again. A file that
 // arrived but whose sharing failed is said as such, and sent again as its record ("uploadedDocuments", a
 // parameter too): only its sharing is done again. Items no longer there, the links to folders a folder
-// held (never followed) and what is neither a file nor a folder (a named pipe, a socket, a device, never
-// opened nor sent, dropped or within a folder) are said too; when nothing else failed they are the
-// error, which names no failed file and leaves nothing to try again.
+// held (never followed), what is neither a file nor a folder (a named pipe, a socket, a device, never
+// opened nor sent, dropped or within a folder) and the links whose targets cannot be read are said too; when
+// nothing else failed they are the error, which names no failed file and leaves nothing to try again.
 class TQdmhUploadFilesOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
@@ -41,8 +41,8 @@ public:
 
 private:
     // An error with its parts (UploadParts) said in words: the cause of the file that failed, what was not
-    // tried and what arrived, the items no longer there, the links to folders not followed and what is
-    // neither a file nor a folder.
+    // tried and what arrived, the items no longer there, the links to folders not followed, what is
+    // neither a file nor a folder and the links whose targets cannot be read.
     Error saidWithParts(const Error& error) const;
     // That error with what failed in words and what remains of the request: this action again, for
     // what did not arrive (RequestRemainder).
@@ -57,6 +57,7 @@ private:
     QList<QUrl> m_missing; // items no longer there, skipped
     QList<QUrl> m_linksNotFollowed;
     QList<QUrl> m_notFilesOrFolders; // named pipes, sockets, devices: never uploaded
+    QList<QUrl> m_brokenLinks;       // links whose targets cannot be read
     TransferProgress m_progress;
     bool m_progressStarted = false;
 };

@@ -60,6 +60,11 @@ void TQdmhUploadFolderAndContentOperation::setup()
             m_notFilesOrFolders.append(url);
             continue;
         }
+        // Nothing it could send: said, and the walk goes on.
+        if (entry.kind == LocalFolderEntries::Kind::BrokenLink) {
+            m_brokenLinks.append(url);
+            continue;
+        }
         QVariantMap step = base;
         if (measured) {
             step.insert(kProgressConsumerKey, QVariant::fromValue<QObject*>(this));
@@ -95,6 +100,7 @@ void TQdmhUploadFolderAndContentOperation::didFinishOperation(const TQOperationP
     if (const auto within = std::dynamic_pointer_cast<TQdmhUploadFolderAndContentOperation>(operation)) {
         m_linksNotFollowed += within->linksNotFollowed();
         m_notFilesOrFolders += within->notFilesOrFolders();
+        m_brokenLinks += within->brokenLinks();
     }
     QVariant result;
     bool succeeded = false;

@@ -12,7 +12,8 @@ namespace tavrel {
 // into that collection: files by "UploadFile", folders by this action again. Entries whose names begin
 // with "." are never uploaded, at any depth, nor are links to folders (linksNotFollowed() names them,
 // its folders' within) nor what is neither a file nor a folder (a named pipe, a socket, a device:
-// notFilesOrFolders()); a link to a file sends the file. The byte progress of the entries goes to the
+// notFilesOrFolders()) nor a link whose target cannot be read (brokenLinks()); a link to a file sends
+// the file. The byte progress of the entries goes to the
 // request's consumer as this folder's running totals. The requester receives the new collection and the
 // first error; a folder that does not exist (or is no folder), or cannot be read, is an error, and no
 // collection is made for it. An entry that fails after the collection was made stops the entries after
@@ -36,6 +37,8 @@ public:
     QList<QUrl> linksNotFollowed() const { return m_linksNotFollowed; }
     // The entries that are neither files nor folders, in this folder and those within it.
     QList<QUrl> notFilesOrFolders() const { return m_notFilesOrFolders; }
+    // The links whose targets cannot be read, in this folder and those within it.
+    QList<QUrl> brokenLinks() const { return m_brokenLinks; }
 
 private:
     TQOperationPtr m_create;
@@ -46,6 +49,7 @@ private:
     QList<QUrl> m_arrived;
     QList<QUrl> m_linksNotFollowed;
     QList<QUrl> m_notFilesOrFolders;
+    QList<QUrl> m_brokenLinks;
     Error m_setupError;
     TransferProgress m_progress;
 };

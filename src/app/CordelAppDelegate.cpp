@@ -27,6 +27,7 @@
 #include "platform/runtime/Invocation.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/store/ExternalRecord.h"
+#include "platform/system/PartialCopies.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Settings.h"
 #include "platform/system/TQLog.h"
@@ -196,6 +197,9 @@ void CordelAppDelegate::applicationDidFinishLaunching()
     // Downloads of earlier runs that were killed midway left their folders behind.
     if (const int removed = TemporaryFiles::removeLeftoverDirectories(); removed > 0)
         TQLog("Start: removed %@ temporary folders of earlier runs", QString::number(removed));
+    // So did their copies cut short in the downloads folder, under hidden names.
+    if (const int removed = PartialCopies::removeLeftovers(); removed > 0)
+        TQLog("Start: removed %@ partial copies of earlier runs", QString::number(removed));
     TQAccountManager::registerManager();
     CrashReporter* reporter = CrashReporter::sharedManager();
     reporter->configureWithIdentifier(ApplicationInfo::crashReporterIdentifier(), kCompanyName, this);

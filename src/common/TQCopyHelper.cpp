@@ -6,6 +6,7 @@
 #include "model/FileEntryAbstract.h"
 #include "model/TQPreferencesManager.h"
 #include "platform/store/ManagedObject.h"
+#include "platform/system/PartialCopies.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
 #include "platform/system/TemporaryFiles.h"
@@ -61,7 +62,8 @@ QString fileNameForRecord(const std::shared_ptr<FileEntryAbstract>& record)
 
 // Copies the source into a new temporary file in the destination's folder; answers its path, or
 // nothing with the reason.
-QString writeTemporaryCopy(const QString& source, const QString& destination, QString* error)
+QString writeTemporaryCopy(const QString& source, const QString& destination, PartialCopies::Note* note,
+                           QString* error)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -75,6 +77,7 @@ QString writeTemporaryCopy(const QString& source, const QString& destination, QS
         *error = out.errorString();
         return {};
     }
+    note->take(out.fileName());
     QByteArray chunk;
     while (!(chunk = in.read(kChunkSize)).isEmpty()) {
         if (out.write(chunk) != chunk.size()) {
@@ -159,12 +162,15 @@ bool copyTree(const QString& source, const QString& target, QString* error)
 QString copyFolderIntoPlace(const QString& source, const QString& destination, QString* error)
 {
     const QFileInfo target(destination);
+    // Made before the folder, it is forgotten after the folder went or took its place.
+    PartialCopies::Note note;
     QTemporaryDir temporary(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                             QStringLiteral(".XXXXXX.part"));
     if (!temporary.isValid()) {
         *error = temporary.errorString();
         return {};
     }
+    note.take(temporary.path());
     if (!copyTree(source, temporary.path(), error))
         return {};
     QFile::setPermissions(temporary.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
@@ -281,6 +287,8 @@ QStringList TQCopyHelper::copyDownloads(const QVariantList& results)
 
         QString error;
         QString target = replace ? destination : freePathFor(destination);
+        // The hidden copy is noted while it is written, for a later start should this run be killed.
+        PartialCopies::Note note;
         QString temporary;
         // A collection arrives as a folder tree. Staged for this copy alone, the tree goes once it was
         // made, arrived or not: nothing will copy it again.
@@ -289,7 +297,7 @@ QStringList TQCopyHelper::copyDownloads(const QVariantList& results)
             temporary = target;
             TemporaryFiles::removeStagingDirectoryHolding(source.toLocalFile());
         } else {
-            temporary = writeTemporaryCopy(source.toLocalFile(), target, &error);
+            temporary = writeTemporaryCopy(source.toLocalFile(), target, &note, &error);
             if (!temporary.isEmpty())
                 target = moveIntoPlace(temporary, target, replace, &error);
         }

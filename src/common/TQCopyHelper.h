@@ -20,7 +20,8 @@ namespace tavrel {
 // A file the user did not promise is never overwritten: the copy takes the first free name
 // "name (n).ext". A promised destination that did not exist before is the drop's placeholder and is
 // replaced. Every copy is written under a temporary name in the destination folder and then renamed,
-// so an interrupted or failed copy leaves whatever was at the destination as it was. A tree staged
+// so an interrupted or failed copy leaves whatever was at the destination as it was; a copy cut short
+// by a kill is noted (PartialCopies) and goes at the program's next start. A tree staged
 // for the copy (TemporaryFiles' staging folder) is removed once copied.
 class TQCopyHelper : public QObject
 {

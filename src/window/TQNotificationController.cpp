@@ -196,6 +196,7 @@ void TQNotificationController::installLastingArea()
 
 void TQNotificationController::removeFromWindow()
 {
+    m_leaving = false;
     if (m_slide)
         m_slide->stop();
     if (m_fade)
@@ -255,9 +256,18 @@ void TQNotificationController::installNotificationArea()
     if (!referral || !referral->parentWidget())
         return;
     TQHostView* banner = view();
-    // A banner on screen (or fading out) only takes the new text.
-    if (banner->parentWidget() == referral->parentWidget())
+    // A banner on screen only takes the new text. One closing (a link clicked, whose request answers
+    // at once) opens again with it: left to close, the new message and its links would go unseen.
+    if (banner->parentWidget() == referral->parentWidget()) {
+        if (m_leaving) {
+            if (m_slide)
+                m_slide->stop();
+            if (m_fade)
+                m_fade->stop();
+            makeVisible(true);
+        }
         return;
+    }
     QWidget* column = referral->parentWidget();
     banner->setParent(column);
     m_referringView = referral;
@@ -286,6 +296,7 @@ void TQNotificationController::installNotificationArea()
 
 void TQNotificationController::makeVisible(bool visible)
 {
+    m_leaving = !visible;
     TQHostView* banner = view();
     QWidget* referral = m_referringView;
     if (!referral || !referral->parentWidget()) {

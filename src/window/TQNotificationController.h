@@ -106,6 +106,7 @@ private:
     QPointer<QAbstractAnimation> m_slide;
     QPointer<QAbstractAnimation> m_fade;
     QTimer m_timer;
+    bool m_leaving = false; // closing, to be removed once its animation ends
     QString m_html;
     QString m_lastingHtml;
     QStringList m_links;        // the actions of the message set last

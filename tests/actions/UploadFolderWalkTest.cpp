@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <cstring>
 #include <dirent.h>
@@ -408,6 +409,92 @@ TEST_F(UploadFolderWalkTest, PipesSocketsAndDevicesAreSaidAsNotUploadedAndTheWal
             sessions += request.method == QLatin1String("POST") &&
                         request.path.startsWith(QLatin1String("/feeds/upload/create-session/"));
         EXPECT_EQ(sessions, row.arrived.size());
+    }
+}
+
+// A link whose target cannot be read (it points nowhere, or at itself) has nothing to send: within a
+// dropped folder or dropped itself, it is said as not uploaded and the walk goes on past it, so every
+// file after it arrives, once. When a file after it fails, Try Again offers only the files: the link is
+// never in it, and the try again arrives whole.
+TEST_F(UploadFolderWalkTest, LinksToNothingReadableAreSaidAsNotUploadedAndTheWalkGoesOn)
+{
+    writeFile(QStringLiteral("D/a.bin"), "a.bin");
+    writeFile(QStringLiteral("D/z-last.bin"), "z-last.bin");
+    writeFile(QStringLiteral("E/e-a.bin"), "e-a.bin");
+    writeFile(QStringLiteral("E/f-fails.bin"), "f-fails.bin");
+    writeFile(QStringLiteral("E/z-after.bin"), "z-after.bin");
+    writeFile(QStringLiteral("t.bin"), "t.bin");
+    ASSERT_TRUE(link(path(QStringLiteral("D/gone")), QStringLiteral("D/e-dangling")));
+    ASSERT_TRUE(link(path(QStringLiteral("D/l-loop")), QStringLiteral("D/l-loop")));
+    ASSERT_TRUE(link(path(QStringLiteral("E/gone")), QStringLiteral("E/e-dangling")));
+    ASSERT_TRUE(link(path(QStringLiteral("nowhere")), QStringLiteral("top-dangling")));
+
+    const struct
+    {
+        const char* name;
+        QStringList dropped;
+        QStringList left;    // said as not uploaded, in the walk's order
+        QString failing;     // the file whose upload the service refuses ("" for none)
+        QStringList arrived; // by the first try
+        QStringList retried; // what Try Again offers
+    } rows[] = {
+        {"a folder holding a link to nothing and a link to itself",
+         {QStringLiteral("D")},
+         {QStringLiteral("e-dangling"), QStringLiteral("l-loop")},
+         {},
+         {QStringLiteral("a.bin"), QStringLiteral("z-last.bin")},
+         {}},
+        {"a link to nothing dropped before a file",
+         {QStringLiteral("top-dangling"), QStringLiteral("t.bin")},
+         {QStringLiteral("top-dangling")},
+         {},
+         {QStringLiteral("t.bin")},
+         {}},
+        {"a file after the link fails",
+         {QStringLiteral("E")},
+         {QStringLiteral("e-dangling")},
+         QStringLiteral("f-fails.bin"),
+         {QStringLiteral("e-a.bin")},
+         {QStringLiteral("E/f-fails.bin"), QStringLiteral("E/z-after.bin")}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QStringList paths;
+        for (const QString& name : row.dropped)
+            paths << path(name);
+        if (!row.failing.isEmpty()) {
+            localservice::Fault refused{localservice::Fault::Status, QStringLiteral("POST"),
+                                        QStringLiteral("^/feeds/upload/create-session/"), 100, 500};
+            refused.header = QStringLiteral("Slug");
+            refused.headerPattern =
+                QLatin1Char('^') + QRegularExpression::escape(row.failing) + QLatin1Char('$');
+            m_account.service.addFault(refused);
+        }
+        const Error error = upload({{TransferKeys::kFileURLs, urls(paths)}});
+        ASSERT_FALSE(error.isNull());
+        const QString left = words(row.left.size() == 1 ? "UploadBrokenLink" : "UploadBrokenLinks", row.left);
+        if (row.failing.isEmpty())
+            EXPECT_EQ(error.localizedDescription(), left);
+        else
+            EXPECT_TRUE(error.localizedDescription().endsWith(left))
+                << error.localizedDescription().toStdString();
+        EXPECT_EQ(error.userInfo().value(TransferKeys::kUploadFailed).toUrl().isEmpty(),
+                  row.failing.isEmpty());
+        QStringList retried;
+        for (const QVariant& url : error.userInfo().value(TransferKeys::kUploadToRetry).toList())
+            retried << QDir(localFolder()).relativeFilePath(url.toUrl().toLocalFile());
+        EXPECT_EQ(retried, row.retried);
+        for (const QString& name : row.arrived)
+            EXPECT_EQ(serviceDocumentsTitled(name).size(), 1) << name.toStdString();
+        for (const QString& name : row.left)
+            EXPECT_TRUE(serviceDocumentsTitled(name).isEmpty()) << name.toStdString();
+        if (row.retried.isEmpty())
+            continue;
+        m_account.service.clearFaults();
+        const Error again = upload(tryAgain(error));
+        EXPECT_TRUE(again.isNull()) << again.description().toStdString();
+        for (const QString& name : row.retried)
+            EXPECT_EQ(serviceDocumentsTitled(QFileInfo(name).fileName()).size(), 1) << name.toStdString();
     }
 }
 

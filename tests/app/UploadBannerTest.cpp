@@ -4,20 +4,30 @@
 #include "model/TQLocalizedStrings.h"
 #include "platform/gdata/GDataServiceGoogleDocs.h"
 #include "platform/runtime/Timing.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "progress/TQProgressManager.h"
 #include "session/TQSession.h"
 #include "support/Unreadable.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
+#include "window/TQMainWindowController.h"
 #include "window/TQNotificationController.h"
 
+#include <QAbstractItemView>
 #include <QCryptographicHash>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QLocalServer>
+#include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTextBlock>
@@ -658,6 +668,71 @@ TEST_F(UploadBannerTest, AFileNoLongerThereIsNamedOnceWithWhatArrived)
     EXPECT_EQ(shown.count(item(QStringLiteral("gone.bin"))), 1) << shown.toStdString();
     EXPECT_FALSE(shown.contains(StringTable::text(QStringLiteral("Retry")))) << shown.toStdString();
     EXPECT_EQ(titled(QStringLiteral("there.bin")).size(), 1);
+}
+
+// A named pipe chosen in the upload chooser (which lists none: its name typed, by the keys): the chooser
+// closes and the banner says the pipe was not uploaded, as within a folder, with nothing to try again.
+TEST_F(UploadBannerTest, APipeChosenInTheUploadChooserIsSaidAsNotUploaded)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    QWidget* window = controller()->window();
+    ASSERT_TRUE(showAndExpose(window));
+    auto* windowController = qobject_cast<TQMainWindowController*>(controller()->controllerObject());
+    ASSERT_NE(windowController, nullptr);
+    // A first start shows the tour over the window: the user skips it.
+    if (auto* tour = window->findChild<QWidget*>(QStringLiteral("splashWindow")); tour && tour->isVisible()) {
+        for (QPushButton* button : tour->findChildren<QPushButton*>())
+            if (button->text() == StringTable::text(QStringLiteral("SkipTour")))
+                QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !tour->isVisible(); }));
+    }
+    window->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isActiveWindow(); }));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QDir documents(QDir(home().path()).filePath(QStringLiteral("Documents")));
+    ASSERT_TRUE(documents.mkpath(QStringLiteral(".")));
+    ASSERT_EQ(
+        ::mkfifo(QFile::encodeName(documents.filePath(QStringLiteral("chosen-pipe"))).constData(), 0600), 0);
+    const QString said =
+        StringTable::format(QStringLiteral("UploadNotFileOrFolder"),
+                            StringTable::format(QStringLiteral("FailedItem"), QStringLiteral("chosen-pipe")));
+    banner->hideNotificationArea();
+    banner->setMessage(QStringLiteral("waiting"));
+
+    QMenu* menu = windowController->mainMenu();
+    ASSERT_TRUE(menu);
+    QAction* upload = nullptr;
+    for (QAction* each : menu->actions())
+        if (UserInterfaceItem::command(each) == Commands::uploadFilesOrFolder)
+            upload = each;
+    ASSERT_TRUE(upload);
+    menu->popup(window->mapToGlobal(QPoint(40, 40)));
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(upload).center());
+    QPointer<QFileDialog> panel;
+    ASSERT_TRUE(waitUntil([&] {
+        panel = window->findChild<QFileDialog*>(QStringLiteral("uploadPanel"));
+        return panel && panel->isVisible();
+    }));
+    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("chosen-pipe"));
+    auto* buttons = panel->findChild<QDialogButtonBox*>();
+    ASSERT_TRUE(buttons);
+    QPushButton* select = buttons->button(QDialogButtonBox::Open);
+    ASSERT_TRUE(select && select->isEnabled());
+    QTest::mouseClick(select, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }));
+
+    ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(said); }, 30000))
+        << banner->plainText().toStdString() << "\nexpected: " << said.toStdString();
+    const QString shown = banner->plainText();
+    EXPECT_FALSE(shown.contains(StringTable::text(QStringLiteral("Retry")))) << shown.toStdString();
+    EXPECT_TRUE(titled(QStringLiteral("chosen-pipe")).isEmpty());
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "platform/gdata/GDataServiceGoogleDocs.h"
 #include "platform/runtime/Timing.h"
 #include "platform/system/Paths.h"
+#include "platform/ui/Animations.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/StringTable.h"
 #include "progress/TQProgressManager.h"
@@ -1267,6 +1268,134 @@ TEST_F(WhatRemainsBannerTest, AMarkOnADocumentDeletedElsewhereSaysItIsGone)
         std::cout << row.name << "\n  sent:\n    " << describeSent().toStdString()
                   << "\n  said: " << banner->plainText().toStdString() << "\n"
                   << std::flush;
+    }
+}
+
+// A collection's download that fails part way, whose Try Again fails again with the service gone: the
+// second failure, which comes while the banner closes after the click, is said like the first, with Try
+// Again, on the screen. Once the service is back that Try Again lands: the tree arrives once in the
+// downloads and its staged copy goes. Left unused until the banner's time ends, the staged copy goes
+// with it.
+TEST_F(WhatRemainsBannerTest, ATreeDownloadWhoseTryAgainFailsAgainIsSaidWithTryAgainAgain)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    Timing::Override active(QStringLiteral("activeAPPTimerInterval"), 3600000);
+    Timing::Override fast(QStringLiteral("fastUpdateInterval"), 3600000);
+    localservice::LocalService& service = m_account.service;
+    const QString tree = service.addDocument(QStringLiteral("Tree"), QStringLiteral("folder"));
+    const QString branch = service.addDocument(QStringLiteral("Branch"), QStringLiteral("folder"), {}, tree);
+    QString failing;
+    for (const auto& [title, parent] :
+         {std::pair{QStringLiteral("Leaf A.bin"), tree}, std::pair{QStringLiteral("Leaf B.bin"), tree},
+          std::pair{QStringLiteral("Leaf C.bin"), branch}}) {
+        const QString id = service.addDocument(title, QStringLiteral("file"), {}, parent);
+        service.setDocumentContent(id, "bytes of " + title.toUtf8());
+        if (title == QLatin1String("Leaf B.bin"))
+            failing = id;
+    }
+    const localservice::Fault failingLeaf{
+        localservice::Fault::Status, QStringLiteral("GET"),
+        QStringLiteral("^/feeds/download/files/") +
+            QRegularExpression::escape(failing.section(QLatin1Char(':'), 1)),
+        100000, 500};
+    // Before the list fetches its copies for the thumbnails: the file never arrives while it fails.
+    service.addFault(failingLeaf);
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    auto* client = currentSession()->documentManager()->gdataManager()->service();
+    client->setServiceRetryBaseInterval(0.01);
+    client->setServiceMaxRetryInterval(0.02);
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQAllItemsController* list = allItemsList();
+    ASSERT_NE(list, nullptr);
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+    const QString said = StringTable::format(QStringLiteral("FailedGetFiles"), item(QStringLiteral("Tree"))) +
+                         QStringLiteral(": ");
+    const QString downloads = Paths::downloadsFolder();
+    int answers = 0;
+    const InvocationPtr view = DocumentCommandSupport::callback(
+        list->documentCommands(), &TQAllItemsCommands::downloadDidFinishWithResult);
+    const auto counted =
+        Invocation::invocationWithFunction(QString(), [&answers, view](Invocation& answer) -> QVariant {
+            view->setArgument(Invocation::kFirstArgument, answer.argument(Invocation::kFirstArgument));
+            view->setArgument(Invocation::kFirstArgument + 1,
+                              answer.argument(Invocation::kFirstArgument + 1));
+            view->invoke();
+            ++answers;
+            return {};
+        });
+
+    struct Case
+    {
+        const char* name;
+        int shownMs;               // how long the second failure stays said
+        std::function<void()> end; // what becomes of the Try Again offered the second time
+    };
+    const QList<Case> cases{
+        {"the banner's time ends with Try Again unused", 2000,
+         [&] {
+             EXPECT_TRUE(waitUntil([&] { return !banner->isShown(); }, 20000));
+             EXPECT_TRUE(waitUntil([] { return treesBelow(Paths::tempFolder()) == 0; }, 20000));
+             EXPECT_TRUE(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+         }},
+        {"the service comes back and Try Again lands", 600000,
+         [&] {
+             service.clearFaults();
+             const int before = answers;
+             ASSERT_TRUE(clickBannerLink(banner, QStringLiteral("retryAction")));
+             banner->setMessage(QStringLiteral("tried again"));
+             ASSERT_TRUE(waitUntil([&] { return answers == before + 1; }, 30000));
+             EXPECT_FALSE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+             EXPECT_TRUE(waitUntil([&] { return filesBelow(downloads).size() == 3; }, 20000));
+             EXPECT_EQ(filesBelow(downloads),
+                       (QStringList{QStringLiteral("Tree/Branch/Leaf C.bin"),
+                                    QStringLiteral("Tree/Leaf A.bin"), QStringLiteral("Tree/Leaf B.bin")}));
+             EXPECT_TRUE(waitUntil([] { return treesBelow(Paths::tempFolder()) == 0; }, 20000));
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        QDir(downloads).removeRecursively();
+        QDir().mkpath(downloads);
+        service.clearFaults();
+        service.addFault(failingLeaf);
+        banner->hideNotificationArea();
+        banner->setMessage(QStringLiteral("waiting"));
+        const int before = answers;
+        ActionRequests::execute(
+            DocumentActions::getFiles({QStringLiteral("download_tree"), list}, records({tree})), counted);
+        ASSERT_TRUE(waitUntil([&] { return answers == before + 1; }, 30000));
+        ASSERT_TRUE(
+            waitUntil([&] { return banner->plainText().startsWith(said) && banner->hasPendingHide(); }, 5000))
+            << banner->plainText().toStdString();
+        EXPECT_TRUE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+        EXPECT_EQ(treesBelow(Paths::tempFolder()), 1);
+
+        // The service is gone: Try Again fails again, and says so as the first try did.
+        const quint16 port = service.port();
+        service.stop();
+        {
+            // The banner takes its time to close, as on the screen: the refusal comes meanwhile.
+            Animations::FactorOverride slow(10.0);
+            Timing::Override shown(QStringLiteral("bannerDisplayTime"), row.shownMs);
+            ASSERT_TRUE(clickBannerLink(banner, QStringLiteral("retryAction")));
+            banner->setMessage(QStringLiteral("tried again"));
+            ASSERT_TRUE(waitUntil([&] { return answers == before + 2; }, 30000));
+            // Open, its time to be read running.
+            ASSERT_TRUE(waitUntil([&] { return banner->hasPendingHide() || !banner->isShown(); }, 30000));
+            EXPECT_TRUE(banner->isShown());
+        }
+        ASSERT_TRUE(banner->plainText().startsWith(said)) << banner->plainText().toStdString();
+        EXPECT_TRUE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+        std::cout << row.name << ": said when Try Again failed again: " << banner->plainText().toStdString()
+                  << std::endl;
+        EXPECT_EQ(treesBelow(Paths::tempFolder()), 1);
+        EXPECT_TRUE(QDir(downloads).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        // Back, the file still failing until the row says otherwise.
+        ASSERT_TRUE(service.start(port));
+        row.end();
     }
 }
 

@@ -42,7 +42,7 @@ QList<QUrl> FilesAndFoldersPanel::chosenUrls() const
     QList<QUrl> urls;
     for (const QString& path : selectedFiles()) {
         const QFileInfo info(path);
-        if (info.exists() && (info.isFile() || info.isDir()))
+        if (info.exists() || info.isSymLink())
             urls.append(QUrl::fromLocalFile(info.absoluteFilePath()));
     }
     return urls;

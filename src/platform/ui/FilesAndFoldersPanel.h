@@ -16,7 +16,9 @@ public:
     FilesAndFoldersPanel(QWidget* parent, const QString& title, const QString& folder,
                          const QString& acceptTitle);
 
-    // The selected files and folders that exist; what was typed and names nothing is left out.
+    // The selected items that are there: files and folders, and also what is neither (a named pipe, a
+    // socket, a device) or a link to nothing, which the upload says it cannot send rather than have the
+    // choice vanish; what was typed and names nothing is left out.
     QList<QUrl> chosenUrls() const;
 
 public slots:
