@@ -80,10 +80,16 @@ TEST_F(CreateAndOrganiseTest, CreatesInACollectionTrashedOrStarred)
                            {QStringLiteral("collectionEntity"), recordValue(QStringLiteral("folder:box"))},
                            {QStringLiteral("isStarred"), true}}));
     ASSERT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
+    // The service moves a new entry's tag once its create is answered: the star sent with the created
+    // tag is refused, and goes again on the entry read.
     const QStringList lines = requestLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(lines.at(0), QStringLiteral("POST /feeds/default/private/full/folder:box/contents"));
     EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("PUT /feeds/default/private/expandAcl/document:")));
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("GET /feeds/default/private/expandAcl/document:")));
+    EXPECT_TRUE(lines.at(3).startsWith(QStringLiteral("PUT /feeds/default/private/expandAcl/document:")));
+    EXPECT_EQ(journal().at(1).status, 412);
+    EXPECT_EQ(journal().at(3).status, 200);
     const auto created =
         std::dynamic_pointer_cast<FileEntryAbstract>(requester.result().value<ManagedObjectPtr>());
     ASSERT_TRUE(created);
