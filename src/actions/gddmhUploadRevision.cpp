@@ -33,6 +33,9 @@ void gddmhUploadRevision::executeActionAndCall(const InvocationPtr& invocation, 
     GDataServiceTicketPtr ticket;
     if (entry && service()) {
         entry->setUploadFileHandle(file);
+        // The new content alone: the stored entry would put back what changed elsewhere since it was read
+        // (a title given there).
+        entry->setShouldUploadDataOnly(true);
         entry->setETag(QStringLiteral("*"));
         entry->setUploadMIMEType(GDataUtilities::MIMETypeForFileAtPath(path, QString()));
         entry->setUploadSlug(QFileInfo(path).fileName());

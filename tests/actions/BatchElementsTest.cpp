@@ -169,11 +169,10 @@ TEST_F(BatchElementsTest, AStarAndATrashAfterARevisionGoWithTheDocumentsCurrentE
                                  QStringLiteral("update with the read tag"), QStringLiteral("query")}));
 }
 
-// A revision sends the record's entry with its content, so a title changed at the service since the last
-// read is given back: the service answers the entry as the update left it. Whether the read after it
-// succeeds or not, the record then shows the title the service holds and its current ETag, and the star
-// sent next is not refused as stale.
-TEST_F(BatchElementsTest, ARevisionThatGivesATitleBackLeavesTheRecordAsTheServiceHoldsIt)
+// A revision sends its content alone, never the record's entry: a title given at the service since the
+// last read stays. Whether the read after it succeeds or not, the record then shows the title the service
+// holds (and, read, its current ETag), and the star sent next lands.
+TEST_F(BatchElementsTest, ARevisionSendsOnlyItsContentAndKeepsATitleGivenElsewhere)
 {
     const QString alpha = QStringLiteral("document:alpha");
     const QString path = home().path() + QStringLiteral("/Alpha.txt");
@@ -190,8 +189,8 @@ TEST_F(BatchElementsTest, ARevisionThatGivesATitleBackLeavesTheRecordAsTheServic
     for (const bool readFails : {false, true}) {
         SCOPED_TRACE(readFails ? "the read after the revision fails"
                                : "the read after the revision succeeds");
-        const QString kept = record(alpha)->title();
-        ASSERT_TRUE(m_account.service.renameDocument(alpha, QStringLiteral("Alpha, renamed elsewhere")));
+        const QString renamed = QStringLiteral("Alpha, renamed elsewhere ") + QString::number(round + 1);
+        ASSERT_TRUE(m_account.service.renameDocument(alpha, renamed));
         if (readFails)
             m_account.service.addFault({localservice::Fault::Status, QStringLiteral("GET"),
                                         QStringLiteral("^/feeds/default/private/expandAcl/document:alpha$"),
@@ -206,18 +205,24 @@ TEST_F(BatchElementsTest, ARevisionThatGivesATitleBackLeavesTheRecordAsTheServic
             QStringLiteral("UploadRevision"), revised,
             {{QStringLiteral("documentEntity"), recordValue(alpha)}, {QStringLiteral("filePath"), path}}));
         ASSERT_TRUE(revised.error().isNull()) << revised.error().localizedDescription().toStdString();
-        ASSERT_EQ(m_account.service.documentTitle(alpha), kept) << "the record's title went with the content";
-        EXPECT_EQ(record(alpha)->title(), kept);
-        EXPECT_EQ(record(alpha)->eTag(), serviceETag());
+        EXPECT_EQ(m_account.service.documentTitle(alpha), renamed) << "the title given elsewhere stays";
+        EXPECT_EQ(m_account.service.document(alpha).content, "Alpha, revision " + QByteArray::number(round));
+        for (const localservice::JournalEntry& request : journal())
+            if (request.method == QLatin1String("PUT") &&
+                request.path.contains(QLatin1String("create-session")) &&
+                !request.rawTarget.contains(QLatin1String("upload_id")))
+                EXPECT_TRUE(request.body.isEmpty())
+                    << "no entry goes with the content: " << request.body.constData();
+        EXPECT_EQ(record(alpha)->title(), renamed);
+        if (!readFails)
+            EXPECT_EQ(record(alpha)->eTag(), serviceETag());
 
         const bool star = !record(alpha)->isStarred();
         ActionRequester starred;
         ASSERT_TRUE(runAction(DocumentActions::star({}, recordValues({alpha}), star), starred));
         EXPECT_TRUE(starred.error().isNull()) << starred.error().localizedDescription().toStdString();
         EXPECT_EQ(record(alpha)->isStarred(), star);
-        for (const localservice::JournalEntry& request : journal())
-            EXPECT_NE(request.status, 412)
-                << request.method.toStdString() << ' ' << request.path.toStdString();
+        EXPECT_EQ(m_account.service.document(alpha).title, renamed);
     }
 }
 

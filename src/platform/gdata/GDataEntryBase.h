@@ -89,6 +89,9 @@ class GDataEntryBase : public GDataObject
     void setUploadSlug(const QString& slug) { m_uploadSlug = slug; }
     const QString& uploadSlug() const { return m_uploadSlug; }
     bool hasUploadData() const { return m_hasUploadData; }
+    // Only the upload data goes, none of the entry's own text: what it says stays as the service holds it.
+    void setShouldUploadDataOnly(bool dataOnly) { m_uploadDataOnly = dataOnly; }
+    bool shouldUploadDataOnly() const { return m_uploadDataOnly; }
     // The session an earlier try of the same upload opened, and whether all of its bytes went out then:
     // the service is asked what it holds there before anything is sent, so nothing it holds goes again
     // and an upload it finished is not made twice.
@@ -115,6 +118,7 @@ private:
     QString m_uploadMIMEType;
     QString m_uploadSlug;
     bool m_hasUploadData = false;
+    bool m_uploadDataOnly = false;
     QUrl m_uploadSession;
     bool m_uploadSessionAllSent = false;
 };

@@ -460,7 +460,8 @@ void GDataServiceBase::startUpload(const GDataServiceTicketPtr& ticket, Kind kin
     GDataResumableUpload::Settings upload;
     upload.sessionURL = url;
     upload.method = kind == Kind::Insert ? "POST" : "PUT";
-    upload.metadata = GDataBatchElements::requestData(entry, false);
+    if (!entry->shouldUploadDataOnly())
+        upload.metadata = GDataBatchElements::requestData(entry, false);
     upload.ETag = kind == Kind::Update ? entry->ETag() : QString();
     upload.MIMEType = entry->uploadMIMEType().isEmpty() ? QStringLiteral("application/octet-stream")
                                                         : entry->uploadMIMEType();
