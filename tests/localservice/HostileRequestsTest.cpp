@@ -24,13 +24,10 @@ protected:
     bool sendAndEnd(const std::string& bytes)
     {
         const qsizetype before = m_service.journal().size();
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(m_service.port());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool sent = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                          ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+        const int fd = connectRaw();
+        if (fd < 0)
+            return false;
+        const bool sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
         ::shutdown(fd, SHUT_WR);
         const bool noted = sent && waitUntil([&] { return m_service.journal().size() > before; }, 10000);
         ::close(fd);
@@ -220,12 +217,8 @@ TEST_F(HostileRequestsTest, ContentRangesThatDoNotFitOrContradictTheLengthAreRef
 TEST_F(HostileRequestsTest, TheBodyOfARefusedRequestIsNeverReadAsRequests)
 {
     const QString rid = m_service.addDocument(QStringLiteral("Kept"));
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_service.port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const int fd = connectRaw();
+    ASSERT_GE(fd, 0);
     std::string received;
     bool ended = false;
     const auto receive = [&] {
@@ -357,12 +350,8 @@ TEST_F(HostileRequestsTest, AnOverlongLineIsRefusedBeforeItEnds)
     // On a socket: the answer comes while the line is still being sent, long before it could end.
     for (const bool inRequestLine : {true, false}) {
         SCOPED_TRACE(inRequestLine ? "request line on a socket" : "header line on a socket");
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(m_service.port());
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        const int fd = connectRaw();
+        ASSERT_GE(fd, 0);
         const std::string head = inRequestLine ? "GET /feeds/default/private/full?q="
                                                : "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: ";
         ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));

@@ -1,6 +1,10 @@
 #include "LocalServiceFixture.h"
 
+#include <arpa/inet.h>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tavrel::test {
 
@@ -19,6 +23,20 @@ void LocalServiceFixture::reconnect()
     m_client->set_read_timeout(10);
     m_client->set_keep_alive(true);
     m_client->set_tcp_nodelay(true);
+}
+
+int LocalServiceFixture::connectRaw() const
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_service.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
 }
 
 void LocalServiceFixture::TearDown()

@@ -22,6 +22,8 @@ protected:
 
     // A new connection, as the first one was made (after one the service dropped).
     void reconnect();
+    // A raw connection to the service (a descriptor to close), or -1 when it cannot be made.
+    int connectRaw() const;
     httplib::Headers auth(httplib::Headers extra = {}) const;
     httplib::Result get(const std::string& path, httplib::Headers extra = {});
     httplib::Result send(const char* method, const std::string& path, const std::string& body,

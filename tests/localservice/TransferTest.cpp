@@ -170,13 +170,9 @@ TEST_F(TransferTest, AChunkWhoseConnectionDropsKeepsWhatCame)
                              m_token +
                              "\r\nContent-Range: bytes 0-99999/100000\r\nContent-Length: 100000\r\n\r\n";
     const qsizetype before = m_service.journal().size();
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_service.port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = connectRaw();
     const std::string sent = head + data.substr(0, 3000);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_GE(fd, 0);
     ASSERT_EQ(::send(fd, sent.data(), sent.size(), MSG_NOSIGNAL), ssize_t(sent.size()));
     ::shutdown(fd, SHUT_WR);
     ASSERT_TRUE(waitUntil([&] { return m_service.journal().size() > before; }, 10000));
@@ -482,12 +478,8 @@ TEST_F(TransferTest, AStatusQueryWithoutALengthIsAnsweredAtOnce)
                      "application/zip", data.size());
     ASSERT_EQ(putChunk(session, data.substr(0, 4000), 0, data.size())->status, 308);
 
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_service.port());
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const int fd = connectRaw();
+    ASSERT_GE(fd, 0);
     const std::string query = "PUT " + session + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
                               m_token + "\r\nContent-Range: bytes */9000\r\n\r\n";
     for (int round = 1; round <= 2; ++round) {
