@@ -42,9 +42,8 @@ QVariantMap dmhDeleteDocuments::defaultCallbackForParams(const QVariantMap& resu
             answered.insert(kErrorKey, DocumentActionSupport::errorValue(Error()));
             return answered;
         }
-        RequestRemainder rest;
-        if (!remaining.isEmpty())
-            rest = {DocumentActions::kDeleteDocuments, {{TransferKeys::kDocumentEntities, remaining}}};
+        RequestRemainder rest = {DocumentActions::kDeleteDocuments,
+                                 {{TransferKeys::kDocumentEntities, remaining}}};
         error = DocumentActionSupport::notingStale(
             error, remaining, DocumentActionSupport::recordsRefusedAsStale(remaining, error),
             RequestRemainder::readFirst(result), &rest.parameters);
