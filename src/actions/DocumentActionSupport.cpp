@@ -99,8 +99,12 @@ namespace {
 // The records whose batch identifiers the error lists under `key`.
 QVariantList recordsNamedUnder(const QVariantList& records, const Error& error, const QString& key)
 {
+    // A single request that says so but names nothing (true) names none of them.
+    const QVariant names = error.userInfo().value(key);
+    if (names.metaType() == QMetaType::fromType<bool>())
+        return {};
     QSet<QString> named;
-    for (const QString& identifier : error.userInfo().value(key).toStringList())
+    for (const QString& identifier : names.toStringList())
         named.insert(FileEntryAbstract::identifierFromGDataIdentifier(identifier));
     QVariantList found;
     if (named.isEmpty())

@@ -1,6 +1,7 @@
 #include "actions/GDataDocumentHandler.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/DocumentManagerHandler.h"
 #include "actions/ExpandACLURL.h"
 #include "actions/GDataResultValues.h"
 #include "actions/GDataServiceTicketAdapter.h"
@@ -227,6 +228,8 @@ void GDataDocumentHandler::sendChangeBatchAsRead(const GDataServiceTicketPtr& re
         if (entry.statusCode >= 200 && entry.statusCode < 300)
             if (const auto document = GDataResultValues::objectFromValue<GDataEntryDocBase>(entry.entry))
                 fresh.insert(document->identifier(), document);
+    // What the read showed reaches the store, were the change refused again.
+    read->setProperty(DocumentManagerHandler::kReadEntriesKey, readEntries(fresh.values()));
     // What was not read (gone meanwhile) goes as stored: the service says what became of it.
     QList<GDataEntryDocPtr> entries;
     for (const QVariant& item : records) {
@@ -289,6 +292,10 @@ void GDataDocumentHandler::updateReadEntry(const GDataServiceTicketPtr& read, co
     const GDataEntryDocPtr entry = found->copyAs<GDataEntryDocBase>();
     removeInlineFeeds(*entry);
     change(*entry);
+    // What the read showed reaches the store whatever the answer: refused again, the user is told of
+    // the document as it stands now.
+    read->setProperty(DocumentManagerHandler::kReadEntriesKey,
+                      QVariantList{GDataResultValues::valueForObject(found)});
     const GDataServiceTicketPtr sent =
         service() ? service()->fetchEntryByUpdatingEntry(entry, url, feedCallback()) : nullptr;
     if (!sent) {
@@ -373,17 +380,23 @@ void GDataDocumentHandler::refusedDidRead(const GDataServiceTicketPtr& reading, 
 {
     // Only a new entity tag is no reason to hold the user's change back: it goes again with the tag read.
     QList<GDataEntryDocPtr> again;
+    QList<GDataEntryDocPtr> seen;
     if (!error)
         for (const BatchEntry& entry :
              GDataResultValues::batchEntriesOfFeed(GDataResultValues::valueForObject(read)))
             if (entry.statusCode >= 200 && entry.statusCode < 300)
                 if (const auto now = GDataResultValues::objectFromValue<GDataEntryDocBase>(entry.entry))
-                    if (const GDataEntryDocPtr before = refused.value(now->identifier());
-                        before && !changedBeyondETag(*before, *now)) {
+                    if (const GDataEntryDocPtr before = refused.value(now->identifier())) {
+                        seen.append(now);
+                        if (changedBeyondETag(*before, *now))
+                            continue;
                         const GDataEntryDocPtr copy = now->copyAs<GDataEntryDocBase>();
                         copy->removeBatchAnswer();
                         again.append(copy);
                     }
+    // What the read showed of those changed elsewhere reaches the store: the user is told of them as
+    // they stand now.
+    reading->setProperty(DocumentManagerHandler::kReadEntriesKey, readEntries(seen));
     GDataServiceTicketPtr sent;
     if (!again.isEmpty() && service())
         sent = service()->fetchFeedWithBatchFeed(
@@ -401,6 +414,17 @@ void GDataDocumentHandler::refusedDidRead(const GDataServiceTicketPtr& reading, 
         return;
     }
     moveParking(reading, sent);
+}
+
+QVariantList GDataDocumentHandler::readEntries(const QList<GDataEntryDocPtr>& entries)
+{
+    QVariantList values;
+    for (const GDataEntryDocPtr& entry : entries) {
+        const GDataEntryDocPtr copy = entry->copyAs<GDataEntryDocBase>();
+        copy->removeBatchAnswer();
+        values.append(GDataResultValues::valueForObject(copy));
+    }
+    return values;
 }
 
 GDataFeedPtr GDataDocumentHandler::answersMerged(const GDataFeedBase& first, const GDataFeedBase& again)

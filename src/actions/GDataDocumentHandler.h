@@ -101,6 +101,8 @@ private:
                         const GDataObjectPtr& read, const Error& error,
                         const QHash<QString, GDataEntryDocPtr>& refused, const QString& operation,
                         const QUrl& url, const std::function<void(GDataEntryDocBase&)>& change);
+    // Entries a read answered, as answers carry what was read (DocumentManagerHandler::kReadEntriesKey).
+    static QVariantList readEntries(const QList<GDataEntryDocPtr>& entries);
     // The first answer with the entries of the second in the place of those of the same batch identifier.
     static GDataFeedPtr answersMerged(const GDataFeedBase& first, const GDataFeedBase& again);
     // The reads and the second send of sendForcedUpdate(): the read's ticket (null when nothing

@@ -2,7 +2,11 @@
 
 #include "actions/DocumentActionSupport.h"
 #include "actions/TransferKeys.h"
+#include "model/TQLocalizedStrings.h"
 #include "pipeline/RequestRemainder.h"
+#include "pipeline/ServiceRefusal.h"
+
+#include <algorithm>
 
 namespace tavrel {
 
@@ -27,6 +31,7 @@ void TQEachDocumentOperation::setup()
             steps.append(step);
             m_steps.append(arguments);
         }
+    m_operations = steps;
     setOperations(steps);
 }
 
@@ -54,9 +59,16 @@ QVariantMap TQEachDocumentOperation::extraArguments(const QVariantMap& arguments
     return {};
 }
 
+bool TQEachDocumentOperation::endsItsStep(const Error& error)
+{
+    return ServiceRefusal::isGone(error) ||
+           (RequestRemainder::carriesRemainder(error) && RequestRemainder::remainderOf(error).isEmpty());
+}
+
 void TQEachDocumentOperation::collectResult(const QVariant& result, const QVariant& error)
 {
-    if (!DocumentActionSupport::isError(error)) {
+    const Error failure = DocumentActionSupport::errorFrom(error);
+    if (failure.isNull()) {
         QVariant record = result;
         if (result.metaType() == QMetaType::fromType<QVariantMap>())
             record = result.toMap().value(TransferKeys::kDocumentEntity);
@@ -64,25 +76,88 @@ void TQEachDocumentOperation::collectResult(const QVariant& result, const QVaria
             std::lock_guard lock(m_stateMutex);
             m_results.append(record);
         }
-    } else {
-        std::lock_guard lock(m_stateMutex);
-        m_failed = m_running;
+        stepDidAnswer(error);
+        return;
     }
-    stepDidAnswer(error);
+    if (!endsItsStep(failure)) {
+        {
+            std::lock_guard lock(m_stateMutex);
+            m_failed = m_running;
+        }
+        stepDidAnswer(error);
+        return;
+    }
+    // Failed for its document alone: the others go on, but those that name what is gone.
+    QList<TQOperationPtr> dropped;
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_ended.append({m_running, failure});
+        for (qsizetype i = m_running + 1; i < m_steps.size(); ++i) {
+            QVariantList named;
+            for (const QString& key : {TransferKeys::kDocumentEntity, TransferKeys::kCollectionEntity})
+                if (const QVariant record = m_steps.at(i).value(key); record.isValid())
+                    named.append(record);
+            if (DocumentActionSupport::recordsGone(named, failure).isEmpty())
+                continue;
+            m_ended.append({i, failure});
+            dropped.append(m_operations.at(i));
+        }
+    }
+    for (const TQOperationPtr& step : std::as_const(dropped))
+        step->cancel();
+    stepDidAnswer(QVariant());
+}
+
+QString TQEachDocumentOperation::endedWords(const QList<std::pair<qsizetype, Error>>& ended) const
+{
+    QStringList gone;
+    QStringList words;
+    for (const auto& [index, error] : ended) {
+        if (!ServiceRefusal::isGone(error)) {
+            if (!words.contains(error.localizedDescription()))
+                words.append(error.localizedDescription());
+            continue;
+        }
+        const auto record =
+            DocumentActionSupport::documentFrom(m_steps.at(index).value(TransferKeys::kDocumentEntity));
+        const QString name = TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadItemName"))
+                                 .arg(record ? record->title() : QString());
+        if (!gone.contains(name))
+            gone.append(name);
+    }
+    if (!gone.isEmpty())
+        words.prepend(TQLocalizedStrings::localizedStringForKey(QStringLiteral("DocumentsGoneElsewhere"))
+                          .arg(gone.join(QStringLiteral(", "))));
+    return words.join(QLatin1Char(' '));
 }
 
 Error TQEachDocumentOperation::errorForCaller() const
 {
-    const Error failure = error();
+    Error failure = error();
     qsizetype failed = -1;
+    QList<std::pair<qsizetype, Error>> ended;
     {
         std::lock_guard lock(m_stateMutex);
         failed = m_failed;
+        ended = m_ended;
+    }
+    if (failure.isNull() && !ended.isEmpty()) {
+        // Only steps that ended with nothing to send failed: said in the words of the first, and
+        // nothing is left to send again.
+        return RequestRemainder::withRemainder(ended.constFirst().second, {}, results());
     }
     if (failure.isNull() || failed < 0 || failed >= m_steps.size())
         return failure;
-    // The failed step and those after it; of the failed one, what remains of it.
-    QList<QVariantMap> remaining = m_steps.mid(failed);
+    if (const QString words = endedWords(ended); !words.isEmpty()) {
+        failure = Error::errorWithError(failure, failure.localizedDescription() + QLatin1Char(' ') + words);
+        failure.setUserInfoValue(RequestRemainder::kOtherPartsKey, words);
+    }
+    // The failed step and those after it (but those that ended already); of the failed one, what
+    // remains of it.
+    QList<QVariantMap> remaining;
+    for (qsizetype i = failed; i < m_steps.size(); ++i)
+        if (std::none_of(ended.cbegin(), ended.cend(), [i](const auto& step) { return step.first == i; }))
+            remaining.append(m_steps.at(i));
     if (RequestRemainder::carriesRemainder(failure)) {
         const RequestRemainder ofStep = RequestRemainder::remainderOf(failure);
         if (ofStep.isEmpty())

@@ -9,6 +9,11 @@ namespace tavrel {
 // delivered (in the order of the documents) and the error, which holds what remains of the request
 // (RequestRemainder): this action again with the steps not done ("eachDocumentSteps", each as what
 // remains of it, so a document whose change was made is only read back) and their documents.
+// A step that ends with nothing of it left to send (the service no longer has its document, or its
+// own error holds an empty remainder) fails for its document alone: the documents after it are each
+// sent all the same, but for those whose steps name what is gone (the collection they were to go
+// into). Such a failure is the error when nothing else failed, with nothing to send again; beside
+// another failure, words of the error's other parts name what is gone.
 class TQEachDocumentOperation : public TQStepChainOperation
 {
     Q_OBJECT
@@ -36,8 +41,15 @@ protected:
     Error errorForCaller() const override;
 
 private:
+    // Whether a step's error leaves nothing of its step to send again.
+    static bool endsItsStep(const Error& error);
+    // The words of the other parts for the steps that ended so, beside another failure.
+    QString endedWords(const QList<std::pair<qsizetype, Error>>& ended) const;
+
     QVariantList m_results;
-    QList<QVariantMap> m_steps; // the arguments of each step made, in order
+    QList<QVariantMap> m_steps;                 // the arguments of each step made, in order
+    QList<TQOperationPtr> m_operations;         // the steps made, in the same order
+    QList<std::pair<qsizetype, Error>> m_ended; // steps that ended with nothing left to send, in order
     qsizetype m_running = -1;
     qsizetype m_failed = -1;
 };

@@ -5,6 +5,7 @@
 #include "actions/TransferKeys.h"
 #include "model/TQLocalizedStrings.h"
 #include "pipeline/RequestRemainder.h"
+#include "pipeline/ServiceRefusal.h"
 #include "pipeline/TQActionRequester.h"
 #include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuManager.h"
@@ -110,7 +111,8 @@ Error TQStepChainOperation::errorForCaller() const
 {
     const Error failure = error();
     const QVariant record = arguments().value(TransferKeys::kDocumentEntity);
-    if (failure.isNull() || !changeWasMade() || !record.isValid())
+    // A document the service no longer has is not read back: it has left the store.
+    if (failure.isNull() || !changeWasMade() || !record.isValid() || ServiceRefusal::isGone(failure))
         return failure;
     // The change stands: reading it back is what remains.
     QVariantMap rest = RequestRemainder::withoutRunKeys(arguments());

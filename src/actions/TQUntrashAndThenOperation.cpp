@@ -65,7 +65,8 @@ void TQUntrashAndThenOperation::willStartOperation(const TQOperationPtr& operati
         return;
     }
     arguments.remove(RequestRemainder::kChangeMadeKey);
-    if (secondStepTakesRestored())
+    // Documents that could not be restored for good (the service no longer has them) are left out.
+    if (secondStepTakesRestored() || !restoringEnded().isNull())
         if (const QVariant restored = result(); restored.isValid())
             arguments.insert(TransferKeys::kDocumentEntities, restored);
     setArguments(arguments);
@@ -86,17 +87,32 @@ void TQUntrashAndThenOperation::didFinishOperation(const TQOperationPtr& operati
 void TQUntrashAndThenOperation::untrashHandlerDidFinishWithResult(const QVariant& result,
                                                                   const QVariant& error)
 {
+    const Error failure = DocumentActionSupport::errorFrom(error);
+    // Nothing is left to send of what failed (gone from the service): the others go on.
+    const bool ended =
+        RequestRemainder::carriesRemainder(failure) && RequestRemainder::remainderOf(failure).isEmpty();
+    bool goesOn = failure.isNull();
     {
         std::lock_guard lock(m_stateMutex);
         // What this run restored joins what an earlier one did, in the order of the documents.
         for (const QVariant& record : result.toList())
             if (!RequestRemainder::containsRecord(m_restored, record))
                 m_restored.append(record);
-        m_untrashFailed = DocumentActionSupport::isError(error);
-        if (!m_untrashFailed)
+        if (ended && !m_restored.isEmpty()) {
+            m_restoringEnded = failure;
+            goesOn = true;
+        }
+        m_untrashFailed = !goesOn;
+        if (goesOn)
             m_result = m_restored;
     }
-    stepDidAnswer(error);
+    stepDidAnswer(goesOn ? QVariant() : error);
+}
+
+Error TQUntrashAndThenOperation::restoringEnded() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_restoringEnded;
 }
 
 void TQUntrashAndThenOperation::starredDidFinishWithResult(const QVariant& result, const QVariant& error)
@@ -111,15 +127,23 @@ void TQUntrashAndThenOperation::starredDidFinishWithResult(const QVariant& resul
 Error TQUntrashAndThenOperation::errorForCaller() const
 {
     const Error failure = error();
-    if (failure.isNull())
-        return failure;
     bool untrashFailed = false;
     QVariantList restored;
+    Error ended;
     {
         std::lock_guard lock(m_stateMutex);
         untrashFailed = m_untrashFailed;
         restored = m_restored;
+        ended = m_restoringEnded;
     }
+    // Only what cannot be sent again failed: said, with nothing left to send.
+    if (failure.isNull() && !ended.isNull())
+        return RequestRemainder::withRemainder(ended, {}, restored);
+    if (failure.isNull())
+        return failure;
+    if (untrashFailed && RequestRemainder::carriesRemainder(failure) &&
+        RequestRemainder::remainderOf(failure).isEmpty())
+        return RequestRemainder::withRemainder(failure, {}, restored);
     // The second step went part way: what remains is what remains of it.
     if (!untrashFailed && RequestRemainder::carriesRemainder(failure))
         return failure;

@@ -9,7 +9,9 @@ namespace tavrel {
 // operation's. The requester receives the restored records (or the second step's record when it
 // answers a single one) and the first error. What remains after a failure (RequestRemainder): when
 // the restoring failed, this action again, the documents restored already among "changeMade" (a later
-// run does not restore them again); when the second step failed, what remains of that step.
+// run does not restore them again); when the second step failed, what remains of that step. Documents
+// the service no longer has fail alone: the second step runs on those restored, and the error says
+// them with nothing to send again.
 class TQUntrashAndThenOperation : public TQStepChainOperation
 {
     Q_OBJECT
@@ -31,6 +33,9 @@ protected:
     Error errorForCaller() const override;
 
 private:
+    // The restoring's failure for documents of which nothing is left to send (null when none).
+    Error restoringEnded() const;
+    Error m_restoringEnded;
     QVariant m_result;
     QVariantList m_restored; // by this run or an earlier one
     bool m_untrashFailed = false;

@@ -1,7 +1,9 @@
 #include "actions/TQdmhAssignCollectionOperation.h"
 
 #include "actions/DocumentActionSupport.h"
+#include "actions/DocumentManagerHandler.h"
 #include "actions/GDataResultValues.h"
+#include "actions/TransferKeys.h"
 #include "platform/gdata/GDataFeedBase.h"
 #include "platform/runtime/ClassRegistry.h"
 
@@ -55,6 +57,9 @@ void TQdmhAssignCollectionOperation::willStartOperation(const TQOperationPtr& op
             DocumentActionSupport::documentFrom(arguments.value(QStringLiteral("collectionEntity")));
         const GDataEntryDocPtr entry = collection ? collection->gdataEntry() : nullptr;
         url = entry ? entry->content().sourceURL() : QUrl();
+        // A 404 of this read says the collection is gone, not the document.
+        arguments.insert(DocumentManagerHandler::kAddressedEntityKey,
+                         arguments.value(TransferKeys::kCollectionEntity));
     } else {
         url = collectionPostURL();
     }

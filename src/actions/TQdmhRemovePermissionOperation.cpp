@@ -49,8 +49,7 @@ void TQdmhRemovePermissionOperation::fetchFeedDidFinishWithResult(const QVariant
 {
     const Error failure = DocumentActionSupport::errorFrom(error);
     const QString asked = arguments().value(dmhRemovePermissionHandler::kMailAddressKey).toString();
-    if (!failure.userInfo().value(ServiceRefusal::kGoneKey).toBool() ||
-        !dmhRemovePermissionHandler::leavesDocument(session(), asked)) {
+    if (!ServiceRefusal::isGone(failure) || !dmhRemovePermissionHandler::leavesDocument(session(), asked)) {
         TQAccessListStepsOperation::fetchFeedDidFinishWithResult(result, error);
         return;
     }

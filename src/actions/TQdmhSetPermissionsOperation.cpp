@@ -33,7 +33,11 @@ void TQdmhSetPermissionsOperation::setPermissionDidFinishWithResult(const QVaria
 
 QVariantMap TQdmhSetPermissionsOperation::extraArguments(const QVariantMap& arguments) const
 {
-    return {{TransferKeys::kACLEntries, arguments.value(TransferKeys::kACLEntries)}};
+    QVariantMap extra{{TransferKeys::kACLEntries, arguments.value(TransferKeys::kACLEntries)}};
+    // Each document changes only the roles its own list still holds.
+    if (arguments.contains(kModifiedKey))
+        extra.insert(kModifiedKey, arguments.value(kModifiedKey));
+    return extra;
 }
 
 void TQdmhSetPermissionsOperation::allSuboperationsDidFinish()

@@ -125,6 +125,8 @@ bool GDManagerHandler::defaultHandlingError(Error* error, QVariant* feed) const
         error->setUserInfoValue(Error::kUnderlyingErrorKey, QVariant::fromValue(serviceError));
     if (serviceError.code() == 404)
         error->setUserInfoValue(ServiceRefusal::kGoneKey, true);
+    else if (serviceError.code() == 412)
+        error->setUserInfoValue(ServiceRefusal::kStaleKey, true);
     if (feed)
         *feed = QVariant();
     return false;

@@ -156,10 +156,15 @@ void VUvodozuHandler::callExternalInvocation(const InvocationPtr& invocation, co
     invocation->invoke();
 }
 
+QVariantMap VUvodozuHandler::mappedResult(const QVariantMap& result)
+{
+    return defaultHandlingError(result);
+}
+
 void VUvodozuHandler::_encapsulateInvocation(const InvocationPtr& first, const InvocationPtr& second,
                                              const QVariant& parameter)
 {
-    const QVariantMap mapped = defaultHandlingError(parameter.toMap());
+    const QVariantMap mapped = mappedResult(parameter.toMap());
     QVariantMap answer;
     if (first) {
         first->setArgument(2, mapped);
@@ -196,11 +201,15 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
     if (error.domain() == GDManagerManager::kErrorDomain) {
         switch (error.code()) {
         case GDManagerManager::kServiceErrorCode: {
+            // What the service said of the item is the cause: it refused the change, no longer has the
+            // item, or found it changed again since it was read.
             QString text = uploadStopText(error);
             if (text.isEmpty())
-                text = TQLocalizedStrings::localizedStringForKey(isRefusal(error)
-                                                                     ? QStringLiteral("ChangeDeniedError")
-                                                                     : QStringLiteral("UnexpectedError"));
+                text = TQLocalizedStrings::localizedStringForKey(
+                    isRefusal(error)                 ? QStringLiteral("ChangeDeniedError")
+                    : ServiceRefusal::isGone(error)  ? QStringLiteral("DocumentGoneError")
+                    : ServiceRefusal::isStale(error) ? QStringLiteral("ChangedElsewhereError")
+                                                     : QStringLiteral("UnexpectedError"));
             const bool mayHaveBeenDone = uploadMayHaveBeenDone(error);
             const Error serviceError = error;
             const bool refused = isRefusal(error);
@@ -212,8 +221,10 @@ QVariantMap VUvodozuHandler::defaultHandlingError(const QVariantMap& result)
             keepUploadSession(serviceError, &error);
             if (refused)
                 error.setUserInfoValue(ServiceRefusal::kRefusedKey, true);
-            if (serviceError.userInfo().value(ServiceRefusal::kGoneKey).toBool())
+            if (ServiceRefusal::isGone(serviceError))
                 error.setUserInfoValue(ServiceRefusal::kGoneKey, true);
+            if (ServiceRefusal::isStale(serviceError))
+                error.setUserInfoValue(ServiceRefusal::kStaleKey, true);
             mapped.insert(kFeedKey, QVariant());
             break;
         }

@@ -68,10 +68,14 @@ public:
     virtual void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) = 0;
     virtual QVariantMap defaultCallbackForParams(const QVariantMap& result) = 0;
 
-    // The store-side error mapping of a result dictionary: 601 -> 703 ("UnexpectedError"), 603 -> 704
-    // ("SomeFetchError", the feed kept), 602 -> 702; a mapped 601 or 602 loses its feed. Other errors
-    // pass unchanged.
+    // The store-side error mapping of a result dictionary: 601 -> 703 ("UnexpectedError"; a refusal,
+    // an item the service no longer has (404) and one changed elsewhere again (412) in their own words),
+    // 603 -> 704 ("SomeFetchError", the feed kept), 602 -> 702; a mapped 601 or 602 loses its feed.
+    // Other errors pass unchanged.
     static QVariantMap defaultHandlingError(const QVariantMap& result);
+    // The result as defaultCallbackForParams() receives it: mapped by defaultHandlingError(); a family
+    // adds what every one of its handlers does with an answer.
+    virtual QVariantMap mappedResult(const QVariantMap& result);
     // True in the user info of a mapped failure that may have been done after all (an upload whose
     // service forgot it once every byte went out): running the request again could do it twice.
     static inline const QString kMayHaveBeenDoneKey = QStringLiteral("mayHaveBeenDone");

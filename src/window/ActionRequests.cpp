@@ -13,6 +13,7 @@
 #include "pipeline/ServiceRefusal.h"
 #include "pipeline/TQOperation.h"
 #include "pipeline/VUvodozuHandler.h"
+#include "pipeline/VUvodozuManager.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/MessageNames.h"
@@ -90,12 +91,23 @@ QString subjectOf(const QStringList& names)
     return names.isEmpty() ? QString() : StringTable::format(QStringLiteral("SharingNItems"), names.size());
 }
 
+bool givesOwnership(const QVariantMap& parameters)
+{
+    const QVariantList entries = parameters.value(TransferKeys::kACLEntries).toList();
+    return std::any_of(entries.cbegin(), entries.cend(), [](const QVariant& entry) {
+        return entry.value<TQACLEntry>().role() == TQACLEntry::Owner;
+    });
+}
+
 // The text of each action's failure, by the action's family.
 QString failureKey(const QString& action, const QVariantMap& parameters)
 {
     if (action == DocumentActions::kStarredDocuments)
         return parameters.value(TransferKeys::kIsStarred).toBool() ? QStringLiteral("FailedStarDocuments")
                                                                    : QStringLiteral("FailedUnstarDocuments");
+    // Giving a document away is no share.
+    if (action == DocumentActions::kSetPermissions && givesOwnership(parameters))
+        return QStringLiteral("FailedChangeOwner");
     static const QHash<QString, QString> keys{
         {DocumentActions::kTrashDocuments, QStringLiteral("FailedTrashDocuments")},
         {DocumentActions::kUntrashDocuments, QStringLiteral("FailedUntrashDocuments")},
@@ -127,9 +139,8 @@ QString failureKey(const QString& action, const QVariantMap& parameters)
 // changes: the banner says it in place of trying again, which would be refused the same way.
 QString refusalKey(const QString& action, const QVariantMap& parameters)
 {
-    for (const QVariant& entry : parameters.value(TransferKeys::kACLEntries).toList())
-        if (entry.value<TQACLEntry>().role() == TQACLEntry::Owner)
-            return QStringLiteral("RefusedOwnersChange");
+    if (givesOwnership(parameters))
+        return QStringLiteral("RefusedOwnersChange");
     if (action == DocumentActions::kWritersCanInvite || action == DocumentActions::kDeleteDocuments)
         return QStringLiteral("RefusedOwnersChange");
     static const QSet<QString> sharing{
@@ -202,7 +213,7 @@ ActionRequests::Request remainingRequest(const ActionRequests::Request& request,
 // The failure kept for its try again. A request that went part way is sent again as what remains of
 // it, whatever its action, and not kept when nothing remains. A request that may have been done after
 // all is not run again from the banner: it could be done twice. Nor is one the service refused: it
-// would refuse it again.
+// would refuse it again; nor one whose item the service no longer has: there is nothing to send it to.
 void keepForRetry(const ActionRequests::Request& request, const Error& error)
 {
     const RequestRemainder rest = RequestRemainder::remainderOf(error);
@@ -215,8 +226,79 @@ void keepForRetry(const ActionRequests::Request& request, const Error& error)
             keepFailure(remainingRequest(request, rest));
         return;
     }
-    if (!error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool())
+    if (!error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool() &&
+        !ServiceRefusal::isGone(error))
         keepFailure(request);
+}
+
+// Whether a record of a request has left the store since it was asked for: the service no longer has
+// it (a synchronisation or an answer found it deleted elsewhere).
+bool leftTheStore(const QVariant& value)
+{
+    if (value.metaType() != QMetaType::fromType<ManagedObjectPtr>())
+        return false;
+    const ManagedObjectPtr record = value.value<ManagedObjectPtr>();
+    return record && (record->isDeleted() || !record->managedObjectContext());
+}
+
+// The parameters without the records that left the store, which go to `gone`: they leave the lists
+// that name them, and a step of a list (a dictionary) that names one goes with it. False when what
+// remains cannot go: a key names one such record alone, or a list of records is left empty.
+bool withoutRecordsGone(QVariantMap& parameters, QVariantList& gone)
+{
+    for (auto it = parameters.begin(); it != parameters.end(); ++it) {
+        const QVariant value = it.value();
+        if (leftTheStore(value)) {
+            if (!RequestRemainder::containsRecord(gone, value))
+                gone.append(value);
+            return false;
+        }
+        if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+            QVariantMap inner = value.toMap();
+            if (!withoutRecordsGone(inner, gone))
+                return false;
+            it.value() = inner;
+            continue;
+        }
+        if (value.metaType() != QMetaType::fromType<QVariantList>())
+            continue;
+        QVariantList kept;
+        const QVariantList list = value.toList();
+        for (const QVariant& element : list) {
+            if (leftTheStore(element)) {
+                if (!RequestRemainder::containsRecord(gone, element))
+                    gone.append(element);
+                continue;
+            }
+            if (element.metaType() == QMetaType::fromType<QVariantMap>()) {
+                QVariantMap inner = element.toMap();
+                if (!withoutRecordsGone(inner, gone))
+                    continue;
+                kept.append(inner);
+                continue;
+            }
+            kept.append(element);
+        }
+        if (kept.size() == list.size())
+            continue;
+        if (kept.isEmpty() && it.key() == TransferKeys::kDocumentEntities)
+            return false;
+        it.value() = kept;
+    }
+    return true;
+}
+
+// The words of a request whose records the service no longer has, and their error.
+void sayGone(const ActionRequests::Request& request, const QVariantList& gone)
+{
+    Error error(VUvodozuManager::kErrorDomain, VUvodozuManager::kUnexpectedErrorCode,
+                {{Error::kLocalizedDescriptionKey, StringTable::text(QStringLiteral("DocumentGoneError"))}});
+    error.setUserInfoValue(ServiceRefusal::kGoneKey, true);
+    ActionRequests::Request named = request;
+    if (request.parameters.contains(TransferKeys::kDocumentEntities))
+        named.parameters.insert(TransferKeys::kDocumentEntities, gone);
+    ActionError::Delivery delivery(ActionRequests::failureText(named), 0);
+    ActionError::processActionError(error);
 }
 
 void noteSignInRefusal(const Error& error)
@@ -390,6 +472,26 @@ bool ActionRequests::retryWith(quint64 requestNumber, const QVariantMap& replace
         Request request = kept.takeAt(i);
         TQLog("Trying %@ again", request.action);
         request.parameters.insert(replaced);
+        // What the service no longer has is not sent: it is said as gone, and the rest goes.
+        QVariantList gone;
+        QVariantMap rest = request.parameters;
+        const bool sendsRest = withoutRecordsGone(rest, gone);
+        if (!gone.isEmpty()) {
+            TQLog("E: %@ again: %@ items are no longer at the service", request.action,
+                  QString::number(gone.size()));
+            if (!sendsRest) {
+                release(request.parameters);
+                Error error(VUvodozuManager::kErrorDomain, VUvodozuManager::kUnexpectedErrorCode,
+                            {{Error::kLocalizedDescriptionKey,
+                              StringTable::text(QStringLiteral("DocumentGoneError"))},
+                             {ServiceRefusal::kGoneKey, true}});
+                // The requester hears its answer, as from any run; nothing is kept to try again.
+                deliver(request, QVariant(), QVariant::fromValue(error));
+                return true;
+            }
+            sayGone(request, gone);
+            request.parameters = rest;
+        }
         run(request.manager, request.action, request.callback, request.parameters);
         return true;
     }

@@ -256,7 +256,7 @@ TEST_F(TrashAndDeleteTest, AFailedRestoreStopsTheRestAndSkipsTheSecondStep)
     ASSERT_TRUE(m_account.service.trashDocument(QStringLiteral("document:beta")));
     m_account.service.clearJournal();
     m_account.service.addFault(
-        {localservice::Fault::Status, QStringLiteral("PUT"), QStringLiteral("document:old"), 1, 404});
+        {localservice::Fault::Status, QStringLiteral("PUT"), QStringLiteral("document:old"), 1, 400});
     const QStringList two = {QStringLiteral("document:old"), QStringLiteral("document:beta")};
     ActionRequester requester;
     ASSERT_TRUE(runAction(DocumentActions::untrashAndShare({}, recordValues(two),

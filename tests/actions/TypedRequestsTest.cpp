@@ -229,8 +229,15 @@ TEST_F(TypedRequestsTest, EveryRequestWritesTheKeysItsHandlerDeclaresAndTheHandl
          Outcome::Taken},
         {"set permissions",
          [&](T& t) {
-             return D::setPermissions(t.progress(), t.twoDocuments(QStringLiteral("Shared")), {reader(other)},
-                                      true);
+             // A change of the role of someone who has access to both.
+             const QVariantList documents = t.twoDocuments(QStringLiteral("Shared"));
+             for (const QVariant& document : documents) {
+                 const QString id =
+                     std::dynamic_pointer_cast<FileEntryAbstract>(document.value<ManagedObjectPtr>())
+                         ->resourceId();
+                 m_account.service.shareDocument(id, other, QStringLiteral("writer"));
+             }
+             return D::setPermissions(t.progress(), documents, {reader(other)}, true);
          }},
         {"remove a permission",
          [&](T& t) {
