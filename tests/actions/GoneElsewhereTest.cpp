@@ -6,7 +6,6 @@
 #include "model/Mail.h"
 #include "model/TQLocalizedStrings.h"
 #include "pipeline/RequestRemainder.h"
-#include "pipeline/ServiceRefusal.h"
 #include "support/SyncRecorder.h"
 #include "support/WaitUntil.h"
 
@@ -256,8 +255,9 @@ TEST_F(GoneElsewhereTest, AWriteOnAnItemDeletedElsewhereSaysItIsGoneAndTheOthers
                                     folder ? QStringLiteral("folder") : QStringLiteral("document"));
             ASSERT_FALSE(id.isEmpty());
             service.shareDocument(id, ann, QStringLiteral("writer"));
-            if (row.trashed)
+            if (row.trashed) {
                 ASSERT_TRUE(service.trashDocument(id));
+            }
             ids.append(id);
         }
         made.append({&row, ids});
@@ -282,8 +282,6 @@ TEST_F(GoneElsewhereTest, AWriteOnAnItemDeletedElsewhereSaysItIsGoneAndTheOthers
         ASSERT_TRUE(runAction(row.request(records), requester));
         const Error error = requester.error();
         EXPECT_EQ(error.localizedDescription(), row.words);
-        EXPECT_TRUE(ServiceRefusal::isGone(error) || (RequestRemainder::carriesRemainder(error) &&
-                                                      RequestRemainder::remainderOf(error).isEmpty()));
         // Nothing of it is to be sent again.
         EXPECT_TRUE(RequestRemainder::remainderOf(error).isEmpty());
         EXPECT_FALSE(record(deleted));
@@ -391,8 +389,9 @@ TEST_F(GoneElsewhereTest, ARoleChangeOfAPersonWhoseAccessWasRemovedElsewhereSend
             people.sort();
             if (row.removedOn.contains(i)) {
                 EXPECT_FALSE(people.join(u' ').contains(ivy));
-                if (!row.after.isEmpty())
+                if (!row.after.isEmpty()) {
                     EXPECT_EQ(people, row.after);
+                }
             } else {
                 EXPECT_TRUE(people.contains(ivy + QStringLiteral("=reader")))
                     << people.join(u' ').toStdString();

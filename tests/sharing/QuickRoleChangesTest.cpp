@@ -166,6 +166,15 @@ protected:
             },
             20000);
     }
+    // The addresses the record lists as having access.
+    static QStringList storedAddresses(const std::shared_ptr<FileEntryAbstract>& document)
+    {
+        QStringList addresses;
+        for (const auto& people : {document->editors(), document->viewers(), document->commenters()})
+            for (const auto& mail : people)
+                addresses << mail->address();
+        return addresses;
+    }
     static void pointerOver(TQSharingContactsController* list)
     {
         test::enterWidget(list->dynamicTable()->viewport(), QPoint(5, 5));
@@ -343,6 +352,92 @@ TEST_F(QuickRoleChangesTest, InTheWindowForSeveralDocumentsARoleLeftUnchangedOnO
         banner->plainText().contains(StringTable::text(QStringLiteral("ChangeVisibilityDeniedMessage"))));
     EXPECT_TRUE(test::waitUntil([&] { return details->runningActions() == 0; }, 20000));
     banner->hideNotificationArea();
+}
+
+// A role chosen for a person whose access another client of the owner took away a moment before (a
+// real DELETE of the person's rule), before any poll: in the detail view's popover and in the window for
+// several documents. The read of the list shows them gone: nothing is sent for them on that document,
+// they get no access back, the banner's path hears that their access was removed elsewhere, and the rows
+// show the access as the service holds it. On a document they still have, the role is changed.
+TEST_F(QuickRoleChangesTest, ARoleChosenForAPersonRemovedElsewhereSendsNothingForThemAndIsSaid)
+{
+    const auto removeElsewhere = [&](const QString& resourceId, const QString& address) {
+        const QByteArray message = "DELETE /feeds/default/private/full/" + resourceId.toUtf8() +
+                                   "/acl/user:" + address.toUtf8() +
+                                   " HTTP/1.1\r\nHost: 127.0.0.1\r\nGData-Version: 3.0\r\nIf-Match: *\r\n"
+                                   "Authorization: Bearer " +
+                                   m_account.service.issueAccessToken().toUtf8() + "\r\n\r\n";
+        return m_account.service.handleMessage(message).status;
+    };
+    const auto batchesTo = [&](const QString& resourceId) {
+        return changingRequests().filter(resourceId + QStringLiteral("/acl/batch")).size();
+    };
+    const auto saidRemoved = [&](const QString& name) {
+        const QString words = StringTable::format(QStringLiteral("AccessRemovedElsewhereError"), name);
+        return test::waitUntil(
+            [&] {
+                return std::any_of(m_banner.errors.cbegin(), m_banner.errors.cend(),
+                                   [&](const Error& error) { return error.localizedDescription() == words; });
+            },
+            20000);
+    };
+
+    {
+        SCOPED_TRACE("the detail view's popover");
+        const QString team = QStringLiteral("document:team");
+        TQSharingContactsController3* list = peopleOf(team);
+        ASSERT_TRUE(test::waitUntil([&] { return rowOf(list, kGina) >= 0; }, 5000));
+        ASSERT_EQ(removeElsewhere(team, kGina), 200);
+        m_account.service.clearJournal();
+        m_banner.errors.clear();
+        pointerOver(list);
+        EXPECT_EQ(clickIconAt(list, iconOf(list, rowOf(list, kGina))), kGina);
+        chooseInPopover(SharingPermissions::Writer);
+        EXPECT_TRUE(saidRemoved(QStringLiteral("Gina Gale")))
+            << (m_banner.errors.isEmpty() ? std::string("nothing said")
+                                          : m_banner.errors.constLast().localizedDescription().toStdString());
+        EXPECT_EQ(batchesTo(team), 0) << changingRequests().join(u'\n').toStdString();
+        EXPECT_EQ(serviceRole(team, kGina), QString());
+        EXPECT_EQ(serviceRole(team, kDave), QStringLiteral("reader"));
+        test::leaveWidget(list->dynamicTable()->viewport());
+        EXPECT_TRUE(test::waitUntil([&] { return rowOf(list, kGina) < 0; }, 10000))
+            << rowNames(list).join(u' ').toStdString();
+    }
+    {
+        SCOPED_TRACE("the window for several documents");
+        const QString one = QStringLiteral("document:one"), two = QStringLiteral("document:two");
+        TQSharingDetailsController* details = detailsOf({one, two});
+        ASSERT_TRUE(test::waitUntil([&] { return rowOf(details, kIvy) >= 0; }, 5000));
+        ASSERT_EQ(removeElsewhere(one, kIvy), 200);
+        m_account.service.clearJournal();
+        m_banner.errors.clear();
+        pointerOver(details);
+        BasicPopUpButton* pulldown = details->roleControlOfRow(rowOf(details, kIvy));
+        ASSERT_TRUE(pulldown);
+        QTest::mouseClick(pulldown, Qt::LeftButton, {}, pulldown->rect().center());
+        QMenu* menu = pulldown->menu();
+        ASSERT_TRUE(test::waitUntil([&] { return menu->isVisible(); }, 5000));
+        QAction* canEdit = menu->actions().at(2);
+        ASSERT_EQ(canEdit->text(), StringTable::text(QStringLiteral("CanEdit")));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(canEdit).center());
+        EXPECT_TRUE(saidRemoved(kIvy))
+            << (m_banner.errors.isEmpty() ? std::string("nothing said")
+                                          : m_banner.errors.constLast().localizedDescription().toStdString());
+        EXPECT_TRUE(waitForRoles(two, {{kIvy, QStringLiteral("writer")}}));
+        EXPECT_EQ(serviceRole(one, kIvy), QString());
+        EXPECT_EQ(batchesTo(one), 0) << changingRequests().join(u'\n').toStdString();
+        EXPECT_EQ(batchesTo(two), 1) << changingRequests().join(u'\n').toStdString();
+        test::leaveWidget(details->dynamicTable()->viewport());
+        // Ivy edits the one document she still has and has no access to the other: her row varies.
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                return entry(one) && !storedAddresses(entry(one)).contains(kIvy) &&
+                       rowShows(details, kIvy, SharingPermissions::kMixed);
+            },
+            10000))
+            << storedAddresses(entry(one)).join(u' ').toStdString() << " / row role "
+            << details->rowsModel()->rows().value(rowOf(details, kIvy)).role;
+    }
 }
 
 } // namespace
