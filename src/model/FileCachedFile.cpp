@@ -35,9 +35,14 @@ void FileCachedFile::getFileDidFinishWithURL(const QUrl& url, const Error& error
 {
     if (error.isNull())
         cacheFetchedURL(url);
-    // A body past the bounds it may have (one that inflates without end) comes alike every time: that
-    // version is not asked for again, or every row drawn would fetch it anew.
-    else if (error.domain() != kGTMHTTPFetcherErrorDomain || error.code() != kGTMHTTPFetcherErrorBodyTooLarge)
+    // A body past the bounds it may have (one that inflates without end) comes alike every time, as does
+    // the answer that the service no longer has the document (deleted elsewhere, until a synchronisation
+    // takes its record out): that version is not asked for again, or every row drawn would fetch it anew.
+    else if (!(error.domain() == kGTMHTTPFetcherErrorDomain &&
+               error.code() == kGTMHTTPFetcherErrorBodyTooLarge) &&
+             !((error.domain() == kGTMHTTPFetcherStatusDomain ||
+                error.domain() == kGDataServiceErrorDomain) &&
+               error.code() == 404))
         forgetRequest();
 }
 

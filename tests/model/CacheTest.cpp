@@ -269,6 +269,13 @@ TEST_F(CacheTest, ReadingACopyAsksOncePerVersionAndAFailureLetsTheNextReadAskAga
     file->setETag(QStringLiteral("\"v3\""));
     file->filePath();
     EXPECT_EQ(m_recording->asked.size(), 4);
+
+    // Nor is a version the service no longer has (deleted elsewhere): it would answer 404 again to every
+    // row drawn until a synchronisation takes the record out.
+    file->fileCachedFile()->getFileDidFinishWithURL({}, Error(kGTMHTTPFetcherStatusDomain, 404));
+    file->filePath();
+    file->filePath();
+    EXPECT_EQ(m_recording->asked.size(), 4);
 }
 
 TEST_F(CacheTest, APhotoIsAskedForOnlyWithAPhotoVersionAndAgainAfterAFailure)
