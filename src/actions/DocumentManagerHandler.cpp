@@ -7,6 +7,7 @@
 #include "model/TQLocalizedStrings.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
+#include "pipeline/RequestRemainder.h"
 #include "pipeline/ServiceRefusal.h"
 #include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuManager.h"
@@ -25,7 +26,8 @@ void DocumentManagerHandler::forwardAction(const QString& action, const Invocati
                                            const QVariantMap& parameters)
 {
     m_addressed = addressedRecord(parameters);
-    m_addressesOther = parameters.contains(kAddressedEntityKey);
+    m_addressesOther =
+        !RequestRemainder::containsRecord({parameters.value(TransferKeys::kDocumentEntity)}, m_addressed);
     forwardActionToService(action, invocation, parameters,
                            QStringLiteral("The session has no documents service"));
 }
@@ -56,7 +58,7 @@ QVariantMap DocumentManagerHandler::mappedResult(const QVariantMap& result)
     if (gone.metaType() != QMetaType::fromType<bool>() || !gone.toBool() || !entry)
         return mapped;
     error.setUserInfoValue(ServiceRefusal::kGoneKey, QStringList{entry->identifier()});
-    // The collection a document was to go into is what is gone, not the document.
+    // The collection a document was to go into (or be made in) is what is gone, not the document.
     if (m_addressesOther && std::dynamic_pointer_cast<Category>(record))
         error = Error::errorWithError(
             error, TQLocalizedStrings::localizedStringForKey(QStringLiteral("FolderGoneError")));

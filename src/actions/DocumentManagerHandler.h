@@ -34,7 +34,8 @@ protected:
     // authentication) the requester gets 703 "The session has no documents service".
     void forwardAction(const QString& action, const InvocationPtr& invocation, const QVariantMap& parameters);
     // The record the request's 404 says the service no longer has: "addressedEntity", else
-    // "documentEntity"; nothing for a request whose 404 says something else.
+    // "documentEntity"; nothing for a request whose 404 says something else. A collection other than
+    // the request's document is said as the folder that is gone.
     virtual QVariant addressedRecord(const QVariantMap& parameters) const;
 
 private:

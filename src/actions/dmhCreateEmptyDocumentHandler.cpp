@@ -40,6 +40,11 @@ void dmhCreateEmptyDocumentHandler::executeActionAndCall(const InvocationPtr& in
     forwardAction(QStringLiteral("CreateEmptyDocument"), invocation, forwarded);
 }
 
+QVariant dmhCreateEmptyDocumentHandler::addressedRecord(const QVariantMap& parameters) const
+{
+    return parameters.value(TransferKeys::kCollectionEntity);
+}
+
 QVariantMap dmhCreateEmptyDocumentHandler::defaultCallbackForParams(const QVariantMap& result)
 {
     return DocumentActionSupport::answerWithStoredEntry(*this, result, true);

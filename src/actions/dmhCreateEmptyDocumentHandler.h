@@ -13,6 +13,10 @@ class dmhCreateEmptyDocumentHandler : public DocumentManagerHandler
 public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
+
+protected:
+    // A 404 says the collection it was to be made in is gone.
+    QVariant addressedRecord(const QVariantMap& parameters) const override;
 };
 
 } // namespace tavrel

@@ -36,7 +36,11 @@ void dmhDeleteDocument::executeActionAndCall(const InvocationPtr& invocation, co
 QVariantMap dmhDeleteDocument::defaultCallbackForParams(const QVariantMap& result)
 {
     const QVariant document = result.value(QStringLiteral("documentEntity"));
-    const QVariant error = result.value(kErrorKey);
+    QVariant error = result.value(kErrorKey);
+    // A document the service no longer has is deleted already, as asked (and has left the store).
+    if (const Error failure = DocumentActionSupport::errorFrom(error);
+        !DocumentActionSupport::recordsGone({document}, failure).isEmpty())
+        error = QVariant();
     if (!DocumentActionSupport::isError(error))
         if (const auto record = DocumentActionSupport::documentFrom(document))
             if (TQMOCMasterUpdater* updater = masterMOCUpdater())

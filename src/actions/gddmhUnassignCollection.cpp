@@ -24,7 +24,17 @@ void gddmhUnassignCollection::executeActionAndCall(const InvocationPtr& invocati
                 contents += QLatin1Char('/');
             // The resource identifier is one path segment: its ':' travels encoded, as the service names it.
             const QUrl url(contents + QString::fromLatin1(QUrl::toPercentEncoding(entry->resourceID())));
-            ticket = service()->deleteResourceURL(url, QStringLiteral("*"), feedCallback());
+            // The document no longer in the collection (taken out elsewhere, or either of them gone) is
+            // out of it, as asked: the document's read after says what became of it.
+            ticket = service()->deleteResourceURL(
+                url, QStringLiteral("*"),
+                [self = QPointer<gddmhUnassignCollection>(this)](
+                    const GDataServiceTicketPtr& sent, const GDataObjectPtr& object, const Error& error) {
+                    if (!self)
+                        return;
+                    const bool gone = error.domain() == kServiceErrorDomain && error.code() == 404;
+                    self->_defaultCallbackForFeed(sent, object, gone ? Error() : error);
+                });
         }
     }
     if (ticket)

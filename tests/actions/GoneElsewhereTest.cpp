@@ -111,6 +111,10 @@ TEST_F(GoneElsewhereTest, AWriteOnAnItemDeletedElsewhereSaysItIsGoneAndTheOthers
         QString words;
         // What stands at the service afterwards for the documents not deleted (their resource ids).
         std::function<bool(const QStringList& ids)> othersDone = {};
+        bool inCollection = false; // the documents after the first (a collection) are in it
+        // Whether the answer says what is gone: a 404 of a document's removal from a collection does
+        // not (the collection is gone, or the document is no longer in it), and the poll takes it out.
+        bool saysWhatIsGone = true;
     };
     const QList<Row> rows{
         {"rename a document",
@@ -238,6 +242,30 @@ TEST_F(GoneElsewhereTest, AWriteOnAnItemDeletedElsewhereSaysItIsGoneAndTheOthers
          },
          folderGone,
          [&](const QStringList& ids) { return record(ids.at(0)) && record(ids.at(1)); }},
+        {"make a document in a deleted collection",
+         {QStringLiteral("Box/Nursery")},
+         0,
+         false,
+         [](const QVariantList& r) {
+             return DocumentActions::createEmptyDocument({}, QStringLiteral("document"),
+                                                         r.at(0).value<ManagedObjectPtr>(), false, false);
+         },
+         folderGone},
+        // Out of a collection that is gone, the document is out of it: done, and read again.
+        {"take a document out of a deleted collection",
+         {QStringLiteral("Box/Emptied"), QStringLiteral("Taken")},
+         0,
+         false,
+         [](const QVariantList& r) {
+             return DocumentActions::unassignCollection({}, r.mid(1), r.at(0).value<ManagedObjectPtr>());
+         },
+         QString(),
+         [&](const QStringList& ids) {
+             const auto taken = record(ids.at(0));
+             return taken && taken->gdataEntry()->parentLinks().isEmpty();
+         },
+         true,
+         false},
     };
 
     struct Made
@@ -250,9 +278,9 @@ TEST_F(GoneElsewhereTest, AWriteOnAnItemDeletedElsewhereSaysItIsGoneAndTheOthers
         QStringList ids;
         for (const QString& title : row.made) {
             const bool folder = title.startsWith(QLatin1String("Box/"));
-            const QString id =
-                service.addDocument(folder ? title.mid(4) : title,
-                                    folder ? QStringLiteral("folder") : QStringLiteral("document"));
+            const QString id = service.addDocument(
+                folder ? title.mid(4) : title, folder ? QStringLiteral("folder") : QStringLiteral("document"),
+                {}, row.inCollection && !ids.isEmpty() ? ids.constFirst() : QString());
             ASSERT_FALSE(id.isEmpty());
             service.shareDocument(id, ann, QStringLiteral("writer"));
             if (row.trashed) {
@@ -281,10 +309,10 @@ TEST_F(GoneElsewhereTest, AWriteOnAnItemDeletedElsewhereSaysItIsGoneAndTheOthers
         ActionRequester requester;
         ASSERT_TRUE(runAction(row.request(records), requester));
         const Error error = requester.error();
-        EXPECT_EQ(error.localizedDescription(), row.words);
+        EXPECT_EQ(error.isNull() ? QString() : error.localizedDescription(), row.words);
         // Nothing of it is to be sent again.
         EXPECT_TRUE(RequestRemainder::remainderOf(error).isEmpty());
-        EXPECT_FALSE(record(deleted));
+        EXPECT_NE(bool(record(deleted)), row.saysWhatIsGone);
 
         // The service answered 404 once for it, and nothing more went to it.
         QStringList sent;
@@ -305,7 +333,8 @@ TEST_F(GoneElsewhereTest, AWriteOnAnItemDeletedElsewhereSaysItIsGoneAndTheOthers
             EXPECT_TRUE(row.othersDone(others)) << sent.join(QLatin1Char('\n')).toStdString();
         }
         std::cout << row.name << "\n  sent:\n    " << sent.join(QStringLiteral("\n    ")).toStdString()
-                  << "\n  said: " << error.localizedDescription().toStdString() << "\n"
+                  << "\n  said: " << (error.isNull() ? "nothing" : error.localizedDescription().toStdString())
+                  << "\n"
                   << std::flush;
     }
 }
