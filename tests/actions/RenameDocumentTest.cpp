@@ -125,6 +125,7 @@ struct RenameFailure
     bool numberAsName;
     qint64 code;
     bool reachesService;
+    bool gone = false; // the service no longer has the document: said so, and it leaves the store
 };
 
 class RenameFailureTest : public ActionsTest, public ::testing::WithParamInterface<RenameFailure>
@@ -149,11 +150,16 @@ TEST_P(RenameFailureTest, AnswersTheMappedErrorAndKeepsTheOldTitle)
     EXPECT_EQ(requester.error().code(), row.code);
     if (row.code == VUvodozuManager::kUnexpectedErrorCode) {
         EXPECT_EQ(requester.error().localizedDescription(),
-                  TQLocalizedStrings::localizedStringForKey(QStringLiteral("UnexpectedError")));
+                  TQLocalizedStrings::localizedStringForKey(row.gone ? QStringLiteral("DocumentGoneError")
+                                                                     : QStringLiteral("UnexpectedError")));
     }
     EXPECT_FALSE(requester.result().isValid());
     EXPECT_EQ(requester.thread(), ThreadDispatch::mainThread());
-    EXPECT_EQ(record(rid)->title(), oldTitle);
+    if (row.gone) {
+        EXPECT_FALSE(record(rid));
+    } else {
+        EXPECT_EQ(record(rid)->title(), oldTitle);
+    }
     EXPECT_EQ(requests(QStringLiteral("PUT"), QStringLiteral("/feeds/")).isEmpty(), !row.reachesService);
     if (row.code == VUvodozuManager::kNotAuthorizedErrorCode) {
         // The 401 was answered by one token refresh and one replay before it was given up.
@@ -178,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                           s.addFault({localservice::Fault::Status, QStringLiteral("PUT"),
                                       QStringLiteral("^/feeds/default/private/expandAcl/"), 1, 404});
                       },
-                      false, VUvodozuManager::kUnexpectedErrorCode, true},
+                      false, VUvodozuManager::kUnexpectedErrorCode, true, true},
         RenameFailure{"ServerErrorAfterRetries",
                       [](localservice::LocalService& s) {
                           s.addFault({localservice::Fault::Status, QStringLiteral("PUT"),
