@@ -31,7 +31,7 @@ void TQEachDocumentOperation::setup()
             steps.append(step);
             m_steps.append(arguments);
         }
-    m_operations = steps;
+    m_stepOperations = steps;
     setOperations(steps);
 }
 
@@ -100,7 +100,7 @@ void TQEachDocumentOperation::collectResult(const QVariant& result, const QVaria
             if (DocumentActionSupport::recordsGone(named, failure).isEmpty())
                 continue;
             m_ended.append({i, failure});
-            dropped.append(m_operations.at(i));
+            dropped.append(m_stepOperations.at(i));
         }
     }
     for (const TQOperationPtr& step : std::as_const(dropped))

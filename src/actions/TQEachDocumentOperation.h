@@ -48,7 +48,7 @@ private:
 
     QVariantList m_results;
     QList<QVariantMap> m_steps;                 // the arguments of each step made, in order
-    QList<TQOperationPtr> m_operations;         // the steps made, in the same order
+    QList<TQOperationPtr> m_stepOperations;     // the steps made, in the same order
     QList<std::pair<qsizetype, Error>> m_ended; // steps that ended with nothing left to send, in order
     qsizetype m_running = -1;
     qsizetype m_failed = -1;

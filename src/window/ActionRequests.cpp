@@ -288,12 +288,26 @@ bool withoutRecordsGone(QVariantMap& parameters, QVariantList& gone)
     return true;
 }
 
-// The words of a request whose records the service no longer has, and their error.
+// The error of a request whose records the service no longer has: the folder it names, when that is
+// what is gone, else the documents.
+Error goneError(const ActionRequests::Request& request, const QVariantList& gone)
+{
+    QVariantList documents = request.parameters.value(TransferKeys::kDocumentEntities).toList();
+    documents.append(request.parameters.value(TransferKeys::kDocumentEntity));
+    const bool folder = std::none_of(gone.cbegin(), gone.cend(), [&](const QVariant& record) {
+        return RequestRemainder::containsRecord(documents, record);
+    });
+    return Error(
+        VUvodozuManager::kErrorDomain, VUvodozuManager::kUnexpectedErrorCode,
+        {{Error::kLocalizedDescriptionKey, StringTable::text(folder ? QStringLiteral("FolderGoneError")
+                                                                    : QStringLiteral("DocumentGoneError"))},
+         {ServiceRefusal::kGoneKey, true}});
+}
+
+// Says the records of a request that the service no longer has, with nothing to try again.
 void sayGone(const ActionRequests::Request& request, const QVariantList& gone)
 {
-    Error error(VUvodozuManager::kErrorDomain, VUvodozuManager::kUnexpectedErrorCode,
-                {{Error::kLocalizedDescriptionKey, StringTable::text(QStringLiteral("DocumentGoneError"))}});
-    error.setUserInfoValue(ServiceRefusal::kGoneKey, true);
+    const Error error = goneError(request, gone);
     ActionRequests::Request named = request;
     if (request.parameters.contains(TransferKeys::kDocumentEntities))
         named.parameters.insert(TransferKeys::kDocumentEntities, gone);
@@ -481,12 +495,8 @@ bool ActionRequests::retryWith(quint64 requestNumber, const QVariantMap& replace
                   QString::number(gone.size()));
             if (!sendsRest) {
                 release(request.parameters);
-                Error error(VUvodozuManager::kErrorDomain, VUvodozuManager::kUnexpectedErrorCode,
-                            {{Error::kLocalizedDescriptionKey,
-                              StringTable::text(QStringLiteral("DocumentGoneError"))},
-                             {ServiceRefusal::kGoneKey, true}});
                 // The requester hears its answer, as from any run; nothing is kept to try again.
-                deliver(request, QVariant(), QVariant::fromValue(error));
+                deliver(request, QVariant(), QVariant::fromValue(goneError(request, gone)));
                 return true;
             }
             sayGone(request, gone);

@@ -337,6 +337,8 @@ TEST_F(GoneElsewhereBannerTest, ATryAgainWhoseItemLeftTheStoreSaysItGoneAndSends
     const QString sa = service.addDocument(QStringLiteral("Star A")),
                   sb = service.addDocument(QStringLiteral("Star B")),
                   sc = service.addDocument(QStringLiteral("Star C"));
+    const QString shelf = service.addDocument(QStringLiteral("Shelf"), QStringLiteral("folder")),
+                  shelved = service.addDocument(QStringLiteral("Shelved"));
     launchSignedIn();
     if (HasFatalFailure())
         return;
@@ -386,6 +388,12 @@ TEST_F(GoneElsewhereBannerTest, ATryAgainWhoseItemLeftTheStoreSaysItGoneAndSends
          StringTable::format(QStringLiteral("FailedStarDocuments"), item(QStringLiteral("Star B"))) +
              QStringLiteral(": ") + gone,
          [&] { return labelled(sa, QStringLiteral("starred")) && labelled(sc, QStringLiteral("starred")); }},
+        {"put into a collection", shelf, failing(QStringLiteral("GET"), QStringLiteral("/contents$")),
+         [&] { ask(DocumentActions::assignCollection({}, records({shelved}), stored(shelf))); },
+         StringTable::format(QStringLiteral("FailedAssignCollections"), item(QStringLiteral("Shelved"))),
+         StringTable::format(QStringLiteral("FailedAssignCollections"), item(QStringLiteral("Shelved"))) +
+             QStringLiteral(": ") + StringTable::text(QStringLiteral("FolderGoneError")),
+         [&] { return bool(stored(shelved)); }},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
