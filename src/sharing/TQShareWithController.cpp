@@ -94,13 +94,7 @@ QWidget* TQShareWithController::loadView()
     });
     layout->addWidget(m_contacts);
 
-    m_problemLabel = new QLabel(StringTable::text(QStringLiteral("ShareWithNotAddresses")), view);
-    m_problemLabel->setObjectName(QStringLiteral("problemLabel"));
-    m_problemLabel->setWordWrap(true);
-    QPalette palette = m_problemLabel->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xb3, 0x26, 0x1e));
-    m_problemLabel->setPalette(palette);
-    m_problemLabel->hide();
+    m_problemLabel = QuickPopoverSupport::makeProblemLabel(view, QStringLiteral("ShareWithNotAddresses"));
     layout->addWidget(m_problemLabel);
 
     m_regularRow = roleRow(view, false, m_regularRole);
@@ -296,7 +290,8 @@ void TQShareWithController::share(QObject*)
         entries.append(entry);
         addresses.append(token.address);
     }
-    // Text that names nobody is kept, marked, and shared with nobody: the user corrects it first.
+    // Text that names nobody exactly (a fragment of some names included) is kept, marked, and shared
+    // with nobody: the user corrects it first.
     if (strayText) {
         m_problemLabel->show();
         // The window was sized without the message: it grows for it instead of laying it over the

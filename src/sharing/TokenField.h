@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sharing/ShareTokens.h"
+#include "common/ShareTokens.h"
 
 #include <QPointer>
 #include <QWidget>
