@@ -352,12 +352,23 @@ bool TQShareWithController::windowShouldClose(QObject*)
     if (m_closeConfirmed || !m_contacts || !m_contacts->hasEntries())
         return true;
     const QPointer<TQShareWithController> self(this);
-    QuickShareDialogs::askBeforeClosing(window(), [self] {
-        if (self && self->window()) {
-            self->m_closeConfirmed = true;
-            self->window()->close();
-        }
-    });
+    // Files waiting to go up go nowhere either: the question says so, and what each button does.
+    QuickShareDialogs::ClosingQuestion question;
+    if (!m_filesToUpload.isEmpty()) {
+        question.title = "UploadUnsavedTitle";
+        question.message = "UploadUnsavedMessage";
+        question.closeButton = "UploadUnsavedClose";
+        question.stayButton = "UploadUnsavedStay";
+    }
+    QuickShareDialogs::askBeforeClosing(
+        window(),
+        [self] {
+            if (self && self->window()) {
+                self->m_closeConfirmed = true;
+                self->window()->close();
+            }
+        },
+        question);
     return false;
 }
 

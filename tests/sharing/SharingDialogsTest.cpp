@@ -404,10 +404,16 @@ TEST_F(SharingDialogsTest, EveryWayOfClosingADialogWithEntriesAsksFirstAndSendsN
             case Form::Document:
             case Form::Files: {
                 auto* dialog = new TQShareWithController;
-                if (form.form == Form::Files)
+                if (form.form == Form::Files) {
                     dialog->setFilesToUpload({file});
-                else
+                    // The files go nowhere either, and the question says so.
+                    title = "UploadUnsavedTitle";
+                    message = "UploadUnsavedMessage";
+                    stay = "UploadUnsavedStay";
+                    close = "UploadUnsavedClose";
+                } else {
                     dialog->setItem(entry(QStringLiteral("document:gamma")));
+                }
                 window = show(dialog);
                 field = dialog->contacts();
                 break;
