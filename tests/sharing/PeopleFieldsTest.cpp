@@ -43,7 +43,7 @@ namespace {
 // Two people whose names begin with "al", one whose name begins with "dmi", and the addresses the
 // contact editor changes, one per case; a document of the user's own for every case of every
 // sharing field.
-constexpr int kCases = 12;
+constexpr int kCases = 13;
 
 QByteArray seedText()
 {
@@ -268,6 +268,20 @@ protected:
         return field;
     }
 
+    // Closes what a case opened, once what it sent is done.
+    void cleanUp()
+    {
+        // What the act sent is done, its reading back included, before the next case watches.
+        EXPECT_TRUE(
+            test::waitUntil([] { return !TQProgressManager::progressManager()->hasActivity(); }, 20000));
+        test::closeFloatingWindows();
+        if (m_editor) {
+            m_editor->cancel(nullptr);
+            delete m_editor;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
     QPointer<TQEditMailController> m_editor;
 };
 
@@ -315,6 +329,13 @@ const Case kTable[] = {
          typeText(f.window, QStringLiteral("al"));
          EXPECT_TRUE(listShown(f));
          key(f.window, Qt::Key_Escape);
+     },
+     nullptr},
+    {"a fragment finished by Return, no row moved to",
+     [](const Field& f) {
+         typeText(f.window, QStringLiteral("al"));
+         ASSERT_TRUE(listShown(f));
+         key(f.window, Qt::Key_Return);
      },
      nullptr},
     {"a fragment that begins one person's name",
@@ -428,7 +449,12 @@ TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
 
             if (!row.named) {
                 // The entry stays to be corrected, said as not a person; nothing went anywhere.
-                ASSERT_TRUE(field.window && field.window->isVisible()) << "the window stays";
+                EXPECT_TRUE(field.window && field.window->isVisible()) << "the window stays";
+                if (!field.window || !field.window->isVisible()) {
+                    EXPECT_EQ(field.given(), QString());
+                    cleanUp();
+                    continue;
+                }
                 if (field.tokens) {
                     bool marked = false;
                     for (const ShareToken& token : field.tokens->tokens())
@@ -451,15 +477,7 @@ TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
                     EXPECT_EQ(made.constFirst().address, QLatin1String(row.named));
                 }
             }
-            // What the act sent is done, its reading back included, before the next case watches.
-            EXPECT_TRUE(
-                test::waitUntil([] { return !TQProgressManager::progressManager()->hasActivity(); }, 20000));
-            test::closeFloatingWindows();
-            if (m_editor) {
-                m_editor->cancel(nullptr);
-                delete m_editor;
-            }
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            cleanUp();
         }
     }
 }
@@ -518,12 +536,7 @@ TEST_F(PeopleFieldsTest, TheCompletionListCoversNoButtonOfItsWindow)
                 globalRect(field.tokens ? static_cast<QWidget*>(field.tokens) : field.editor)))
                 << "the list leaves the field in sight";
             key(field.window, Qt::Key_Escape);
-            test::closeFloatingWindows();
-            if (m_editor) {
-                m_editor->cancel(nullptr);
-                delete m_editor;
-            }
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            cleanUp();
         }
 }
 
