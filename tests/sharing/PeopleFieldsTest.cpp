@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCompleter>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <functional>
@@ -89,7 +91,7 @@ QByteArray seedText()
     return QJsonDocument(seed).toJson(QJsonDocument::Compact);
 }
 
-enum class FieldKind { ShareWith, QuickSharePopover, ChangeOwner, ContactEditor };
+enum class FieldKind { ShareWith, UploadShareWith, QuickSharePopover, ChangeOwner, ContactEditor };
 
 // One field as the user meets it: its line of text, its completions, how it loses the focus, and the
 // button that ends its window's work.
@@ -190,12 +192,37 @@ protected:
         };
         switch (kind) {
         case FieldKind::ShareWith:
+        case FieldKind::UploadShareWith:
         case FieldKind::QuickSharePopover: {
             TQShareWithController* dialog = nullptr;
             if (kind == FieldKind::ShareWith) {
                 dialog = new TQShareWithController;
                 dialog->setItem(entry(id));
                 field.window = show(dialog);
+            } else if (kind == FieldKind::UploadShareWith) {
+                // A file of its own for the case, found at the service by its name once uploaded.
+                const QString name = QStringLiteral("upload-%1.txt").arg(round);
+                const QString path = m_files.filePath(name);
+                QFile file(path);
+                EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("bytes\n");
+                file.close();
+                dialog = new TQShareWithController;
+                dialog->setFilesToUpload({path});
+                field.window = show(dialog);
+                field.tokens = dialog->contacts();
+                field.button = dialog->shareButton();
+                field.loseFocus = escapeAndStay("UploadUnsavedStay");
+                field.given = [this, name] {
+                    for (const QString& uploaded : m_account.service.documentIds())
+                        if (m_account.service.documentTitle(uploaded) == name) {
+                            const QStringList list = accessList(uploaded);
+                            return list.isEmpty() ? QStringLiteral("uploaded, shared with nobody")
+                                                  : list.join(QLatin1Char(' '));
+                        }
+                    return QString();
+                };
+                break;
             } else {
                 // Adding people in the share dialog of the quick-share popover.
                 auto* share = new TQShareController(SharingPermissions::Items{entry(id)});
@@ -283,6 +310,7 @@ protected:
     }
 
     QPointer<TQEditMailController> m_editor;
+    QTemporaryDir m_files;
 };
 
 // The row of the completion list that reads the text, -1 for none.
@@ -402,10 +430,11 @@ const Case kTable[] = {
 };
 static_assert(std::size(kTable) == kCases);
 
-// Every field where people are typed, each case ended by the window's own button: a finished entry
-// names a person only when it names one exactly (a whole address, alone or with a name, or a
-// completion the user picked). A fragment stays, marked, and nothing is sent or saved; what is sent
-// or saved goes to that person alone.
+// Every field where people are typed (Share With for documents and for files to upload, the share
+// dialog's in the quick-share popover, Change Owner, the contact editor), each case ended by the
+// window's own button: a finished entry names a person only when it names one exactly (a whole
+// address, alone or with a name, or a completion the user picked). A fragment stays, marked, and
+// nothing is sent, uploaded or saved; what is sent or saved goes to that person alone.
 TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
 {
     // The owner's question about other organisations answered for good, as in the worst case.
@@ -417,6 +446,7 @@ TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
         FieldKind kind;
         const char* role; // what the person named gets
     } fields[] = {{"Share With", FieldKind::ShareWith, "writer"},
+                  {"Share With for a file to upload", FieldKind::UploadShareWith, "writer"},
                   {"the quick-share popover", FieldKind::QuickSharePopover, "writer"},
                   {"Change Owner", FieldKind::ChangeOwner, "owner"},
                   {"the contact editor", FieldKind::ContactEditor, "address"}};
@@ -496,6 +526,7 @@ TEST_F(PeopleFieldsTest, TheCompletionListCoversNoButtonOfItsWindow)
         const char* name;
         FieldKind kind;
     } fields[] = {{"Share With", FieldKind::ShareWith},
+                  {"Share With for a file to upload", FieldKind::UploadShareWith},
                   {"the quick-share popover", FieldKind::QuickSharePopover},
                   {"Change Owner", FieldKind::ChangeOwner},
                   {"the contact editor", FieldKind::ContactEditor}};
