@@ -80,6 +80,10 @@ QWidget* TQChangeOwnerController::loadView()
     m_changeButton->setObjectName(QStringLiteral("changeButton"));
     m_changeButton->setDefault(true);
     connect(m_changeButton, &QPushButton::clicked, this, [this] { changeOwner(m_changeButton); });
+    // A click on them leaves the keyboard in the field: the text typed is finished by the press
+    // itself, and no line the field gains moves the button away from under the pointer mid-click.
+    for (QPushButton* button : {cancel, m_changeButton.data()})
+        button->setFocusPolicy(Qt::TabFocus);
     buttons->addWidget(cancel);
     buttons->addWidget(m_changeButton);
     layout->addLayout(buttons);

@@ -121,6 +121,10 @@ QWidget* TQShareWithController::loadView()
     m_shareButton->setDefault(true);
     m_shareButton->setAutoDefault(true);
     connect(m_shareButton, &QPushButton::clicked, this, [this] { share(m_shareButton); });
+    // A click on them leaves the keyboard in the field: the text typed is finished by the press
+    // itself, and no line the field gains moves the button away from under the pointer mid-click.
+    for (QPushButton* button : {m_cancelButton.data(), m_shareButton.data()})
+        button->setFocusPolicy(Qt::TabFocus);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_shareButton);
     layout->addLayout(buttons);

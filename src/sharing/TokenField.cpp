@@ -82,7 +82,8 @@ TokenField::~TokenField() = default;
 
 void TokenField::setPlaceholderText(const QString& text)
 {
-    m_editor->setPlaceholderText(text);
+    m_placeholder = text;
+    m_editor->setPlaceholderText(m_tokens.isEmpty() ? text : QString());
 }
 
 QString TokenField::editingText() const
@@ -260,6 +261,8 @@ bool TokenField::eventFilter(QObject* watched, QEvent* event)
 
 void TokenField::rebuildLabels()
 {
+    // The hint of what to type stands in an empty field only, not beside the people entered.
+    m_editor->setPlaceholderText(m_tokens.isEmpty() ? m_placeholder : QString());
     qDeleteAll(m_labels);
     m_labels.clear();
     for (qsizetype index = 0; index < m_tokens.size(); ++index) {

@@ -474,7 +474,10 @@ TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
                 key(field.window, Qt::Key_Escape);
             ASSERT_TRUE(field.window && field.window->isVisible());
             ASSERT_TRUE(field.button->isEnabled());
-            QTest::mouseClick(field.button, Qt::LeftButton);
+            // Where the button stands as the press comes, through the window as the window system
+            // delivers it: whatever the press does to the window, the click lands.
+            QTest::mouseClick(field.window->windowHandle(), Qt::LeftButton, {},
+                              field.button->mapTo(field.window, field.button->rect().center()));
             QCoreApplication::processEvents();
 
             if (!row.named) {
