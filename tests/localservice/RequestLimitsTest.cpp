@@ -81,7 +81,13 @@ protected:
             }
             EXPECT_FALSE(continued) << "no \"100 Continue\" for a body that is not read";
             EXPECT_EQ(answers.size(), 1) << written.left(400).constData();
-            EXPECT_TRUE(written.contains("Connection: close\r\n"));
+            // The one answer is framed by its length and ends what was written.
+            const qsizetype headEnd = written.indexOf("\r\n\r\n");
+            EXPECT_TRUE(written.left(headEnd + 2)
+                            .contains("\r\nContent-Length: " +
+                                      QByteArray::number(written.size() - headEnd - 4) + "\r\n"))
+                << written.left(400).constData();
+            EXPECT_TRUE(written.left(headEnd + 2).contains("\r\nConnection: close\r\n"));
             EXPECT_EQ(m_service.document(rid).content, "old") << "nothing stored";
             EXPECT_EQ(m_service.largestChangestamp(), stamp);
         }

@@ -101,11 +101,13 @@ bool LocalService::Impl::hasBody(const Request& r)
 }
 
 std::optional<Response> LocalService::Impl::refusedBeforeBody(Request& r, const std::string& target,
-                                                              bool checkAccess, qint64* declared)
+                                                              bool faulted, qint64* declared)
 {
     if (auto refused = RequestMessage::refusedHead(r, QByteArray::fromStdString(target), bodyLimit, declared))
         return refused;
-    if (!checkAccess)
+    // Without a body to spare, the handler's own check answers as it always did.
+    const bool bodyFollows = *declared > 0 || r.headers.contains(QStringLiteral("transfer-encoding"));
+    if (!bodyFollows || faulted)
         return std::nullopt;
     std::lock_guard lock(mutex);
     bool unauthorised = false;
@@ -119,10 +121,12 @@ int LocalService::Impl::expectContinue(const httplib::Request& req, httplib::Res
     if (faultAwaits(r))
         return 100;
     qint64 declared = -1;
-    const std::optional<Response> refusal = refusedBeforeBody(r, req.target, true, &declared);
+    const std::optional<Response> refusal = refusedBeforeBody(r, req.target, false, &declared);
     if (!refusal)
         return 100;
     answer(respond(r, std::nullopt, 0, false, refusal), res);
+    // The server writes this answer as it is, without stating the length of its body.
+    res.set_header("Content-Length", std::to_string(res.body.size()));
     return res.status;
 }
 
@@ -141,7 +145,7 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
     // read timed out) or breaks its chunks' framing is refused as it does.
     const bool withBody = hasBody(r);
     qint64 declared = -1;
-    std::optional<Response> refusal = refusedBeforeBody(r, req.target, withBody && !fault, &declared);
+    std::optional<Response> refusal = refusedBeforeBody(r, req.target, fault.has_value(), &declared);
     bool dropRequest = fault && fault->kind == Fault::DropAfterBytes && reader && withBody;
     const bool cutChunk = fault && fault->kind == Fault::CutChunk && reader && withBody;
     if (reader && withBody && !refusal) {
@@ -154,10 +158,16 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
         qint64 received = 0;
         bool aboveLimit = false;
         const auto keep = [&](const char* data, qint64 length) {
-            if (r.spooled)
+            if (r.spooled) {
                 r.spooled->append(data, length);
-            else
+            } else {
+                // Grown by reserving: left to append, a large body would pass through a copy of itself.
+                const qint64 needed = r.body.size() + length;
+                if (needed > r.body.capacity())
+                    r.body.reserve(
+                        qsizetype(std::min(most, std::max(needed, 2 * qint64(r.body.capacity())))));
                 r.body.append(data, qsizetype(length));
+            }
             received += length;
         };
         const qint64 limit = dropRequest || cutChunk ? fault->bytes : -1;

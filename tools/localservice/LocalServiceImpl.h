@@ -86,9 +86,10 @@ struct LocalService::Impl
     static Request requestOf(const httplib::Request& req);
     // Whether the head states a body (by its length or its coding).
     static bool hasBody(const Request& r);
-    // The refusal of a request for its head alone: its target and framing, and with `checkAccess` its
-    // token and route; nothing when its body may be read. `declared` is its stated length, or -1.
-    std::optional<Response> refusedBeforeBody(Request& r, const std::string& target, bool checkAccess,
+    // The refusal of a request for its head alone: its target and framing, and when a body follows and no
+    // fault took the request, its token and route; nothing when its body may be read. `declared` is its
+    // stated length, or -1.
+    std::optional<Response> refusedBeforeBody(Request& r, const std::string& target, bool faulted,
                                               qint64* declared);
     // The fault that applies to the request, taken from the list; the generation tells a Hang when the
     // faults were cleared.
