@@ -322,9 +322,9 @@ void slowHeads(int count)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    g_program = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                         : QCoreApplication::applicationDirPath() +
-                               QStringLiteral("/../tools/localservice/tavrel-localservice");
+    g_program = argc > 1 && argv[1][0] ? QString::fromLocal8Bit(argv[1])
+                                       : QCoreApplication::applicationDirPath() +
+                                             QStringLiteral("/../tools/localservice/tavrel-localservice");
     g_scale = argc > 2 ? std::max(1LL, std::atoll(argv[2])) : 1;
     if (!QFile::exists(g_program)) {
         std::fprintf(stderr, "no program at %s\n", qPrintable(g_program));
