@@ -42,32 +42,56 @@ holds_all() {
   held=$(titles)
   for name in Folder a-normal.txt m-normal.txt z-last.bin; do grep -qx "$name" <<<"$held" || return 1; done
 }
-digest() { sed -n "s/^box-digest: //p" "$WORK/$1.txt"; }
+# The digest of what the box "X Y W H" in $1 shows now.
+digest_of() {
+  # shellcheck disable=SC2086 # the box is four numbers
+  "$SHOT" "$WORK/probe.png" $1 | sed -n "s/^box-digest: //p"
+}
+# Waits until the box $1 shows the same twice in a row; prints its digest.
+steady() {
+  local last now
+  last=$(digest_of "$1")
+  for _ in $(seq 1 150); do
+    sleep 0.1
+    now=$(digest_of "$1")
+    [ "$now" = "$last" ] && echo "$now" && return 0
+    last=$now
+  done
+  return 1
+}
+band_is() { [ "$(digest_of "$band")" = "$1" ]; }
+band_is_not() { [ "$(digest_of "$band")" != "$1" ]; }
 
 open_main_window
 read -r wx wy _ _ <<<"$(box_of "$MAIN")"
 # The rows around the pointer, below the band the banner takes at the top of the list's column, and
-# left of where a scroll bar comes once the upload's rows fill the list.
-box="$((wx + 240)) $((wy + 170)) 500 90"
+# left of where a scroll bar comes once the upload's rows fill the list; the band itself.
+rows="$((wx + 240)) $((wy + 170)) 500 90"
+band="$((wx + 240)) $((wy + 40)) 500 16"
 # The second row of the list (Mine), in the window's own coordinates.
 xdotool mousemove --window "$MAIN" 500 220
-settle before "$box"
+rows_before=$(steady "$rows") || fail "the list did not settle"
+band_before=$(steady "$band") || fail "the list's top did not settle"
 console clear-journal >/dev/null
 "$TAVREL" --service "$URL" upload "$WORK/Folder"
-until_true 300 holds_all || fail "the readable files of the folder never arrived: $(titles | tr '\n' ' ')"
-until_true 300 more_logged "E: Got error on requested operation" 0 || fail "no failure was said"
-grep -q "f-unreadable.txt" "$LOG" || fail "the failure does not name the unreadable file"
-if titles | grep -qx "f-unreadable.txt"; then fail "the unreadable file reached the service"; fi
-# The banner's band opened above the list: the window shows it, once settled.
-until_true 100 differs_from before || fail "the banner never showed"
-settle shown "$box"
-echo "rows around the pointer: before $(digest before), with the banner $(digest shown)"
-[ "$(digest shown)" = "$(digest before)" ] || fail "the rows moved when the banner came"
+# The banner shows at the top of the list's column once the upload ends.
+until_true 300 band_is_not "$band_before" || fail "the banner never showed"
+rows_shown=$(steady "$rows") || fail "the list did not settle with the banner"
+"$SHOT" "$WORK/shown.png" >/dev/null
+band_is_not "$band_before" || fail "the banner went before the rows were looked at"
+echo "rows around the pointer: before $rows_before, with the banner $rows_shown"
+[ "$rows_shown" = "$rows_before" ] || fail "the rows moved when the banner came"
 # It goes by itself after its time; the pointer has not moved.
-until_true 150 differs_from shown || fail "the banner never went"
-settle gone "$box"
-echo "rows around the pointer after the banner went: $(digest gone)"
-[ "$(digest gone)" = "$(digest before)" ] || fail "the rows moved when the banner went"
+until_true 200 band_is "$band_before" || fail "the banner never went"
+"$SHOT" "$WORK/gone.png" >/dev/null
+rows_gone=$(steady "$rows") || fail "the list did not settle once the banner went"
+echo "rows around the pointer after the banner went: $rows_gone"
+[ "$rows_gone" = "$rows_before" ] || fail "the rows moved when the banner went"
+# What it said: the unreadable file, not sent; every other file arrived.
+until_true 300 holds_all || fail "the readable files of the folder never arrived: $(titles | tr '\n' ' ')"
+grep -q "E: Got error on requested operation.*Not uploaded: “f-unreadable.txt”, which cannot be read" "$LOG" ||
+  fail "the failure does not say the unreadable file was not uploaded"
+if titles | grep -qx "f-unreadable.txt"; then fail "the unreadable file reached the service"; fi
 # The row menu where the pointer rests; its last entry moves the row's document to the trash.
 before=$(windows)
 xdotool click 3
