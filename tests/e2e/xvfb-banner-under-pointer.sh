@@ -89,7 +89,7 @@ echo "rows around the pointer after the banner went: $rows_gone"
 [ "$rows_gone" = "$rows_before" ] || fail "the rows moved when the banner went"
 # What it said: the unreadable file, not sent; every other file arrived.
 until_true 300 holds_all || fail "the readable files of the folder never arrived: $(titles | tr '\n' ' ')"
-grep -q "E: Got error on requested operation.*Not uploaded: “f-unreadable.txt”, which cannot be read" "$LOG" ||
+grep -q 'E: Got error on requested operation.*Not uploaded: .f-unreadable.txt., which cannot be read' "$LOG" ||
   fail "the failure does not say the unreadable file was not uploaded"
 if titles | grep -qx "f-unreadable.txt"; then fail "the unreadable file reached the service"; fi
 # The row menu where the pointer rests; its last entry moves the row's document to the trash.
