@@ -61,12 +61,8 @@ function(tavrel_ui_resources out)
   set(${out} ${qrc} PARENT_SCOPE)
 endfunction()
 
-# The warnings src/ builds under. Plain GCC builds fail on one; the sanitizer and fuzz builds change code
-# generation, and with it some warnings, so there they only warn. The gallery's pages, which live in
-# src/, build under the same.
+# The warnings src/ builds under besides those of every target (a plain GCC build fails on any of them, see
+# the top CMakeLists.txt). The gallery's pages, which live in src/, build under the same.
 function(tavrel_strict_warnings target)
   target_compile_options(${target} PRIVATE -Wshadow -Woverloaded-virtual -Wsuggest-override)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TAVREL_SANITIZE AND NOT TAVREL_FUZZ)
-    target_compile_options(${target} PRIVATE -Werror)
-  endif()
 endfunction()

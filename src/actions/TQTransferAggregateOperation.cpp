@@ -15,9 +15,8 @@ bool TQTransferAggregateOperation::stepAnswer(QVariant* result, bool* succeeded)
         return false;
     if (result)
         *result = results.last();
-    // Nothing runs after the first failure, so an error now is this step's.
     if (succeeded)
-        *succeeded = firstError().isNull();
+        *succeeded = lastStepError().isNull();
     return true;
 }
 

@@ -5,8 +5,8 @@
 namespace tavrel {
 
 // Base of the transfer aggregates: steps run one after another on this worker thread (each one's
-// answer arrives before the next starts), and the first step that fails cancels the rest. It tells a
-// subclass what the step that just finished answered.
+// answer arrives before the next starts), and the first step that fails cancels the rest (but for an
+// error the subclass passes over). It tells a subclass what the step that just finished answered.
 class TQTransferAggregateOperation : public TQAggregateOperation
 {
     Q_OBJECT

@@ -98,17 +98,32 @@ void TQdmhUploadFilesOperation::willStartOperation(const TQOperationPtr& operati
     IProgressConsumer::sendActionWillStart(m_progress.consumer(), name(), arguments());
 }
 
+bool TQdmhUploadFilesOperation::errorEndsTheRest(const Error& error) const
+{
+    // Said, and the other items go on: every item that can be read arrives.
+    return !TransferSupport::isUnreadableItemError(error);
+}
+
 void TQdmhUploadFilesOperation::didFinishOperation(const TQOperationPtr& operation)
 {
     if (const auto folder = std::dynamic_pointer_cast<TQdmhUploadFolderAndContentOperation>(operation)) {
         m_linksNotFollowed += folder->linksNotFollowed();
         m_notFilesOrFolders += folder->notFilesOrFolders();
         m_brokenLinks += folder->brokenLinks();
+        m_unreadable.add(folder->unreadable());
     }
     QVariant result;
     bool succeeded = false;
     const bool answered = stepAnswer(&result, &succeeded);
     const QUrl item = m_items.value(m_running);
+    if (answered && !succeeded && TransferSupport::isUnreadableItemError(lastStepError())) {
+        m_firstUnreadableHere = m_firstUnreadableHere || m_unreadable.isEmpty();
+        m_unreadable.items.append(item);
+        // Its own collection, when an earlier try made one for it.
+        if (const QVariant target = m_targets.value(item.toString()); target.isValid())
+            m_unreadable.targets.insert(item.toString(), target);
+        return;
+    }
     if (answered && !succeeded) {
         m_failed = m_running;
         return;
@@ -122,14 +137,27 @@ void TQdmhUploadFilesOperation::didFinishOperation(const TQOperationPtr& operati
 
 void TQdmhUploadFilesOperation::allSuboperationsDidFinish()
 {
+    // The first item that could not be read was one of the request's own: beside it, all that arrived.
+    if (m_firstUnreadableHere)
+        m_unreadable.arrivedBeside = m_arrived;
     Error error = firstError();
     if (!error.isNull() && m_failed >= 0 && m_failed < m_items.size())
-        error = withRemainder(
-            saidWithParts(UploadParts::withParts(error, m_items, m_failed, m_arrived, m_targets)));
+        error = withRemainder(saidWithParts(UploadParts::withUnreadable(
+            UploadParts::withParts(error, m_items, m_failed, m_arrived, m_targets), m_unreadable)));
     else if (error.isNull() && !m_missing.isEmpty())
-        error = withRemainder(saidWithParts(UploadParts::withoutRetry(
-            TransferSupport::missingFileError(QFileInfo(m_missing.constFirst().toLocalFile()).fileName()),
-            m_missing.constFirst(), m_arrived)));
+        error = withRemainder(saidWithParts(UploadParts::withUnreadable(
+            UploadParts::withoutRetry(
+                TransferSupport::missingFileError(QFileInfo(m_missing.constFirst().toLocalFile()).fileName()),
+                m_missing.constFirst(), m_arrived),
+            m_unreadable)));
+    // Nothing failed but what could not be read: said, with what arrived beside it, and a try again
+    // sends it once it can be read.
+    else if (error.isNull() && !m_unreadable.isEmpty())
+        error = withRemainder(saidWithParts(UploadParts::withUnreadable(
+            UploadParts::withoutRetry(
+                VUvodozuManager::unexpectedErrorWithReason(QStringLiteral("Items could not be read")), QUrl(),
+                m_unreadable.arrivedBeside),
+            m_unreadable)));
     // Everything else arrived: what was left out is said, and there is nothing to try again.
     else if (error.isNull() &&
              (!m_linksNotFollowed.isEmpty() || !m_notFilesOrFolders.isEmpty() || !m_brokenLinks.isEmpty()))
@@ -181,13 +209,19 @@ Error TQdmhUploadFilesOperation::saidWithParts(const Error& error) const
     const QUrl failed = told.userInfo().value(TransferKeys::kUploadFailed).toUrl();
     const QList<QUrl> notTried = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadNotTried));
     const QList<QUrl> arrived = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadArrived));
+    const QList<QUrl> unreadable = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadUnreadable));
     QList<QUrl> gone = m_missing;
     gone.removeAll(failed);
     QStringList words;
     if (!notTried.isEmpty())
         words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesNotTried"))
                      .arg(namesOf(notTried));
-    if (!arrived.isEmpty() && !failed.isEmpty())
+    if (!unreadable.isEmpty())
+        words << TQLocalizedStrings::localizedStringForKey(unreadable.size() == 1
+                                                               ? QStringLiteral("UploadUnreadableItem")
+                                                               : QStringLiteral("UploadUnreadableItems"))
+                     .arg(namesOf(unreadable));
+    if (!arrived.isEmpty() && (!failed.isEmpty() || !unreadable.isEmpty()))
         words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesArrived"))
                      .arg(namesOf(arrived));
     if (!gone.isEmpty())

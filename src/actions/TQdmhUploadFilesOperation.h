@@ -2,6 +2,7 @@
 
 #include "actions/TQTransferAggregateOperation.h"
 #include "actions/TransferProgress.h"
+#include "actions/UploadParts.h"
 #include "progress/IProgressConsumer.h"
 
 namespace tavrel {
@@ -23,6 +24,9 @@ namespace tavrel {
 // held (never followed), what is neither a file nor a folder (a named pipe, a socket, a device, never
 // opened nor sent, dropped or within a folder) and the links whose targets cannot be read are said too; when
 // nothing else failed they are the error, which names no failed file and leaves nothing to try again.
+// An item that cannot be read (a file that does not open, a folder that cannot be listed), dropped or
+// within a folder, is said as not uploaded and passed over: every other item is sent, and a try again
+// sends it again, into its collection, with whatever else did not arrive.
 class TQdmhUploadFilesOperation : public TQTransferAggregateOperation, public IProgressConsumer
 {
     Q_OBJECT
@@ -39,10 +43,13 @@ public:
     void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
                            quint64 total) override;
 
+protected:
+    bool errorEndsTheRest(const Error& error) const override;
+
 private:
     // An error with its parts (UploadParts) said in words: the cause of the file that failed, what was not
-    // tried and what arrived, the items no longer there, the links to folders not followed, what is
-    // neither a file nor a folder and the links whose targets cannot be read.
+    // tried, what could not be read and what arrived, the items no longer there, the links to folders
+    // not followed, what is neither a file nor a folder and the links whose targets cannot be read.
     Error saidWithParts(const Error& error) const;
     // That error with what failed in words and what remains of the request: this action again, for
     // what did not arrive (RequestRemainder).
@@ -58,6 +65,8 @@ private:
     QList<QUrl> m_linksNotFollowed;
     QList<QUrl> m_notFilesOrFolders; // named pipes, sockets, devices: never uploaded
     QList<QUrl> m_brokenLinks;       // links whose targets cannot be read
+    UploadParts::Unreadable m_unreadable;
+    bool m_firstUnreadableHere = false; // the first of them is one of the request's own items
     TransferProgress m_progress;
     bool m_progressStarted = false;
 };

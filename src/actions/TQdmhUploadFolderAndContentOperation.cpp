@@ -95,12 +95,19 @@ void TQdmhUploadFolderAndContentOperation::willStartOperation(const TQOperationP
     }
 }
 
+bool TQdmhUploadFolderAndContentOperation::errorEndsTheRest(const Error& error) const
+{
+    // Said, and the walk goes on: every entry that can be read arrives.
+    return !TransferSupport::isUnreadableItemError(error);
+}
+
 void TQdmhUploadFolderAndContentOperation::didFinishOperation(const TQOperationPtr& operation)
 {
     if (const auto within = std::dynamic_pointer_cast<TQdmhUploadFolderAndContentOperation>(operation)) {
         m_linksNotFollowed += within->linksNotFollowed();
         m_notFilesOrFolders += within->notFilesOrFolders();
         m_brokenLinks += within->brokenLinks();
+        m_unreadable.add(within->unreadable());
     }
     QVariant result;
     bool succeeded = false;
@@ -113,14 +120,22 @@ void TQdmhUploadFolderAndContentOperation::didFinishOperation(const TQOperationP
     if (operation == m_create || m_running < 0)
         return;
     const bool answered = stepAnswer(&result, &succeeded);
-    if (answered && !succeeded)
+    if (answered && !succeeded && TransferSupport::isUnreadableItemError(lastStepError())) {
+        const QUrl item = m_items.value(m_running);
+        m_firstUnreadableHere = m_firstUnreadableHere || m_unreadable.isEmpty();
+        m_unreadable.items.append(item);
+        m_unreadable.targets.insert(item.toString(), QVariant::fromValue(m_createdFolder));
+    } else if (answered && !succeeded) {
         m_failed = m_running;
-    else if (answered)
+    } else if (answered) {
         m_arrived.append(m_items.value(m_running));
+    }
 }
 
 void TQdmhUploadFolderAndContentOperation::allSuboperationsDidFinish()
 {
+    if (m_firstUnreadableHere)
+        m_unreadable.arrivedBeside = m_arrived;
     Error error = firstError();
     // Once the collection is made, the entries that did not arrive are named, each to go in it on a try
     // again: the collection is not made twice and what arrived is not sent again.

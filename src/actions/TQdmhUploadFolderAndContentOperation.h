@@ -2,6 +2,7 @@
 
 #include "actions/TQTransferAggregateOperation.h"
 #include "actions/TransferProgress.h"
+#include "actions/UploadParts.h"
 #include "platform/store/ManagedObject.h"
 #include "progress/IProgressConsumer.h"
 
@@ -13,7 +14,9 @@ namespace tavrel {
 // with "." are never uploaded, at any depth, nor are links to folders (linksNotFollowed() names them,
 // its folders' within) nor what is neither a file nor a folder (a named pipe, a socket, a device:
 // notFilesOrFolders()) nor a link whose target cannot be read (brokenLinks()); a link to a file sends
-// the file. The byte progress of the entries goes to the
+// the file. An entry that cannot be read (a file that does not open, a folder that cannot be listed)
+// is passed over and the walk goes on: unreadable() names it, with this folder's collection for a try
+// again. The byte progress of the entries goes to the
 // request's consumer as this folder's running totals. The requester receives the new collection and the
 // first error; a folder that does not exist (or is no folder), or cannot be read, is an error, and no
 // collection is made for it. An entry that fails after the collection was made stops the entries after
@@ -39,6 +42,11 @@ public:
     QList<QUrl> notFilesOrFolders() const { return m_notFilesOrFolders; }
     // The links whose targets cannot be read, in this folder and those within it.
     QList<QUrl> brokenLinks() const { return m_brokenLinks; }
+    // The entries that could not be read, in this folder and those within it, in the walk's order.
+    UploadParts::Unreadable unreadable() const { return m_unreadable; }
+
+protected:
+    bool errorEndsTheRest(const Error& error) const override;
 
 private:
     TQOperationPtr m_create;
@@ -50,6 +58,8 @@ private:
     QList<QUrl> m_linksNotFollowed;
     QList<QUrl> m_notFilesOrFolders;
     QList<QUrl> m_brokenLinks;
+    UploadParts::Unreadable m_unreadable;
+    bool m_firstUnreadableHere = false;
     Error m_setupError;
     TransferProgress m_progress;
 };

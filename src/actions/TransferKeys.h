@@ -51,6 +51,8 @@ public:
     static inline const QString kUploadFailed = QStringLiteral("uploadFailed");
     static inline const QString kUploadNotTried = QStringLiteral("uploadNotTried");
     static inline const QString kUploadToRetry = QStringLiteral("uploadToRetry");
+    // The items that could not be read, passed over by the walk; a try again sends them too.
+    static inline const QString kUploadUnreadable = QStringLiteral("uploadUnreadable");
     // A file that arrived when what follows its upload did not (its sharing): "uploadedDocument" is its
     // record, for one file; "uploadedDocuments" of "UploadFiles" maps a file's URL (as text) to it. A try
     // again does only what follows the upload, on that record.

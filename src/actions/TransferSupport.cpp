@@ -1,6 +1,7 @@
 #include "actions/TransferSupport.h"
 
 #include "actions/LocalFolderEntries.h"
+#include "actions/TransferKeys.h"
 #include "model/File.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -154,10 +155,19 @@ Error TransferSupport::missingFileError(const QString& name)
 
 Error TransferSupport::unreadableFileError(const QString& name, int systemError)
 {
-    return fileError(13,
-                     TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferFileUnreadableError")),
-                     TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferItUnreadableError")),
-                     name, systemError); // EACCES
+    Error error = fileError(
+        13, TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferFileUnreadableError")),
+        TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferItUnreadableError")), name,
+        systemError); // EACCES
+    error.setUserInfoValue(kUnreadableItemKey, true);
+    return error;
+}
+
+bool TransferSupport::isUnreadableItemError(const Error& error)
+{
+    // One that says more (what arrived, what remains) is a folder that stopped for another reason.
+    return !error.isNull() && error.userInfo().value(kUnreadableItemKey).toBool() &&
+           !error.userInfo().contains(TransferKeys::kUploadToRetry);
 }
 
 Error TransferSupport::copyFailedError(const QString& name)

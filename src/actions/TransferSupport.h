@@ -59,7 +59,11 @@ public:
     static Error missingFileError(const QString& name);
     static Error unreadableFileError(const QString& name, int systemError = 0);
     static Error copyFailedError(const QString& name);
+    // Whether the error is that of one local file or folder that could not be read (opened or listed)
+    // when its upload began, and nothing else: an upload says it and goes on with the rest.
+    static bool isUnreadableItemError(const Error& error);
     static inline const QString kFileNameKey = QStringLiteral("localFileName");
+    static inline const QString kUnreadableItemKey = QStringLiteral("localItemUnreadable");
     static inline const QString kCauseWithoutNameKey = QStringLiteral("causeWithoutName");
     // The error's words after words that name the file `name`: a local file's own error says "it"
     // rather than its name again.

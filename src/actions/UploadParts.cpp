@@ -111,6 +111,34 @@ Error UploadParts::sharingFailedAfterUpload(const Error& error, const QString& a
             TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadItemName")).arg(name)));
 }
 
+void UploadParts::Unreadable::add(const Unreadable& other)
+{
+    if (items.isEmpty())
+        arrivedBeside = other.arrivedBeside;
+    items += other.items;
+    for (auto target = other.targets.cbegin(); target != other.targets.cend(); ++target)
+        targets.insert(target.key(), target.value());
+}
+
+Error UploadParts::withUnreadable(const Error& error, const Unreadable& unreadable)
+{
+    if (unreadable.isEmpty())
+        return error;
+    Error told = error;
+    QList<QUrl> retry = urls(error.userInfo().value(TransferKeys::kUploadToRetry));
+    QVariantMap targets = error.userInfo().value(TransferKeys::kUploadTargets).toMap();
+    for (const QUrl& item : unreadable.items) {
+        if (!retry.contains(item))
+            retry.append(item);
+        if (const QVariant target = unreadable.targets.value(item.toString()); target.isValid())
+            targets.insert(item.toString(), target);
+    }
+    told.setUserInfoValue(TransferKeys::kUploadUnreadable, valuesOf(unreadable.items));
+    told.setUserInfoValue(TransferKeys::kUploadToRetry, valuesOf(retry));
+    told.setUserInfoValue(TransferKeys::kUploadTargets, targets);
+    return told;
+}
+
 Error UploadParts::withoutRetry(const Error& error, const QUrl& failed, const QList<QUrl>& arrived)
 {
     Error told = error;

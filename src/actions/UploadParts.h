@@ -19,6 +19,20 @@ namespace tavrel {
 class UploadParts
 {
 public:
+    // The items that could not be read (opened, or listed) when their upload began: said, passed over
+    // by the walk, and sent again by a try again, each into the collection it was to go in
+    // (`targets`, when not the request's own). `arrivedBeside` is what arrived in the folder of the
+    // first of them (or among the request's own items), said when nothing else failed.
+    struct Unreadable
+    {
+        QList<QUrl> items;
+        QVariantMap targets;
+        QList<QUrl> arrivedBeside;
+        bool isEmpty() const { return items.isEmpty(); }
+        // Those of a folder within, after these.
+        void add(const Unreadable& other);
+    };
+
     // `error` of the item at `failed` of `items` (the URLs of one level's steps, in order), with the items
     // that arrived before it; `collections` maps an item's URL (as text) to the collection it goes in,
     // when not the request's own. The words of `error` are left as they are.
@@ -27,6 +41,9 @@ public:
     // `error` of an item that cannot be sent again (`failed`; none when nothing failed, only something
     // was left out), with the items that arrived: nothing to try again.
     static Error withoutRetry(const Error& error, const QUrl& failed, const QList<QUrl>& arrived);
+    // `error` (with its parts) with the unreadable items too: named (TransferKeys::kUploadUnreadable),
+    // and added to what a try again sends, in their collections.
+    static Error withUnreadable(const Error& error, const Unreadable& unreadable);
     static bool hasParts(const Error& error);
     static QList<QUrl> urls(const QVariant& list);
 

@@ -1,6 +1,7 @@
 #include "contacts/TQEditMailController.h"
 
 #include "actions/ContactActions.h"
+#include "common/ShareTokens.h"
 #include "model/ContextFetch.h"
 #include "model/Mail.h"
 #include "model/SharingRoles.h"
@@ -8,6 +9,7 @@
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
+#include "platform/ui/CompletionLists.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "progress/TQProgressManager.h"
@@ -17,6 +19,7 @@
 #include "window/ActionRequests.h"
 #include "window/TQViewController.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCompleter>
 #include <QDialog>
@@ -155,20 +158,25 @@ TQEditMailController::TQEditMailController()
         refreshCompletions(text);
     });
     m_completions = new QStandardItemModel(this);
-    auto* completer = new QCompleter(m_completions, this);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-    m_contactField->setCompleter(completer);
-    connect(m_contactField, &QLineEdit::editingFinished, this, [this] {
-        const QString text = m_contactField->text().trimmed();
-        if (text.isEmpty() || tokens().size() != 1)
-            return;
-        const QString address = representedAddressForEditingString(text);
-        if (address != m_contactField->text()) {
-            m_contactField->setText(address);
-            m_acceptedText = address;
+    // The editor opens the list itself, so that it can lay it clear of the sheet's buttons.
+    m_completer = new QCompleter(m_completions, this);
+    m_completer->setCaseSensitivity(Qt::CaseInsensitive);
+    m_completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    m_completer->setWidget(m_contactField);
+    connect(m_completer, qOverload<const QString&>(&QCompleter::activated), this,
+            [this](const QString& text) {
+                m_contactField->setText(text);
+                m_acceptedText = text;
+            });
+    // Return and Tab in the open list take the address the user moved to, or else the text as typed.
+    CompletionLists::finishOnReturnAndTab(m_completer, [this](const QString& chosen) {
+        if (!chosen.isEmpty()) {
+            m_contactField->setText(chosen);
+            m_acceptedText = chosen;
         }
+        finishAddress();
     });
+    connect(m_contactField, &QLineEdit::editingFinished, this, [this] { finishAddress(); });
     setWindow(sheet);
     m_titleLabel->setText(title());
     sheet->setWindowTitle(title());
@@ -277,25 +285,24 @@ QStringList TQEditMailController::completionsForSubstring(const QString& text) c
 
 QString TQEditMailController::representedAddressForEditingString(const QString& text) const
 {
-    const QString user = currentUser();
-    if (text == user)
-        return text;
-    static const QRegularExpression named(QStringLiteral("\\A(.*?) [(<]([^()<>]*)[)>]\\s*\\z"));
-    QList<std::shared_ptr<Mail>> found;
-    if (const QRegularExpressionMatch match = named.match(text); match.hasMatch()) {
-        found = fetchMails(
-            Predicate::format(QStringLiteral("address BEGINSWITH %@ AND displayName BEGINSWITH %@"),
-                              match.captured(2), match.captured(1)),
-            text);
-    } else {
-        found = fetchMails(
-            Predicate::format(QStringLiteral("address BEGINSWITH[cd] %@ OR displayName BEGINSWITH[cd] %@"),
-                              text, text),
-            text);
+    // The rule of every field where people are typed: a whole address, alone or with a name, gives
+    // that address; anything else, a fragment that begins some addresses or names included, stays as
+    // typed, for validation to refuse.
+    const ShareToken token = ShareTokens(ShareTokens::Rules::ShareWith, masterContext(), currentUser())
+                                 .tokenForEditingString(text);
+    return token.isPerson() ? token.address : text;
+}
+
+void TQEditMailController::finishAddress()
+{
+    const QString text = m_contactField->text().trimmed();
+    if (text.isEmpty() || tokens().size() != 1)
+        return;
+    const QString address = representedAddressForEditingString(text);
+    if (address != m_contactField->text()) {
+        m_contactField->setText(address);
+        m_acceptedText = address;
     }
-    if (!found.isEmpty() && found.first())
-        return found.first()->address();
-    return text;
 }
 
 void TQEditMailController::refreshCompletions(const QString& text)
@@ -303,6 +310,12 @@ void TQEditMailController::refreshCompletions(const QString& text)
     m_completions->clear();
     for (const QString& address : completionsForSubstring(text.trimmed()))
         m_completions->appendRow(new QStandardItem(address));
+    if (m_completions->rowCount() == 0) {
+        m_completer->popup()->hide();
+        return;
+    }
+    m_completer->setCompletionPrefix(QString());
+    CompletionLists::open(m_completer, m_contactField, CompletionLists::buttonsOf(m_contactField));
 }
 
 void TQEditMailController::setWarningShown(bool shown)
@@ -328,6 +341,10 @@ void TQEditMailController::showWindowModalToWindow(QWidget* window)
 
 void TQEditMailController::save(QObject*)
 {
+    // What is typed is judged as finished, however Save was reached.
+    if (m_completer->popup())
+        m_completer->popup()->hide();
+    finishAddress();
     m_isValid = validate();
     if (!m_isValid) {
         setWarningShown(true);

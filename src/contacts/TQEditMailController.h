@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <memory>
 
+class QCompleter;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -53,6 +54,7 @@ public:
 
     QLineEdit* nameField() const { return m_nameField; }
     QLineEdit* contactField() const { return m_contactField; }
+    QCompleter* completer() const { return m_completer; }
     QFrame* warningArea() const { return m_warningArea; }
     bool isWarningShown() const;
 
@@ -60,7 +62,8 @@ public:
     QStringList tokens() const;
     // Whether the proposed tokens may be added: fewer than two.
     static bool shouldAddTokens(const QStringList& tokens);
-    // The address typed text stands for: a stored person's address when one matches, else the text.
+    // The address typed text stands for: the whole address it holds (alone, or with a name as
+    // "Name <address>" or "address (Name)"), else the text as typed.
     QString representedAddressForEditingString(const QString& text) const;
     // The addresses offered for typed text.
     QStringList completionsForSubstring(const QString& text) const;
@@ -84,6 +87,8 @@ private:
     ActionRequest::Progress progress(const char* verb) const;
     ActionRequest inMasterContext(ActionRequest request) const;
     void refreshCompletions(const QString& text);
+    // Replaces finished text by the address it stands for.
+    void finishAddress();
 
     std::shared_ptr<Mail> m_email;
     bool m_autoFavorite = false;
@@ -93,6 +98,7 @@ private:
     QLineEdit* m_contactField = nullptr;
     QFrame* m_warningArea = nullptr;
     QStandardItemModel* m_completions = nullptr;
+    QCompleter* m_completer = nullptr;
     QString m_acceptedText;
 };
 

@@ -92,6 +92,8 @@ const QHash<QString, QString>& englishTexts()
          QStringLiteral("Not uploaded: %1, a link to something that cannot be read.")},
         {QStringLiteral("UploadBrokenLinks"),
          QStringLiteral("Not uploaded: %1, links to something that cannot be read.")},
+        {QStringLiteral("UploadUnreadableItem"), QStringLiteral("Not uploaded: %1, which cannot be read.")},
+        {QStringLiteral("UploadUnreadableItems"), QStringLiteral("Not uploaded: %1, which cannot be read.")},
         {QStringLiteral("UploadFilesArrived"), QStringLiteral("Uploaded: %1.")},
         {QStringLiteral("UploadItemName"), QStringLiteral("“%1”")},
         {QStringLiteral("UploadItemSeparator"), QStringLiteral(", ")},

@@ -65,7 +65,8 @@ void TQAggregateOperation::stepDidFinishWithResult(const QVariant& result, const
         std::lock_guard lock(mutex());
         m_results.append(result);
         m_answered.append(m_current.get());
-        if (stepError.isNull() || !m_firstError.isNull())
+        m_lastStepError = stepError;
+        if (stepError.isNull() || !m_firstError.isNull() || !errorEndsTheRest(stepError))
             return;
         m_firstError = stepError;
         // The first failure ends the chain: the steps after it never run.
@@ -88,6 +89,18 @@ Error TQAggregateOperation::firstError() const
 {
     std::lock_guard lock(mutex());
     return m_firstError;
+}
+
+Error TQAggregateOperation::lastStepError() const
+{
+    std::lock_guard lock(mutex());
+    return m_lastStepError;
+}
+
+bool TQAggregateOperation::errorEndsTheRest(const Error& error) const
+{
+    Q_UNUSED(error);
+    return true;
 }
 
 QVariant TQAggregateOperation::stepResult(const TQOperationPtr& step) const

@@ -188,6 +188,18 @@ QLabel* QuickPopoverSupport::makeCaption(QWidget* page, const QString& text)
     return caption;
 }
 
+QLabel* QuickPopoverSupport::makeProblemLabel(QWidget* page, const QString& textKey)
+{
+    auto* label = new QLabel(StringTable::text(textKey), page);
+    label->setObjectName(QStringLiteral("problemLabel"));
+    label->setWordWrap(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xb3, 0x26, 0x1e));
+    label->setPalette(palette);
+    label->hide();
+    return label;
+}
+
 QPushButton* QuickPopoverSupport::makeRemoveButton(QWidget* page, const QString& titleKey)
 {
     auto* button = new QPushButton(StringTable::text(titleKey), page);

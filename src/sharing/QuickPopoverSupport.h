@@ -57,6 +57,8 @@ public:
     // Parts of a content page.
     static QLabel* makeHeading(QWidget* page);
     static QLabel* makeCaption(QWidget* page, const QString& text);
+    // The red, wrapped line that says why entries of the people field were refused; hidden at first.
+    static QLabel* makeProblemLabel(QWidget* page, const QString& textKey);
     static QPushButton* makeRemoveButton(QWidget* page, const QString& titleKey);
     // A two- or three-position role switch with the name of its role beside it, added to the layout.
     static TQSwitchButton* addRoleSwitch(QWidget* page, QBoxLayout* layout, bool commenter);

@@ -8,6 +8,7 @@
 #include "model/TQACLEntry.h"
 #include "model/TQStringExtensions.h"
 #include "platform/runtime/Invocation.h"
+#include "platform/system/TQLog.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
@@ -50,13 +51,22 @@ QWidget* TQChangeOwnerController::loadView()
                             SharingPermissions::username());
     m_contactField->setCompletions([rules](const QString& text) { return rules.completions(text); });
     m_contactField->setTokenizer([rules](const QString& text) { return rules.tokenForEditingString(text); });
-    connect(m_contactField, &TokenField::tokensChanged, this, [this] { validateButtons(); });
+    connect(m_contactField, &TokenField::tokensChanged, this, [this] {
+        if (m_problemLabel)
+            m_problemLabel->hide();
+        // A token that takes the line with the entry beside it moves the entry to a line of its own:
+        // the window grows for it, so that the person picked stays in sight.
+        fitWindowToContent();
+        validateButtons();
+    });
     connect(m_contactField->editor(), &QLineEdit::textChanged, this, [this] { validateButtons(); });
     connect(m_contactField, &TokenField::submitted, this, [this] {
         if (m_changeButton && m_changeButton->isEnabled())
             m_changeButton->click();
     });
     layout->addWidget(m_contactField);
+    m_problemLabel = QuickPopoverSupport::makeProblemLabel(view, QStringLiteral("ChangeOwnerNotAPerson"));
+    layout->addWidget(m_problemLabel);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -70,6 +80,10 @@ QWidget* TQChangeOwnerController::loadView()
     m_changeButton->setObjectName(QStringLiteral("changeButton"));
     m_changeButton->setDefault(true);
     connect(m_changeButton, &QPushButton::clicked, this, [this] { changeOwner(m_changeButton); });
+    // A click on them leaves the keyboard in the field: the text typed is finished by the press
+    // itself, and no line the field gains moves the button away from under the pointer mid-click.
+    for (QPushButton* button : {cancel, m_changeButton.data()})
+        button->setFocusPolicy(Qt::TabFocus);
     buttons->addWidget(cancel);
     buttons->addWidget(m_changeButton);
     layout->addLayout(buttons);
@@ -124,19 +138,11 @@ void TQChangeOwnerController::validateButtons()
 {
     if (!m_changeButton)
         return;
-    // A new owner needs an address: a person or a typed address, never text that names nobody.
-    bool person = false;
-    for (const ShareToken& token : m_contactField->tokens())
-        person = person || token.isPerson();
-    // Typed text counts while it is an address or names someone stored.
-    const QString typed = m_contactField->editingText().trimmed();
-    if (!person && !typed.isEmpty()) {
-        const ShareTokens rules(ShareTokens::Rules::ChangeOwner, managedObjectContext(),
-                                SharingPermissions::username());
-        person = ShareTokens::isWellFormedAddress(typed) || !rules.completions(typed).isEmpty();
-    }
+    // Entered text is finished and judged when the button is pressed: text that names nobody is
+    // then marked and refused with its reason.
+    const bool entered = m_contactField->hasEntries();
     // Only the owner of every document hands it over, as the command that opened the dialog declares.
-    m_changeButton->setEnabled(person &&
+    m_changeButton->setEnabled(entered &&
                                DocumentCommandRights::grants(QString(Commands::changeOwnership), items()));
 }
 
@@ -147,16 +153,23 @@ void TQChangeOwnerController::changeOwner(QObject*)
         return;
     m_contactField->tokenizeEditingText();
     const QList<ShareToken>& tokens = m_contactField->tokens();
+    if (tokens.isEmpty())
+        return;
+    // Text that names nobody exactly stays, marked, until the user corrects or removes it: nobody
+    // becomes the owner by a guess.
+    for (const ShareToken& token : tokens)
+        if (!token.isPerson()) {
+            m_problemLabel->show();
+            fitWindowToContent();
+            TQLog("Change owner: \"%@\" is not an address", token.text);
+            return;
+        }
     if (tokens.size() > 1) {
         auto* alert = new Alert;
         alert->setMessageText(StringTable::text(QStringLiteral("ManyOwnersAlertTitle")));
         alert->setDefaultButtonTitle(StringTable::text(QStringLiteral("OK")));
         alert->setInformativeText(StringTable::text(QStringLiteral("ManyOwnersAlertMessage")));
         alert->beginSheet(window(), nullptr);
-        return;
-    }
-    if (tokens.isEmpty() || !tokens.constLast().isPerson()) {
-        validateButtons();
         return;
     }
     const ShareToken owner = tokens.constLast();

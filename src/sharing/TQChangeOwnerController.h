@@ -14,10 +14,10 @@
 namespace tavrel {
 
 // The change-owner dialog: the user names one person (stored, or any well-formed address) who
-// becomes the owner of one document or of several. Several people, a person outside the user's mail
-// domain (until the warning is suppressed) and text that names nobody send nothing; the button is
-// enabled only while the field holds a person or an address. It lives in a floating window and
-// closes once the request is sent. Main thread only.
+// becomes the owner of one document or of several. Text that names nobody exactly (it is marked and
+// its reason said), several people, and a person outside the user's mail domain (until the warning is
+// suppressed) send nothing; the button is enabled while the field holds an entry. It lives in a
+// floating window and closes once the request is sent. Main thread only.
 class TQChangeOwnerController : public TQFloatingContentController,
                                 public TQFloatingWindowDelegate,
                                 public IItemView,
@@ -38,6 +38,7 @@ public:
 
     TokenField* contactField() const { return m_contactField; }
     QPushButton* changeButton() const { return m_changeButton; }
+    QLabel* problemLabel() const { return m_problemLabel; }
 
     void setWindow(TQFloatingWindow* window) override;
 
@@ -58,6 +59,7 @@ private:
     bool m_closeConfirmed = false;
     QPointer<TokenField> m_contactField;
     QPointer<QPushButton> m_changeButton;
+    QPointer<QLabel> m_problemLabel;
     QPointer<QLabel> m_heading;
 };
 

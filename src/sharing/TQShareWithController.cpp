@@ -94,13 +94,7 @@ QWidget* TQShareWithController::loadView()
     });
     layout->addWidget(m_contacts);
 
-    m_problemLabel = new QLabel(StringTable::text(QStringLiteral("ShareWithNotAddresses")), view);
-    m_problemLabel->setObjectName(QStringLiteral("problemLabel"));
-    m_problemLabel->setWordWrap(true);
-    QPalette palette = m_problemLabel->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xb3, 0x26, 0x1e));
-    m_problemLabel->setPalette(palette);
-    m_problemLabel->hide();
+    m_problemLabel = QuickPopoverSupport::makeProblemLabel(view, QStringLiteral("ShareWithNotAddresses"));
     layout->addWidget(m_problemLabel);
 
     m_regularRow = roleRow(view, false, m_regularRole);
@@ -127,6 +121,10 @@ QWidget* TQShareWithController::loadView()
     m_shareButton->setDefault(true);
     m_shareButton->setAutoDefault(true);
     connect(m_shareButton, &QPushButton::clicked, this, [this] { share(m_shareButton); });
+    // A click on them leaves the keyboard in the field: the text typed is finished by the press
+    // itself, and no line the field gains moves the button away from under the pointer mid-click.
+    for (QPushButton* button : {m_cancelButton.data(), m_shareButton.data()})
+        button->setFocusPolicy(Qt::TabFocus);
     buttons->addWidget(m_cancelButton);
     buttons->addWidget(m_shareButton);
     layout->addLayout(buttons);
@@ -296,7 +294,8 @@ void TQShareWithController::share(QObject*)
         entries.append(entry);
         addresses.append(token.address);
     }
-    // Text that names nobody is kept, marked, and shared with nobody: the user corrects it first.
+    // Text that names nobody exactly (a fragment of some names included) is kept, marked, and shared
+    // with nobody: the user corrects it first.
     if (strayText) {
         m_problemLabel->show();
         // The window was sized without the message: it grows for it instead of laying it over the
@@ -357,12 +356,23 @@ bool TQShareWithController::windowShouldClose(QObject*)
     if (m_closeConfirmed || !m_contacts || !m_contacts->hasEntries())
         return true;
     const QPointer<TQShareWithController> self(this);
-    QuickShareDialogs::askBeforeClosing(window(), [self] {
-        if (self && self->window()) {
-            self->m_closeConfirmed = true;
-            self->window()->close();
-        }
-    });
+    // Files waiting to go up go nowhere either: the question says so, and what each button does.
+    QuickShareDialogs::ClosingQuestion question;
+    if (!m_filesToUpload.isEmpty()) {
+        question.title = "UploadUnsavedTitle";
+        question.message = "UploadUnsavedMessage";
+        question.closeButton = "UploadUnsavedClose";
+        question.stayButton = "UploadUnsavedStay";
+    }
+    QuickShareDialogs::askBeforeClosing(
+        window(),
+        [self] {
+            if (self && self->window()) {
+                self->m_closeConfirmed = true;
+                self->window()->close();
+            }
+        },
+        question);
     return false;
 }
 

@@ -1,5 +1,7 @@
 #include "sharing/TokenField.h"
 
+#include "controls/TQSwitchButton.h"
+#include "platform/ui/CompletionLists.h"
 #include "platform/ui/StringTable.h"
 
 #include <QAbstractItemView>
@@ -68,13 +70,20 @@ TokenField::TokenField(QWidget* parent) : QWidget(parent)
                 QTimer::singleShot(0, this, &TokenField::tokenizeEditingText);
             });
     connect(m_editor, &QLineEdit::textEdited, this, &TokenField::updateCompletions);
+    // Return and Tab in the open list pick the row the user moved to, or else finish the text as typed.
+    CompletionLists::finishOnReturnAndTab(m_completer, [this](const QString& chosen) {
+        if (!chosen.isEmpty())
+            m_editor->setText(chosen);
+        tokenizeEditingText();
+    });
 }
 
 TokenField::~TokenField() = default;
 
 void TokenField::setPlaceholderText(const QString& text)
 {
-    m_editor->setPlaceholderText(text);
+    m_placeholder = text;
+    m_editor->setPlaceholderText(m_tokens.isEmpty() ? text : QString());
 }
 
 QString TokenField::editingText() const
@@ -161,11 +170,17 @@ void TokenField::updateCompletions(const QString& text)
         return;
     }
     m_completer->setCompletionPrefix(QString());
-    m_completer->complete();
+    // Under the whole field, not the line being typed alone, and clear of the window's buttons and
+    // switches, which a click aimed at them would miss.
+    QList<QWidget*> controls = CompletionLists::buttonsOf(this);
+    for (TQSwitchButton* role : window()->findChildren<TQSwitchButton*>())
+        controls.append(role);
+    CompletionLists::open(m_completer, this, controls);
 }
 
 bool TokenField::eventFilter(QObject* watched, QEvent* event)
 {
+
     if (event->type() == QEvent::MouseButtonPress) {
         // A token pressed is selected, and the keys that follow act on it; a press anywhere else in
         // the field lets it go.
@@ -246,6 +261,8 @@ bool TokenField::eventFilter(QObject* watched, QEvent* event)
 
 void TokenField::rebuildLabels()
 {
+    // The hint of what to type stands in an empty field only, not beside the people entered.
+    m_editor->setPlaceholderText(m_tokens.isEmpty() ? m_placeholder : QString());
     qDeleteAll(m_labels);
     m_labels.clear();
     for (qsizetype index = 0; index < m_tokens.size(); ++index) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sharing/ShareTokens.h"
+#include "common/ShareTokens.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -97,6 +97,7 @@ private:
     QStringListModel* m_completionModel = nullptr;
     Completions m_completions;
     Tokenizer m_tokenizer;
+    QString m_placeholder;
     bool m_tokenizing = false;
     int m_selected = -1;
 };

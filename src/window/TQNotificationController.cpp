@@ -1,5 +1,6 @@
 #include "window/TQNotificationController.h"
 
+#include "controls/ControlPopovers.h"
 #include "controls/TQHostView.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/ui/Animations.h"
@@ -7,10 +8,13 @@
 #include "platform/ui/MessageNames.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QBoxLayout>
+#include <QCursor>
 #include <QEvent>
 #include <QPropertyAnimation>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tavrel {
@@ -30,6 +34,7 @@ TQNotificationController::TQNotificationController()
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &TQNotificationController::displayTimeDidEnd);
+    connect(&m_holdWatch, &QTimer::timeout, this, &TQNotificationController::checkHoldSoon);
 }
 
 TQHostView* TQNotificationController::view()
@@ -108,7 +113,7 @@ void TQNotificationController::setMessage(const QString& message, const QList<Li
     notificationArea()->setHtml(html);
     // A banner open in its band grows or shrinks with its text.
     if (m_view && m_view->isVisible() && isInBand() && !isSliding())
-        m_view->setFixedHeight(textHeight(m_view->width()));
+        setBandHeight(textHeight(m_view->width()));
     linksDidChange();
 }
 
@@ -167,14 +172,14 @@ void TQNotificationController::installLastingArea()
         return;
     }
     TQHostView* banner = view();
-    if (banner->parentWidget() == column && rows->indexOf(banner) >= 0) {
+    if (banner->parentWidget() == column && isInBand()) {
         // A passing banner in its band (or leaving it) stays there as the lasting one.
         if (m_slide)
             m_slide->stop();
         if (m_fade)
             m_fade->stop();
         Animations::setOpacity(banner, 1.0);
-        banner->setFixedHeight(textHeight(banner->width()));
+        setBandHeight(textHeight(banner->width()));
         banner->show();
         return;
     }
@@ -187,10 +192,12 @@ void TQNotificationController::installLastingArea()
     banner->setMinimumHeight(0);
     banner->setMaximumHeight(QWIDGETSIZE_MAX);
     Animations::setOpacity(banner, 1.0);
-    banner->setFixedHeight(textHeight(referral->width()));
-    rows->insertWidget(rows->indexOf(referral), banner);
+    banner->setFixedHeight(0);
+    m_bandHeight = 0;
     m_referringView = referral;
+    layInBand(rows, referral);
     banner->show();
+    setBandHeight(textHeight(referral->width()));
     rows->activate();
 }
 
@@ -203,6 +210,7 @@ void TQNotificationController::removeFromWindow()
         m_fade->stop();
     if (!m_view)
         return;
+    const int band = std::exchange(m_bandHeight, 0);
     m_view->hide();
     if (QWidget* column = m_view->parentWidget())
         if (QLayout* rows = column->layout())
@@ -210,6 +218,7 @@ void TQNotificationController::removeFromWindow()
     m_view->setMinimumHeight(0);
     m_view->setMaximumHeight(QWIDGETSIZE_MAX);
     m_view->setParent(nullptr);
+    bandDidChange(band, 0);
 }
 
 void TQNotificationController::displayTimeDidEnd()
@@ -218,8 +227,8 @@ void TQNotificationController::displayTimeDidEnd()
         m_html = m_lastingHtml;
         m_links = m_lastingLinks;
         notificationArea()->setHtml(m_html);
-        if (m_view)
-            m_view->setFixedHeight(textHeight(m_view->width()));
+        if (m_view && isInBand())
+            setBandHeight(textHeight(m_view->width()));
         linksDidChange();
         return;
     }
@@ -230,7 +239,18 @@ bool TQNotificationController::isInBand() const
 {
     QWidget* column = m_view ? m_view->parentWidget() : nullptr;
     QLayout* rows = column ? column->layout() : nullptr;
-    return rows && rows->indexOf(m_view) >= 0;
+    // While the content is held the banner lies over the band's place, out of the layout.
+    return rows &&
+           (rows->indexOf(m_view) >= 0 || (m_holding && m_heldBand && m_heldBand->parentWidget() == column));
+}
+
+void TQNotificationController::layInBand(QBoxLayout* rows, QWidget* referral)
+{
+    if (m_holding && m_heldBand && m_heldBand->parentWidget() == m_view->parentWidget()) {
+        placeOverHeldBand();
+        return;
+    }
+    rows->insertWidget(rows->indexOf(referral), m_view);
 }
 
 bool TQNotificationController::isSliding() const
@@ -244,10 +264,139 @@ bool TQNotificationController::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_view && event->type() == QEvent::Resize && m_view->isVisible() && isInBand() &&
         !isSliding()) {
         const int height = textHeight(m_view->width());
-        if (height != m_view->height())
-            m_view->setFixedHeight(height);
+        if (height != m_bandHeight)
+            setBandHeight(height);
+    }
+    // The banner lies over the held band's place, as wide as it.
+    if (watched == m_heldBand && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
+        placeOverHeldBand();
+    // While the content is held, whatever may have taken the pointer off it (or closed a menu over it)
+    // has it looked at again.
+    if (m_holding) {
+        switch (event->type()) {
+        case QEvent::Enter:
+        case QEvent::Leave:
+        case QEvent::MouseMove:
+        case QEvent::Hide:
+        case QEvent::Close:
+        case QEvent::WindowDeactivate:
+            checkHoldSoon();
+            break;
+        default:
+            break;
+        }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void TQNotificationController::setBandHeight(int height)
+{
+    if (!m_view)
+        return;
+    const int before = std::exchange(m_bandHeight, height);
+    m_view->setFixedHeight(height);
+    bandDidChange(before, height);
+    placeOverHeldBand();
+}
+
+void TQNotificationController::bandDidChange(int before, int after)
+{
+    if (before == after || m_holding || !isContentUnderPointer())
+        return;
+    holdContent(before);
+}
+
+bool TQNotificationController::isContentUnderPointer() const
+{
+    QWidget* referral = m_referringView ? m_referringView : m_referralView;
+    if (!referral || !referral->isVisible())
+        return false;
+    // A choice made in it is about the row it was opened on, where the pointer was.
+    if (QApplication::activePopupWidget() || ControlPopovers::presentModalContentController())
+        return true;
+    QRect content = referral->rect();
+    // What the banner covers of the held content is the banner's.
+    if (m_holding && m_view && m_view->isVisible())
+        content.setTop(std::max(0, m_bandHeight - m_heldExtent));
+    return content.contains(referral->mapFromGlobal(QCursor::pos()));
+}
+
+void TQNotificationController::holdContent(int extent)
+{
+    QWidget* referral = m_referringView ? m_referringView : m_referralView;
+    QWidget* column = referral ? referral->parentWidget() : nullptr;
+    auto* rows = column ? qobject_cast<QBoxLayout*>(column->layout()) : nullptr;
+    if (!rows)
+        return;
+    m_holding = true;
+    m_heldExtent = extent;
+    // An empty band of the height it had keeps the column where it stands; the banner lies over it
+    // and, taller, over the column's top.
+    auto* band = new QWidget(column);
+    band->setObjectName(QStringLiteral("heldNotificationBand"));
+    band->setFocusPolicy(Qt::NoFocus);
+    band->setFixedHeight(extent);
+    band->installEventFilter(this);
+    m_heldBand = band;
+    int at = rows->indexOf(m_view);
+    if (at >= 0)
+        rows->removeWidget(m_view);
+    else
+        at = rows->indexOf(referral);
+    rows->insertWidget(at, band);
+    band->show();
+    rows->activate();
+    placeOverHeldBand();
+    qApp->installEventFilter(this);
+    // The pointer may leave without an event reaching the program (onto another window, or while the
+    // window manager holds it): it is looked at now and then as well.
+    m_holdWatch.start(int(kHoldCheckInterval.milliseconds()));
+}
+
+void TQNotificationController::placeOverHeldBand()
+{
+    if (!m_holding || !m_heldBand || !m_view || m_view->parentWidget() != m_heldBand->parentWidget())
+        return;
+    m_view->setGeometry(m_heldBand->x(), m_heldBand->y(), m_heldBand->width(), m_bandHeight);
+    m_view->raise();
+}
+
+void TQNotificationController::releaseContent()
+{
+    if (!m_holding)
+        return;
+    m_holding = false;
+    m_holdWatch.stop();
+    qApp->removeEventFilter(this);
+    QPointer<QWidget> band = std::exchange(m_heldBand, nullptr);
+    QWidget* column = band ? band->parentWidget() : nullptr;
+    auto* rows = column ? qobject_cast<QBoxLayout*>(column->layout()) : nullptr;
+    const int at = rows ? rows->indexOf(band) : -1;
+    if (at >= 0)
+        rows->removeWidget(band);
+    // The banner still shown takes the band's place, at its own height.
+    if (at >= 0 && m_view && m_view->parentWidget() == column)
+        rows->insertWidget(at, m_view);
+    if (band) {
+        band->hide();
+        band->deleteLater();
+    }
+    if (rows)
+        rows->activate();
+    m_heldExtent = 0;
+}
+
+void TQNotificationController::checkHoldSoon()
+{
+    if (m_holdCheckQueued)
+        return;
+    m_holdCheckQueued = true;
+    // Once the event that may have moved the pointer off the content has been handled.
+    QTimer::singleShot(0, this, [this] {
+        m_holdCheckQueued = false;
+        if (m_holding && !isContentUnderPointer())
+            releaseContent();
+    });
 }
 
 void TQNotificationController::installNotificationArea()
@@ -277,7 +426,8 @@ void TQNotificationController::installNotificationArea()
         banner->setMinimumHeight(0);
         banner->setMaximumHeight(QWIDGETSIZE_MAX);
         banner->setFixedHeight(0);
-        rows->insertWidget(rows->indexOf(referral), banner);
+        m_bandHeight = 0;
+        layInBand(rows, referral);
         Animations::setOpacity(banner, 0.0);
         banner->show();
         makeVisible(true);
@@ -314,11 +464,11 @@ void TQNotificationController::makeVisible(bool visible)
         m_fade = Animations::fade(banner, visible ? kShownOpacity : 0.0, kFadeSeconds,
                                   Animations::Curve::EaseInOut);
         auto* band =
-            Animations::variant(banner->height(), height, kSlideSeconds, Animations::Curve::EaseIn, this);
+            Animations::variant(m_bandHeight, height, kSlideSeconds, Animations::Curve::EaseIn, this);
         QPointer<TQHostView> shown = banner;
-        connect(band, &QVariantAnimation::valueChanged, this, [shown](const QVariant& value) {
-            if (shown)
-                shown->setFixedHeight(value.toInt());
+        connect(band, &QVariantAnimation::valueChanged, this, [this, shown](const QVariant& value) {
+            if (shown && shown == m_view)
+                setBandHeight(value.toInt());
         });
         connect(band, &QAbstractAnimation::finished, this, [this, visible] { animationDidEnd(!visible); });
         m_slide = band;

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QAbstractAnimation;
+class QBoxLayout;
 class QTextBrowser;
 
 namespace tavrel {
@@ -26,12 +27,18 @@ class TQHostView;
 // A lasting banner (a state the user must act on) takes the same band at once and stays until a link
 // is clicked or it is hidden; a passing message shown meanwhile takes its place for its time, then
 // the lasting one comes back. Whenever the links it offers change, the delegate hears which remain.
+// While the pointer is over what the column shows (or a menu or popover is open), the band's coming,
+// going or growing moves none of it: the band keeps the height it had, the banner laid over the
+// column's top (or an empty strip left above it), until the pointer leaves what the column shows; a
+// click aimed at a row a moment before lands on that row.
 // One banner for the whole program.
 class TQNotificationController : public QObject
 {
     Q_OBJECT
 public:
     static inline const Timing kDisplayTime{"bannerDisplayTime", 6000};
+    // How often a held column looks whether the pointer left it, beside the events that tell so.
+    static inline const Timing kHoldCheckInterval{"bannerHoldCheckInterval", 250};
     static constexpr double kFadeSeconds = 0.25;
     static constexpr double kSlideSeconds = 0.5;
     static constexpr double kShownOpacity = 0.95;
@@ -90,6 +97,20 @@ private:
     bool isInBand() const;
     // Whether it is opening, closing or sliding now.
     bool isSliding() const;
+    // Puts the banner in its band above the referral (over the held band while the content is held).
+    void layInBand(QBoxLayout* rows, QWidget* referral);
+    // Every change of the banner's height: what lies under the pointer keeps its place (holdContent).
+    void setBandHeight(int height);
+    void bandDidChange(int before, int after);
+    // Whether the column's content lies under the pointer, or a menu or popover is open.
+    bool isContentUnderPointer() const;
+    // Keeps the column where it stood when the band was `extent` high: an empty band of that height
+    // takes the banner's place in the layout, and the banner lies over it, whatever its own height;
+    // releaseContent() gives the banner its band back.
+    void holdContent(int extent);
+    void placeOverHeldBand();
+    void releaseContent();
+    void checkHoldSoon();
     void displayTimeDidEnd();
     int textHeight(int width);
     void makeVisible(bool visible);
@@ -107,6 +128,12 @@ private:
     QPointer<QAbstractAnimation> m_fade;
     QTimer m_timer;
     bool m_leaving = false; // closing, to be removed once its animation ends
+    int m_bandHeight = 0;   // the band's height in the column's layout (0: none)
+    bool m_holding = false;
+    int m_heldExtent = 0;         // the band's height when the content was where it is held
+    QPointer<QWidget> m_heldBand; // the empty band that keeps it there
+    bool m_holdCheckQueued = false;
+    QTimer m_holdWatch;
     QString m_html;
     QString m_lastingHtml;
     QStringList m_links;        // the actions of the message set last

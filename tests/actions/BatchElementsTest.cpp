@@ -207,15 +207,18 @@ TEST_F(BatchElementsTest, ARevisionSendsOnlyItsContentAndKeepsATitleGivenElsewhe
         ASSERT_TRUE(revised.error().isNull()) << revised.error().localizedDescription().toStdString();
         EXPECT_EQ(m_account.service.documentTitle(alpha), renamed) << "the title given elsewhere stays";
         EXPECT_EQ(m_account.service.document(alpha).content, "Alpha, revision " + QByteArray::number(round));
-        for (const localservice::JournalEntry& request : journal())
+        for (const localservice::JournalEntry& request : journal()) {
             if (request.method == QLatin1String("PUT") &&
                 request.path.contains(QLatin1String("create-session")) &&
-                !request.rawTarget.contains(QLatin1String("upload_id")))
+                !request.rawTarget.contains(QLatin1String("upload_id"))) {
                 EXPECT_TRUE(request.body.isEmpty())
                     << "no entry goes with the content: " << request.body.constData();
+            }
+        }
         EXPECT_EQ(record(alpha)->title(), renamed);
-        if (!readFails)
+        if (!readFails) {
             EXPECT_EQ(record(alpha)->eTag(), serviceETag());
+        }
 
         const bool star = !record(alpha)->isStarred();
         ActionRequester starred;

@@ -227,82 +227,129 @@ TEST_F(UploadFolderWalkTest, LinksToFoldersAreNotFollowedAndSaidLinksToFilesSend
     }
 }
 
-// A folder that cannot be read, dropped or inside a dropped one, is a failed part like a file that
-// cannot be read: no collection is made for it, what arrived before it and what was not tried after it
-// are named, and a try again, once it can be read, sends only what did not arrive, into the collections
-// already made. Run where file permissions count (as root, in a child without the override).
-TEST_F(UploadFolderWalkTest, AnUnreadableFolderIsAFailedPartNeverAnEmptyCollection)
+// What cannot be read when its upload begins (a file that does not open, a link to one, a folder that
+// cannot be listed), dropped or inside a dropped folder, is said as not uploaded, and the walk goes on:
+// every file that can be read arrives, once, and no collection is made for a folder that cannot be
+// read. When nothing else failed, the words name what arrived beside it; when a file after it fails,
+// that file's failure is said first. A try again, once all can be read, sends only what did not
+// arrive, into the collections already made. Run where file permissions count (as root, in a child
+// without the override).
+TEST_F(UploadFolderWalkTest, WhatCannotBeReadIsSaidTheWalkGoesOnAndATryAgainSendsOnlyThat)
 {
     if (Unreadable::runTestWherePermissionsCount())
         return;
-    writeFile(QStringLiteral("F2/f2-1.bin"), "f2-1");
-    writeFile(QStringLiteral("F2/locked/f2-hidden.bin"), "hidden");
-    writeFile(QStringLiteral("F2/locked/inner/deep.bin"), "deep");
-    writeFile(QStringLiteral("F2/m.bin"), "m");
-    writeFile(QStringLiteral("z.bin"), "z");
+    writeFile(QStringLiteral("F/a-normal.txt"), "a-normal");
+    writeFile(QStringLiteral("F/f-unreadable.txt"), "f-unreadable");
+    writeFile(QStringLiteral("F/locked/hidden.bin"), "hidden");
+    writeFile(QStringLiteral("F/locked/inner/deep.bin"), "deep");
+    writeFile(QStringLiteral("F/m-normal.txt"), "m-normal");
+    writeFile(QStringLiteral("F/z-last.bin"), "z-last");
+    writeFile(QStringLiteral("secret.bin"), "secret");
+    ASSERT_TRUE(link(path(QStringLiteral("secret.bin")), QStringLiteral("F/g-link")));
     writeFile(QStringLiteral("G/g.bin"), "g");
     writeFile(QStringLiteral("G/sub/g2.bin"), "g2");
-    const QString locked = path(QStringLiteral("F2/locked"));
-    const QString closed = path(QStringLiteral("G"));
-    const auto open = qScopeGuard([&] {
-        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile::setPermissions(closed, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    });
-    ASSERT_TRUE(QFile::setPermissions(locked, {}));
-    ASSERT_TRUE(QFile::setPermissions(closed, {}));
-    if (canOpenFolder(locked))
+    writeFile(QStringLiteral("z.bin"), "z");
+    writeFile(QStringLiteral("H/h-a.bin"), "h-a");
+    writeFile(QStringLiteral("H/h-unreadable.bin"), "h-unreadable");
+    writeFile(QStringLiteral("H/m-fails.bin"), "m-fails");
+    writeFile(QStringLiteral("H/z-after.bin"), "z-after");
+    const QStringList closedFiles = {QStringLiteral("F/f-unreadable.txt"), QStringLiteral("secret.bin"),
+                                     QStringLiteral("H/h-unreadable.bin")};
+    const QStringList closedFolders = {QStringLiteral("F/locked"), QStringLiteral("G")};
+    const auto reopen = [&] {
+        for (const QString& file : closedFiles)
+            QFile::setPermissions(path(file), QFile::ReadOwner | QFile::WriteOwner);
+        for (const QString& folder : closedFolders)
+            QFile::setPermissions(path(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    const auto open = qScopeGuard(reopen);
+    for (const QString& closed : closedFiles + closedFolders)
+        ASSERT_TRUE(QFile::setPermissions(path(closed), {}));
+    if (canOpenFolder(path(QStringLiteral("G"))))
         GTEST_SKIP() << "a folder of mode 000 can be read here";
 
     struct Row
     {
         const char* name;
         QStringList dropped;
-        QString unreadable;      // the folder that fails, below the test's folder
-        QStringList arrived;     // before it
-        QStringList notTried;    // after it
-        QStringList collections; // made by the first try
+        QString failing;        // the file whose upload the service refuses ("" for none)
+        QStringList unreadable; // said, in the walk's order
+        QStringList arrived;    // said as arrived
+        QStringList retried;    // what a try again sends, below the test's folder
     };
     const QList<Row> rows = {
-        {"a folder within the dropped one",
-         {QStringLiteral("F2"), QStringLiteral("z.bin")},
-         QStringLiteral("F2/locked"),
-         {QStringLiteral("f2-1.bin")},
-         {QStringLiteral("m.bin"), QStringLiteral("z.bin")},
-         {QStringLiteral("F2")}},
-        {"the dropped folder", {QStringLiteral("G")}, QStringLiteral("G"), {}, {}, {}},
+        {"a folder holding an unreadable file, a link to one and a folder that cannot be listed",
+         {QStringLiteral("F")},
+         {},
+         {QStringLiteral("f-unreadable.txt"), QStringLiteral("g-link"), QStringLiteral("locked")},
+         {QStringLiteral("a-normal.txt"), QStringLiteral("m-normal.txt"), QStringLiteral("z-last.bin")},
+         {QStringLiteral("F/f-unreadable.txt"), QStringLiteral("F/g-link"), QStringLiteral("F/locked")}},
+        {"a dropped folder that cannot be listed, before a file",
+         {QStringLiteral("G"), QStringLiteral("z.bin")},
+         {},
+         {QStringLiteral("G")},
+         {QStringLiteral("z.bin")},
+         {QStringLiteral("G")}},
+        {"a file after an unreadable one fails",
+         {QStringLiteral("H")},
+         QStringLiteral("m-fails.bin"),
+         {QStringLiteral("h-unreadable.bin")},
+         {QStringLiteral("h-a.bin")},
+         {QStringLiteral("H/m-fails.bin"), QStringLiteral("H/z-after.bin"),
+          QStringLiteral("H/h-unreadable.bin")}},
     };
+    QList<Error> errors;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         QStringList paths;
         for (const QString& name : row.dropped)
             paths << path(name);
-        QVariantList results;
-        const Error error = upload({{TransferKeys::kFileURLs, urls(paths)}}, &results);
+        m_account.service.clearFaults();
+        if (!row.failing.isEmpty()) {
+            localservice::Fault refused{localservice::Fault::Status, QStringLiteral("POST"),
+                                        QStringLiteral("^/feeds/upload/create-session/"), 100, 500};
+            refused.header = QStringLiteral("Slug");
+            refused.headerPattern =
+                QLatin1Char('^') + QRegularExpression::escape(row.failing) + QLatin1Char('$');
+            m_account.service.addFault(refused);
+        }
+        const Error error = upload({{TransferKeys::kFileURLs, urls(paths)}});
         ASSERT_FALSE(error.isNull());
-        QString said = TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferItUnreadableError"));
-        if (!row.notTried.isEmpty())
-            said += QLatin1Char(' ') + words("UploadFilesNotTried", row.notTried);
-        if (!row.arrived.isEmpty())
-            said += QLatin1Char(' ') + words("UploadFilesArrived", row.arrived);
-        EXPECT_EQ(error.localizedDescription(), said);
-        EXPECT_EQ(error.userInfo().value(TransferKeys::kUploadFailed).toUrl(),
-                  QUrl::fromLocalFile(path(row.unreadable)));
-        // What arrived is at the service once; the unreadable folder is no collection at all.
-        EXPECT_EQ(collectionsTitled(QFileInfo(row.unreadable).fileName()), 0);
-        for (const QString& title : row.collections)
-            EXPECT_EQ(collectionsTitled(title), 1) << title.toStdString();
+        errors << error;
+        const QString unreadable = words(
+            row.unreadable.size() == 1 ? "UploadUnreadableItem" : "UploadUnreadableItems", row.unreadable);
+        const QString arrived = words("UploadFilesArrived", row.arrived);
+        if (row.failing.isEmpty()) {
+            EXPECT_EQ(error.localizedDescription(), unreadable + QLatin1Char(' ') + arrived);
+            EXPECT_TRUE(error.userInfo().value(TransferKeys::kUploadFailed).toUrl().isEmpty());
+        } else {
+            EXPECT_TRUE(error.localizedDescription().endsWith(
+                words("UploadFilesNotTried", {QStringLiteral("z-after.bin")}) + QLatin1Char(' ') +
+                unreadable + QLatin1Char(' ') + arrived))
+                << error.localizedDescription().toStdString();
+            EXPECT_EQ(error.userInfo().value(TransferKeys::kUploadFailed).toUrl(),
+                      QUrl::fromLocalFile(path(QStringLiteral("H/") + row.failing)));
+        }
+        QStringList retried;
+        for (const QVariant& url : error.userInfo().value(TransferKeys::kUploadToRetry).toList())
+            retried << QDir(localFolder()).relativeFilePath(url.toUrl().toLocalFile());
+        EXPECT_EQ(retried, row.retried);
+        // Everything that could be read arrived, once; what could not is not at the service at all.
         for (const QString& title : row.arrived)
             EXPECT_EQ(serviceDocumentsTitled(title).size(), 1) << title.toStdString();
-        for (const QString& title : row.notTried)
+        for (const QString& title : row.unreadable)
             EXPECT_TRUE(serviceDocumentsTitled(title).isEmpty()) << title.toStdString();
+    }
+    EXPECT_EQ(collectionsTitled(QStringLiteral("F")), 1);
+    EXPECT_EQ(serviceDocumentsTitled(QStringLiteral("hidden.bin")).size(), 0);
 
-        // Readable again, tried again: what did not arrive arrives, once, in its place.
-        ASSERT_TRUE(QFile::setPermissions(path(row.unreadable),
-                                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // Readable again, each tried again: what did not arrive arrives, once, in its place.
+    reopen();
+    m_account.service.clearFaults();
+    for (const Error& error : std::as_const(errors)) {
         const Error again = upload(tryAgain(error));
         EXPECT_TRUE(again.isNull()) << again.description().toStdString();
     }
-    // Every collection and file once, in its place.
     const auto parentTitle = [&](const QString& title) {
         const QStringList there = serviceDocumentsTitled(title);
         if (there.size() != 1)
@@ -311,18 +358,26 @@ TEST_F(UploadFolderWalkTest, AnUnreadableFolderIsAFailedPartNeverAnEmptyCollecti
         return parents.isEmpty() ? QString() : m_account.service.documentTitle(parents.constFirst());
     };
     const QList<QPair<QString, QString>> placed = {
-        {QStringLiteral("F2"), QString()},
-        {QStringLiteral("f2-1.bin"), QStringLiteral("F2")},
-        {QStringLiteral("locked"), QStringLiteral("F2")},
-        {QStringLiteral("f2-hidden.bin"), QStringLiteral("locked")},
+        {QStringLiteral("F"), QString()},
+        {QStringLiteral("a-normal.txt"), QStringLiteral("F")},
+        {QStringLiteral("f-unreadable.txt"), QStringLiteral("F")},
+        {QStringLiteral("g-link"), QStringLiteral("F")},
+        {QStringLiteral("locked"), QStringLiteral("F")},
+        {QStringLiteral("hidden.bin"), QStringLiteral("locked")},
         {QStringLiteral("inner"), QStringLiteral("locked")},
         {QStringLiteral("deep.bin"), QStringLiteral("inner")},
-        {QStringLiteral("m.bin"), QStringLiteral("F2")},
-        {QStringLiteral("z.bin"), QString()},
+        {QStringLiteral("m-normal.txt"), QStringLiteral("F")},
+        {QStringLiteral("z-last.bin"), QStringLiteral("F")},
         {QStringLiteral("G"), QString()},
         {QStringLiteral("g.bin"), QStringLiteral("G")},
         {QStringLiteral("sub"), QStringLiteral("G")},
         {QStringLiteral("g2.bin"), QStringLiteral("sub")},
+        {QStringLiteral("z.bin"), QString()},
+        {QStringLiteral("H"), QString()},
+        {QStringLiteral("h-a.bin"), QStringLiteral("H")},
+        {QStringLiteral("h-unreadable.bin"), QStringLiteral("H")},
+        {QStringLiteral("m-fails.bin"), QStringLiteral("H")},
+        {QStringLiteral("z-after.bin"), QStringLiteral("H")},
     };
     for (const auto& [title, parent] : placed)
         EXPECT_EQ(parentTitle(title), parent) << title.toStdString();

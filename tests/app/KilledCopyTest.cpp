@@ -17,11 +17,16 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tavrel::test {
 namespace {
@@ -79,6 +84,88 @@ int filesIn(const QString& folder)
     return int(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System).size());
 }
 
+// A child started without QProcess, which would reap it as soon as the event loop runs: killed, it
+// stays a zombie until reap(), as a program killed a moment ago whose parent has not reaped it yet.
+// Its standard output comes through a pipe.
+class UnreapedChild
+{
+public:
+    bool start(const QString& program, const QStringList& arguments, const QProcessEnvironment& environment)
+    {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0)
+            return false;
+        QList<QByteArray> texts{QFile::encodeName(program)};
+        for (const QString& argument : arguments)
+            texts << argument.toLocal8Bit();
+        QList<QByteArray> variables;
+        for (const QString& variable : environment.toStringList())
+            variables << variable.toLocal8Bit();
+        std::vector<char*> argv;
+        for (QByteArray& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (QByteArray& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        const int spawned = ::posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        if (spawned != 0) {
+            ::close(out[0]);
+            m_pid = -1;
+            return false;
+        }
+        m_out = out[0];
+        ::fcntl(m_out, F_SETFL, ::fcntl(m_out, F_GETFL) | O_NONBLOCK);
+        return true;
+    }
+    ~UnreapedChild()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGKILL);
+        reap();
+        if (m_out >= 0)
+            ::close(m_out);
+    }
+    // What it wrote so far.
+    QString output()
+    {
+        char buffer[4096];
+        for (ssize_t got; m_out >= 0 && (got = ::read(m_out, buffer, sizeof buffer)) > 0;)
+            m_output += QString::fromUtf8(buffer, got);
+        return m_output;
+    }
+    pid_t pid() const { return m_pid; }
+    bool isRunning() const { return m_pid > 0 && ::kill(m_pid, 0) == 0 && !isZombie(); }
+    bool isZombie() const
+    {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        if (m_pid <= 0 || !stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray line = stat.readAll();
+        return line.mid(line.lastIndexOf(')') + 1).trimmed().startsWith('Z');
+    }
+    void reap()
+    {
+        if (m_pid <= 0)
+            return;
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    QString m_output;
+};
+
 } // namespace
 
 // Runs only as the child of KilledCopyTest: a collection's tree and a file copied into the downloads
@@ -129,8 +216,10 @@ TEST(KilledCopyChild, CopiesIntoTheDownloadsUntilKilled)
 }
 
 // The program killed while it copies a collection's tree and a file into the downloads folder leaves
-// their hidden copies there, half made. Its next start removes them, and the tree it staged in the
-// temporary folder; hidden files and folders of the user's named as such copies are, stay.
+// their hidden copies there, half made. A start of the program while that copier still runs leaves
+// them alone. The start right after the kill, while the killed process
+// is still a zombie its parent has not reaped, removes them, and the tree it staged in the temporary
+// folder; hidden files and folders of the user's named as such copies are, stay.
 class KilledCopyTest : public AccountTest
 {
 protected:
@@ -144,7 +233,7 @@ protected:
     }
     void TearDown() override
     {
-        for (QProcess* process : {&m_child, &m_running})
+        for (QProcess* process : {&m_running})
             if (process->state() != QProcess::NotRunning) {
                 process->kill();
                 process->waitForFinished(30000);
@@ -157,8 +246,30 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
+    // Starts the program and waits until its main window shows the account (the `shown`th time the
+    // log says so).
+    void startProgram(int shown)
+    {
+        m_running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_running.start(m_program, {QStringLiteral("--service"), m_account.service.baseUrl(),
+                                    QStringLiteral("--sign-in-without-browser")});
+        ASSERT_TRUE(m_running.waitForStarted(30000));
+        const QRegularExpression line(QStringLiteral("MainWindow: %1 with [1-9][0-9]* documents")
+                                          .arg(QRegularExpression::escape(m_account.address())));
+        ASSERT_TRUE(waitUntil([&] { return log().count(line) >= shown; }, 60000)) << log().toStdString();
+    }
+    void quitProgram()
+    {
+        QProcess quit;
+        quit.start(m_program, {QStringLiteral("--service"), m_account.service.baseUrl(),
+                               QStringLiteral("--sign-in-without-browser"), QStringLiteral("quit")});
+        ASSERT_TRUE(quit.waitForFinished(30000));
+        ASSERT_TRUE(m_running.waitForFinished(60000));
+        EXPECT_EQ(m_running.exitStatus(), QProcess::NormalExit);
+    }
+
     QString m_program;
-    QProcess m_child;
+    UnreapedChild m_child;
     QProcess m_running;
 };
 
@@ -182,32 +293,27 @@ TEST_F(KilledCopyTest, TheNextStartRemovesTheHalfMadeCopiesAndKeepsTheUsersLookA
     // The child runs its one test whatever share of the tests this run has.
     environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));
-    m_child.setProcessEnvironment(environment);
-    m_child.setProcessChannelMode(QProcess::SeparateChannels);
-    m_child.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=KilledCopyChild.*")});
-    ASSERT_TRUE(m_child.waitForStarted(30000));
-    QString output;
+    ASSERT_TRUE(m_child.start(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--gtest_filter=KilledCopyChild.*")}, environment));
     QString single;
     ASSERT_TRUE(waitUntil(
         [&] {
-            output += QString::fromUtf8(m_child.readAllStandardOutput());
             const QRegularExpressionMatch line =
                 QRegularExpression(QStringLiteral("^") + kCopying + QStringLiteral("(.+)$"),
                                    QRegularExpression::MultilineOption)
-                    .match(output);
+                    .match(m_child.output());
             single = line.hasMatch() ? line.captured(1) : QString();
-            return !single.isEmpty() || m_child.state() == QProcess::NotRunning;
+            return !single.isEmpty() || !m_child.isRunning();
         },
         60000))
-        << output.toStdString();
-    ASSERT_FALSE(single.isEmpty()) << output.toStdString() << m_child.readAllStandardError().toStdString();
+        << m_child.output().toStdString();
+    ASSERT_FALSE(single.isEmpty()) << m_child.output().toStdString();
     // Part of the file's bytes arrive; the rest never will. The pipe opens once the copy reads it.
     int source = -1;
     ASSERT_TRUE(waitUntil(
         [&] {
             source = ::open(QFile::encodeName(single).constData(), O_WRONLY | O_NONBLOCK);
-            return source >= 0 || m_child.state() == QProcess::NotRunning;
+            return source >= 0 || !m_child.isRunning();
         },
         60000));
     ASSERT_GE(source, 0);
@@ -230,27 +336,43 @@ TEST_F(KilledCopyTest, TheNextStartRemovesTheHalfMadeCopiesAndKeepsTheUsersLookA
         },
         60000))
         << describe(downloads).join(QLatin1Char(' ')).toStdString();
-    const qint64 killed = m_child.processId();
-    m_child.kill();
-    ASSERT_TRUE(m_child.waitForFinished(30000));
-
+    const qint64 killed = m_child.pid();
     const QString staged = QStringLiteral("TavrelStaging.%1.").arg(killed);
     const auto stagedByTheKilledRun = [&] {
         return QDir(Paths::tempFolder()).entryList({staged + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
     };
+    const QString notes = PartialCopies::notesFolder();
+    const auto notedByTheKilledRun = [&] {
+        return QDir(notes).entryList({QStringLiteral("%1.*").arg(killed)}, QDir::Files | QDir::Hidden);
+    };
+    ASSERT_EQ(stagedByTheKilledRun().size(), 1);
+    ASSERT_EQ(notedByTheKilledRun().size(), 2);
+
+    // A start while the copier still runs leaves its copies, its staged tree and its notes alone.
+    startProgram(1);
+    if (HasFatalFailure())
+        return;
+    quitProgram();
+    EXPECT_TRUE(m_child.isRunning());
+    EXPECT_TRUE(QFileInfo::exists(tree.constFirst()));
+    EXPECT_TRUE(QFileInfo::exists(file.constFirst()));
+    EXPECT_EQ(stagedByTheKilledRun().size(), 1);
+    EXPECT_EQ(notedByTheKilledRun().size(), 2);
+
+    // Killed; its parent (this test) does not reap it before the next start.
+    ASSERT_EQ(::kill(pid_t(killed), SIGKILL), 0);
+    ASSERT_TRUE(waitUntil([&] { return m_child.isZombie(); }, 30000));
     const QStringList downloadsBefore = describe(downloads);
     const QStringList temporaryBefore = describe(Paths::tempFolder());
     ASSERT_TRUE(QFileInfo::exists(tree.constFirst()));
     ASSERT_TRUE(QFileInfo::exists(file.constFirst()));
-    ASSERT_EQ(stagedByTheKilledRun().size(), 1);
 
-    m_running.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_running.start(m_program, {QStringLiteral("--service"), m_account.service.baseUrl(),
-                                QStringLiteral("--sign-in-without-browser")});
-    ASSERT_TRUE(m_running.waitForStarted(30000));
-    const QRegularExpression shown(QStringLiteral("MainWindow: %1 with [1-9][0-9]* documents")
-                                       .arg(QRegularExpression::escape(m_account.address())));
-    ASSERT_TRUE(waitUntil([&] { return shown.match(log()).hasMatch(); }, 60000)) << log().toStdString();
+    startProgram(2);
+    if (HasFatalFailure())
+        return;
+    // The start did not wait for the killed copier to be reaped.
+    EXPECT_TRUE(m_child.isZombie());
+    m_child.reap();
     const QStringList downloadsAfter = describe(downloads);
     const QStringList temporaryAfter = describe(Paths::tempFolder());
     std::cout << "Downloads before the start: " << downloadsBefore.join(QStringLiteral(", ")).toStdString()
@@ -270,16 +392,8 @@ TEST_F(KilledCopyTest, TheNextStartRemovesTheHalfMadeCopiesAndKeepsTheUsersLookA
     EXPECT_EQ(kept.readAll(), QByteArray("kept"));
     EXPECT_TRUE(stagedByTheKilledRun().isEmpty());
     // Nothing is noted any more of the killed run.
-    EXPECT_TRUE(QDir(PartialCopies::notesFolder())
-                    .entryList({QStringLiteral("%1.*").arg(killed)}, QDir::Files | QDir::Hidden)
-                    .isEmpty());
-
-    QProcess quit;
-    quit.start(m_program, {QStringLiteral("--service"), m_account.service.baseUrl(),
-                           QStringLiteral("--sign-in-without-browser"), QStringLiteral("quit")});
-    ASSERT_TRUE(quit.waitForFinished(30000));
-    ASSERT_TRUE(m_running.waitForFinished(60000));
-    EXPECT_EQ(m_running.exitStatus(), QProcess::NormalExit);
+    EXPECT_TRUE(notedByTheKilledRun().isEmpty());
+    quitProgram();
 }
 
 } // namespace tavrel::test

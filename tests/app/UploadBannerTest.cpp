@@ -127,6 +127,8 @@ protected:
 // names that file with its own cause, the files not tried after it and those that arrived before it; Try
 // Again (when something is left to send) sends only what did not arrive, resuming the session the
 // service holds of the failed file, and afterwards every file is at the service once, with its bytes.
+// A file that cannot be read stops nothing: it is said as not uploaded, the other three arrive, and Try
+// Again, once it can be read, sends it alone.
 // Run where file permissions count (as root, in a child without the override), so that a file can be
 // unreadable.
 TEST_F(UploadBannerTest, SeveralFilesOneFailingSayWhatDidNotArriveAndTryAgainSendsOnlyThat)
@@ -219,19 +221,26 @@ TEST_F(UploadBannerTest, SeveralFilesOneFailingSayWhatDidNotArriveAndTryAgainSen
             }
             const bool mayBeThere =
                 fault.kind == FaultKind::LastAnswersLost || fault.kind == FaultKind::SessionForgotten;
-            const QStringList arrived = names.mid(0, failing);
-            const QStringList notTried = names.mid(failing + 1);
+            const bool unreadable = fault.kind == FaultKind::Unreadable;
+            QStringList arrived = names.mid(0, failing);
+            const QStringList notTried = unreadable ? QStringList() : names.mid(failing + 1);
+            if (unreadable)
+                arrived += names.mid(failing + 1);
             const auto quoted = [](const QStringList& list) {
                 QStringList each;
                 for (const QString& name : list)
                     each << StringTable::format(QStringLiteral("FailedItem"), name);
                 return each.join(QStringLiteral(", "));
             };
-            QString said =
-                StringTable::format(mayBeThere ? QStringLiteral("UnconfirmedUploadFiles")
-                                               : QStringLiteral("FailedUploadFiles"),
-                                    StringTable::format(QStringLiteral("FailedItem"), names.at(failing))) +
-                QStringLiteral(": ") + cause;
+            QString said = unreadable
+                               ? StringTable::format(
+                                     QStringLiteral("UploadUnreadableItem"),
+                                     StringTable::format(QStringLiteral("FailedItem"), names.at(failing)))
+                               : StringTable::format(
+                                     mayBeThere ? QStringLiteral("UnconfirmedUploadFiles")
+                                                : QStringLiteral("FailedUploadFiles"),
+                                     StringTable::format(QStringLiteral("FailedItem"), names.at(failing))) +
+                                     QStringLiteral(": ") + cause;
             if (!notTried.isEmpty())
                 said += QLatin1Char(' ') +
                         StringTable::format(QStringLiteral("UploadFilesNotTried"), quoted(notTried));
@@ -253,7 +262,8 @@ TEST_F(UploadBannerTest, SeveralFilesOneFailingSayWhatDidNotArriveAndTryAgainSen
                 << shown.toStdString();
             EXPECT_EQ(shown.contains(retry), offered) << shown.toStdString();
             for (int i = 0; i < kFiles; ++i)
-                EXPECT_EQ(titled(names.at(i)).size(), i < failing || (i == failing && mayBeThere) ? 1 : 0)
+                EXPECT_EQ(titled(names.at(i)).size(),
+                          i < failing || (i == failing && mayBeThere) || (i > failing && unreadable) ? 1 : 0)
                     << names.at(i).toStdString();
 
             // Whatever failed is mended, and Try Again is clicked.
@@ -490,7 +500,7 @@ TEST_F(UploadBannerTest, FolderStoppedPartWayTryAgainSendsOnlyWhatDidNotArriveIn
     }
 }
 
-// Dropped folders: one holding a folder that cannot be read is said as that folder's failure, once by
+// Dropped folders: one holding a folder that cannot be read says that folder was not uploaded, once by
 // its name, with what arrived, and Try Again (once it can be read) sends only that folder into the
 // collection made; a link to a folder is never followed, and is said as not uploaded, with no Try Again
 // when nothing failed. Run where file permissions count (as root, in a child without the override).
@@ -532,8 +542,7 @@ TEST_F(UploadBannerTest, FoldersSayWhatCannotBeReadAndTheLinksNotFollowed)
     const QString notFollowed =
         StringTable::format(QStringLiteral("UploadLinkToFolderNotFollowed"), item(QStringLiteral("w1-loop")));
     const QString said =
-        StringTable::format(QStringLiteral("FailedUploadFiles"), item(QStringLiteral("w1-locked"))) +
-        QStringLiteral(": ") + StringTable::text(QStringLiteral("TransferItUnreadableError")) +
+        StringTable::format(QStringLiteral("UploadUnreadableItem"), item(QStringLiteral("w1-locked"))) +
         QLatin1Char(' ') +
         StringTable::format(QStringLiteral("UploadFilesArrived"), item(QStringLiteral("w1-a.bin"))) +
         QLatin1Char(' ') + notFollowed;

@@ -314,8 +314,7 @@ TEST_F(ContactViewsTest, TheEditorsLookupsTakeTypedTextLiterally)
     EXPECT_TRUE(editor.completionsForSubstring(QStringLiteral("' OR '1'='1")).isEmpty());
     EXPECT_EQ(editor.representedAddressForEditingString(QStringLiteral("Pat O'Brien <obrien@x.org>")),
               QStringLiteral("obrien@x.org"));
-    EXPECT_EQ(editor.representedAddressForEditingString(QStringLiteral("pat o'")),
-              QStringLiteral("obrien@x.org"));
+    EXPECT_EQ(editor.representedAddressForEditingString(QStringLiteral("pat o'")), QStringLiteral("pat o'"));
     EXPECT_EQ(editor.representedAddressForEditingString(QStringLiteral("x' OR '1'='1")),
               QStringLiteral("x' OR '1'='1"));
 }

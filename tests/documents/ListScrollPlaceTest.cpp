@@ -245,8 +245,9 @@ TEST_F(ListScrollPlaceTest, RowsAddedOrRemovedAboveThePointerMoveNoRowUnderIt)
         EXPECT_EQ(titleAt(list, pointer).toStdString(), aimedAt.toStdString());
         EXPECT_EQ(bar->value(), place);
         // What went is acted on by no command while it stands.
-        if (!c.comes && rows->rowOfObjectID(id) >= 0)
+        if (!c.comes && rows->rowOfObjectID(id) >= 0) {
             EXPECT_EQ(list->recordAtRow(rows->rowOfObjectID(id)), nullptr);
+        }
 
         // The pointer leaves: the rows take their own order (a new one leaves the end for its place),
         // what went goes.

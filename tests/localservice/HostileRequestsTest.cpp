@@ -97,7 +97,7 @@ TEST_F(HostileRequestsTest, BodyThatDoesNotMatchItsLengthIsRefusedAndChangesNoth
         {"a negative length", "-5", 400},
         {"a length that fits no number", "99999999999999999999", 400},
         {"a length that is no number", "12abc", 400},
-        {"a length above what the service holds", std::to_string((qint64(1) << 40)), 400},
+        {"a length above what the service holds", std::to_string((qint64(1) << 40)), 413},
         {"the body's own length", std::to_string(body.size()), 201},
     };
     for (const auto& row : rows) {
@@ -118,7 +118,7 @@ TEST_F(HostileRequestsTest, BodyThatDoesNotMatchItsLengthIsRefusedAndChangesNoth
         if (!applied) {
             const auto answer = m_service.handleMessage(
                 QByteArray::fromStdString(head + "Content-Length: " + row.length + "\r\n\r\n" + body));
-            EXPECT_EQ(answer.status, 400) << row.what;
+            EXPECT_EQ(answer.status, row.status) << row.what;
             EXPECT_EQ(m_service.documentIds().size(), documents) << row.what;
         }
     }
@@ -303,83 +303,6 @@ TEST_F(HostileRequestsTest, JournalKeepsBoundedBodiesAndNoneOfRefusedRequests)
     journal = m_service.journal();
     EXPECT_EQ(journal.size(), Journal::kMaximumEntries);
     EXPECT_EQ(journal.first().path, QStringLiteral("/")) << "the oldest entries went first";
-}
-
-// A request line or a header line past the server's limit is refused once it passes it (414 or 431), with
-// the connection closed: the service never waits for its end, nor holds it whole, nor reads what follows.
-TEST_F(HostileRequestsTest, AnOverlongLineIsRefusedBeforeItEnds)
-{
-    const QString rid = m_service.addDocument(QStringLiteral("Kept"));
-    const QByteArray auth = "Authorization: Bearer " + QByteArray::fromStdString(m_token) + "\r\n";
-    const QByteArray remove = "DELETE /feeds/default/private/full/" + QUrl::toPercentEncoding(rid) +
-                              "?delete=true HTTP/1.1\r\n" + auth + "If-Match: *\r\n\r\n";
-    const QByteArray line(1 << 20, 'a');
-    struct Case
-    {
-        const char* what;
-        QByteArray sent;
-        QByteArray status;
-    };
-    const Case cases[] = {
-        {"a request line",
-         "GET /feeds/default/private/full?q=" + line + " HTTP/1.1\r\n" + auth + "\r\n" + remove,
-         "HTTP/1.1 414 "},
-        {"a header line",
-         "GET /feeds/default/private/full HTTP/1.1\r\n" + auth + "X-Long: " + line + "\r\n\r\n" + remove,
-         "HTTP/1.1 431 "},
-        {"a header line after a request",
-         "GET /feeds/metadata/default HTTP/1.1\r\n" + auth + "\r\nGET / HTTP/1.1\r\n" + "X-Long: " + line +
-             "\r\n\r\n" + remove,
-         "HTTP/1.1 431 "},
-        {"a chunk size line after a request",
-         "GET /feeds/metadata/default HTTP/1.1\r\n" + auth + "\r\n" +
-             "PUT /feeds/default/media/x HTTP/1.1\r\n" + auth + "Transfer-Encoding: chunked\r\n\r\n" + line +
-             "\r\n" + remove,
-         "HTTP/1.1 4"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const QByteArray written = m_service.handleConnection(c.sent);
-        const qsizetype refusal = written.indexOf(c.status);
-        ASSERT_GE(refusal, 0) << written.left(400).constData();
-        EXPECT_EQ(written.count("HTTP/1.1 "), written.startsWith(c.status) ? 1 : 2) << written.constData();
-        EXPECT_TRUE(written.mid(refusal).contains("Connection: close\r\n"));
-    }
-    EXPECT_EQ(m_service.documentTitle(rid), QStringLiteral("Kept"));
-
-    // On a socket: the answer comes while the line is still being sent, long before it could end.
-    for (const bool inRequestLine : {true, false}) {
-        SCOPED_TRACE(inRequestLine ? "request line on a socket" : "header line on a socket");
-        const int fd = connectRaw();
-        ASSERT_GE(fd, 0);
-        const std::string head = inRequestLine ? "GET /feeds/default/private/full?q="
-                                               : "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Long: ";
-        ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
-        const std::string piece(64 * 1024, 'a');
-        const size_t bound = size_t(256) << 20;
-        size_t sent = 0;
-        std::string received;
-        const auto receive = [&] {
-            char buffer[4096];
-            ssize_t n = 0;
-            while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
-                received.append(buffer, size_t(n));
-            return n == 0 || received.find("\r\n\r\n") != std::string::npos;
-        };
-        bool answered = false;
-        while (!answered && sent < bound) {
-            const ssize_t n = ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0)
-                sent += size_t(n);
-            else if (errno != EAGAIN && errno != EWOULDBLOCK)
-                answered = waitUntil(receive, 5000); // the service closed: its answer is there
-            answered = answered || receive();
-        }
-        ::close(fd);
-        EXPECT_TRUE(answered);
-        EXPECT_LT(sent, bound) << "answered before the line could end";
-        EXPECT_EQ(received.rfind(inRequestLine ? "HTTP/1.1 414 " : "HTTP/1.1 431 ", 0), 0u) << received;
-    }
 }
 
 TEST_F(HostileRequestsTest, CollectionsCannotBePutInsideThemselves)

@@ -1,6 +1,9 @@
 #include "LocalServiceFixture.h"
 
+#include "support/WaitUntil.h"
+
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -37,6 +40,43 @@ int LocalServiceFixture::connectRaw() const
     if (fd >= 0)
         ::close(fd);
     return -1;
+}
+
+LocalServiceFixture::Flood
+LocalServiceFixture::sendUntilAnswered(const std::string& head, const std::string& piece, size_t bound) const
+{
+    Flood flood;
+    const int fd = connectRaw();
+    if (fd < 0)
+        return flood;
+    const auto receive = [&] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+            flood.received.append(buffer, size_t(n));
+        return n == 0 || flood.received.find("\r\n\r\n") != std::string::npos;
+    };
+    // What is sent is the head, then the piece over and over, as one stream of bytes.
+    const std::string first = head + piece;
+    size_t at = 0; // in the piece (or in `first`, before it went out)
+    bool inFirst = true;
+    while (!flood.answered && flood.sent < bound) {
+        const std::string& from = inFirst ? first : piece;
+        const ssize_t n = ::send(fd, from.data() + at, from.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            flood.sent += size_t(n);
+            at += size_t(n);
+            if (at == from.size()) {
+                at = 0;
+                inFirst = false;
+            }
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            flood.answered = waitUntil(receive, 5000); // the service closed: its answer is there
+        }
+        flood.answered = flood.answered || receive();
+    }
+    ::close(fd);
+    return flood;
 }
 
 void LocalServiceFixture::TearDown()

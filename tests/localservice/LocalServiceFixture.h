@@ -24,6 +24,16 @@ protected:
     void reconnect();
     // A raw connection to the service (a descriptor to close), or -1 when it cannot be made.
     int connectRaw() const;
+
+    // What came of sending a head and then `piece` again and again, without waiting, until the service
+    // answered or `bound` bytes went out.
+    struct Flood
+    {
+        bool answered = false; // an answer's head came, or the service closed the connection
+        size_t sent = 0;
+        std::string received;
+    };
+    Flood sendUntilAnswered(const std::string& head, const std::string& piece, size_t bound) const;
     httplib::Headers auth(httplib::Headers extra = {}) const;
     httplib::Result get(const std::string& path, httplib::Headers extra = {});
     httplib::Result send(const char* method, const std::string& path, const std::string& body,

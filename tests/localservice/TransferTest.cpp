@@ -553,8 +553,10 @@ TEST_F(TransferTest, AConnectionsBytesAreReadWithoutASocketAsTheServerReadsThem)
     EXPECT_TRUE(read.mid(body + data.size()).startsWith("HTTP/1.1 200 OK\r\n"));
 }
 
-// A document's edit-media link takes new content in one request, alone or with an entry, and answers the
-// entry as it stands after; what it cannot do there it refuses, and the document stays as it was.
+// A document's edit-media link takes new content in one request, alone or with an entry, and answers as an
+// update session does: new content alone with the entry as it stood before (its ETag and `updated`) but
+// with the new content's size, an entry that changes the document with the entry as it stands after;
+// what it cannot do there it refuses, and the document stays as it was.
 TEST_F(TransferTest, TheEditMediaLinkReplacesTheContentOrRefusesPlainly)
 {
     const QString owned = m_service.addDocument(QStringLiteral("Notes"), QStringLiteral("file"));
@@ -604,6 +606,10 @@ TEST_F(TransferTest, TheEditMediaLinkReplacesTheContentOrRefusesPlainly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const localservice::DocumentSnapshot before = m_service.document(c.rid);
+        QString updatedBefore;
+        if (auto read = get("/feeds/default/private/full/" + QUrl::toPercentEncoding(c.rid).toStdString());
+            read)
+            updatedBefore = QString::fromUtf8(parse(read->body).document_element().child_value("updated"));
         httplib::Headers headers;
         if (c.ifMatch == IfMatch::Current)
             headers.emplace("If-Match", before.etag.toStdString());
@@ -624,9 +630,17 @@ TEST_F(TransferTest, TheEditMediaLinkReplacesTheContentOrRefusesPlainly)
         }
         EXPECT_NE(after.etag, before.etag);
         const pugi::xml_document answered = parse(r->body);
-        EXPECT_EQ(QString::fromUtf8(answered.document_element().attribute("gd:etag").value()), after.etag)
-            << "the answer is the entry as it stands now";
-        EXPECT_EQ(QString::fromUtf8(answered.document_element().child_value("title")), c.title);
+        const pugi::xml_node entry = answered.document_element();
+        const bool contentAlone = c.title == before.title;
+        EXPECT_EQ(QString::fromUtf8(entry.attribute("gd:etag").value()),
+                  contentAlone ? before.etag : after.etag);
+        EXPECT_EQ(QString::fromUtf8(entry.child_value("title")), c.title);
+        EXPECT_EQ(QString::fromUtf8(entry.child_value("docs:size")), QString::number(c.content.size()))
+            << "the content just sent";
+        if (contentAlone) {
+            EXPECT_EQ(QString::fromUtf8(entry.child_value("updated")), updatedBefore)
+                << "new content alone is answered with the entry as it stood before";
+        }
     }
     // What the link still answers: the content as it now is.
     auto read = get("/feeds/default/media/" + QUrl::toPercentEncoding(owned).toStdString());

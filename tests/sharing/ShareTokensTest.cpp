@@ -1,4 +1,4 @@
-#include "sharing/ShareTokens.h"
+#include "common/ShareTokens.h"
 
 #include "SharingFixture.h"
 
@@ -40,7 +40,20 @@ TEST_F(ShareTokensTest, TypedTextBecomesAPersonAnAddressOrPlainText)
         {"Ann Lee <ann@b-c.com>", ShareToken::Person, "ann@b-c.com"},
         {"ann@b-c.com (Ann Lee)", ShareToken::Person, "ann@b-c.com"},
         {"ANN@b-c.com", ShareToken::Person, "ann@b-c.com"},
-        {"Ann Lee", ShareToken::Person, "ann@b-c.com"},
+        {"<ann@b-c.com>", ShareToken::Person, "ann@b-c.com"},
+        // A name that is not the stored one: the address decides, and the token shows the stored name.
+        {"Someone Else <ann@b-c.com>", ShareToken::Person, "ann@b-c.com"},
+        // What only begins names or addresses names nobody, however many or few it begins: one
+        // person, two, or a name typed whole.
+        {"a", ShareToken::Text, nullptr},
+        {"ann", ShareToken::Text, nullptr},
+        {"Ann Lee", ShareToken::Text, nullptr},
+        {"bob@x", ShareToken::Address, "bob@x"},
+        {"bob@", ShareToken::Text, nullptr},
+        {"Ann Lee <ann@b-c>", ShareToken::Address, "ann@b-c"},
+        {"Ann Lee <ann>", ShareToken::Text, nullptr},
+        {"ann (Ann Lee)", ShareToken::Text, nullptr},
+        {"Ann Lee <ann@b-c.com> bob@x.com", ShareToken::Text, nullptr},
         // Addresses nobody stored, with "+" and "-", and a name in front.
         {"Dora Mae <dora@my-company.com>", ShareToken::Address, "dora@my-company.com"},
         {"a+b@x.org", ShareToken::Address, "a+b@x.org"},
@@ -59,15 +72,20 @@ TEST_F(ShareTokensTest, TypedTextBecomesAPersonAnAddressOrPlainText)
         {"a@b@c", ShareToken::Text, nullptr},
         {"<script>@x.com", ShareToken::Text, nullptr},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.typed);
-        const ShareToken made = token(QString::fromUtf8(row.typed));
-        EXPECT_EQ(made.kind, row.kind);
-        if (row.address) {
-            EXPECT_EQ(made.address, QLatin1String(row.address));
+    // Every field finishes text by the same rule.
+    for (const auto rules : {ShareTokens::Rules::ShareWith, ShareTokens::Rules::ChangeOwner})
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.typed);
+            const ShareToken made = token(QString::fromUtf8(row.typed), rules);
+            EXPECT_EQ(made.kind, row.kind);
+            if (row.address) {
+                EXPECT_EQ(made.address, QLatin1String(row.address));
+            }
+            EXPECT_EQ(made.isPerson(), row.kind != ShareToken::Text);
+            if (made.kind == ShareToken::Text) {
+                EXPECT_EQ(made.text, QString::fromUtf8(row.typed)) << "kept as typed, to correct";
+            }
         }
-        EXPECT_EQ(made.isPerson(), row.kind != ShareToken::Text);
-    }
 }
 
 TEST_F(ShareTokensTest, TokensShowNameAndAddressOrWhatWasTyped)
@@ -100,16 +118,28 @@ TEST_F(ShareTokensTest, CompletionsOfferEachPersonOnceAndNeverTheUser)
     EXPECT_EQ(owner.completions(QStringLiteral("ann")).size(), 2);
 }
 
-TEST_F(ShareTokensTest, TheChangeOwnerFieldReadsNameAndAddressTogether)
+TEST_F(ShareTokensTest, APickedCompletionNamesExactlyItsPerson)
 {
-    const auto rules = ShareTokens::Rules::ChangeOwner;
-    EXPECT_EQ(token(QStringLiteral("Ann Lee <ann@b-c.com>"), rules).mail, ann);
-    EXPECT_EQ(token(QStringLiteral("ann@b-c.com (Ann Lee)"), rules).mail, ann);
-    // A name that is not the stored one: no stored person, but still the address typed.
-    const ShareToken other = token(QStringLiteral("Someone Else <ann@b-c.com>"), rules);
-    EXPECT_EQ(other.kind, ShareToken::Address);
-    EXPECT_EQ(other.address, QStringLiteral("ann@b-c.com"));
-    EXPECT_EQ(token(QStringLiteral("the boss"), rules).kind, ShareToken::Text);
+    // The address a completion was offered for, in each of its forms.
+    const auto addressOf = [](const QString& offered) {
+        if (offered.endsWith(QLatin1Char('>')))
+            return offered.section(QLatin1Char('<'), 1).chopped(1);
+        return offered.section(QLatin1Char(' '), 0, 0);
+    };
+    for (const auto rules : {ShareTokens::Rules::ShareWith, ShareTokens::Rules::ChangeOwner}) {
+        const ShareTokens tokens(rules, moc(), kUser);
+        QStringList offered;
+        for (const QString& typed : {QStringLiteral("ann"), QStringLiteral("ann@"), QStringLiteral("bob")})
+            offered += tokens.completions(typed);
+        EXPECT_EQ(offered.size(), 4);
+        for (const QString& each : std::as_const(offered)) {
+            SCOPED_TRACE(each.toStdString());
+            const ShareToken picked = tokens.tokenForEditingString(each);
+            EXPECT_EQ(picked.kind, ShareToken::Person);
+            ASSERT_TRUE(picked.mail);
+            EXPECT_EQ(picked.mail->address(), addressOf(each));
+        }
+    }
 }
 
 } // namespace

@@ -287,12 +287,14 @@ TEST_F(SharingDialogsTest, ChangeOwnerNeedsOnePersonOrAddress)
                                                entry(QStringLiteral("document:beta")),
                                                entry(QStringLiteral("document:gamma"))});
     QPointer<QWidget> window = show(dialog);
-    // Text that names nobody has no address: the button stays off and nothing goes.
+    // Text that names nobody has no address: the press marks it and says why, and nothing goes.
     type(dialog->contactField(), QStringLiteral("the boss"));
-    EXPECT_FALSE(dialog->changeButton()->isEnabled());
     ActionRequests::Recorder requests;
-    dialog->changeOwner(nullptr);
+    ASSERT_TRUE(dialog->changeButton()->isEnabled());
+    QTest::mouseClick(dialog->changeButton(), Qt::LeftButton);
     EXPECT_TRUE(requests.requests.isEmpty());
+    EXPECT_TRUE(dialog->problemLabel()->isVisible());
+    EXPECT_FALSE(sheet(window)) << "no question about owners: the entry is to correct";
     // Two people: the many-owners sheet, and the dialog stays.
     dialog->contactField()->clear();
     type(dialog->contactField(), QStringLiteral("ann@tavrel.test"));
@@ -395,16 +397,23 @@ TEST_F(SharingDialogsTest, EveryWayOfClosingADialogWithEntriesAsksFirstAndSendsN
             QPointer<QWidget> window;
             TokenField* field = nullptr;
             const char* title = "UnsavedAlertTitle";
+            const char* message = "UnsavedAlertMessage";
             const char* stay = "Cancel";
             const char* close = "OK";
             switch (form.form) {
             case Form::Document:
             case Form::Files: {
                 auto* dialog = new TQShareWithController;
-                if (form.form == Form::Files)
+                if (form.form == Form::Files) {
                     dialog->setFilesToUpload({file});
-                else
+                    // The files go nowhere either, and the question says so.
+                    title = "UploadUnsavedTitle";
+                    message = "UploadUnsavedMessage";
+                    stay = "UploadUnsavedStay";
+                    close = "UploadUnsavedClose";
+                } else {
                     dialog->setItem(entry(QStringLiteral("document:gamma")));
+                }
                 window = show(dialog);
                 field = dialog->contacts();
                 break;
@@ -425,6 +434,7 @@ TEST_F(SharingDialogsTest, EveryWayOfClosingADialogWithEntriesAsksFirstAndSendsN
                 window = show(dialog);
                 field = dialog->contactField();
                 title = "ChangeOwnerUnsavedTitle";
+                message = "ChangeOwnerUnsavedMessage";
                 stay = "ChangeOwnerUnsavedStay";
                 close = "ChangeOwnerUnsavedClose";
                 break;
@@ -454,6 +464,7 @@ TEST_F(SharingDialogsTest, EveryWayOfClosingADialogWithEntriesAsksFirstAndSendsN
             QMessageBox* box = sheet(window);
             ASSERT_TRUE(box) << "nothing was asked";
             EXPECT_EQ(box->text(), StringTable::text(QLatin1String(title)));
+            EXPECT_EQ(box->informativeText(), StringTable::text(QLatin1String(message)));
             // The question asks whether to close without sending, so that its default button, which
             // closes, reads as that answer and never as sending what was entered.
             EXPECT_TRUE(box->text().startsWith(QLatin1String("Close without"))) << box->text().toStdString();

@@ -1,6 +1,6 @@
 #include "InProcessServer.h"
 
-#include "LineLimitStream.h"
+#include "RequestLimitStream.h"
 
 #include <algorithm>
 #include <cstring>
@@ -11,10 +11,12 @@ namespace tavrel::localservice {
 
 namespace {
 // One connection's bytes in memory: what the client sent, to read, and what the server writes.
-class MemoryStream : public httplib::Stream
+class MemoryStream : public ConnectionBytes
 {
 public:
     explicit MemoryStream(const QByteArray& sent) : m_sent(sent) {}
+
+    bool awaitBytes(int) const override { return true; } // the bytes are all there, or ended
 
     bool is_readable() const override { return m_at < m_sent.size(); }
     bool is_writable() const override { return true; }
@@ -52,19 +54,13 @@ private:
 };
 } // namespace
 
-bool endsConnection(const httplib::Response& answer)
-{
-    return answer.get_header_value("Connection") == "close";
-}
-
 InProcessServer::InProcessServer()
 {
     // The server writes an answer from a content provider only while it has a listening socket: a
     // descriptor stands for one, never listened on nor closed by the server (stop() is never called).
     svr_sock_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    // On a socket the service stops reading a connection whose answer closes it; here the bytes stop.
     set_post_routing_handler(
-        [this](const httplib::Request&, httplib::Response& res) { m_closing = endsConnection(res); });
+        [](const httplib::Request&, httplib::Response& res) { RequestLimitStream::answerGoesOut(res); });
 }
 
 InProcessServer::~InProcessServer()
@@ -78,11 +74,14 @@ QByteArray InProcessServer::exchange(const QByteArray& sent)
 {
     std::lock_guard lock(m_mutex);
     MemoryStream bytes(sent);
-    LineLimitStream stream(bytes);
+    RequestLimitStream stream(bytes);
+    const RequestLimitStream::Current current(stream);
+    const auto headRead = [&stream](httplib::Request& req) { stream.headRead(req); };
+    // As on a socket, nothing more is read from a connection once an answer closed it.
     while (stream.is_readable()) {
+        stream.beginRequest();
         bool closed = false;
-        m_closing = false;
-        if (!process_request(stream, false, closed, nullptr) || closed || m_closing || stream.refused())
+        if (!process_request(stream, false, closed, headRead) || closed || stream.answerEndsConnection())
             break;
     }
     return bytes.written();

@@ -6,10 +6,6 @@
 
 namespace tavrel::localservice {
 
-// Whether nothing more is read from a connection after this answer: one that closes it, after which the
-// rest of a refused body may follow.
-bool endsConnection(const httplib::Response& answer);
-
 // The service's HTTP server without a socket: the bytes a client sends on one connection are read by the
 // server's own reading of requests (request line, headers, a body by its length, chunked or none, one
 // request after another on the connection) and handed to the same handlers; what the server writes back
@@ -25,8 +21,7 @@ public:
     QByteArray exchange(const QByteArray& sent);
 
 private:
-    std::mutex m_mutex;     // one exchange at a time
-    bool m_closing = false; // the answer just written ends the connection
+    std::mutex m_mutex; // one exchange at a time
 };
 
 } // namespace tavrel::localservice

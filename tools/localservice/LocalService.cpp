@@ -1,9 +1,9 @@
 #include "LocalService.h"
 
 #include "InProcessServer.h"
-#include "LineLimitServer.h"
 #include "LocalServiceImpl.h"
 #include "LocalServiceSeed.h"
+#include "RequestLimitServer.h"
 #include "RequestMessage.h"
 
 #include <arpa/inet.h>
@@ -60,9 +60,8 @@ bool LocalService::start(quint16 port, QString* error)
             *error = QStringLiteral("already running");
         return false;
     }
-    auto server = std::make_unique<LineLimitServer>();
-    // A keep-alive connection holds a worker while it is open: room for several clients and hung requests.
-    server->new_task_queue = [] { return new httplib::ThreadPool(64); };
+    auto server = std::make_unique<RequestLimitServer>();
+    server->setHeadTimeLimit(d->headTimeLimitMs);
     server->set_keep_alive_max_count(100000);
     server->set_tcp_nodelay(true); // headers and body go out in separate writes: no Nagle stalls
     server->set_keep_alive_timeout(2);
@@ -80,6 +79,7 @@ bool LocalService::start(quint16 port, QString* error)
             *error = QStringLiteral("cannot bind 127.0.0.1:%1").arg(port);
         return false;
     }
+    server->widenBacklog();
     d->port = quint16(bound);
     d->state.base = QStringLiteral("http://127.0.0.1:%1").arg(d->port);
     for (auto& [seq, c] : d->state.contacts)
@@ -140,6 +140,19 @@ void LocalService::setAccessTokenLifetime(int seconds)
 {
     std::lock_guard lock(d->mutex);
     d->oauth.setAccessTokenLifetime(seconds);
+}
+
+void LocalService::setHeadTimeLimit(int milliseconds)
+{
+    std::lock_guard lock(d->mutex);
+    d->headTimeLimitMs = milliseconds;
+    if (d->server)
+        d->server->setHeadTimeLimit(milliseconds);
+}
+
+void LocalService::setBodyLimit(qint64 bytes)
+{
+    d->bodyLimit = bytes;
 }
 
 void LocalService::setUploadSessionLifetime(qint64 milliseconds)
@@ -263,9 +276,9 @@ int LocalService::refusedRequests() const
 DirectAnswer LocalService::handleMessage(const QByteArray& message)
 {
     Request r;
-    QByteArray refusal;
-    if (!RequestMessage::parse(message, &r, &refusal) && r.method.isEmpty())
-        return DirectAnswer{400, {}, refusal};
+    std::optional<Response> refusal;
+    if (!RequestMessage::parse(message, d->bodyLimit, &r, &refusal) && r.method.isEmpty())
+        return DirectAnswer{refusal->status, {}, refusal->body};
     quint64 generation = 0;
     const std::optional<Fault> fault = d->takeFault(r, &generation);
     const Response out = d->respond(r, fault, generation, false, refusal);

@@ -139,6 +139,12 @@ public:
     void revokeTokens();
     QString ownerEmail() const;
 
+    // What a request may be: a head must arrive within `milliseconds` of its first byte (10 s unless
+    // set; later, 408), a body (stated or chunked) may hold at most `bytes` (512 MiB unless set; more,
+    // 413). A new time limit holds for connections opened after it.
+    void setHeadTimeLimit(int milliseconds);
+    void setBodyLimit(qint64 bytes);
+
     // Upload sessions: how long one stays open after its last request (a week unless set), and how many
     // are open now. An expired session is forgotten with its bytes.
     void setUploadSessionLifetime(qint64 milliseconds);

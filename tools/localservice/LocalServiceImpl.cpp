@@ -1,17 +1,15 @@
 #include "LocalServiceImpl.h"
 
 #include "InProcessServer.h"
+#include "RequestLimitStream.h"
 #include "RequestMessage.h"
 
 #include <QRegularExpression>
 #include <algorithm>
-#include <arpa/inet.h>
 #include <cstdlib>
-#include <dirent.h>
 #include <dlfcn.h>
 #include <httplib.h>
 #include <memory>
-#include <netinet/in.h>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -38,44 +36,15 @@ namespace {
 // Answers this large are sent from their own bytes.
 constexpr qsizetype kProvidedBodyBytes = 1024 * 1024;
 
-int portOf(const sockaddr_storage& address)
+// Shuts down both ways the connection whose request this thread serves, as a link that drops would: the
+// client gets no answer at all. (A connection in memory has no socket to shut.)
+void dropConnection()
 {
-    if (address.ss_family == AF_INET)
-        return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-    if (address.ss_family == AF_INET6)
-        return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-    return -1;
+    const RequestLimitStream* stream = RequestLimitStream::current();
+    if (stream && stream->socket() != INVALID_SOCKET)
+        ::shutdown(stream->socket(), SHUT_RDWR);
 }
 
-// Shuts down the server's end of the connection between these ports, as shutdown() does with `how`:
-// both ways as a link that drops would (the client gets no answer at all), or only its reading, when
-// what came and was not read yet is thrown away as well. The handler is not handed its socket, so it is
-// found among this process's descriptors (the client of an in-process test is one too, with the ports the
-// other way).
-void shutDownConnection(int servicePort, int clientPort, int how)
-{
-    DIR* folder = opendir("/proc/self/fd");
-    if (!folder)
-        return;
-    while (const dirent* item = readdir(folder)) {
-        char* end = nullptr;
-        const long fd = std::strtol(item->d_name, &end, 10);
-        if (end == item->d_name || *end != '\0' || fd == dirfd(folder))
-            continue;
-        sockaddr_storage local{}, peer{};
-        socklen_t localLength = sizeof local, peerLength = sizeof peer;
-        if (getsockname(int(fd), reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
-            getpeername(int(fd), reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
-            continue;
-        if (portOf(local) != servicePort || portOf(peer) != clientPort)
-            continue;
-        shutdown(int(fd), how);
-        char discarded[16384];
-        while (how == SHUT_RD && recv(int(fd), discarded, sizeof discarded, MSG_DONTWAIT) > 0) {
-        }
-    }
-    closedir(folder);
-}
 } // namespace
 
 LocalService::Impl::Impl() : inProcess(std::make_unique<InProcessServer>())
@@ -101,17 +70,12 @@ void LocalService::Impl::handleRequestsOf(httplib::Server& server)
     server.Put(any, reading);
     server.Patch(any, reading);
     server.Delete(any, reading);
-    // Once an answer that ends its connection went out, nothing more is read from the connection: what
-    // follows is the rest of a refused body, never a request. (Reading is shut only now: the server
-    // writes nothing to a connection whose reading is shut.)
-    server.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-        if (req.remote_port > 0 && endsConnection(res))
-            shutDownConnection(req.local_port, req.remote_port, SHUT_RD);
-    });
+    // A request that asks before it sends its body hears "100 Continue" only when its body will be read.
+    server.set_expect_100_continue_handler(
+        [this](const httplib::Request& req, httplib::Response& res) { return expectContinue(req, res); });
 }
 
-void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& res,
-                               const httplib::ContentReader* reader)
+Request LocalService::Impl::requestOf(const httplib::Request& req)
 {
     Request r;
     r.method = QString::fromStdString(req.method);
@@ -127,40 +91,92 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
         else
             r.headers.insert(name, value);
     }
+    return r;
+}
+
+bool LocalService::Impl::hasBody(const Request& r)
+{
+    return r.headers.contains(QStringLiteral("content-length")) ||
+           r.headers.contains(QStringLiteral("transfer-encoding"));
+}
+
+std::optional<Response> LocalService::Impl::refusedBeforeBody(Request& r, const std::string& target,
+                                                              bool faulted, qint64* declared)
+{
+    if (auto refused = RequestMessage::refusedHead(r, QByteArray::fromStdString(target), bodyLimit, declared))
+        return refused;
+    // Without a body to spare, the handler's own check answers as it always did.
+    const bool bodyFollows = *declared > 0 || r.headers.contains(QStringLiteral("transfer-encoding"));
+    if (!bodyFollows || faulted)
+        return std::nullopt;
+    std::lock_guard lock(mutex);
+    bool unauthorised = false;
+    return refusedAccess(r, &unauthorised);
+}
+
+int LocalService::Impl::expectContinue(const httplib::Request& req, httplib::Response& res)
+{
+    Request r = requestOf(req);
+    // A fault the request meets answers it as it would answer a request that did not ask.
+    if (faultAwaits(r))
+        return 100;
+    qint64 declared = -1;
+    const std::optional<Response> refusal = refusedBeforeBody(r, req.target, false, &declared);
+    if (!refusal)
+        return 100;
+    answer(respond(r, std::nullopt, 0, false, refusal), res);
+    // The server writes this answer as it is, without stating the length of its body.
+    res.set_header("Content-Length", std::to_string(res.body.size()));
+    return res.status;
+}
+
+void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader* reader)
+{
+    Request r = requestOf(req);
 
     // Which fault applies, decided before the body is read.
     quint64 generation = 0;
     const std::optional<Fault> fault = takeFault(r, &generation);
 
-    // A malformed target, or a length that is no number or too large, is refused before a byte of the body
-    // is read; a body that ends before its length (the client went, or the read timed out) is refused
-    // after.
+    // A malformed target, length or coding, a length above the limit, and (unless a fault answers) a
+    // request without a valid token or to a path no route takes are refused before a byte of the body
+    // is read; a body that passes the limit as it comes, ends before its length (the client went, or the
+    // read timed out) or breaks its chunks' framing is refused as it does.
+    const bool withBody = hasBody(r);
     qint64 declared = -1;
-    QByteArray refusal = RequestMessage::refusedTarget(QByteArray::fromStdString(req.target));
-    if (refusal.isEmpty() && r.headers.contains(QStringLiteral("content-length")))
-        refusal = RequestMessage::refusedLength(r.header("content-length"), &declared);
-    // A request that states neither a length nor a transfer coding ends with its head (a status query
-    // of an upload often does): waiting for a body would wait for the client to close.
-    const bool hasBody = r.headers.contains(QStringLiteral("content-length")) ||
-                         r.headers.contains(QStringLiteral("transfer-encoding"));
-    bool dropRequest = fault && fault->kind == Fault::DropAfterBytes && reader && hasBody;
-    const bool cutChunk = fault && fault->kind == Fault::CutChunk && reader && hasBody;
-    if (reader && hasBody && refusal.isEmpty()) {
+    std::optional<Response> refusal = refusedBeforeBody(r, req.target, fault.has_value(), &declared);
+    bool dropRequest = fault && fault->kind == Fault::DropAfterBytes && reader && withBody;
+    const bool cutChunk = fault && fault->kind == Fault::CutChunk && reader && withBody;
+    if (reader && withBody && !refusal) {
         // What an upload session is sent passes on to a file as it comes, never held whole.
         if (isUploadSessionRequest(r))
             r.spooled =
                 SpooledBody::create(std::min(declared >= 0 ? declared : Journal::kMaximumBodyBytesPerEntry,
                                              qint64(Journal::kMaximumBodyBytesPerEntry)));
+        const qint64 most = bodyLimit;
         qint64 received = 0;
+        bool aboveLimit = false;
         const auto keep = [&](const char* data, qint64 length) {
-            if (r.spooled)
+            if (r.spooled) {
                 r.spooled->append(data, length);
-            else
+            } else {
+                // Grown by reserving: left to append, a large body would pass through a copy of itself.
+                const qint64 needed = r.body.size() + length;
+                if (needed > r.body.capacity())
+                    r.body.reserve(
+                        qsizetype(std::min(most, std::max(needed, 2 * qint64(r.body.capacity())))));
                 r.body.append(data, qsizetype(length));
+            }
             received += length;
         };
         const qint64 limit = dropRequest || cutChunk ? fault->bytes : -1;
         const bool complete = (*reader)([&](const char* data, size_t length) {
+            // Counted as it comes, whatever frames it: a chunked body meets the limit of a stated length.
+            if (received + qint64(length) > most) {
+                aboveLimit = true;
+                return false;
+            }
             if (limit >= 0) {
                 keep(data, std::min<qint64>(limit - received, qint64(length)));
                 if (received >= limit) {
@@ -172,7 +188,19 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
             keep(data, qint64(length));
             return true;
         });
-        if (dropRequest) {
+        const RequestLimitStream* stream = RequestLimitStream::current();
+        if (aboveLimit) {
+            refusal = RequestMessage::bodyAboveLimit(most);
+            dropRequest = false;
+        } else if (stream && stream->refused()) {
+            // The stream answered already (an overlong chunk line); the journal says what it answered.
+            refusal =
+                Response::text(stream->refusedStatus(), QByteArray::fromStdString(stream->refusedWords()));
+            dropRequest = false;
+        } else if (stream && stream->bodyBroken()) {
+            refusal = Response::text(400, "Malformed chunked body");
+            dropRequest = false;
+        } else if (dropRequest) {
             r.truncated = true;
         } else if (!complete || (declared >= 0 && received < declared)) {
             // A chunk whose connection dropped keeps what came of it, as the service does; any other
@@ -181,10 +209,10 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
                 r.truncated = true;
                 dropRequest = true;
             } else {
-                refusal = "The request body is shorter than its Content-Length";
+                refusal = Response::text(400, "The request body is shorter than its Content-Length");
             }
         } else if (declared >= 0 && received != declared) {
-            refusal = "The request body is longer than its Content-Length";
+            refusal = Response::text(400, "The request body is longer than its Content-Length");
         }
     } else if (!reader) {
         r.body = QByteArray::fromStdString(req.body);
@@ -193,16 +221,20 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
     Response out = respond(r, fault, generation, dropRequest, refusal);
     // The link drops once the bytes that came are kept, so that whoever asks next hears of them; a lost
     // answer was acted on all the same.
-    if ((cutChunk && r.truncated) || (fault && fault->kind == Fault::LoseAnswer && refusal.isEmpty()))
-        shutDownConnection(req.local_port, req.remote_port, SHUT_RDWR);
+    if ((cutChunk && r.truncated) || (fault && fault->kind == Fault::LoseAnswer && !refusal))
+        dropConnection();
+    answer(out, res);
+    // The rest of a refused body may still be on its way: the connection cannot carry another request.
+    if (refusal)
+        res.set_header("Connection", "close");
+}
 
+void LocalService::Impl::answer(const Response& out, httplib::Response& res)
+{
     res.status = out.status;
     for (const auto& [k, v] : out.headers)
         res.set_header(k.toStdString(), v.toStdString());
     res.set_header("GData-Version", "3.0");
-    // The rest of a refused body may still be on its way: the connection cannot carry another request.
-    if (!refusal.isEmpty())
-        res.set_header("Connection", "close");
     if (out.stream) {
         auto sent = std::make_shared<qint64>(0);
         res.set_chunked_content_provider(
@@ -254,20 +286,24 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
     }
 }
 
+bool LocalService::Impl::FaultSlot::matches(const Request& r) const
+{
+    if (!fault.method.isEmpty() && fault.method.compare(r.method, Qt::CaseInsensitive) != 0)
+        return false;
+    if (!fault.pathPattern.isEmpty() && !pattern.match(r.path).hasMatch())
+        return false;
+    if (fault.kind == Fault::CutChunk && !isUploadChunk(r))
+        return false;
+    return fault.header.isEmpty() || headerPattern.match(r.headers.value(fault.header.toLower())).hasMatch();
+}
+
 std::optional<Fault> LocalService::Impl::takeFault(const Request& r, quint64* generation)
 {
     std::lock_guard lock(mutex);
     *generation = faultGeneration;
     for (int i = 0; i < faults.size(); ++i) {
         FaultSlot& slot = faults[i];
-        if (!slot.fault.method.isEmpty() && slot.fault.method.compare(r.method, Qt::CaseInsensitive) != 0)
-            continue;
-        if (!slot.fault.pathPattern.isEmpty() && !slot.pattern.match(r.path).hasMatch())
-            continue;
-        if (slot.fault.kind == Fault::CutChunk && !isUploadChunk(r))
-            continue;
-        if (!slot.fault.header.isEmpty() &&
-            !slot.headerPattern.match(r.headers.value(slot.fault.header.toLower())).hasMatch())
+        if (!slot.matches(r))
             continue;
         if (slot.passing > 0) {
             --slot.passing;
@@ -281,13 +317,20 @@ std::optional<Fault> LocalService::Impl::takeFault(const Request& r, quint64* ge
     return std::nullopt;
 }
 
+bool LocalService::Impl::faultAwaits(const Request& r) const
+{
+    std::lock_guard lock(mutex);
+    return std::any_of(faults.cbegin(), faults.cend(),
+                       [&](const FaultSlot& slot) { return slot.matches(r); });
+}
+
 Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fault, quint64 generation,
-                                     bool dropRequest, const QByteArray& refusal)
+                                     bool dropRequest, const std::optional<Response>& refusal)
 {
     Response out;
     bool handled = false;
-    if (!refusal.isEmpty()) {
-        out = Response::text(400, refusal);
+    if (refusal) {
+        out = *refusal;
         handled = true;
     } else if (fault && !dropRequest) {
         std::unique_lock lock(mutex);
@@ -370,7 +413,7 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
     j.body = r.spooled ? r.spooled->head() : r.body;
     j.bodySize = r.bodySize();
     j.status = dropRequest ? 0 : out.status;
-    journal.append(std::move(j), !refusal.isEmpty() || unauthorised);
+    journal.append(std::move(j), refusal.has_value() || unauthorised);
     return out;
 }
 
@@ -387,9 +430,12 @@ bool LocalService::Impl::isUploadChunk(const Request& r)
     return isUploadSessionRequest(r) && bytes.match(r.header("content-range")).hasMatch();
 }
 
-Response LocalService::Impl::dispatch(Request& r, bool* unauthorised)
+std::optional<Response> LocalService::Impl::refusedAccess(Request& r, bool* unauthorised,
+                                                          const RouteTable::Route** found)
 {
     const RouteTable::Route* route = routes.find(r);
+    if (found)
+        *found = route;
     // Everything but the public routes needs a token, an unknown path included.
     if (!route || route->access != RouteTable::Public) {
         if (!oauth.authorised(r, &r.account)) {
@@ -399,6 +445,14 @@ Response LocalService::Impl::dispatch(Request& r, bool* unauthorised)
     }
     if (!route)
         return Response::text(404, "Not Found");
+    return std::nullopt;
+}
+
+Response LocalService::Impl::dispatch(Request& r, bool* unauthorised)
+{
+    const RouteTable::Route* route = nullptr;
+    if (auto refused = refusedAccess(r, unauthorised, &route))
+        return *refused;
     const qint64 firstNew = state.nextDocSeq;
     Response out = route->handler(r);
     state.moveOnCreatedSince(firstNew);

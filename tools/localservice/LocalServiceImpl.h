@@ -9,24 +9,20 @@
 #include "LocalServiceState.h"
 #include "OAuthResource.h"
 #include "Request.h"
+#include "RequestLimitServer.h"
+#include "RequestMessage.h"
 #include "Response.h"
 #include "RouteTable.h"
 #include "TransferResource.h"
 
 #include <QList>
 #include <QRegularExpression>
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-class ContentReader;
-} // namespace httplib
 
 namespace tavrel::localservice {
 
@@ -44,6 +40,8 @@ struct LocalService::Impl
         QRegularExpression headerPattern;
         int remaining = 0;
         int passing = 0; // matching requests still to let through
+
+        bool matches(const Request& r) const;
     };
 
     Impl();
@@ -51,7 +49,7 @@ struct LocalService::Impl
 
     mutable std::mutex mutex;
     std::condition_variable wake;
-    std::unique_ptr<httplib::Server> server;
+    std::unique_ptr<RequestLimitServer> server;
     std::unique_ptr<InProcessServer> inProcess; // the same handlers, reached without a socket
     std::thread thread;
     quint16 port = 0;
@@ -73,19 +71,43 @@ struct LocalService::Impl
     Journal journal;
     int refused = 0; // requests and batch entries answered 403
 
+    // Larger request bodies are refused, however they are framed.
+    std::atomic<qint64> bodyLimit{RequestMessage::kMaximumBodyBytes};
+    int headTimeLimitMs = RequestLimitServer::kHeadTimeLimitMs;
+
     // Hands every request of the server to serve().
     void handleRequestsOf(httplib::Server& server);
     // Called on the server's threads: applies a fault, reads the body, answers, writes the journal.
     void serve(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader* reader);
+    // Called on the server's threads for a request that waits for "100 Continue" before its body: 100
+    // when the body will be read, else the refusal's status with `res` set (and journaled).
+    int expectContinue(const httplib::Request& req, httplib::Response& res);
+    // The request as the handlers see it, from its head.
+    static Request requestOf(const httplib::Request& req);
+    // Whether the head states a body (by its length or its coding).
+    static bool hasBody(const Request& r);
+    // The refusal of a request for its head alone: its target and framing, and when a body follows and no
+    // fault took the request, its token and route; nothing when its body may be read. `declared` is its
+    // stated length, or -1.
+    std::optional<Response> refusedBeforeBody(Request& r, const std::string& target, bool faulted,
+                                              qint64* declared);
     // The fault that applies to the request, taken from the list; the generation tells a Hang when the
     // faults were cleared.
     std::optional<Fault> takeFault(const Request& r, quint64* generation);
+    // Whether a fault would apply to the request (nothing is taken).
+    bool faultAwaits(const Request& r) const;
     // A request whose head and body were read: the fault (but for a dropped request body), the handler,
-    // the journal. A non-empty `refusal` answers 400 with it and applies nothing.
+    // the journal. A `refusal` is the answer, and nothing is applied.
     Response respond(Request& r, const std::optional<Fault>& fault, quint64 generation, bool dropRequest,
-                     const QByteArray& refusal);
+                     const std::optional<Response>& refusal);
+    // Puts an answer on the server's response.
+    void answer(const Response& out, httplib::Response& res);
     // With the mutex held; `unauthorised` tells a request refused for its token.
     Response dispatch(Request& r, bool* unauthorised);
+    // With the mutex held: the refusal of a request for its token (401) or its path (404) alone, or
+    // nothing; `found` is its route.
+    std::optional<Response> refusedAccess(Request& r, bool* unauthorised,
+                                          const RouteTable::Route** found = nullptr);
     // A PUT or POST of some of an upload's bytes to its session: what came of it before its connection
     // dropped is kept.
     static bool isUploadChunk(const Request& r);

@@ -5,30 +5,50 @@
 
 namespace tavrel::localservice {
 
-QByteArray RequestMessage::refusedTarget(const QByteArray& target)
+namespace {
+Response refused(const QByteArray& words)
 {
+    return Response::text(400, words);
+}
+} // namespace
+
+std::optional<Response> RequestMessage::refusedHead(const Request& request, const QByteArray& target,
+                                                    qint64 bodyLimit, qint64* length)
+{
+    *length = -1;
     for (const char c : target) {
         if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7F)
-            return "Malformed request target";
+            return refused("Malformed request target");
     }
-    return {};
-}
-
-QByteArray RequestMessage::refusedLength(const QString& header, qint64* length)
-{
-    const QString text = header.trimmed();
+    const bool coded = request.headers.contains(QStringLiteral("transfer-encoding"));
+    if (coded && request.header("transfer-encoding")
+                         .trimmed()
+                         .compare(QLatin1String("chunked"), Qt::CaseInsensitive) != 0)
+        return refused("Unsupported Transfer-Encoding: " +
+                       request.header("transfer-encoding").left(40).toUtf8());
+    if (!request.headers.contains(QStringLiteral("content-length")))
+        return std::nullopt;
+    // Either frames the body: a request stating both could be read two ways.
+    if (coded)
+        return refused("A request states both a Content-Length and a Transfer-Encoding");
+    const QString text = request.header("content-length").trimmed();
     bool digits = !text.isEmpty();
     for (const QChar c : text)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
     bool ok = false;
     const qint64 value = digits ? text.toLongLong(&ok) : -1;
     if (!ok)
-        return "Invalid Content-Length: " + text.left(40).toUtf8();
-    if (value > kMaximumBodyBytes)
-        return "Content-Length " + QByteArray::number(value) + " is above the limit of " +
-               QByteArray::number(kMaximumBodyBytes);
+        return refused("Invalid Content-Length: " + text.left(40).toUtf8());
+    if (value > bodyLimit)
+        return Response::text(413, "Content-Length " + QByteArray::number(value) + " is above the limit of " +
+                                       QByteArray::number(bodyLimit));
     *length = value;
-    return {};
+    return std::nullopt;
+}
+
+Response RequestMessage::bodyAboveLimit(qint64 bodyLimit)
+{
+    return Response::text(413, "The request body is above the limit of " + QByteArray::number(bodyLimit));
 }
 
 void RequestMessage::setTarget(Request* request, const QByteArray& target)
@@ -47,7 +67,8 @@ void RequestMessage::setTarget(Request* request, const QByteArray& target)
     }
 }
 
-bool RequestMessage::parse(const QByteArray& message, Request* request, QByteArray* refusal)
+bool RequestMessage::parse(const QByteArray& message, qint64 bodyLimit, Request* request,
+                           std::optional<Response>* refusal)
 {
     qsizetype headEnd = message.indexOf("\r\n\r\n");
     qsizetype bodyStart = headEnd + 4;
@@ -64,20 +85,17 @@ bool RequestMessage::parse(const QByteArray& message, Request* request, QByteArr
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
     if (requestLine.size() < 2 || requestLine.size() > 3 || requestLine.at(0).isEmpty() ||
         !requestLine.at(1).startsWith('/')) {
-        *refusal = "Malformed request line";
+        *refusal = refused("Malformed request line");
         return false;
     }
     request->method = QString::fromLatin1(requestLine.at(0));
     setTarget(request, requestLine.at(1));
-    *refusal = refusedTarget(requestLine.at(1));
-    if (!refusal->isEmpty())
-        return false;
     request->headers.clear();
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const QByteArray line = lines.at(i).trimmed();
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0) {
-            *refusal = "Malformed header line";
+            *refusal = refused("Malformed header line");
             return false;
         }
         const QString name = QString::fromLatin1(line.left(colon).trimmed()).toLower();
@@ -87,19 +105,20 @@ bool RequestMessage::parse(const QByteArray& message, Request* request, QByteArr
         else
             request->headers.insert(name, value);
     }
+    qint64 length = -1;
+    *refusal = refusedHead(*request, requestLine.at(1), bodyLimit, &length);
+    if (*refusal)
+        return false;
     request->body = message.mid(bodyStart);
-    if (request->headers.contains(QStringLiteral("content-length"))) {
-        qint64 length = 0;
-        *refusal = refusedLength(request->header("content-length"), &length);
-        if (!refusal->isEmpty())
-            return false;
-        if (request->body.size() < length) {
-            *refusal = "The request body is shorter than its Content-Length";
-            return false;
-        }
-        request->body.truncate(length);
+    if (length >= 0 && request->body.size() < length) {
+        *refusal = refused("The request body is shorter than its Content-Length");
+        return false;
     }
-    return true;
+    if (length >= 0)
+        request->body.truncate(length);
+    else if (request->body.size() > bodyLimit)
+        *refusal = bodyAboveLimit(bodyLimit);
+    return !*refusal;
 }
 
 } // namespace tavrel::localservice

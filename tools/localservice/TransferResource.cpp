@@ -464,10 +464,19 @@ Response TransferResource::putMedia(const Request& r, const QString& rid)
         sent = media.entry.etag;
     if (auto refused = Precondition::refused(sent, m_state.docEtag(*d), d->version, true))
         return *refused;
+    State::Doc before = *d;
+    before.content.clear(); // the old content goes with the new one's arrival, not with the answer
+    const bool described = media.hasEntry && DocumentResource::describesAnew(*d, media.entry);
     replaceContent(*d, std::move(media.content), media.mime, media.hasEntry ? &media.entry : nullptr,
                    r.flag("new-revision"));
-    // In one request the answer is the entry as it stands after the change, its new ETag included.
-    return m_documents.entryResponse(200, *d, r.flag("expand-acl"));
+    // As for an update session: an entry that changed what the document says is answered as it stands
+    // now, its new ETag included; new content alone with the entry as it stood before, its ETag and dates
+    // included, but with the content just sent.
+    if (described)
+        return m_documents.entryResponse(200, *d, r.flag("expand-acl"));
+    before.content = d->content;
+    before.mime = d->mime;
+    return m_documents.entryResponse(200, before, r.flag("expand-acl"));
 }
 
 Response TransferResource::download(const Request& r)

@@ -1,13 +1,13 @@
 #include "platform/system/PartialCopies.h"
 
 #include "platform/system/Paths.h"
+#include "platform/system/WriterLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
-#include <cerrno>
-#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,13 +15,15 @@ namespace tavrel {
 
 namespace {
 
-// The process number a note's name "<number>.XXXXXX" begins with; 0 for any other name.
-qint64 processOfNote(const QString& name)
+// A path, as a note holds it.
+constexpr qint64 kMaximumNoteSize = 64 * 1024;
+
+// A note's name: "<the writer's process number>.XXXXXX".
+bool isNoteName(const QString& name)
 {
     const QStringList parts = name.split(QLatin1Char('.'));
     bool isNumber = false;
-    const qint64 pid = parts.size() == 2 ? parts.at(0).toLongLong(&isNumber) : 0;
-    return isNumber && pid > 0 ? pid : 0;
+    return parts.size() == 2 && parts.at(0).toLongLong(&isNumber) > 0 && isNumber;
 }
 
 // Removes the file or folder (a folder whole, links in it removed, never followed) when it is this
@@ -40,8 +42,10 @@ bool removeOwnCopy(const QString& path)
 
 PartialCopies::Note::~Note()
 {
+    // The note goes before its lock: never a note of this process that another start could take.
     if (!m_note.isEmpty())
         QFile::remove(m_note);
+    WriterLock::release(m_lock);
 }
 
 bool PartialCopies::Note::take(const QString& path)
@@ -49,16 +53,31 @@ bool PartialCopies::Note::take(const QString& path)
     const QString folder = notesFolder();
     if (!QDir().mkpath(folder))
         return false;
-    // The process in the name tells a later start whether the copy may still be written.
-    QTemporaryFile note(folder + QLatin1Char('/') + QString::number(::getpid()) + QStringLiteral(".XXXXXX"));
-    if (!note.open())
-        return false;
     const QByteArray written = QFile::encodeName(QFileInfo(path).absoluteFilePath());
-    if (note.write(written) != written.size() || !note.flush())
-        return false;
-    note.setAutoRemove(false);
-    m_note = note.fileName();
-    return true;
+    // A later start that looks between the note's making and its locking finds it empty, unlocked, and
+    // removes it: another is made.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QString::number(::getpid()) +
+                                            QStringLiteral(".XXXXXX"));
+        const int made = ::mkostemp(name.data(), O_CLOEXEC);
+        if (made < 0)
+            return false;
+        ::close(made);
+        const QString note = QFile::decodeName(name);
+        const int lock = WriterLock::hold(note);
+        if (lock < 0)
+            continue;
+        QFile file(note);
+        if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size() || !file.flush()) {
+            QFile::remove(note);
+            WriterLock::release(lock);
+            return false;
+        }
+        m_note = note;
+        m_lock = lock;
+        return true;
+    }
+    return false;
 }
 
 int PartialCopies::removeLeftovers()
@@ -66,19 +85,23 @@ int PartialCopies::removeLeftovers()
     const QDir folder(notesFolder());
     int removed = 0;
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
-        const qint64 pid = processOfNote(name);
-        if (pid <= 0 || pid == ::getpid())
+        if (!isNoteName(name))
             continue;
-        // A process of that number, whoever's, may still be writing it.
-        if (::kill(pid_t(pid), 0) == 0 || errno == EPERM)
+        const QString path = folder.filePath(name);
+        // Held: its writer still runs. Its number says nothing: a killed process keeps it until its
+        // parent reaps it.
+        const int lock = WriterLock::takeAbandoned(path);
+        if (lock < 0)
             continue;
-        QFile note(folder.filePath(name));
+        QFile note(path);
         // A note the process had no time to fill names nothing.
-        const QString copy = note.open(QIODevice::ReadOnly) ? QFile::decodeName(note.readAll()) : QString();
+        const QString copy =
+            note.open(QIODevice::ReadOnly) ? QFile::decodeName(note.read(kMaximumNoteSize)) : QString();
         note.close();
         if (!copy.isEmpty() && QFileInfo(copy).isAbsolute() && removeOwnCopy(copy))
             ++removed;
         note.remove();
+        WriterLock::release(lock);
     }
     return removed;
 }

@@ -5,9 +5,10 @@
 namespace tavrel {
 
 // The copies the program writes under a hidden name beside where they go (a download on its way into
-// the downloads folder), each noted in the program's state folder while it is written. A run killed
-// midway leaves its copy there; a later start removes what the notes of processes now gone name, and
-// nothing else: a file or folder of the user's, whatever its name, was never noted.
+// the downloads folder), each noted in the program's state folder while it is written, the note
+// locked by its writer (WriterLock). A run killed midway leaves its copy there; a later start removes
+// what the notes no process holds any more name, and nothing else: a file or folder of the user's,
+// whatever its name, was never noted.
 class PartialCopies
 {
 public:
@@ -26,10 +27,12 @@ public:
 
     private:
         QString m_note;
+        int m_lock = -1;
     };
 
-    // Removes the copies noted by processes that are gone (killed while they wrote them), and their
-    // notes: only this user's files and folders, a link never followed. Answers how many copies went.
+    // Removes the copies noted by processes that ended (killed while they wrote them, reaped or not),
+    // and their notes: only this user's files and folders, a link never followed. Answers how many
+    // copies went.
     static int removeLeftovers();
     // Where the notes are kept.
     static QString notesFolder();

@@ -1,13 +1,14 @@
 #include "platform/system/TemporaryFiles.h"
 
 #include "platform/system/Paths.h"
+#include "platform/system/WriterLock.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
-#include <csignal>
+#include <QList>
 #include <cstdlib>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,14 +44,73 @@ bool copyRecursively(const QString& source, const QString& destination)
     return true;
 }
 
+// The folders this process made, each locked while it may still be used (WriterLock): a later start
+// leaves them alone until the lock goes, at the latest with this process.
+class HeldFolders
+{
+public:
+    static HeldFolders& instance()
+    {
+        static HeldFolders* held = new HeldFolders;
+        return *held;
+    }
+    void add(const QString& path, int lock, bool stagingFolder)
+    {
+        std::lock_guard guard(m_mutex);
+        sweep();
+        m_folders.append({path, lock, stagingFolder});
+    }
+    // Lets go of the folders that went, and of the opened documents' folders that hold something
+    // (a later start removes those only when empty).
+    void sweep()
+    {
+        m_folders.removeIf([](const Folder& folder) {
+            const bool done = WriterLock::isRemoved(folder.lock) ||
+                              (!folder.staging && !QDir(folder.path)
+                                                       .isEmpty(QDir::AllEntries | QDir::Hidden |
+                                                                QDir::System | QDir::NoDotAndDotDot));
+            if (done)
+                WriterLock::release(folder.lock);
+            return done;
+        });
+    }
+    void sweepNow()
+    {
+        std::lock_guard guard(m_mutex);
+        sweep();
+    }
+
+private:
+    struct Folder
+    {
+        QString path;
+        int lock = -1;
+        bool staging = false;
+    };
+    std::mutex m_mutex;
+    QList<Folder> m_folders;
+};
+
 QUrl uniqueDirectoryWithPrefix(const QString& prefix)
 {
-    // The process in the name tells a later start whether the folder may still be in use.
-    QByteArray path = QFile::encodeName(Paths::tempFolder() + QLatin1Char('/') + prefix +
-                                        QString::number(::getpid()) + QStringLiteral(".XXXXXX"));
-    if (!::mkdtemp(path.data()))
-        return QUrl();
-    return QUrl::fromLocalFile(QFile::decodeName(path));
+    // The process in the name tells which folders are this process's own; its lock, whether the folder
+    // may still be in use.
+    const bool staging = prefix == kStagingPrefix;
+    // A later start that looks between the folder's making and its locking finds it empty and unlocked,
+    // and removes it: another is made.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QByteArray path = QFile::encodeName(Paths::tempFolder() + QLatin1Char('/') + prefix +
+                                            QString::number(::getpid()) + QStringLiteral(".XXXXXX"));
+        if (!::mkdtemp(path.data()))
+            return QUrl();
+        const QString made = QFile::decodeName(path);
+        const int lock = WriterLock::hold(made);
+        if (lock < 0)
+            continue;
+        HeldFolders::instance().add(made, lock, staging);
+        return QUrl::fromLocalFile(made);
+    }
+    return QUrl();
 }
 
 // The process number of a folder "<prefix><number>.XXXXXX"; 0 for any other name.
@@ -137,17 +197,20 @@ int TemporaryFiles::removeLeftoverDirectories()
         const qint64 pid = processOfFolder(name, staging ? kStagingPrefix : kFolderPrefix);
         if (pid <= 0 || pid == ::getpid())
             continue;
-        // A process of that number, whoever's, may still be using it.
-        if (::kill(pid_t(pid), 0) == 0 || errno == EPERM)
-            continue;
         const QString path = temporary.filePath(name);
         if (!isOwnFolder(path))
+            continue;
+        // Held: its process still runs. Its number says nothing: a killed process keeps it until its
+        // parent reaps it.
+        const int lock = WriterLock::takeAbandoned(path);
+        if (lock < 0)
             continue;
         // What a staging folder held was on its way elsewhere and never arrived: it goes whole (links
         // in it are removed, never followed). rmdir removes only an empty folder: what a user may
         // still have kept in one stays.
         if (staging ? QDir(path).removeRecursively() : ::rmdir(QFile::encodeName(path).constData()) == 0)
             ++removed;
+        WriterLock::release(lock);
     }
     return removed;
 }
@@ -165,7 +228,9 @@ bool TemporaryFiles::removeStagingDirectoryHolding(const QString& path)
     const QString folder = temporary + QLatin1Char('/') + name;
     if (processOfFolder(name, kStagingPrefix) != ::getpid() || !isOwnFolder(folder))
         return false;
-    return QDir(folder).removeRecursively();
+    const bool removed = QDir(folder).removeRecursively();
+    HeldFolders::instance().sweepNow();
+    return removed;
 }
 
 int TemporaryFiles::removeOwnStagingDirectories()

@@ -14,18 +14,20 @@ public:
     // A new empty file "tavrel.XXXXXX.<extension>", reserving the very name it answers and making
     // nothing else. Empty for a null extension.
     static QUrl URLTempUniqueFileWithExtension(const QString& extension);
-    // A new folder "TavrelD.<process id>.XXXXXX", readable only by the user.
+    // A new folder "TavrelD.<process id>.XXXXXX", readable only by the user, locked by this process
+    // (WriterLock) until it holds something.
     static QUrl URLTempUniqueDirectory();
     // A new folder "TavrelStaging.<process id>.XXXXXX", readable only by the user, for what is on its
-    // way elsewhere (a download, a tree for the downloads folder) and never opened from there.
+    // way elsewhere (a download, a tree for the downloads folder) and never opened from there; locked
+    // by this process until it goes.
     static QUrl URLTempUniqueStagingDirectory();
     // Copies the file or folder into a new unique folder under its own name and answers the copy's
     // URL. On failure nothing of the copy stays.
     static QUrl fileSystemCopyFileToUniqueURLfromFileAtURL(const QUrl& source);
     // Removes the unique folders that earlier processes left (killed during a download): only this
-    // user's, only those whose process is gone; a folder as URLTempUniqueDirectory makes one (which
-    // may hold a document the user opened and edited) only when empty, a staging folder whole.
-    // Answers how many went.
+    // user's, only those whose process ended (reaped or not: no process holds their lock); a folder
+    // as URLTempUniqueDirectory makes one (which may hold a document the user opened and edited) only
+    // when empty, a staging folder whole. Answers how many went.
     static int removeLeftoverDirectories();
     // Removes, whole, the staging folder of this process that is or holds the path; nothing for any
     // other path. Answers whether it went.

@@ -4,8 +4,9 @@
 // answers (a status line, headers, a body framed by its length or in chunks, nothing else; none after one
 // that closes the connection; only where the service drops the connection, as a link that drops, does
 // the last one end short), Atom answers are
-// well-formed XML, a connection whose every request was refused changes nothing, and no request's
-// body is left spooled on disk once it was answered.
+// well-formed XML, a connection whose every request was refused changes nothing, and no
+// request's body is left spooled on disk once it was answered. Bodies are held to a limit of 64 KiB, so
+// that inputs reach it.
 //
 // Input: up to eight connections' bytes, separated by lines "=====". "$TOKEN" stands for the account's
 // token and "$LOCATION" for the path and query of the last Location answered (an upload session, a new
@@ -171,6 +172,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     fuzz::setUpProcess(argc, argv);
     service().generate(accountOptions());
+    // A limit inputs can pass: a body held to it whether its length is stated or its chunks counted.
+    service().setBodyLimit(64 * 1024);
     token() = service().issueAccessToken().toUtf8();
     return 0;
 }
@@ -209,7 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                     spooledBodies().join(u' '));
         bool refusedAll = framed && !answers.isEmpty(); // every answer read
         for (const Answer& answer : std::as_const(answers)) {
-            refusedAll = refusedAll && (answer.status == 400 || answer.status == 401 || answer.status == 403);
+            static const QList<int> refusals = {400, 401, 403, 404, 405, 408, 413, 414, 431};
+            refusedAll = refusedAll && refusals.contains(answer.status);
             if (!answer.location.isEmpty())
                 location =
                     QUrl::fromEncoded(answer.location).toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);

@@ -1,6 +1,7 @@
 #include "platform/system/TemporaryFiles.h"
 
 #include "platform/system/Paths.h"
+#include "support/LockHoldingProcess.h"
 #include "support/TempHome.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <list>
 #include <unistd.h>
 
 namespace tavrel::test {
@@ -99,8 +101,10 @@ TEST_F(TemporaryFilesTest, CopiesFilesAndFoldersUnderTheirOwnNames)
 }
 
 // Folders of earlier runs killed during a download are removed at the next start, only this user's
-// whose process is gone: a folder of opened documents only when empty, a staging folder whole.
-TEST_F(TemporaryFilesTest, RemovesOnlyEmptyLeftoverFoldersOfThisUserWhoseProcessIsGone)
+// whose process ended: also one killed a moment ago that its parent has not reaped yet (its number is
+// still taken then), never one whose process still runs. A folder of opened documents goes only when
+// empty, a staging folder whole.
+TEST_F(TemporaryFilesTest, RemovesOnlyEmptyLeftoverFoldersOfThisUserWhoseProcessEnded)
 {
     QProcess ended;
     ended.start(QStringLiteral("true"), {});
@@ -113,11 +117,19 @@ TEST_F(TemporaryFilesTest, RemovesOnlyEmptyLeftoverFoldersOfThisUserWhoseProcess
         EXPECT_TRUE(temporary.mkpath(name));
         return name;
     };
+    // Held as the process that made it holds it, by another process, until that is killed.
+    std::list<LockHoldingProcess> holders;
+    const auto heldBy = [&](const QString& name) {
+        holders.emplace_back(temporary.filePath(name));
+        EXPECT_TRUE(holders.back().isHolding()) << name.toStdString();
+        return &holders.back();
+    };
     const QString leftover = folder(gone, "aaaaaa");
     const QString kept = folder(gone, "bbbbbb");
     writeFile(temporary.filePath(kept + QStringLiteral("/Opened.txt")), "edited by the user");
     const QString mine = folder(::getpid(), "cccccc");
     const QString running = folder(::getppid(), "dddddd");
+    heldBy(running);
     const QString unnumbered = QStringLiteral("TavrelD.eeeeee");
     ASSERT_TRUE(temporary.mkpath(unnumbered));
     QString someoneElses;
@@ -144,15 +156,30 @@ TEST_F(TemporaryFilesTest, RemovesOnlyEmptyLeftoverFoldersOfThisUserWhoseProcess
     ASSERT_TRUE(QFile::link(outside, temporary.filePath(stagedLeftover + QStringLiteral("/Tree/link"))));
     const QString stagedMine = staging(::getpid(), "hhhhhh");
     const QString stagedRunning = staging(::getppid(), "iiiiii");
+    heldBy(stagedRunning);
     const QString stagedLink = QStringLiteral("TavrelStaging.%1.jjjjjj").arg(gone);
     ASSERT_TRUE(QFile::link(outside, temporary.filePath(stagedLink)));
     const QUrl stagingMade = TemporaryFiles::URLTempUniqueStagingDirectory();
     EXPECT_TRUE(QFileInfo(stagingMade.toLocalFile())
                     .fileName()
                     .startsWith(QStringLiteral("TavrelStaging.%1.").arg(::getpid())));
+    // Killed a moment ago: dead, and its number still taken until its parent reaps it.
+    QStringList ofZombies;
+    for (const char* tail : {"mmmmmm", "nnnnnn"}) {
+        const bool stagingFolder = QLatin1String(tail) == QLatin1String("nnnnnn");
+        const QString name = stagingFolder ? staging(1, tail) : folder(1, tail);
+        LockHoldingProcess* holder = heldBy(name);
+        ASSERT_TRUE(holder->killLeavingZombie());
+        const QString numbered =
+            (stagingFolder ? QStringLiteral("TavrelStaging.%1.%2") : QStringLiteral("TavrelD.%1.%2"))
+                .arg(holder->pid())
+                .arg(QLatin1String(tail));
+        ASSERT_TRUE(QDir(temporary).rename(name, numbered));
+        ofZombies << numbered;
+    }
 
-    EXPECT_EQ(TemporaryFiles::removeLeftoverDirectories(), 2);
-    for (const QString& goes : {leftover, stagedLeftover})
+    EXPECT_EQ(TemporaryFiles::removeLeftoverDirectories(), 4);
+    for (const QString& goes : QStringList{leftover, stagedLeftover} + ofZombies)
         EXPECT_FALSE(temporary.exists(goes)) << goes.toStdString();
     for (const QString& stays : {kept, mine, running, unnumbered, someoneElses, stagedMine, stagedRunning})
         if (!stays.isEmpty()) {
@@ -162,6 +189,11 @@ TEST_F(TemporaryFilesTest, RemovesOnlyEmptyLeftoverFoldersOfThisUserWhoseProcess
     EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/kept.txt")));
     EXPECT_TRUE(QFileInfo::exists(made.toLocalFile()));
     EXPECT_TRUE(QFileInfo::exists(stagingMade.toLocalFile()));
+    // The start did not wait for the killed processes to be reaped.
+    for (LockHoldingProcess& holder : holders)
+        if (holder.pid() > 0 && !holder.isHolding()) {
+            EXPECT_TRUE(LockHoldingProcess::isZombie(holder.pid()));
+        }
 }
 
 // A staging folder of this process goes whole when asked by any path inside it, and at its end;

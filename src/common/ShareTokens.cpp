@@ -1,4 +1,4 @@
-#include "sharing/ShareTokens.h"
+#include "common/ShareTokens.h"
 
 #include "model/ContextFetch.h"
 #include "model/Mail.h"
@@ -117,6 +117,20 @@ QStringList ShareTokens::completions(const QString& substring) const
     return list;
 }
 
+QString ShareTokens::wholeAddressIn(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    // "Name <address>", the name optional.
+    static const QRegularExpression bracketed(QStringLiteral("\\A(?:[^<>]*\\s)?<\\s*([^<>\\s]+)\\s*>\\z"));
+    // "address (Name)".
+    static const QRegularExpression parenthesised(QStringLiteral("\\A([^\\s()<>]+)\\s+\\([^()]*\\)\\z"));
+    if (const QRegularExpressionMatch match = bracketed.match(text); match.hasMatch())
+        return match.captured(1);
+    if (const QRegularExpressionMatch match = parenthesised.match(text); match.hasMatch())
+        return match.captured(1);
+    return text.contains(QRegularExpression(QStringLiteral("[\\s<>()]"))) ? QString() : text;
+}
+
 ShareToken ShareTokens::tokenForEditingString(const QString& typed) const
 {
     const QString text = typed.trimmed();
@@ -124,57 +138,16 @@ ShareToken ShareTokens::tokenForEditingString(const QString& typed) const
         return ShareToken::plainText(typed);
     if (m_rules == Rules::ChangeOwner)
         TQLog("Tokenizing object for string: %@", text);
-
-    // The address the text names, and how the stored people are looked up.
-    QString address = text;
-    QString format = m_rules == Rules::ShareWith
-                         ? QStringLiteral("address BEGINSWITH[c] %@ OR displayName BEGINSWITH[cd] %@")
-                         : QStringLiteral("address BEGINSWITH[cd] %@ OR displayName BEGINSWITH[cd] %@");
-    QStringList arguments{text, text};
-    const qsizetype parenthesis = text.indexOf(QStringLiteral(" ("));
-    const qsizetype bracket = text.indexOf(QStringLiteral(" <"));
-    if (parenthesis >= 0) {
-        // "address (Name)"
-        address = text.left(parenthesis).trimmed();
-        if (SharingRoles::sameAddress(address, m_username))
-            return ShareToken::plainText(typed);
-        const qsizetype close = text.indexOf(QLatin1Char(')'), parenthesis);
-        if (close >= 0) {
-            if (m_rules == Rules::ShareWith) {
-                format = QStringLiteral("address BEGINSWITH[c] %@");
-                arguments = {address};
-            } else {
-                format = QStringLiteral("address BEGINSWITH %@ AND displayName BEGINSWITH %@");
-                arguments = {address, text.mid(parenthesis + 2, close - parenthesis - 2)};
-            }
-        }
-    } else if (bracket >= 0 && text.indexOf(QLatin1Char('>'), bracket) >= 0) {
-        // "Name <address>"
-        const qsizetype close = text.indexOf(QLatin1Char('>'), bracket);
-        address = text.mid(bracket + 2, close - bracket - 2).trimmed();
-        if (SharingRoles::sameAddress(address, m_username))
-            return ShareToken::plainText(typed);
-        if (m_rules == Rules::ShareWith) {
-            format = QStringLiteral("address BEGINSWITH[c] %@");
-            arguments = {address};
-        } else {
-            format = QStringLiteral("address BEGINSWITH %@ AND displayName BEGINSWITH %@");
-            arguments = {address, text.left(bracket)};
-        }
-    }
-
-    const QList<std::shared_ptr<Mail>> found = fetch(format, arguments);
-    // The person of exactly that address first: "bob@x.com" must not become "bob@x.com.evil.org".
-    for (const auto& mail : found)
-        if (SharingRoles::sameAddress(mail->address(), address) &&
-            !SharingRoles::sameAddress(address, m_username))
+    const QString address = wholeAddressIn(text);
+    if (address.isEmpty() || SharingRoles::sameAddress(address, m_username))
+        return ShareToken::plainText(typed);
+    // The stored person of exactly that address: "bob@x.com" is never "bob@x.com.evil.org", and "b"
+    // is nobody, however many people's names or addresses begin with it.
+    for (const auto& mail : fetch(QStringLiteral("address BEGINSWITH[c] %@"), {address}))
+        if (SharingRoles::sameAddress(mail->address(), address))
             return ShareToken::person(mail);
     if (isWellFormedAddress(address))
         return ShareToken::addressToken(address);
-    // Someone whose address or name merely begins with the text (the last found, as before).
-    for (auto it = found.crbegin(); it != found.crend(); ++it)
-        if (!SharingRoles::sameAddress((*it)->address(), m_username) && !(*it)->address().isEmpty())
-            return ShareToken::person(*it);
     return ShareToken::plainText(typed);
 }
 

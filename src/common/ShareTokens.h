@@ -10,9 +10,9 @@ namespace tavrel {
 class Mail;
 class ManagedObjectContext;
 
-// One token of the people fields of the share-with and change-owner dialogs: a person of the
-// address book (a stored mail record), a well-formed address nobody stored, or plain text that
-// names nobody. Only the first two take part in sharing.
+// One finished entry of a field where people are typed (share-with, change-owner, the contact
+// editor): a person of the address book (a stored mail record), a well-formed address nobody stored,
+// or plain text that names nobody exactly. Only the first two are ever sent.
 struct ShareToken
 {
     enum Kind { Text, Address, Person };
@@ -33,14 +33,14 @@ struct ShareToken
     static ShareToken plainText(const QString& text);
 };
 
-// How the dialogs turn typed text into tokens and offer completions. Lookups read the mail records of
-// the context; the typed text is only ever an argument of the predicates. The signed-in user's own
-// address never becomes a person.
+// The one rule by which every field where people are typed turns finished text into a token, and
+// offers completions. Lookups read the mail records of the context; the typed text is only ever an
+// argument of the predicates. The signed-in user's own address never becomes a person.
 class ShareTokens
 {
 public:
-    // The share-with dialog's rules or the change-owner dialog's (which offers one person per
-    // completion entry even when listed twice, and reads name and address together).
+    // The share-with dialog's completions or the change-owner dialog's (which lists a person as often
+    // as the store holds them, and logs the text it tokenizes). Both finish text alike.
     enum class Rules { ShareWith, ChangeOwner };
 
     ShareTokens(Rules rules, ManagedObjectContext* context, QString username);
@@ -48,10 +48,14 @@ public:
     // The completion texts for a typed substring: "Name <address>" when the name begins with it,
     // the bare address for a person without a name, else "address (Name)".
     QStringList completions(const QString& substring) const;
-    // The token for finished text: the stored person of that address (the exact address before
-    // one that only begins with it), an address token for a well-formed address nobody stored,
-    // or plain text.
+    // The token for finished text. Text names a person only when it holds one whole address: alone,
+    // as "Name <address>" or as "address (Name)" (a picked completion is one of these). That address
+    // gives the stored person of exactly that address, else an address token when it is well formed.
+    // Anything else, a fragment that only begins some names or addresses included, stays plain text
+    // for the user to correct: nobody is guessed.
     ShareToken tokenForEditingString(const QString& text) const;
+    // The address a finished text holds whole, as above, or an empty string.
+    static QString wholeAddressIn(const QString& text);
 
     // A normal mail address: a local part of letters, digits and ". _ % + - '", "@", and a domain of
     // dot-separated labels of letters, digits and inner hyphens.

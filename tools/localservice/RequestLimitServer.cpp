@@ -1,7 +1,7 @@
-#include "LineLimitServer.h"
+#include "RequestLimitServer.h"
 
-#include "InProcessServer.h"
-#include "LineLimitStream.h"
+#include "ConnectionThreads.h"
+#include "RequestLimitStream.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -47,15 +47,17 @@ void addressOf(const sockaddr_storage& address, std::string& ip, int& port)
 }
 
 // One accepted connection, read through a buffer of its own.
-class SocketConnection : public httplib::Stream
+class SocketConnection : public ConnectionBytes
 {
 public:
     SocketConnection(socket_t sock, int readTimeoutMs, int writeTimeoutMs)
         : m_sock(sock), m_readTimeoutMs(readTimeoutMs), m_writeTimeoutMs(writeTimeoutMs)
     {}
 
-    // Whether a request begins within the time a kept-alive connection waits for one.
-    bool awaitRequest(int timeoutMs) const { return m_at < m_end || waitFor(m_sock, POLLIN, timeoutMs); }
+    bool awaitBytes(int timeoutMs) const override
+    {
+        return m_at < m_end || waitFor(m_sock, POLLIN, timeoutMs);
+    }
 
     bool is_readable() const override { return m_at < m_end || waitFor(m_sock, POLLIN, m_readTimeoutMs); }
     bool is_writable() const override { return waitFor(m_sock, POLLOUT, m_writeTimeoutMs); }
@@ -111,8 +113,8 @@ public:
 
     socket_t socket() const override { return m_sock; }
 
-    // After a refusal the client may still be sending the line: what it sends is read and dropped for a
-    // moment, so that closing the connection does not reset it before the answer was read.
+    // After a refusal the client may still be sending the line or the body: what it sends is read and
+    // dropped for a moment, so that closing the connection does not reset it before the answer was read.
     void drainBriefly()
     {
         ::shutdown(m_sock, SHUT_WR);
@@ -142,35 +144,42 @@ private:
     size_t m_end = 0;
 };
 
-// Set when the answer just written ends its connection: what follows on it is the rest of a refused body,
-// never a request (the answer is written on the thread that reads the connection).
-thread_local bool t_answerEndsConnection = false;
-
 } // namespace
 
-LineLimitServer::LineLimitServer()
+RequestLimitServer::RequestLimitServer()
 {
-    set_post_routing_handler([](const httplib::Request&, httplib::Response& res) {
-        t_answerEndsConnection = endsConnection(res);
-    });
+    new_task_queue = [] { return new ConnectionThreads(kMostConnections); };
+    set_post_routing_handler(
+        [](const httplib::Request&, httplib::Response& res) { RequestLimitStream::answerGoesOut(res); });
 }
 
-bool LineLimitServer::process_and_close_socket(socket_t sock)
+void RequestLimitServer::widenBacklog()
+{
+    const socket_t sock = svr_sock_;
+    if (sock != INVALID_SOCKET)
+        ::listen(sock, SOMAXCONN);
+}
+
+bool RequestLimitServer::process_and_close_socket(socket_t sock)
 {
     SocketConnection connection(sock, millisecondsOf(read_timeout_sec_, read_timeout_usec_),
                                 millisecondsOf(write_timeout_sec_, write_timeout_usec_));
-    LineLimitStream stream(connection);
+    RequestLimitStream stream(connection, m_headTimeLimitMs);
+    const RequestLimitStream::Current current(stream);
+    const auto headRead = [&stream](httplib::Request& req) { stream.headRead(req); };
     bool ok = false;
+    bool endedHere = false; // the service ends the connection, not its client
     for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
-        if (!connection.awaitRequest(int(keep_alive_timeout_sec_ * 1000)))
+        if (!connection.awaitBytes(int(keep_alive_timeout_sec_ * 1000)))
             break;
+        stream.beginRequest();
         bool closed = false;
-        t_answerEndsConnection = false;
-        ok = process_request(stream, left == 1, closed, nullptr);
-        if (!ok || closed || t_answerEndsConnection || stream.refused())
+        ok = process_request(stream, left == 1, closed, headRead);
+        endedHere = stream.refused() || (ok && !stream.bodyEnded());
+        if (!ok || closed || stream.answerEndsConnection())
             break;
     }
-    if (stream.refused())
+    if (endedHere)
         connection.drainBriefly();
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);
