@@ -24,6 +24,7 @@
 #include "window/TQNotificationController.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDropEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -70,6 +71,12 @@ class GoneElsewhereBannerTest : public AppShellTest
 {
 protected:
     MainWindowFactory windowFactory() const override { return RealMainWindowController::factory(); }
+    void TearDown() override
+    {
+        // The pointer the banner's links and the drops left over the window rests on no later test's.
+        QCursor::setPos(-10000, -10000);
+        AppShellTest::TearDown();
+    }
 
     IMainWindowController* controller() const { return m_delegate->existingMainController(); }
     TQAllItemsController* allItemsList() const
