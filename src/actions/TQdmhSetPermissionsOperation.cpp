@@ -51,7 +51,8 @@ void TQdmhSetPermissionsOperation::allSuboperationsDidFinish()
 void TQdmhSetPermissionsOperation::sendNotification()
 {
     const QVariantMap arguments = this->arguments();
-    if (!error().isNull() || arguments.contains(kModifiedKey))
+    // Nothing is told of a request that failed in part, a document gone from the service included.
+    if (!errorForCaller().isNull() || arguments.contains(kModifiedKey))
         return;
     const QVariantList documents = arguments.value(TransferKeys::kDocumentEntities).toList();
     const QList<TQACLEntry> people = gddmhSetPermission::foldedByAddress(

@@ -313,6 +313,8 @@ TEST_F(GoneElsewhereTest, AWriteOnAnItemDeletedElsewhereSaysItIsGoneAndTheOthers
         // Nothing of it is to be sent again.
         EXPECT_TRUE(RequestRemainder::remainderOf(error).isEmpty());
         EXPECT_NE(bool(record(deleted)), row.saysWhatIsGone);
+        // Nobody is told of a share that failed in part.
+        EXPECT_TRUE(m_notifications.takeAll().isEmpty());
 
         // The service answered 404 once for it, and nothing more went to it.
         QStringList sent;
