@@ -37,8 +37,8 @@ public:
     {
         const char* title = "UnsavedAlertTitle";
         const char* message = "UnsavedAlertMessage";
-        const char* closeButton = "OK";
-        const char* stayButton = "Cancel";
+        const char* closeButton = "UnsavedAlertClose";
+        const char* stayButton = "UnsavedAlertStay";
     };
     // The sheet of a dialog closed with people entered: its close button runs the close, the other
     // keeps the dialog. While a sheet is up on the window, the close waits for its answer.

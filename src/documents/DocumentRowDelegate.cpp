@@ -18,6 +18,7 @@
 #include "model/Mail.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/StringTable.h"
 
 #include <QMenu>
 #include <QModelRoleDataSpan>
@@ -93,7 +94,10 @@ Cell* DocumentRowDelegate::configureDocumentCell(const QModelIndex& index)
     const auto* grouped = qobject_cast<const TQTimeGroupedFilesController*>(index.model());
     cell.setGroup(grouped ? grouped->groupOfRow(row) : nullptr);
     cell.setRepresentedObject(QVariant::fromValue(record));
-    cell.setTitle(roles[Title].data().toString());
+    // A record deleted elsewhere has lost its values: its kept row says where it went.
+    const QString titleShown = roles[Title].data().toString();
+    cell.setTitle(removed && titleShown.isEmpty() ? StringTable::text(QStringLiteral("RowDeletedElsewhere"))
+                                                  : titleShown);
     // The title's subcell comes with the first title (and again after a row without one).
     if (const auto& title = cell.titleCell(); title && !title->action()) {
         title->setHasLink(true);

@@ -92,6 +92,8 @@ void TQHandlerOperation::main()
             cancel();
         } else {
             fetchManagedObjectInCurrentContext();
+            if (endedForRecordsGone())
+                return;
             const std::shared_ptr<VUvodozuHandler> target = handler();
             if (!target)
                 throw Exception(Exception::kInternalInconsistencyException,

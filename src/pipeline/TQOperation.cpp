@@ -1,5 +1,6 @@
 #include "pipeline/TQOperation.h"
 
+#include "model/ContextFetch.h"
 #include "pipeline/TQQueueManager.h"
 #include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuManager.h"
@@ -297,16 +298,48 @@ void TQOperation::performOperation()
 
 void TQOperation::fetchManagedObjectInCurrentContext()
 {
-    QVariantMap fetched = arguments();
+    const QVariantMap requested = arguments();
+    QVariantMap fetched = requested;
     // The null object until a record shows where the arguments came from.
     QVariant source;
     if (TQSessionProtocol* owner = session()) {
         const QVariant context = owner->managedObjectContextForCurrentThread();
         fetched = owner->fetchEntitiesFromObject(context, fetched, &source).toMap();
     }
+    if (m_endsWhenRecordsGone) {
+        QSet<ManagedObjectID> found;
+        for (const ManagedObjectPtr& record : ContextFetch::recordsInObject(fetched))
+            found.insert(record->objectID());
+        m_recordsGone.clear();
+        for (const ManagedObjectPtr& record : ContextFetch::recordsInObject(requested)) {
+            const ManagedObjectID id = record->objectID();
+            if (!id.isNull() && !id.isTemporaryID() && !found.contains(id))
+                m_recordsGone.append(QVariant::fromValue(id));
+        }
+        // Only the fetch before the work decides: a later one finds what the work itself changed.
+        m_endsWhenRecordsGone = false;
+    }
     if (!fetched.contains(kManagedObjectContextKey))
         fetched.insert(kManagedObjectContextKey, source);
     setArguments(fetched);
+}
+
+void TQOperation::setEndsWhenRecordsGone(bool ends)
+{
+    m_endsWhenRecordsGone = ends;
+}
+
+bool TQOperation::endedForRecordsGone()
+{
+    if (m_recordsGone.isEmpty())
+        return false;
+    TQLog("E: %@ names %@ records no longer in the store", name(), QString::number(m_recordsGone.size()));
+    performCallbackWithResult(
+        QVariant(),
+        QVariant::fromValue(Error(VUvodozuManager::kErrorDomain, VUvodozuManager::kMissingParameterErrorCode,
+                                  {{kRecordsGoneKey, m_recordsGone}})));
+    setFinished(true);
+    return true;
 }
 
 void TQOperation::cancel()
@@ -325,6 +358,10 @@ void TQOperation::main()
         }
         IProgressConsumer::sendActionWillStart(progressConsumer(), name(), arguments());
         fetchManagedObjectInCurrentContext();
+        if (endedForRecordsGone()) {
+            IProgressConsumer::sendActionDidFinish(progressConsumer(), name(), arguments());
+            return;
+        }
         performOperation();
         IProgressConsumer::sendActionDidFinish(progressConsumer(), name(), arguments());
     } catch (const std::exception& exception) {

@@ -124,6 +124,13 @@ public:
     // "managedObjectContext" the context they came from (kept when the requester gave one).
     void fetchManagedObjectInCurrentContext();
 
+    // The object IDs of the records an operation's arguments named that its fetch no longer found in
+    // the store (a synchronisation took them out since the request was made), in the error of 701.
+    static inline const QString kRecordsGoneKey = QStringLiteral("recordsGone");
+    // Set on the operation of a request: a record its arguments name that the store no longer has
+    // ends it at once, answered 701 naming the records, instead of running it without them.
+    void setEndsWhenRecordsGone(bool ends);
+
     void cancel() override;
 
     // Text of an argument dictionary for log lines.
@@ -136,6 +143,9 @@ protected:
     // Logs the exception and answers the requester with error 703, then finishes.
     virtual void failWithException(const std::exception& exception);
     static QString exceptionDescription(const std::exception& exception);
+    // After the fetch: answers and finishes the operation when records it names are gone (see
+    // setEndsWhenRecordsGone()). Whether it did.
+    bool endedForRecordsGone();
     // Fills the callback with (result, error) and performs it on the thread of origin without waiting
     // (here when there is none). Does nothing once called, cancelled or finished. Answers whether it
     // was performed.
@@ -158,6 +168,9 @@ private:
     OperationQueue* m_queue = nullptr;
     TQSessionProtocol* m_session = nullptr;
     QPointer<VUvodozuManager> m_manager;
+    // Written before the operation is queued, read on its worker thread.
+    bool m_endsWhenRecordsGone = false;
+    QVariantList m_recordsGone;
 };
 
 using TQOperationPtr = std::shared_ptr<TQOperation>;

@@ -85,6 +85,8 @@ void VUvodozuManager::executeAction(const QString& action, const InvocationPtr& 
         }
         return;
     }
+    // A request acts on what the store holds now: a record a poll took out since is said, not skipped.
+    operation->setEndsWhenRecordsGone(true);
     if (TQQueueManager* queues = queueManager())
         queues->scheduleOperation(operation);
 }

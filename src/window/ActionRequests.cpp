@@ -44,10 +44,14 @@ QStringList itemNames(const QVariantMap& parameters)
     QStringList names;
     const auto addRecord = [&names](const QVariant& value) {
         const ManagedObjectPtr record = value.value<ManagedObjectPtr>();
+        // A record a poll took out of the store may have lost its values: it names nothing.
+        QString name;
         if (const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record))
-            names << entry->title();
+            name = entry->title();
         else if (const auto person = std::dynamic_pointer_cast<Mail>(record))
-            names << person->displayName();
+            name = person->displayName();
+        if (!name.isEmpty())
+            names << name;
     };
     for (const QString& key :
          {TransferKeys::kDocumentEntity, TransferKeys::kDocumentEntities, cmhUpdateMails::kMailEntitiesKey}) {
@@ -232,30 +236,33 @@ void keepForRetry(const ActionRequests::Request& request, const Error& error)
 }
 
 // Whether a record of a request has left the store since it was asked for: the service no longer has
-// it (a synchronisation or an answer found it deleted elsewhere).
-bool leftTheStore(const QVariant& value)
+// it (a synchronisation or an answer found it deleted elsewhere). `goneIDs` names those an operation
+// found missing from the store before its merge reached this context.
+bool leftTheStore(const QVariant& value, const QSet<ManagedObjectID>& goneIDs)
 {
     if (value.metaType() != QMetaType::fromType<ManagedObjectPtr>())
         return false;
     const ManagedObjectPtr record = value.value<ManagedObjectPtr>();
-    return record && (record->isDeleted() || !record->managedObjectContext());
+    return record &&
+           (record->isDeleted() || !record->managedObjectContext() || goneIDs.contains(record->objectID()));
 }
 
 // The parameters without the records that left the store, which go to `gone`: they leave the lists
 // that name them, and a step of a list (a dictionary) that names one goes with it. False when what
 // remains cannot go: a key names one such record alone, or a list of records is left empty.
-bool withoutRecordsGone(QVariantMap& parameters, QVariantList& gone)
+bool withoutRecordsGone(QVariantMap& parameters, QVariantList& gone,
+                        const QSet<ManagedObjectID>& goneIDs = {})
 {
     for (auto it = parameters.begin(); it != parameters.end(); ++it) {
         const QVariant value = it.value();
-        if (leftTheStore(value)) {
+        if (leftTheStore(value, goneIDs)) {
             if (!RequestRemainder::containsRecord(gone, value))
                 gone.append(value);
             return false;
         }
         if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
             QVariantMap inner = value.toMap();
-            if (!withoutRecordsGone(inner, gone))
+            if (!withoutRecordsGone(inner, gone, goneIDs))
                 return false;
             it.value() = inner;
             continue;
@@ -265,14 +272,14 @@ bool withoutRecordsGone(QVariantMap& parameters, QVariantList& gone)
         QVariantList kept;
         const QVariantList list = value.toList();
         for (const QVariant& element : list) {
-            if (leftTheStore(element)) {
+            if (leftTheStore(element, goneIDs)) {
                 if (!RequestRemainder::containsRecord(gone, element))
                     gone.append(element);
                 continue;
             }
             if (element.metaType() == QMetaType::fromType<QVariantMap>()) {
                 QVariantMap inner = element.toMap();
-                if (!withoutRecordsGone(inner, gone))
+                if (!withoutRecordsGone(inner, gone, goneIDs))
                     continue;
                 kept.append(inner);
                 continue;
@@ -323,11 +330,40 @@ void noteSignInRefusal(const Error& error)
         session->signInWasRefused(error);
 }
 
+void run(ActionRequests::Manager manager, const QString& action, const InvocationPtr& callback,
+         const QVariantMap& parameters);
+
+// A handler that found no record where the request named one: the store no longer has it.
+bool namesNoRecord(const Error& error)
+{
+    return error.domain() == VUvodozuManager::kErrorDomain &&
+           error.code() == VUvodozuManager::kMissingParameterErrorCode;
+}
+
 // The answer of a request on its way to the requester: the callback first, then the one report of a
 // failure, which the callback may have made itself.
 void deliver(const ActionRequests::Request& request, const QVariant& result, const QVariant& answer)
 {
-    const Error error = sayWhoMay(request, ActionError::errorFromValue(answer));
+    Error error = sayWhoMay(request, ActionError::errorFromValue(answer));
+    // A poll took the record out of the store while the request was on its way: the record is gone at
+    // the service, and what else the request named goes on.
+    if (namesNoRecord(error)) {
+        QSet<ManagedObjectID> goneIDs;
+        for (const QVariant& id : error.userInfo().value(TQOperation::kRecordsGoneKey).toList())
+            goneIDs.insert(id.value<ManagedObjectID>());
+        QVariantList gone;
+        QVariantMap rest = request.parameters;
+        const bool sendsRest = withoutRecordsGone(rest, gone, goneIDs);
+        if (!gone.isEmpty()) {
+            TQLog("E: %@: %@ items left the store on the way", request.action, QString::number(gone.size()));
+            if (sendsRest) {
+                sayGone(request, gone);
+                run(request.manager, request.action, request.callback, rest);
+                return;
+            }
+            error = goneError(request, gone);
+        }
+    }
     const auto callBack = [&] {
         if (!request.callback)
             return;
@@ -368,6 +404,23 @@ void run(ActionRequests::Manager manager, const QString& action, const Invocatio
                                           ActionRequests::uniqueNumber()};
     if (g_recorder) {
         g_recorder->requests.append(request);
+        return;
+    }
+    // What the service no longer has (a poll took it out of the store while a row, an editor or a
+    // window still showed it, or before a Try Again) is not sent: it is said as gone, and the rest goes.
+    QVariantList gone;
+    QVariantMap rest = parameters;
+    const bool sendsRest = withoutRecordsGone(rest, gone);
+    if (!gone.isEmpty()) {
+        TQLog("E: %@: %@ items are no longer at the service", action, QString::number(gone.size()));
+        if (!sendsRest) {
+            release(parameters);
+            // The requester hears its answer, as from any run; nothing is kept to try again.
+            deliver(request, QVariant(), QVariant::fromValue(goneError(request, gone)));
+            return;
+        }
+        sayGone(request, gone);
+        run(manager, action, callback, rest);
         return;
     }
     TQSession* session = TQSessionManager::sharedManager()->currentSession();
@@ -416,9 +469,12 @@ quint64 ActionRequests::uniqueNumber()
 QString ActionRequests::failureText(const Request& request)
 {
     const QStringList names = itemNames(request.parameters);
-    if (request.action == DocumentActions::kRenameDocument && names.size() == 1)
-        return StringTable::format(QStringLiteral("FailedRenameDocument"), names.constFirst(),
-                                   request.parameters.value(dmhRenameDocument::kNewNameKey).toString());
+    if (request.action == DocumentActions::kRenameDocument && names.size() <= 1) {
+        const QString newName = request.parameters.value(dmhRenameDocument::kNewNameKey).toString();
+        return names.isEmpty()
+                   ? StringTable::format(QStringLiteral("FailedRenameUnnamed"), newName)
+                   : StringTable::format(QStringLiteral("FailedRenameDocument"), names.constFirst(), newName);
+    }
     const QString subject = subjectOf(names);
     const QString key = failureKey(request.action, request.parameters);
     if (!key.isEmpty() && (!subject.isEmpty() || !StringTable::text(key).contains(QLatin1String("%1"))))
@@ -486,22 +542,6 @@ bool ActionRequests::retryWith(quint64 requestNumber, const QVariantMap& replace
         Request request = kept.takeAt(i);
         TQLog("Trying %@ again", request.action);
         request.parameters.insert(replaced);
-        // What the service no longer has is not sent: it is said as gone, and the rest goes.
-        QVariantList gone;
-        QVariantMap rest = request.parameters;
-        const bool sendsRest = withoutRecordsGone(rest, gone);
-        if (!gone.isEmpty()) {
-            TQLog("E: %@ again: %@ items are no longer at the service", request.action,
-                  QString::number(gone.size()));
-            if (!sendsRest) {
-                release(request.parameters);
-                // The requester hears its answer, as from any run; nothing is kept to try again.
-                deliver(request, QVariant(), QVariant::fromValue(goneError(request, gone)));
-                return true;
-            }
-            sayGone(request, gone);
-            request.parameters = rest;
-        }
         run(request.manager, request.action, request.callback, request.parameters);
         return true;
     }

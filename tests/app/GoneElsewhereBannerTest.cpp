@@ -433,6 +433,65 @@ TEST_F(GoneElsewhereBannerTest, ATryAgainWhoseItemLeftTheStoreSaysItGoneAndSends
     }
 }
 
+// An act asked for after a poll took its item out of the store (a row kept under the pointer, an editor
+// still open on it): nothing goes to the service for the item, the banner says it gone with no Try Again,
+// and the rest of the request is done.
+TEST_F(GoneElsewhereBannerTest, AnActOnAnItemAPollTookOutSaysItGoneAndSendsNothingForIt)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    Timing::Override active(QStringLiteral("activeAPPTimerInterval"), 3600000);
+    Timing::Override fast(QStringLiteral("fastUpdateInterval"), 3600000);
+    localservice::LocalService& service = m_account.service;
+    const QString renamed = service.addDocument(QStringLiteral("Rename Me"));
+    const QString kept = service.addDocument(QStringLiteral("Star Kept")),
+                  lost = service.addDocument(QStringLiteral("Star Lost"));
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQAllItemsController* list = allItemsList();
+    ASSERT_NE(list, nullptr);
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+    const QString gone = StringTable::text(QStringLiteral("DocumentGoneError"));
+    const auto ask = [&](const ActionRequest& request) {
+        ActionRequests::execute(request, DocumentCommandSupport::callback(
+                                             list, &TQAllItemsController::operationDidFinishWithResult));
+    };
+    // The records as the window held them when the user began.
+    const ManagedObjectPtr toRename = stored(renamed);
+    const QVariantList toStar = records({kept, lost});
+    ASSERT_TRUE(toRename && toStar.size() == 2);
+
+    ASSERT_EQ(deleteElsewhere(renamed), 200);
+    ASSERT_EQ(deleteElsewhere(lost), 200);
+    const ManagedObjectPtr lostRecord = toStar.last().value<ManagedObjectPtr>();
+    const auto leftTheStore = [](const ManagedObjectPtr& record) {
+        return record->isDeleted() || !record->managedObjectContext();
+    };
+    currentSession()->scheduleUpdateOperation(QStringLiteral("FastCoreDataUpdateOperation"), false, master());
+    ASSERT_TRUE(waitUntil([&] { return leftTheStore(toRename) && leftTheStore(lostRecord); }, 20000));
+    service.clearJournal();
+
+    banner->hideNotificationArea();
+    ask(DocumentActions::rename({}, toRename, QStringLiteral("New Name")));
+    ASSERT_TRUE(waitUntil([&] { return banner->plainText().contains(gone); }, 20000))
+        << banner->plainText().toStdString();
+    EXPECT_TRUE(banner->plainText().contains(QStringLiteral("New Name")))
+        << banner->plainText().toStdString();
+    EXPECT_FALSE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+    EXPECT_EQ(naming(renamed), 0) << describeSent().toStdString();
+
+    banner->hideNotificationArea();
+    ask(DocumentActions::star({}, toStar, true));
+    EXPECT_TRUE(waitUntil([&] { return labelled(kept, QStringLiteral("starred")); }, 20000))
+        << describeSent().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return banner->plainText().contains(gone); }, 20000))
+        << banner->plainText().toStdString();
+    EXPECT_FALSE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+    EXPECT_EQ(naming(lost), 0) << describeSent().toStdString();
+}
+
 // A star of two refused twice for one of them (renamed elsewhere, then changed again while the program
 // read it): the banner says it changed elsewhere, naming it by the title the read showed, and the list
 // shows that title at once, not at the next poll.

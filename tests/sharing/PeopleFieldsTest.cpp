@@ -234,7 +234,7 @@ protected:
                 return field;
             field.tokens = dialog->contacts();
             field.button = dialog->shareButton();
-            field.loseFocus = escapeAndStay("Cancel");
+            field.loseFocus = escapeAndStay("UnsavedAlertStay");
             field.given = [this, id] {
                 const QStringList list = accessList(id);
                 return list.isEmpty() ? QString() : list.join(QLatin1Char(' '));

@@ -176,11 +176,11 @@ TEST_F(SharingDialogsTest, ShareWithKeepsTextThatNamesNobodyAndSendsNothing)
     EXPECT_FALSE(dialog->problemLabel()->isVisible());
     EXPECT_LT(dialog->view()->height(), grown);
 
-    // Closing with people entered asks first; "Cancel" keeps the dialog.
+    // Closing with people entered asks first; "Go Back" keeps the dialog.
     static_cast<TQFloatingWindow*>(window.data())->performClose(nullptr);
     QMessageBox* box = sheet(window);
     ASSERT_TRUE(box);
-    press(box, "Cancel");
+    press(box, "UnsavedAlertStay");
     EXPECT_TRUE(window && window->isVisible());
 }
 
@@ -358,7 +358,7 @@ TEST_F(SharingDialogsTest, ClosingChangeOwnerWithAPersonEnteredAsksAboutTheOwner
 }
 
 // Every way a dialog with an entry closes asks first, whatever form the dialog takes: a click on
-// another window of the program, Escape, the window system's close button and Ctrl+W. "Cancel" keeps
+// another window of the program, Escape, the window system's close button and Ctrl+W. "Go Back" keeps
 // the dialog and its entries; the close button of the question closes it; neither sends anything.
 TEST_F(SharingDialogsTest, EveryWayOfClosingADialogWithEntriesAsksFirstAndSendsNothing)
 {
@@ -398,8 +398,8 @@ TEST_F(SharingDialogsTest, EveryWayOfClosingADialogWithEntriesAsksFirstAndSendsN
             TokenField* field = nullptr;
             const char* title = "UnsavedAlertTitle";
             const char* message = "UnsavedAlertMessage";
-            const char* stay = "Cancel";
-            const char* close = "OK";
+            const char* stay = "UnsavedAlertStay";
+            const char* close = "UnsavedAlertClose";
             switch (form.form) {
             case Form::Document:
             case Form::Files: {
@@ -554,7 +554,7 @@ TEST_F(SharingDialogsTest, TheDialogKeptByItsClosingQuestionHasTheKeyboardHoweve
                 box->installEventFilter(&fallBack);
             switch (end.end) {
             case End::Cancel:
-                press(box, changeOwner ? "ChangeOwnerUnsavedStay" : "Cancel");
+                press(box, changeOwner ? "ChangeOwnerUnsavedStay" : "UnsavedAlertStay");
                 break;
             case End::Escape:
                 QTest::keyClick(box, Qt::Key_Escape);
