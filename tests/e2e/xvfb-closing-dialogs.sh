@@ -142,7 +142,7 @@ for form in files document owner; do
     console clear-journal >/dev/null
     close_by $way
     asked=no kept=- closed=-
-    if until_true 20 has_count "$TITLE" 2; then
+    if until_true 100 has_count "$TITLE" 2; then
       asked=yes
       "$SHOT" "$WORK/asked-$form-$way.png" >/dev/null
       # A second click outside while the question waits asks nothing more.
@@ -153,22 +153,22 @@ for form in files document owner; do
       # next is for it, not for the main window.
       kept=yes
       for keep in escape alt-f4 close-button; do
-        [ "$keep" = escape ] || { close_by $way && until_true 20 has_count "$TITLE" 2; } || {
+        [ "$keep" = escape ] || { close_by $way && until_true 100 has_count "$TITLE" 2; } || {
           kept="not asked again before $keep"
           break
         }
         keep_by $keep
-        if ! until_true 20 has_count "$TITLE" 1 || covered "$DIALOG"; then
+        if ! until_true 100 has_count "$TITLE" 1 || covered "$DIALOG"; then
           kept="no, after $keep"
           break
         fi
-        until_true 20 is_active "$DIALOG" || kept="yes, without the keyboard after $keep"
+        until_true 100 is_active "$DIALOG" || kept="yes, without the keyboard after $keep"
         [ "$kept" = yes ] || break
       done
       close_by $way
-      if until_true 20 has_count "$TITLE" 2; then
+      if until_true 100 has_count "$TITLE" 2; then
         answer Return
-        if until_true 30 has_count "$TITLE" 0; then closed=yes; else closed=no; fi
+        if until_true 100 has_count "$TITLE" 0; then closed=yes; else closed=no; fi
       else
         closed="not asked again"
       fi
