@@ -61,20 +61,43 @@ e2e_display_side() {
   [ -z "${E2E_TRACE:-}" ] || set -x
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   PID='' WM=''
+  # A program that dies leaves a core in the work folder, read back when the run fails.
+  ulimit -c unlimited 2>/dev/null || true
   trap stop EXIT
   openbox >"$WORK/openbox.log" 2>&1 &
   WM=$!
   until_true 150 wm_up || fail "the window manager did not start"
 }
 
-# Ends what this script started, by its process ids only.
+# Says how the program ended when it ended by itself: its status, its last words and log lines, and
+# where it stood (a core's stacks).
+say_how_it_ended() {
+  [ -n "${PID:-}" ] && ! kill -0 "$PID" 2>/dev/null || return 0
+  local ended=0 core
+  wait "$PID" 2>/dev/null || ended=$?
+  {
+    echo "The program (pid $PID) had ended by itself, with status $ended."
+    tail -20 "$WORK/tavrel.out" 2>/dev/null || true
+    tail -30 "$LOG" 2>/dev/null || true
+    for core in "$WORK"/core*; do
+      [ -f "$core" ] && command -v gdb >/dev/null &&
+        gdb -batch -ex "thread apply all bt 25" "$TAVREL" "$core" 2>/dev/null | head -200
+    done
+  } >&2
+  PID=''
+}
+# Ends what this script started, by its process ids only; a failed run first says how the program
+# ended, if it did by itself.
 stop() {
+  local status=$?
+  if [ "$status" -ne 0 ]; then say_how_it_ended; fi
   [ -z "${PID:-}" ] || kill "$PID" 2>/dev/null || true
   [ -z "${WM:-}" ] || kill "$WM" 2>/dev/null || true
   PID='' WM=''
 }
 fail() {
   { echo "FAIL: $*"; tail -20 "$LOG" 2>/dev/null || true; } >&2
+  say_how_it_ended
   "$SHOT" "$WORK/failure.png" >/dev/null 2>&1 || true
   stop
   exit 1
@@ -121,7 +144,7 @@ more_logged() { [ "$(logged "$1")" -gt "$2" ]; }
 
 # Starts the program signed in to the service and waits for its window to show the account.
 start_program() {
-  "$TAVREL" --service "$URL" --sign-in-without-browser >"$WORK/tavrel.out" 2>&1 &
+  (cd "$WORK" && exec "$TAVREL" --service "$URL" --sign-in-without-browser) >"$WORK/tavrel.out" 2>&1 &
   PID=$!
   until_true 900 more_logged "MainWindow: .* with [1-9][0-9]* documents" 0 || fail "the account was never shown"
 }

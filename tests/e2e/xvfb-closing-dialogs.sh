@@ -209,6 +209,7 @@ click_link_remove() {
   console clear-journal >/dev/null
   xdotool click 1
   sleep 2
+  ! ended || fail "the program ended after the link's remove button was clicked"
 }
 details_of $ROW2 $ROW3
 click_link_remove only-theirs
