@@ -15,10 +15,34 @@
 #include "session/ApplicationServices.h"
 #include "session/TQSessionManager.h"
 #include "support/WaitUntil.h"
+#include "window/TQNotificationController.h"
 
+#include <QTest>
+#include <QTextBlock>
+#include <QTextBrowser>
 #include <QWidget>
 
 namespace tavrel::test {
+
+bool clickBannerLink(TQNotificationController* banner, const QString& action)
+{
+    QTextBrowser* area = banner->notificationArea();
+    if (!area || !area->isVisible())
+        return false;
+    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != action)
+                continue;
+            QTextCursor cursor(area->document());
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            const QPoint at = area->cursorRect(cursor).center();
+            QTest::mouseMove(area->viewport(), at);
+            QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, at);
+            return true;
+        }
+    return false;
+}
 
 void AppShellTest::SetUp()
 {

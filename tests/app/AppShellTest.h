@@ -8,7 +8,15 @@
 #include <QUrl>
 #include <memory>
 
+namespace tavrel {
+class TQNotificationController;
+}
+
 namespace tavrel::test {
+
+// Clicks the banner's link to the action (its href) with the mouse, where its words are drawn. False
+// when the banner is not shown or has no such link.
+bool clickBannerLink(TQNotificationController* banner, const QString& action);
 
 // The application shell against the local service in a temporary home: a delegate with the stand-in
 // main window, the browser replaced by a recorder that (when asked) follows the sign-in page itself,

@@ -54,27 +54,6 @@ QByteArray contentOf(qint64 size, int seed)
     return bytes;
 }
 
-// Clicks the banner's link to the action with the mouse, where its words are drawn.
-bool clickBannerLink(TQNotificationController* banner, const QString& action)
-{
-    QTextBrowser* area = banner->notificationArea();
-    if (!area || !area->isVisible())
-        return false;
-    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() != action)
-                continue;
-            QTextCursor cursor(area->document());
-            cursor.setPosition(fragment.position() + fragment.length() / 2);
-            const QPoint at = area->cursorRect(cursor).center();
-            QTest::mouseMove(area->viewport(), at);
-            QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, at);
-            return true;
-        }
-    return false;
-}
-
 enum class FaultKind { CutWithoutProgress, Refused, Unreadable, LastAnswersLost, SessionForgotten };
 
 struct Fault

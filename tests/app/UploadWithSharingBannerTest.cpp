@@ -45,27 +45,6 @@ namespace {
 const QString kCreateSession = QStringLiteral("/feeds/upload/create-session/");
 const QString kAccessListBatch = QStringLiteral("/acl/batch");
 
-// Clicks the banner's link to the action with the mouse, where its words are drawn.
-bool clickBannerLink(TQNotificationController* banner, const QString& action)
-{
-    QTextBrowser* area = banner->notificationArea();
-    if (!area || !area->isVisible())
-        return false;
-    for (QTextBlock block = area->document()->begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() != action)
-                continue;
-            QTextCursor cursor(area->document());
-            cursor.setPosition(fragment.position() + fragment.length() / 2);
-            const QPoint at = area->cursorRect(cursor).center();
-            QTest::mouseMove(area->viewport(), at);
-            QTest::mouseClick(area->viewport(), Qt::LeftButton, {}, at);
-            return true;
-        }
-    return false;
-}
-
 enum class Way { GetLink, DropOnPerson, ShareWith };
 
 class UploadWithSharingBannerTest : public AppShellTest
