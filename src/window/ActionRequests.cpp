@@ -333,6 +333,8 @@ void noteSignInRefusal(const Error& error)
 void run(ActionRequests::Manager manager, const QString& action, const InvocationPtr& callback,
          const QVariantMap& parameters);
 
+bool leftOutGone(const ActionRequests::Request& request, const QSet<ManagedObjectID>& goneIDs = {});
+
 // A handler that found no record where the request named one: the store no longer has it.
 bool namesNoRecord(const Error& error)
 {
@@ -351,18 +353,8 @@ void deliver(const ActionRequests::Request& request, const QVariant& result, con
         QSet<ManagedObjectID> goneIDs;
         for (const QVariant& id : error.userInfo().value(TQOperation::kRecordsGoneKey).toList())
             goneIDs.insert(id.value<ManagedObjectID>());
-        QVariantList gone;
-        QVariantMap rest = request.parameters;
-        const bool sendsRest = withoutRecordsGone(rest, gone, goneIDs);
-        if (!gone.isEmpty()) {
-            TQLog("E: %@: %@ items left the store on the way", request.action, QString::number(gone.size()));
-            if (sendsRest) {
-                sayGone(request, gone);
-                run(request.manager, request.action, request.callback, rest);
-                return;
-            }
-            error = goneError(request, gone);
-        }
+        if (leftOutGone(request, goneIDs))
+            return;
     }
     const auto callBack = [&] {
         if (!request.callback)
@@ -382,6 +374,28 @@ void deliver(const ActionRequests::Request& request, const QVariant& result, con
     callBack();
     if (!delivery.reported())
         ActionError::processActionError(error);
+}
+
+// Leaves out of a request the records that left the store (or that `goneIDs` names): says them gone
+// and sends the rest, or, when nothing remains to send, answers the request as gone. False when none
+// had left.
+bool leftOutGone(const ActionRequests::Request& request, const QSet<ManagedObjectID>& goneIDs)
+{
+    QVariantList gone;
+    QVariantMap rest = request.parameters;
+    const bool sendsRest = withoutRecordsGone(rest, gone, goneIDs);
+    if (gone.isEmpty())
+        return false;
+    TQLog("E: %@: %@ items are no longer at the service", request.action, QString::number(gone.size()));
+    if (!sendsRest) {
+        release(request.parameters);
+        // The requester hears its answer, as from any run; nothing is kept to try again.
+        deliver(request, QVariant(), QVariant::fromValue(goneError(request, gone)));
+        return true;
+    }
+    sayGone(request, gone);
+    run(request.manager, request.action, request.callback, rest);
+    return true;
 }
 
 // A failure the handler learned of after it had answered: the request's failure all the same, kept
@@ -407,22 +421,9 @@ void run(ActionRequests::Manager manager, const QString& action, const Invocatio
         return;
     }
     // What the service no longer has (a poll took it out of the store while a row, an editor or a
-    // window still showed it, or before a Try Again) is not sent: it is said as gone, and the rest goes.
-    QVariantList gone;
-    QVariantMap rest = parameters;
-    const bool sendsRest = withoutRecordsGone(rest, gone);
-    if (!gone.isEmpty()) {
-        TQLog("E: %@: %@ items are no longer at the service", action, QString::number(gone.size()));
-        if (!sendsRest) {
-            release(parameters);
-            // The requester hears its answer, as from any run; nothing is kept to try again.
-            deliver(request, QVariant(), QVariant::fromValue(goneError(request, gone)));
-            return;
-        }
-        sayGone(request, gone);
-        run(manager, action, callback, rest);
+    // window still showed it, or before a Try Again) is not sent.
+    if (leftOutGone(request))
         return;
-    }
     TQSession* session = TQSessionManager::sharedManager()->currentSession();
     VUvodozuManager* target = nullptr;
     if (session)
