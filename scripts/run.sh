@@ -11,11 +11,12 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   exit 1
 fi
 bash scripts/setup.sh
-BUILD_DIR=${BUILD_DIR:-build}
+# A build of its own: the test command's build fails on any warning, a user's does not.
+BUILD_DIR=${BUILD_DIR:-build-run}
 # Let clones in other folders share the compiler cache.
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_WERROR=OFF >/dev/null
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" --target tavrel tavrel-localservice
 
 DEMO=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-demo.XXXXXX")
 SERVICE_PID=

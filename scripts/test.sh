@@ -25,7 +25,7 @@ else
   BUILD_DIR=${BUILD_DIR:-build}
 fi
 JOBS=${JOBS:-$(nproc)}
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_SANITIZE="$SANITIZE"
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_SANITIZE="$SANITIZE" -DTAVREL_WERROR=ON
 cmake --build "$BUILD_DIR" -j "$JOBS"
 cd "$BUILD_DIR"
 if [ "$SANITIZE" = OFF ]; then
