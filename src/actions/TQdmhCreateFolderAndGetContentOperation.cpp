@@ -41,7 +41,12 @@ void TQdmhCreateFolderAndGetContentOperation::setup()
         parent = earlier;
     } else {
         // Staged for the downloads folder: it goes once copied there, or when nothing can fill it further.
-        parent = TemporaryFiles::URLTempUniqueStagingDirectory().toLocalFile();
+        int stagingError = 0;
+        parent = TemporaryFiles::URLTempUniqueStagingDirectory(&stagingError).toLocalFile();
+        if (parent.isEmpty()) {
+            m_setupError = TransferSupport::stagingFailedError(stagingError);
+            return;
+        }
     }
     m_parentFolder = parent;
     // An existing folder of that name is filled further; a file of that name is left alone.

@@ -111,13 +111,15 @@ void TQdmhUploadFilesOperation::didFinishOperation(const TQOperationPtr& operati
         m_notFilesOrFolders += folder->notFilesOrFolders();
         m_brokenLinks += folder->brokenLinks();
         m_unreadable.add(folder->unreadable());
+        m_arrivedFiles += folder->arrivedFiles();
     }
     QVariant result;
     bool succeeded = false;
     const bool answered = stepAnswer(&result, &succeeded);
     const QUrl item = m_items.value(m_running);
     if (answered && !succeeded && TransferSupport::isUnreadableItemError(lastStepError())) {
-        m_firstUnreadableHere = m_firstUnreadableHere || m_unreadable.isEmpty();
+        m_progress.itemWasPassedOver(operation->arguments().value(TransferKeys::kProgressID).toString(),
+                                     arguments());
         m_unreadable.items.append(item);
         // Its own collection, when an earlier try made one for it.
         if (const QVariant target = m_targets.value(item.toString()); target.isValid())
@@ -130,6 +132,8 @@ void TQdmhUploadFilesOperation::didFinishOperation(const TQOperationPtr& operati
     }
     if (answered)
         m_arrived.append(item);
+    if (answered && operation->name() == QLatin1String("UploadFile"))
+        m_arrivedFiles.append(item);
     // A folder step that made no collection adds nothing.
     if (answered && TransferSupport::recordOf<FileEntryAbstract>(result))
         m_results.append(result);
@@ -137,9 +141,6 @@ void TQdmhUploadFilesOperation::didFinishOperation(const TQOperationPtr& operati
 
 void TQdmhUploadFilesOperation::allSuboperationsDidFinish()
 {
-    // The first item that could not be read was one of the request's own: beside it, all that arrived.
-    if (m_firstUnreadableHere)
-        m_unreadable.arrivedBeside = m_arrived;
     Error error = firstError();
     if (!error.isNull() && m_failed >= 0 && m_failed < m_items.size())
         error = withRemainder(saidWithParts(UploadParts::withUnreadable(
@@ -156,7 +157,7 @@ void TQdmhUploadFilesOperation::allSuboperationsDidFinish()
         error = withRemainder(saidWithParts(UploadParts::withUnreadable(
             UploadParts::withoutRetry(
                 VUvodozuManager::unexpectedErrorWithReason(QStringLiteral("Items could not be read")), QUrl(),
-                m_unreadable.arrivedBeside),
+                m_arrived),
             m_unreadable)));
     // Everything else arrived: what was left out is said, and there is nothing to try again.
     else if (error.isNull() &&
@@ -192,6 +193,9 @@ void TQdmhUploadFilesOperation::actionDidProgress(const QString& progressID, con
 
 namespace {
 
+// More files that arrived than this are counted, not named: a long list of names hides the rest.
+constexpr qsizetype kMostFilesNamed = 5;
+
 QString namesOf(const QList<QUrl>& urls)
 {
     QStringList names;
@@ -208,7 +212,8 @@ Error TQdmhUploadFilesOperation::saidWithParts(const Error& error) const
     Error told = error;
     const QUrl failed = told.userInfo().value(TransferKeys::kUploadFailed).toUrl();
     const QList<QUrl> notTried = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadNotTried));
-    const QList<QUrl> arrived = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadArrived));
+    // Every file that arrived, at any depth: never a part of them said as all.
+    const QList<QUrl>& arrived = m_arrivedFiles;
     const QList<QUrl> unreadable = UploadParts::urls(told.userInfo().value(TransferKeys::kUploadUnreadable));
     QList<QUrl> gone = m_missing;
     gone.removeAll(failed);
@@ -222,8 +227,11 @@ Error TQdmhUploadFilesOperation::saidWithParts(const Error& error) const
                                                                : QStringLiteral("UploadUnreadableItems"))
                      .arg(namesOf(unreadable));
     if (!arrived.isEmpty() && (!failed.isEmpty() || !unreadable.isEmpty()))
-        words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesArrived"))
-                     .arg(namesOf(arrived));
+        words << (arrived.size() > kMostFilesNamed
+                      ? TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesArrivedCount"))
+                            .arg(arrived.size())
+                      : TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesArrived"))
+                            .arg(namesOf(arrived)));
     if (!gone.isEmpty())
         words << TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesGone"))
                      .arg(namesOf(gone));
@@ -252,8 +260,11 @@ Error TQdmhUploadFilesOperation::saidWithParts(const Error& error) const
     return told;
 }
 
-Error TQdmhUploadFilesOperation::withRemainder(const Error& told) const
+Error TQdmhUploadFilesOperation::withRemainder(const Error& said) const
 {
+    // What was to go into a collection the service no longer has is not sent again.
+    const Error told =
+        UploadParts::withoutGoneCollections(said, arguments().value(TransferKeys::kCollectionEntity));
     const QVariantMap info = told.userInfo();
     const QUrl failedFile = info.value(TransferKeys::kUploadFailed).toUrl();
     const QString failedName = TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadItemName"))

@@ -52,8 +52,8 @@ private:
     // not followed, what is neither a file nor a folder and the links whose targets cannot be read.
     Error saidWithParts(const Error& error) const;
     // That error with what failed in words and what remains of the request: this action again, for
-    // what did not arrive (RequestRemainder).
-    Error withRemainder(const Error& told) const;
+    // what did not arrive (RequestRemainder), but what was to go into a collection found gone.
+    Error withRemainder(const Error& said) const;
 
     QList<QUrl> m_items;      // the URL of each step, in order
     qsizetype m_running = -1; // the index of the step that runs
@@ -66,7 +66,7 @@ private:
     QList<QUrl> m_notFilesOrFolders; // named pipes, sockets, devices: never uploaded
     QList<QUrl> m_brokenLinks;       // links whose targets cannot be read
     UploadParts::Unreadable m_unreadable;
-    bool m_firstUnreadableHere = false; // the first of them is one of the request's own items
+    QList<QUrl> m_arrivedFiles; // at any depth, in the walk's order: what "Uploaded:" says
     TransferProgress m_progress;
     bool m_progressStarted = false;
 };

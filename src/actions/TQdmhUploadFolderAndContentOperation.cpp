@@ -108,6 +108,7 @@ void TQdmhUploadFolderAndContentOperation::didFinishOperation(const TQOperationP
         m_notFilesOrFolders += within->notFilesOrFolders();
         m_brokenLinks += within->brokenLinks();
         m_unreadable.add(within->unreadable());
+        m_arrivedFiles += within->arrivedFiles();
     }
     QVariant result;
     bool succeeded = false;
@@ -122,20 +123,21 @@ void TQdmhUploadFolderAndContentOperation::didFinishOperation(const TQOperationP
     const bool answered = stepAnswer(&result, &succeeded);
     if (answered && !succeeded && TransferSupport::isUnreadableItemError(lastStepError())) {
         const QUrl item = m_items.value(m_running);
-        m_firstUnreadableHere = m_firstUnreadableHere || m_unreadable.isEmpty();
+        m_progress.itemWasPassedOver(operation->arguments().value(TransferKeys::kProgressID).toString(),
+                                     arguments());
         m_unreadable.items.append(item);
         m_unreadable.targets.insert(item.toString(), QVariant::fromValue(m_createdFolder));
     } else if (answered && !succeeded) {
         m_failed = m_running;
     } else if (answered) {
         m_arrived.append(m_items.value(m_running));
+        if (operation->name() == kUploadFile)
+            m_arrivedFiles.append(m_items.value(m_running));
     }
 }
 
 void TQdmhUploadFolderAndContentOperation::allSuboperationsDidFinish()
 {
-    if (m_firstUnreadableHere)
-        m_unreadable.arrivedBeside = m_arrived;
     Error error = firstError();
     // Once the collection is made, the entries that did not arrive are named, each to go in it on a try
     // again: the collection is not made twice and what arrived is not sent again.

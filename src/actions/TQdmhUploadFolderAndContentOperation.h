@@ -44,6 +44,8 @@ public:
     QList<QUrl> brokenLinks() const { return m_brokenLinks; }
     // The entries that could not be read, in this folder and those within it, in the walk's order.
     UploadParts::Unreadable unreadable() const { return m_unreadable; }
+    // The files that arrived, in this folder and those within it, in the walk's order.
+    QList<QUrl> arrivedFiles() const { return m_arrivedFiles; }
 
 protected:
     bool errorEndsTheRest(const Error& error) const override;
@@ -59,7 +61,7 @@ private:
     QList<QUrl> m_notFilesOrFolders;
     QList<QUrl> m_brokenLinks;
     UploadParts::Unreadable m_unreadable;
-    bool m_firstUnreadableHere = false;
+    QList<QUrl> m_arrivedFiles;
     Error m_setupError;
     TransferProgress m_progress;
 };

@@ -3,6 +3,7 @@
 #include "platform/runtime/Invocation.h"
 #include "progress/IProgressConsumer.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace tavrel {
@@ -31,6 +32,16 @@ QString TransferProgress::addItem(quint64 size)
     m_totalProgress += size;
     m_sizes.insert(identifier, size);
     return identifier;
+}
+
+void TransferProgress::itemWasPassedOver(const QString& identifier, const QVariantMap& arguments)
+{
+    if (!m_sizes.contains(identifier))
+        return;
+    m_totalProgress -= std::min(m_totalProgress, m_sizes.value(identifier));
+    m_sizes.insert(identifier, 0);
+    IProgressConsumer::sendActionDidProgress(m_consumer, m_progressID, arguments, m_currentProgress,
+                                             std::max(m_totalProgress, m_currentProgress));
 }
 
 void TransferProgress::itemDidProgress(const QString& identifier, const QVariantMap& arguments, quint64 part,

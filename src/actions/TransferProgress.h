@@ -11,8 +11,8 @@ namespace tavrel {
 // The byte progress of an aggregate transfer over its items (files of an upload, documents of a
 // download): each item reports under its own identifier to the aggregate, which sums the items' bytes
 // and reports its running totals under the request's own identifier to the request's consumer. An item
-// whose actual size differs from the expected one corrects the total; the running count never goes
-// back.
+// whose actual size differs from the expected one corrects the total, one passed over takes its bytes
+// out of it, so that the count ends at the total; the running count never goes back.
 class TransferProgress
 {
 public:
@@ -28,6 +28,9 @@ public:
 
     // An item step started or finished.
     void itemDidStartOrFinish() { m_lastProgress = 0; }
+    // An item found unreadable when its step began sends nothing: its bytes leave the total, and the
+    // request's consumer hears the running totals at once (the last item may be this one).
+    void itemWasPassedOver(const QString& identifier, const QVariantMap& arguments);
     // An item reported `part` of `total` bytes: the request's consumer hears the running totals.
     void itemDidProgress(const QString& identifier, const QVariantMap& arguments, quint64 part,
                          quint64 total);

@@ -12,6 +12,7 @@
 #include "pipeline/TQSessionProtocol.h"
 #include "platform/runtime/FileNameEncoding.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/system/Paths.h"
 #include "platform/system/TemporaryFiles.h"
 
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QSequentialIterable>
 #include <QTextBoundaryFinder>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace tavrel {
@@ -175,6 +177,15 @@ Error TransferSupport::copyFailedError(const QString& name)
     return fileError(5, TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferCopyFailedError")),
                      TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferItCopyFailedError")),
                      name); // EIO
+}
+
+Error TransferSupport::stagingFailedError(int systemError)
+{
+    const QString cause = QString::fromLocal8Bit(std::strerror(systemError != 0 ? systemError : EIO));
+    return Error(Error::kPOSIXErrorDomain, systemError != 0 ? systemError : 5,
+                 {{Error::kLocalizedDescriptionKey,
+                   TQLocalizedStrings::localizedStringForKey(QStringLiteral("TransferStagingFailedError"))
+                       .arg(Paths::tempFolder(), cause)}});
 }
 
 QString TransferSupport::causeAfterName(const Error& error, const QString& name)

@@ -59,6 +59,8 @@ public:
     static Error missingFileError(const QString& name);
     static Error unreadableFileError(const QString& name, int systemError = 0);
     static Error copyFailedError(const QString& name);
+    // No folder could be made in the temporary folder for what is on its way (the system's error number).
+    static Error stagingFailedError(int systemError);
     // Whether the error is that of one local file or folder that could not be read (opened or listed)
     // when its upload began, and nothing else: an upload says it and goes on with the rest.
     static bool isUnreadableItemError(const Error& error);

@@ -2,8 +2,10 @@
 
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
+#include "model/Category.h"
 #include "model/TQLocalizedStrings.h"
 #include "pipeline/RequestRemainder.h"
+#include "pipeline/ServiceRefusal.h"
 #include "pipeline/VUvodozuHandler.h"
 #include "platform/gdata/GDataResumableUpload.h"
 
@@ -113,8 +115,6 @@ Error UploadParts::sharingFailedAfterUpload(const Error& error, const QString& a
 
 void UploadParts::Unreadable::add(const Unreadable& other)
 {
-    if (items.isEmpty())
-        arrivedBeside = other.arrivedBeside;
     items += other.items;
     for (auto target = other.targets.cbegin(); target != other.targets.cend(); ++target)
         targets.insert(target.key(), target.value());
@@ -136,6 +136,36 @@ Error UploadParts::withUnreadable(const Error& error, const Unreadable& unreadab
     told.setUserInfoValue(TransferKeys::kUploadUnreadable, valuesOf(unreadable.items));
     told.setUserInfoValue(TransferKeys::kUploadToRetry, valuesOf(retry));
     told.setUserInfoValue(TransferKeys::kUploadTargets, targets);
+    return told;
+}
+
+Error UploadParts::withoutGoneCollections(const Error& error, const QVariant& requestCollection)
+{
+    const QVariantMap info = error.userInfo();
+    const QUrl failed = info.value(TransferKeys::kUploadFailed).toUrl();
+    // A file that arrived failed after its upload: what is gone is the file's document, not a collection.
+    if (!ServiceRefusal::isGone(error) || !hasParts(error) || failed.isEmpty() ||
+        info.value(TransferKeys::kUploadedDocuments).toMap().contains(failed.toString()))
+        return error;
+    // The upload of a file, or the making of a folder's collection, names the collection it went into.
+    QVariantMap targets = info.value(TransferKeys::kUploadTargets).toMap();
+    const QVariant gone = targets.value(failed.toString(), requestCollection);
+    if (!TransferSupport::recordOf<Category>(gone))
+        return error;
+    QVariantMap sessions = info.value(TransferKeys::kUploadSessions).toMap();
+    QVariantList retry;
+    for (const QUrl& item : urls(info.value(TransferKeys::kUploadToRetry))) {
+        if (RequestRemainder::containsRecord({gone}, targets.value(item.toString(), requestCollection))) {
+            targets.remove(item.toString());
+            sessions.remove(item.toString());
+            continue;
+        }
+        retry.append(item);
+    }
+    Error told = error;
+    told.setUserInfoValue(TransferKeys::kUploadToRetry, retry);
+    told.setUserInfoValue(TransferKeys::kUploadTargets, targets);
+    told.setUserInfoValue(TransferKeys::kUploadSessions, sessions);
     return told;
 }
 

@@ -21,13 +21,11 @@ class UploadParts
 public:
     // The items that could not be read (opened, or listed) when their upload began: said, passed over
     // by the walk, and sent again by a try again, each into the collection it was to go in
-    // (`targets`, when not the request's own). `arrivedBeside` is what arrived in the folder of the
-    // first of them (or among the request's own items), said when nothing else failed.
+    // (`targets`, when not the request's own).
     struct Unreadable
     {
         QList<QUrl> items;
         QVariantMap targets;
-        QList<QUrl> arrivedBeside;
         bool isEmpty() const { return items.isEmpty(); }
         // Those of a folder within, after these.
         void add(const Unreadable& other);
@@ -44,6 +42,11 @@ public:
     // `error` (with its parts) with the unreadable items too: named (TransferKeys::kUploadUnreadable),
     // and added to what a try again sends, in their collections.
     static Error withUnreadable(const Error& error, const Unreadable& unreadable);
+    // `error` of an item whose collection the service no longer has (404, ServiceRefusal::kGoneKey: the
+    // upload of a file into it, or the making of a folder's collection in it) without the items to send
+    // again into that collection (each item's own, TransferKeys::kUploadTargets, else
+    // `requestCollection`): nothing could take them. The words are left as they are.
+    static Error withoutGoneCollections(const Error& error, const QVariant& requestCollection);
     static bool hasParts(const Error& error);
     static QList<QUrl> urls(const QVariant& list);
 

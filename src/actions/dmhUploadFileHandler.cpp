@@ -62,6 +62,12 @@ QVariantMap dmhUploadFileHandler::defaultCallbackForParams(const QVariantMap& re
     return answer;
 }
 
+QVariant dmhUploadFileHandler::addressedRecord(const QVariantMap& parameters) const
+{
+    const QVariant collection = parameters.value(TransferKeys::kCollectionEntity);
+    return collection.isValid() ? collection : DocumentManagerHandler::addressedRecord(parameters);
+}
+
 QString dmhUploadFileHandler::handlerOperationClass() const
 {
     return TQBackgroundHandlerOperation::kClassName;

@@ -16,6 +16,10 @@ public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     QVariantMap defaultCallbackForParams(const QVariantMap& result) override;
     QString handlerOperationClass() const override;
+
+protected:
+    // The collection the file goes into: the service answers 404 when it is gone.
+    QVariant addressedRecord(const QVariantMap& parameters) const override;
 };
 
 } // namespace tavrel

@@ -135,8 +135,18 @@ void gddmhGetFile::executeActionAndCall(const InvocationPtr& invocation, const Q
         query.setExportFormat(format);
 
     // On its way to the cache: a run killed meanwhile leaves it for the next start to remove.
-    const QUrl folder = TemporaryFiles::URLTempUniqueStagingDirectory();
-    if (folder.isEmpty() || !service()) {
+    int stagingError = 0;
+    const QUrl folder = TemporaryFiles::URLTempUniqueStagingDirectory(&stagingError);
+    if (folder.isEmpty()) {
+        // Said as what it is: nothing was asked of the service.
+        const Error error = TransferSupport::stagingFailedError(stagingError);
+        TQLog("E: GetFile: Cannot download %@ (%@): %@", entry->title(), entry->resourceID(),
+              error.localizedDescription());
+        callHighLevelInvocation(invocation, parameters, QVariant(), error);
+        return;
+    }
+    if (!service()) {
+        TemporaryFiles::removeStagingDirectoryHolding(folder.toLocalFile());
         callHighLevelInvocation(invocation, parameters, QVariant(), noTicketError());
         return;
     }

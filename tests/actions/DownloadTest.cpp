@@ -12,12 +12,16 @@
 #include "platform/runtime/Timing.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLogger.h"
+#include "platform/system/TemporaryFiles.h"
+#include "platform/system/WriterLock.h"
 #include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -615,6 +619,70 @@ TEST_F(DownloadTest, AMissingDestinationFolderIsAnError)
                    {QStringLiteral("rootFolderURL"), QUrl::fromLocalFile(localFolder() + "/missing")}}));
     EXPECT_EQ(requester.error().domain(), Error::kPOSIXErrorDomain);
     EXPECT_FALSE(QFileInfo::exists(localFolder() + "/missing"));
+}
+
+// Where no lock can be taken in the temporary folder (a file system that refuses flock), a document and
+// a collection staged for the downloads folder arrive all the same, and no folder is left behind. Where
+// none can be made, the download says why, nothing is asked of the service, and nothing stays either.
+TEST_F(DownloadTest, WhereNoLockCanBeTakenDownloadsArriveAndLeaveNoFolderBehind)
+{
+    const auto folders = [] {
+        return QDir(Paths::tempFolder())
+            .entryList({QStringLiteral("TavrelD.*"), QStringLiteral("TavrelStaging.*")}, QDir::Dirs);
+    };
+    const auto unrefused = qScopeGuard([] { WriterLock::setLockFailureForTesting(0); });
+    const struct
+    {
+        const char* name;
+        int failure;
+        bool arrives;
+    } rows[] = {
+        {"the file system takes no locks", ENOLCK, true},
+        {"another process holds every lock", EWOULDBLOCK, false},
+    };
+    int round = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++round;
+        const QString title = QStringLiteral("Notes %1").arg(round);
+        const QString document = addStoredDocument(title, QStringLiteral("file"), "notes");
+        const QString shelf =
+            addStoredDocument(QStringLiteral("Shelf %1").arg(round), QStringLiteral("folder"));
+        addStoredDocument(QStringLiteral("Inside"), QStringLiteral("file"), "inside", shelf);
+        addStoredDocument(QStringLiteral("Beside"), QStringLiteral("file"), "beside", shelf);
+        m_account.service.clearJournal();
+        WriterLock::setLockFailureForTesting(row.failure);
+
+        ActionRequester one;
+        ASSERT_TRUE(runAction(kGetFile, one, getFileParameters(record(document)), 30000));
+        ActionRequester tree;
+        ASSERT_TRUE(runAction(kGetFile, tree, getFileParameters(record(shelf)), 30000));
+        if (row.arrives) {
+            ASSERT_TRUE(one.error().isNull()) << one.error().description().toStdString();
+            EXPECT_EQ(readAll(one.result().toMap().value(QStringLiteral("fileURL")).toUrl().toLocalFile()),
+                      "notes");
+            ASSERT_TRUE(tree.error().isNull()) << tree.error().description().toStdString();
+            const QString staged =
+                tree.result().toMap().value(QStringLiteral("fileURL")).toUrl().toLocalFile();
+            EXPECT_EQ(filesBelow(staged), (QStringList{QStringLiteral("Beside"), QStringLiteral("Inside")}));
+            // Only the folder that holds the tree, until it is copied to the downloads folder.
+            EXPECT_EQ(folders().size(), 1) << folders().join(u' ').toStdString();
+            EXPECT_TRUE(TemporaryFiles::removeStagingDirectoryHolding(staged));
+            // The log says why a killed run's leftovers there will stay.
+            EXPECT_TRUE(logText().contains(QString::fromLocal8Bit(std::strerror(ENOLCK)).toUtf8()));
+        } else {
+            const QString cause = QString::fromLocal8Bit(std::strerror(row.failure));
+            for (const Error& error : {one.error(), tree.error()}) {
+                EXPECT_TRUE(error.localizedDescription().contains(Paths::tempFolder()))
+                    << error.localizedDescription().toStdString();
+                EXPECT_TRUE(error.localizedDescription().contains(cause))
+                    << error.localizedDescription().toStdString();
+            }
+            EXPECT_TRUE(logText().contains(("E: GetFile: Cannot download " + title).toUtf8()));
+            EXPECT_TRUE(requests(QStringLiteral("GET"), kDownloadPrefix).isEmpty());
+        }
+        EXPECT_TRUE(folders().isEmpty()) << folders().join(u' ').toStdString();
+    }
 }
 
 } // namespace tavrel::test

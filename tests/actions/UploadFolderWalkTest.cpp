@@ -230,10 +230,10 @@ TEST_F(UploadFolderWalkTest, LinksToFoldersAreNotFollowedAndSaidLinksToFilesSend
 // What cannot be read when its upload begins (a file that does not open, a link to one, a folder that
 // cannot be listed), dropped or inside a dropped folder, is said as not uploaded, and the walk goes on:
 // every file that can be read arrives, once, and no collection is made for a folder that cannot be
-// read. When nothing else failed, the words name what arrived beside it; when a file after it fails,
-// that file's failure is said first. A try again, once all can be read, sends only what did not
-// arrive, into the collections already made. Run where file permissions count (as root, in a child
-// without the override).
+// read. The words name every file that arrived, at any depth, or count them when many; when a file
+// after it fails, that file's failure is said first. The progress counts only what is sent, and ends at
+// its total. A try again, once all can be read, sends only what did not arrive, into the collections
+// already made. Run where file permissions count (as root, in a child without the override).
 TEST_F(UploadFolderWalkTest, WhatCannotBeReadIsSaidTheWalkGoesOnAndATryAgainSendsOnlyThat)
 {
     if (Unreadable::runTestWherePermissionsCount())
@@ -253,8 +253,24 @@ TEST_F(UploadFolderWalkTest, WhatCannotBeReadIsSaidTheWalkGoesOnAndATryAgainSend
     writeFile(QStringLiteral("H/h-unreadable.bin"), "h-unreadable");
     writeFile(QStringLiteral("H/m-fails.bin"), "m-fails");
     writeFile(QStringLiteral("H/z-after.bin"), "z-after");
+    // Files at the top beside a folder within that holds the unreadable one, and a link to it.
+    writeFile(QStringLiteral("K/k-a.txt"), "k-a");
+    writeFile(QStringLiteral("K/k-b/b1.txt"), "b1");
+    writeFile(QStringLiteral("K/k-b/b2.txt"), "b2");
+    writeFile(QStringLiteral("K/k-b/b3-unreadable.txt"), patternBytes(40000, 4));
+    writeFile(QStringLiteral("K/k-c.txt"), "k-c");
+    writeFile(QStringLiteral("K/k-d.txt"), "k-d");
+    ASSERT_TRUE(link(QStringLiteral("k-b/b3-unreadable.txt"), QStringLiteral("K/k-e-link")));
+    QStringList many;
+    for (int i = 1; i <= 6; ++i) {
+        many << QStringLiteral("n%1.bin").arg(i);
+        writeFile(QStringLiteral("N/") + many.constLast(), "n");
+    }
+    writeFile(QStringLiteral("N/n-closed.bin"), patternBytes(30000, 5));
     const QStringList closedFiles = {QStringLiteral("F/f-unreadable.txt"), QStringLiteral("secret.bin"),
-                                     QStringLiteral("H/h-unreadable.bin")};
+                                     QStringLiteral("H/h-unreadable.bin"),
+                                     QStringLiteral("K/k-b/b3-unreadable.txt"),
+                                     QStringLiteral("N/n-closed.bin")};
     const QStringList closedFolders = {QStringLiteral("F/locked"), QStringLiteral("G")};
     const auto reopen = [&] {
         for (const QString& file : closedFiles)
@@ -274,8 +290,9 @@ TEST_F(UploadFolderWalkTest, WhatCannotBeReadIsSaidTheWalkGoesOnAndATryAgainSend
         QStringList dropped;
         QString failing;        // the file whose upload the service refuses ("" for none)
         QStringList unreadable; // said, in the walk's order
-        QStringList arrived;    // said as arrived
+        QStringList arrived;    // said as arrived, in the walk's order
         QStringList retried;    // what a try again sends, below the test's folder
+        bool counted = false;   // what arrived is said by its number
     };
     const QList<Row> rows = {
         {"a folder holding an unreadable file, a link to one and a folder that cannot be listed",
@@ -297,6 +314,20 @@ TEST_F(UploadFolderWalkTest, WhatCannotBeReadIsSaidTheWalkGoesOnAndATryAgainSend
          {QStringLiteral("h-a.bin")},
          {QStringLiteral("H/m-fails.bin"), QStringLiteral("H/z-after.bin"),
           QStringLiteral("H/h-unreadable.bin")}},
+        {"files at the top beside a folder within that holds an unreadable file, and a link to it",
+         {QStringLiteral("K")},
+         {},
+         {QStringLiteral("b3-unreadable.txt"), QStringLiteral("k-e-link")},
+         {QStringLiteral("k-a.txt"), QStringLiteral("b1.txt"), QStringLiteral("b2.txt"),
+          QStringLiteral("k-c.txt"), QStringLiteral("k-d.txt")},
+         {QStringLiteral("K/k-b/b3-unreadable.txt"), QStringLiteral("K/k-e-link")}},
+        {"many files beside an unreadable one",
+         {QStringLiteral("N")},
+         {},
+         {QStringLiteral("n-closed.bin")},
+         many,
+         {QStringLiteral("N/n-closed.bin")},
+         true},
     };
     QList<Error> errors;
     for (const Row& row : rows) {
@@ -313,12 +344,19 @@ TEST_F(UploadFolderWalkTest, WhatCannotBeReadIsSaidTheWalkGoesOnAndATryAgainSend
                 QLatin1Char('^') + QRegularExpression::escape(row.failing) + QLatin1Char('$');
             m_account.service.addFault(refused);
         }
-        const Error error = upload({{TransferKeys::kFileURLs, urls(paths)}});
+        ProgressRecorder progress;
+        const Error error =
+            upload({{TransferKeys::kFileURLs, urls(paths)},
+                    {TransferKeys::kProgressID, QStringLiteral("upload_unreadable")},
+                    {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(&progress)}});
         ASSERT_FALSE(error.isNull());
         errors << error;
         const QString unreadable = words(
             row.unreadable.size() == 1 ? "UploadUnreadableItem" : "UploadUnreadableItems", row.unreadable);
-        const QString arrived = words("UploadFilesArrived", row.arrived);
+        const QString arrived =
+            row.counted ? TQLocalizedStrings::localizedStringForKey(QStringLiteral("UploadFilesArrivedCount"))
+                              .arg(row.arrived.size())
+                        : words("UploadFilesArrived", row.arrived);
         if (row.failing.isEmpty()) {
             EXPECT_EQ(error.localizedDescription(), unreadable + QLatin1Char(' ') + arrived);
             EXPECT_TRUE(error.userInfo().value(TransferKeys::kUploadFailed).toUrl().isEmpty());
@@ -339,6 +377,17 @@ TEST_F(UploadFolderWalkTest, WhatCannotBeReadIsSaidTheWalkGoesOnAndATryAgainSend
             EXPECT_EQ(serviceDocumentsTitled(title).size(), 1) << title.toStdString();
         for (const QString& title : row.unreadable)
             EXPECT_TRUE(serviceDocumentsTitled(title).isEmpty()) << title.toStdString();
+        // The progress ends where it was to: at the bytes sent, not counting what could not be read.
+        if (!row.failing.isEmpty())
+            continue;
+        quint64 sent = 0;
+        for (const QString& title : row.arrived)
+            for (const QString& id : serviceDocumentsTitled(title))
+                sent += quint64(m_account.service.document(id).content.size());
+        const auto steps = progress.steps();
+        ASSERT_FALSE(steps.isEmpty());
+        EXPECT_EQ(steps.last().part, sent);
+        EXPECT_EQ(steps.last().total, sent);
     }
     EXPECT_EQ(collectionsTitled(QStringLiteral("F")), 1);
     EXPECT_EQ(serviceDocumentsTitled(QStringLiteral("hidden.bin")).size(), 0);
@@ -378,6 +427,12 @@ TEST_F(UploadFolderWalkTest, WhatCannotBeReadIsSaidTheWalkGoesOnAndATryAgainSend
         {QStringLiteral("h-unreadable.bin"), QStringLiteral("H")},
         {QStringLiteral("m-fails.bin"), QStringLiteral("H")},
         {QStringLiteral("z-after.bin"), QStringLiteral("H")},
+        {QStringLiteral("k-a.txt"), QStringLiteral("K")},
+        {QStringLiteral("b1.txt"), QStringLiteral("k-b")},
+        {QStringLiteral("b3-unreadable.txt"), QStringLiteral("k-b")},
+        {QStringLiteral("k-e-link"), QStringLiteral("K")},
+        {QStringLiteral("n-closed.bin"), QStringLiteral("N")},
+        {QStringLiteral("n6.bin"), QStringLiteral("N")},
     };
     for (const auto& [title, parent] : placed)
         EXPECT_EQ(parentTitle(title), parent) << title.toStdString();

@@ -25,7 +25,10 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -407,6 +410,117 @@ TEST_F(GoneElsewhereBannerTest, ATryAgainWhoseItemLeftTheStoreSaysItGoneAndSends
         }
         EXPECT_EQ(naming(row.deleted), 0) << describeSent().toStdString();
         std::cout << row.name << "\n  Try Again sent:\n    " << describeSent().toStdString()
+                  << "\n  said: " << banner->plainText().toStdString() << "\n"
+                  << std::flush;
+    }
+}
+
+// An upload into a collection another client deleted for good a moment before, before any poll: a file
+// uploaded into the open collection, and the Try Again of a folder's upload into the collection it made.
+// The service answers the upload's one request 404; the banner says the folder is gone, offers no Try
+// Again, the collection leaves the store, and nothing more goes to it.
+TEST_F(GoneElsewhereBannerTest, AnUploadIntoACollectionDeletedElsewhereIsSaidGoneWithNoTryAgain)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    Timing::Override active(QStringLiteral("activeAPPTimerInterval"), 3600000);
+    Timing::Override fast(QStringLiteral("fastUpdateInterval"), 3600000);
+    localservice::LocalService& service = m_account.service;
+    const QString box = service.addDocument(QStringLiteral("Drop Into"), QStringLiteral("folder"));
+    const QDir local(home().path());
+    const auto write = [&](const QString& relative) {
+        ASSERT_TRUE(local.mkpath(QFileInfo(local.filePath(relative)).path()));
+        QFile file(local.filePath(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("bytes of " + relative.toUtf8());
+    };
+    write(QStringLiteral("Dropped.txt"));
+    write(QStringLiteral("Trip/t1.bin"));
+    write(QStringLiteral("Trip/t2.bin"));
+    write(QStringLiteral("Trip/t3.bin"));
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(showAndExpose(controller()->window()));
+    TQAllItemsController* list = allItemsList();
+    ASSERT_NE(list, nullptr);
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    const QString retry = StringTable::text(QStringLiteral("Retry"));
+    const auto upload = [&](const QString& relative, const ManagedObjectPtr& collection) {
+        DocumentActions::Upload files;
+        files.files = {QUrl::fromLocalFile(local.filePath(relative))};
+        files.collection = collection;
+        ActionRequests::execute(
+            DocumentActions::uploadFiles({QStringLiteral("upload_gone"), list}, files),
+            DocumentCommandSupport::callback(list, &TQAllItemsController::operationDidFinishWithResult));
+    };
+    const auto titled = [&](const QString& title) {
+        for (const QString& id : service.documentIds())
+            if (service.documentTitle(id) == title)
+                return id;
+        return QString();
+    };
+    const auto failedWithGoneFolder = [&](const QString& name) {
+        return StringTable::format(QStringLiteral("FailedUploadFiles"), item(name)) + QStringLiteral(": ") +
+               StringTable::text(QStringLiteral("FolderGoneError"));
+    };
+
+    struct Case
+    {
+        const char* name;
+        // Until the collection is deleted: what the user did first, and the collection it went into.
+        std::function<QString()> before;
+        std::function<void()> act; // once it is deleted
+        QString said;
+    };
+    const QList<Case> cases{
+        {"a file into the open collection", [&] { return box; },
+         [&] { upload(QStringLiteral("Dropped.txt"), stored(box)); },
+         failedWithGoneFolder(QStringLiteral("Dropped.txt"))},
+        {"Try Again of a folder's upload, into the collection it made",
+         [&]() -> QString {
+             // The service refuses one file's upload once: Try Again is offered, for it alone.
+             localservice::Fault refused{localservice::Fault::Status, QStringLiteral("POST"),
+                                         QStringLiteral("^/feeds/upload/create-session/"), 1, 400};
+             refused.header = QStringLiteral("Slug");
+             refused.headerPattern = QStringLiteral("^t2\\.bin$");
+             service.addFault(refused);
+             upload(QStringLiteral("Trip"), nullptr);
+             const QString failed =
+                 StringTable::format(QStringLiteral("FailedUploadFiles"), item(QStringLiteral("t2.bin")));
+             EXPECT_TRUE(waitUntil([&] { return banner->plainText().startsWith(failed); }, 30000))
+                 << banner->plainText().toStdString();
+             EXPECT_TRUE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+             const QString trip = titled(QStringLiteral("Trip"));
+             EXPECT_TRUE(waitUntil([&] { return bool(stored(trip)); }, 10000));
+             return trip;
+         },
+         [&] { EXPECT_TRUE(clickBannerLink(banner, QStringLiteral("retryAction"))); },
+         failedWithGoneFolder(QStringLiteral("t2.bin"))},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        service.clearFaults();
+        banner->hideNotificationArea();
+        banner->setMessage(QStringLiteral("waiting"));
+        const QString collection = row.before();
+        ASSERT_FALSE(HasFailure());
+        ASSERT_TRUE(stored(collection));
+        ASSERT_EQ(deleteElsewhere(collection), 200);
+        service.clearJournal();
+
+        row.act();
+        ASSERT_TRUE(waitUntil([&] { return banner->plainText().startsWith(row.said); }, 30000))
+            << banner->plainText().toStdString() << "\nexpected: " << row.said.toStdString();
+        EXPECT_FALSE(banner->plainText().contains(retry)) << banner->plainText().toStdString();
+        EXPECT_FALSE(stored(collection));
+        // The upload's one request to the collection was answered 404, and nothing more went to it.
+        int posts = 0;
+        for (const auto& request : service.journal())
+            posts += request.method == QLatin1String("POST") &&
+                     request.path.contains(collection.section(QLatin1Char(':'), 1));
+        EXPECT_EQ(posts, 1) << describeSent().toStdString();
+        EXPECT_EQ(naming(collection), 1) << describeSent().toStdString();
+        std::cout << row.name << "\n  sent:\n    " << describeSent().toStdString()
                   << "\n  said: " << banner->plainText().toStdString() << "\n"
                   << std::flush;
     }

@@ -133,7 +133,10 @@ void GDataResumableUpload::startSession()
         if (!self || self->m_cancelled)
             return;
         if (error) {
-            self->finish(f->statusCode(), data, self->answeredError(f->statusCode(), data, error));
+            // The address the session was asked of is gone (a collection deleted elsewhere): the
+            // service's own 404, said as that, never as a stopped upload to try again.
+            self->finish(f->statusCode(), data,
+                         f->statusCode() == 404 ? error : self->answeredError(f->statusCode(), data, error));
             return;
         }
         // Nothing is to follow an empty file: the service makes the document at once and answers

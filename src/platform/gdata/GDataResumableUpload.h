@@ -21,12 +21,12 @@ namespace tavrel {
 // and resumes from the service's Range; the upload stops only when several tries in a row left the service
 // holding no more, as a link that cuts every connection midway still gets the file through. The final 200
 // or 201 carries the entry. Progress never goes back. An upload that stops says why (kStop...).
-// An empty file has no bytes to send: the service answers the session request itself with 201 and the
-// entry, which ends the upload.
-// Once every byte went out, the service may have made the document even when no answer came: the
-// session is asked again, with growing pauses, for a while (the service keeps a session for days), and an
-// upload that stops then says the document may already be there. A session given in the settings (an
-// earlier try's) is asked first, and only what it lacks is sent.
+// A session request answered 404 (the address it went to is gone) ends with the service's error as it
+// came, status and all. An empty file has no bytes to send: the service answers the session request itself
+// with 201 and the entry, which ends the upload. Once every byte went out, the service may have made the
+// document even when no answer came: the session is asked again, with growing pauses, for a while (the
+// service keeps a session for days), and an upload that stops then says the document may already be there. A
+// session given in the settings (an earlier try's) is asked first, and only what it lacks is sent.
 class GDataResumableUpload : public std::enable_shared_from_this<GDataResumableUpload>
 {
 public:

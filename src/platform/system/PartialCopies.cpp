@@ -55,7 +55,7 @@ bool PartialCopies::Note::take(const QString& path)
         return false;
     const QByteArray written = QFile::encodeName(QFileInfo(path).absoluteFilePath());
     // A later start that looks between the note's making and its locking finds it empty, unlocked, and
-    // removes it: another is made.
+    // removes it: another is made. Where no lock can be taken the note is kept unlocked (WriterLock).
     for (int attempt = 0; attempt < 8; ++attempt) {
         QByteArray name = QFile::encodeName(folder + QLatin1Char('/') + QString::number(::getpid()) +
                                             QStringLiteral(".XXXXXX"));
@@ -65,8 +65,11 @@ bool PartialCopies::Note::take(const QString& path)
         ::close(made);
         const QString note = QFile::decodeName(name);
         const int lock = WriterLock::hold(note);
-        if (lock < 0)
+        if (lock < 0) {
+            // Nothing of a failed try stays behind.
+            ::unlink(name.constData());
             continue;
+        }
         QFile file(note);
         if (!file.open(QIODevice::WriteOnly) || file.write(written) != written.size() || !file.flush()) {
             QFile::remove(note);

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -91,25 +92,33 @@ private:
     QList<Folder> m_folders;
 };
 
-QUrl uniqueDirectoryWithPrefix(const QString& prefix)
+QUrl uniqueDirectoryWithPrefix(const QString& prefix, int* systemError)
 {
     // The process in the name tells which folders are this process's own; its lock, whether the folder
     // may still be in use.
     const bool staging = prefix == kStagingPrefix;
+    int failure = 0;
     // A later start that looks between the folder's making and its locking finds it empty and unlocked,
-    // and removes it: another is made.
+    // and removes it: another is made. Where no lock can be taken the folder is used unlocked.
     for (int attempt = 0; attempt < 8; ++attempt) {
         QByteArray path = QFile::encodeName(Paths::tempFolder() + QLatin1Char('/') + prefix +
                                             QString::number(::getpid()) + QStringLiteral(".XXXXXX"));
-        if (!::mkdtemp(path.data()))
-            return QUrl();
+        if (!::mkdtemp(path.data())) {
+            failure = errno;
+            break;
+        }
         const QString made = QFile::decodeName(path);
-        const int lock = WriterLock::hold(made);
-        if (lock < 0)
+        const int lock = WriterLock::hold(made, &failure);
+        if (lock < 0) {
+            // Nothing of a failed try stays behind (an empty folder only: one a later start took is its).
+            ::rmdir(path.constData());
             continue;
+        }
         HeldFolders::instance().add(made, lock, staging);
         return QUrl::fromLocalFile(made);
     }
+    if (systemError)
+        *systemError = failure;
     return QUrl();
 }
 
@@ -160,12 +169,12 @@ QUrl TemporaryFiles::URLTempUniqueFileWithExtension(const QString& extension)
 
 QUrl TemporaryFiles::URLTempUniqueDirectory()
 {
-    return uniqueDirectoryWithPrefix(kFolderPrefix);
+    return uniqueDirectoryWithPrefix(kFolderPrefix, nullptr);
 }
 
-QUrl TemporaryFiles::URLTempUniqueStagingDirectory()
+QUrl TemporaryFiles::URLTempUniqueStagingDirectory(int* systemError)
 {
-    return uniqueDirectoryWithPrefix(kStagingPrefix);
+    return uniqueDirectoryWithPrefix(kStagingPrefix, systemError);
 }
 
 QUrl TemporaryFiles::fileSystemCopyFileToUniqueURLfromFileAtURL(const QUrl& source)

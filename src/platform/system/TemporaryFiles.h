@@ -19,8 +19,9 @@ public:
     static QUrl URLTempUniqueDirectory();
     // A new folder "TavrelStaging.<process id>.XXXXXX", readable only by the user, for what is on its
     // way elsewhere (a download, a tree for the downloads folder) and never opened from there; locked
-    // by this process until it goes.
-    static QUrl URLTempUniqueStagingDirectory();
+    // by this process until it goes (unlocked where the file system takes no locks). Empty on failure,
+    // with the system's error number in `systemError` when given.
+    static QUrl URLTempUniqueStagingDirectory(int* systemError = nullptr);
     // Copies the file or folder into a new unique folder under its own name and answers the copy's
     // URL. On failure nothing of the copy stays.
     static QUrl fileSystemCopyFileToUniqueURLfromFileAtURL(const QUrl& source);

@@ -1,12 +1,15 @@
 #include "platform/system/PartialCopies.h"
 
 #include "platform/system/Paths.h"
+#include "platform/system/WriterLock.h"
 #include "support/LockHoldingProcess.h"
 #include "support/TempHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -94,6 +97,39 @@ TEST_F(PartialCopiesTest, ACopyGoesOnceItsWriterEndedReapedOrNotAndStaysWhileItR
     EXPECT_EQ(PartialCopies::removeLeftovers(), 1);
     EXPECT_FALSE(QFileInfo::exists(noted.constFirst()->copy));
     EXPECT_TRUE(QFileInfo::exists(own));
+}
+
+// Where no lock can be taken the copy is noted all the same, and its note goes with it; where another
+// process holds every lock, no note is made and none of the tries stays behind.
+TEST_F(PartialCopiesTest, WhereNoLockCanBeTakenTheNoteIsKeptOrNothingStays)
+{
+    const QDir notes(PartialCopies::notesFolder());
+    const auto noted = [&] { return notes.entryList(QDir::Files | QDir::Hidden); };
+    const QString copy = home().path() + QStringLiteral("/.report.pdf.part");
+    ASSERT_TRUE(writeFile(copy, "part"));
+    const auto unrefused = qScopeGuard([] { WriterLock::setLockFailureForTesting(0); });
+    const struct
+    {
+        const char* name;
+        int failure;
+        bool noted;
+    } rows[] = {
+        {"the file system takes no locks", ENOLCK, true},
+        {"another process holds every lock", EWOULDBLOCK, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        WriterLock::setLockFailureForTesting(row.failure);
+        {
+            PartialCopies::Note note;
+            EXPECT_EQ(note.take(copy), row.noted);
+            EXPECT_EQ(noted().size(), row.noted ? 1 : 0) << noted().join(u' ').toStdString();
+            // A later start cannot take it for a leftover: the copy being written stays.
+            EXPECT_EQ(PartialCopies::removeLeftovers(), 0);
+            EXPECT_TRUE(QFile::exists(copy));
+        }
+        EXPECT_TRUE(noted().isEmpty()) << noted().join(u' ').toStdString();
+    }
 }
 
 } // namespace tavrel::test

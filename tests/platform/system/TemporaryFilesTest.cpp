@@ -1,6 +1,7 @@
 #include "platform/system/TemporaryFiles.h"
 
 #include "platform/system/Paths.h"
+#include "platform/system/WriterLock.h"
 #include "support/LockHoldingProcess.h"
 #include "support/TempHome.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <list>
 #include <unistd.h>
@@ -231,6 +234,58 @@ TEST_F(TemporaryFilesTest, RemovesOnlyStagingFoldersOfThisProcess)
     EXPECT_FALSE(QFileInfo::exists(second));
     EXPECT_TRUE(QFile::exists(opened + QStringLiteral("/Opened.txt")));
     EXPECT_TRUE(QFileInfo::exists(running));
+}
+
+// Where no lock can be taken (a file system that refuses flock), the folder is made and used all the
+// same, one per request, and no later start takes it for a leftover; where the lock is held by another
+// process every try fails, and nothing of the tries stays behind.
+TEST_F(TemporaryFilesTest, WhereNoLockCanBeTakenAFolderIsStillMadeAndNothingIsLeftBehind)
+{
+    const QDir temporary(Paths::tempFolder());
+    const auto made = [&] {
+        return temporary.entryList({QStringLiteral("TavrelD.*"), QStringLiteral("TavrelStaging.*")},
+                                   QDir::Dirs | QDir::Hidden);
+    };
+    const auto unrefused = qScopeGuard([] { WriterLock::setLockFailureForTesting(0); });
+    const struct
+    {
+        const char* name;
+        int failure;
+        bool works;
+    } rows[] = {
+        {"the file system takes no locks", ENOLCK, true},
+        {"the file system does not support them", EOPNOTSUPP, true},
+        {"another process holds every lock", EWOULDBLOCK, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(made().isEmpty()) << made().join(u' ').toStdString();
+        WriterLock::setLockFailureForTesting(row.failure);
+        int error = 0;
+        const QString staged = TemporaryFiles::URLTempUniqueStagingDirectory(&error).toLocalFile();
+        const QString opened = TemporaryFiles::URLTempUniqueDirectory().toLocalFile();
+        EXPECT_EQ(!staged.isEmpty(), row.works);
+        EXPECT_EQ(!opened.isEmpty(), row.works);
+        if (!row.works) {
+            EXPECT_EQ(error, row.failure);
+            EXPECT_TRUE(made().isEmpty()) << made().join(u' ').toStdString();
+            continue;
+        }
+        EXPECT_EQ(made().size(), 2) << made().join(u' ').toStdString();
+        writeFile(staged + QStringLiteral("/Leaf.bin"), "leaf");
+        // A later start cannot tell whether their maker runs: it leaves them, and one of a running
+        // process as well.
+        const QString running =
+            temporary.filePath(QStringLiteral("TavrelStaging.%1.kkkkkk").arg(::getppid()));
+        ASSERT_TRUE(QDir().mkpath(running));
+        EXPECT_EQ(TemporaryFiles::removeLeftoverDirectories(), 0);
+        EXPECT_TRUE(QFile::exists(staged + QStringLiteral("/Leaf.bin")));
+        EXPECT_TRUE(QFileInfo(opened).isDir());
+        EXPECT_TRUE(QFileInfo(running).isDir());
+        EXPECT_EQ(TemporaryFiles::removeOwnStagingDirectories(), 1);
+        EXPECT_TRUE(QDir(opened).removeRecursively());
+        EXPECT_TRUE(QDir(running).removeRecursively());
+    }
 }
 
 } // namespace tavrel::test
