@@ -142,8 +142,8 @@ public:
     // What a request may be: a head must arrive within `milliseconds` of its first byte (10 s unless
     // set; later, 408), a body (stated or chunked) may hold at most `bytes` (512 MiB unless set; more,
     // 413). A body must arrive within its own time limit of the head's end (10 s unless set), longer by a
-    // second for every RequestLimitStream::kBodyBytesPerSecond that came (later, 408). A new time limit
-    // holds for connections opened after it.
+    // second for every 64 KiB that came (later, 408). While connections wait for a reader, a head or a
+    // body has a tenth of its time. A new time limit holds for connections opened after it.
     void setHeadTimeLimit(int milliseconds);
     void setBodyTimeLimit(int milliseconds);
     void setBodyLimit(qint64 bytes);

@@ -9,9 +9,6 @@ namespace tavrel::localservice {
 
 namespace {
 thread_local RequestLimitStream* t_current = nullptr;
-} // namespace
-
-namespace {
 // How long a wait goes on before it looks again whether others wait for a reader.
 constexpr long long kBusyLookMs = 100;
 } // namespace
