@@ -5,12 +5,15 @@
 //   bench_hostilerequests [PROGRAM] [SCALE] [CASES]
 //
 // PROGRAM is the service's program (the one built next to this one unless given, so that another build
-// can be measured the same way); SCALE divides the sizes sent (1: 256 MiB of header lines, a chunked body
-// of 1.5 GiB); CASES names the cases to run, of "lines chunked expect extension slow" (all unless given).
+// can be measured the same way); SCALE divides the sizes and counts sent (1: 256 MiB of header lines, a
+// chunked body of 1.5 GiB, 10,000 heads of short lines, token forms of 500 and 3 x 400 MiB); CASES names the
+// cases to run, of "lines chunked expect extension slow heads form slowbodies crowd reconnect" (all unless
+// given). A client waits at most 45 s for an answer in the cases of slow clients.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QThread>
 #include <QUrl>
 #include <arpa/inet.h>
@@ -109,7 +112,7 @@ struct Outcome
 // Sends the head, then `piece` over and over until the service answers or `bound` bytes went out, then
 // `tail`; answers what came back once an answer's head is there or the connection ended.
 Outcome flood(quint16 port, const std::string& head, const std::string& piece, qint64 bound,
-              const std::string& tail)
+              const std::string& tail, qint64 waitMs = 600000)
 {
     Outcome out;
     QElapsedTimer timer;
@@ -121,7 +124,7 @@ Outcome flood(quint16 port, const std::string& head, const std::string& piece, q
     bool tailSent = false;
     bool ended = false;
     const auto answered = [&] { return ended || out.received.find("\r\n\r\n") != std::string::npos; };
-    while (!answered() && timer.elapsed() < 600000) {
+    while (!answered() && timer.elapsed() < waitMs) {
         if (pending.empty() && !tailSent) {
             if (out.sent < bound) {
                 pending = piece;
@@ -268,6 +271,198 @@ void overlongChunkLine()
                 body == std::string::npos ? "" : out.received.substr(body + 4, 60).c_str());
 }
 
+constexpr qint64 kSlowWaitMs = 45000;
+
+// `count` requests without a token, each a head of as many short lines as fit its limit, on 8 connections
+// at once; what the process held at its most, after, and once the journal was cleared.
+void shortLineHeads(int count)
+{
+    Service service;
+    if (!service.start())
+        return;
+    std::string lines;
+    int lineCount = 0;
+    for (; lines.size() < 64800; ++lineCount)
+        lines += "X-" + std::to_string(lineCount) + ": v\r\n";
+    const std::string request =
+        "GET /feeds/default/private/full HTTP/1.1\r\nHost: 127.0.0.1\r\n" + lines + "\r\n";
+    QElapsedTimer timer;
+    timer.start();
+    std::atomic<int> next{0};
+    std::atomic<int> answered{0};
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 8; ++t) {
+        senders.emplace_back([&] {
+            int fd = -1;
+            std::string received;
+            while (next++ < count) {
+                if (fd < 0)
+                    fd = connectTo(service.port);
+                if (fd < 0)
+                    return;
+                bool ok = ::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size());
+                // The answer's body ends the answer.
+                received.clear();
+                while (ok && received.find("</HTML>") == std::string::npos) {
+                    char buffer[4096];
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+                    ok = n > 0;
+                    if (ok)
+                        received.append(buffer, size_t(n));
+                }
+                if (ok && received.rfind("HTTP/1.1 401 ", 0) == 0)
+                    ++answered;
+                if (!ok || received.find("Connection: close") != std::string::npos) {
+                    ::close(fd);
+                    fd = -1;
+                }
+            }
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    for (std::thread& sender : senders)
+        sender.join();
+    const qint64 ms = timer.elapsed();
+    QThread::msleep(500);
+    const double peak = double(service.statusValue("VmHWM:")) / (1 << 20);
+    const double after = double(service.statusValue("VmRSS:")) / (1 << 20);
+    service.command("clear-journal");
+    QThread::msleep(500);
+    std::printf(
+        "%d heads of %d short lines (%zu bytes), no token: %d answered 401 in %lld ms, peak %.0f MiB, "
+        "resident after %.0f MiB, after clearing the journal %.0f MiB\n",
+        count, lineCount, request.size(), answered.load(), static_cast<long long>(ms), peak, after,
+        double(service.statusValue("VmRSS:")) / (1 << 20));
+    std::fflush(stdout);
+}
+
+// `count` POSTs of `bytes` each to the token route at once, no token: what each was answered and what the
+// process held at its most.
+void tokenForms(int count, qint64 bytes)
+{
+    Service service;
+    if (!service.start())
+        return;
+    const std::string head = "POST /o/oauth2/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+                             "application/x-www-form-urlencoded\r\nContent-Length: " +
+                             std::to_string(bytes) + "\r\n\r\ngrant_type=refresh_token&padding=";
+    std::vector<Outcome> outs(static_cast<size_t>(count));
+    std::vector<std::thread> senders;
+    for (int i = 0; i < count; ++i)
+        senders.emplace_back(
+            [&, i] { outs[size_t(i)] = flood(service.port, head, std::string(1 << 20, 'p'), bytes, {}); });
+    for (std::thread& sender : senders)
+        sender.join();
+    QThread::msleep(500);
+    std::printf("%d token form(s) of %.0f MiB at once, no token: ", count, double(bytes) / (1 << 20));
+    for (const Outcome& out : outs)
+        std::printf("\"%s\" after %.1f MiB sent in %lld ms; ", statusLine(out.received).c_str(),
+                    double(out.sent) / (1 << 20), static_cast<long long>(out.ms));
+    std::printf("peak %.0f MiB, resident after %.0f MiB\n", double(service.statusValue("VmHWM:")) / (1 << 20),
+                double(service.statusValue("VmRSS:")) / (1 << 20));
+    std::fflush(stdout);
+}
+
+// `count` clients send a token form's head and then its body one byte a second; a client that comes after
+// them asks for the service's page: how long until it is answered.
+void slowBodies(int count)
+{
+    Service service;
+    if (!service.start())
+        return;
+    std::vector<int> slow;
+    for (int i = 0; i < count; ++i) {
+        const int fd = connectTo(service.port);
+        if (fd < 0)
+            break;
+        const std::string part =
+            "POST /o/oauth2/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4000\r\n\r\ngrant_type=";
+        ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+        slow.push_back(fd);
+        QThread::msleep(5);
+    }
+    std::atomic<bool> done{false};
+    std::thread trickle([&] {
+        while (!done) {
+            for (const int fd : slow)
+                ::send(fd, "s", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            for (int i = 0; i < 10 && !done; ++i)
+                QThread::msleep(100);
+        }
+    });
+    QThread::msleep(2000);
+    const Outcome out =
+        flood(service.port, "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", {}, 0, {}, kSlowWaitMs);
+    std::printf("%d clients sending token forms at one byte a second: GET / after them waited %lld ms for "
+                "\"%s\", peak %.0f MiB\n",
+                count, static_cast<long long>(out.ms), statusLine(out.received).c_str(),
+                double(service.statusValue("VmHWM:")) / (1 << 20));
+    std::fflush(stdout);
+    done = true;
+    trickle.join();
+    for (const int fd : slow)
+        ::close(fd);
+}
+
+// `count` clients send the start of a head and then one byte a second, and connect again whenever the
+// service ends their connection; meanwhile a client asks for the metadata five times, each on a connection
+// of its own: how long each waited, and for what.
+void reconnectingSlowHeads(int count)
+{
+    Service service;
+    if (!service.start())
+        return;
+    const std::string part = "GET /feeds/metadata/default HTTP/1.1\r\nX-Slow: ";
+    std::vector<int> slow(size_t(count), -1);
+    std::atomic<bool> done{false};
+    std::atomic<int> reconnects{0};
+    std::thread crowd([&] {
+        while (!done) {
+            for (int& fd : slow) {
+                char buffer[4096];
+                if (fd >= 0) {
+                    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                    if (n == 0 || (n < 0 && errno != EAGAIN) || n > 0) {
+                        ::close(fd);
+                        fd = -1;
+                    }
+                }
+                if (fd < 0) {
+                    fd = connectTo(service.port);
+                    if (fd >= 0) {
+                        ::send(fd, part.data(), part.size(), MSG_NOSIGNAL);
+                        ++reconnects;
+                    }
+                } else {
+                    ::send(fd, "s", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+            }
+            for (int i = 0; i < 10 && !done; ++i)
+                QThread::msleep(100);
+        }
+    });
+    QThread::msleep(3000);
+    std::printf("%d slow heads that connect again: ", count);
+    for (int i = 0; i < 5; ++i) {
+        const Outcome out =
+            flood(service.port,
+                  "GET /feeds/metadata/default HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
+                      service.token + "\r\n\r\n",
+                  {}, 0, {}, kSlowWaitMs);
+        std::printf("%lld ms for \"%s\"; ", static_cast<long long>(out.ms), statusLine(out.received).c_str());
+        std::fflush(stdout);
+    }
+    done = true;
+    crowd.join();
+    std::printf("%d connections made by the slow ones, peak %.0f MiB\n", reconnects.load(),
+                double(service.statusValue("VmHWM:")) / (1 << 20));
+    std::fflush(stdout);
+    for (const int fd : slow)
+        if (fd >= 0)
+            ::close(fd);
+}
+
 // `count` clients send the start of a head and then one byte a second; a client that comes after them
 // asks for the metadata: how long until it is answered.
 void slowHeads(int count)
@@ -299,7 +494,7 @@ void slowHeads(int count)
         flood(service.port,
               "GET /feeds/metadata/default HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " +
                   service.token + "\r\n\r\n",
-              {}, 0, {});
+              {}, 0, {}, kSlowWaitMs);
     int open = 0; // unanswered, and not closed by the service
     for (const int fd : slow) {
         char byte = 0;
@@ -339,23 +534,38 @@ int main(int argc, char** argv)
         QThread::msleep(500);
         std::printf("idle service: resident %.0f MiB\n", double(idle.statusValue("VmRSS:")) / (1 << 20));
     }
-    const QString cases =
-        argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("lines chunked expect extension slow");
-    if (cases.contains(QLatin1String("lines"))) {
+    const QString cases = argc > 3
+                              ? QString::fromLocal8Bit(argv[3])
+                              : QStringLiteral("lines chunked expect extension slow heads form slowbodies "
+                                               "crowd reconnect");
+    const QStringList chosen = cases.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (chosen.contains(QLatin1String("lines"))) {
         headerLines(qint64(16) << 20, "header lines of 8000 bytes, 16 MiB in all, no token");
         headerLines(qint64(256) << 20, "header lines of 8000 bytes, 256 MiB in all, no token");
     }
-    if (cases.contains(QLatin1String("chunked"))) {
+    if (chosen.contains(QLatin1String("chunked"))) {
         chunkedBody(false);
         chunkedBody(true);
     }
-    if (cases.contains(QLatin1String("expect")))
+    if (chosen.contains(QLatin1String("expect")))
         expectContinueAboveLimit();
-    if (cases.contains(QLatin1String("extension")))
+    if (chosen.contains(QLatin1String("extension")))
         overlongChunkLine();
-    if (cases.contains(QLatin1String("slow"))) {
+    if (chosen.contains(QLatin1String("slow"))) {
         slowHeads(130);
         slowHeads(300);
     }
+    if (chosen.contains(QLatin1String("heads")))
+        shortLineHeads(int(10000 / g_scale));
+    if (chosen.contains(QLatin1String("form"))) {
+        tokenForms(1, (qint64(500) << 20) / g_scale);
+        tokenForms(3, (qint64(400) << 20) / g_scale);
+    }
+    if (chosen.contains(QLatin1String("slowbodies")))
+        slowBodies(300);
+    if (chosen.contains(QLatin1String("crowd")))
+        slowHeads(1100);
+    if (chosen.contains(QLatin1String("reconnect")))
+        reconnectingSlowHeads(300);
     return 0;
 }

@@ -305,6 +305,66 @@ TEST_F(HostileRequestsTest, JournalKeepsBoundedBodiesAndNoneOfRefusedRequests)
     EXPECT_EQ(journal.first().path, QStringLiteral("/")) << "the oldest entries went first";
 }
 
+// Heads of any form, sent again and again without a token, are kept only in part: what the journal holds
+// stays within its bounds whatever comes, an ordinary request's head is kept whole, and clearing the journal
+// leaves nothing held.
+TEST_F(HostileRequestsTest, JournalHoldsBoundedHeadsWhateverComes)
+{
+    using localservice::Journal;
+    QByteArray shortLines; // as many short lines as fit a head's limit
+    for (int i = 0; shortLines.size() < 64000; ++i)
+        shortLines += "X-" + QByteArray::number(i) + ": v\r\n";
+    QByteArray longValues;
+    for (int i = 0; i < 4; ++i)
+        longValues += "X-Long-" + QByteArray::number(i) + ": " + QByteArray(8000, 'v') + "\r\n";
+    const struct
+    {
+        const char* what;
+        QByteArray request;
+        int times;
+    } rows[] = {
+        {"thousands of short header lines",
+         "GET /feeds/default/private/full HTTP/1.1\r\n" + shortLines + "\r\n", 40},
+        {"long header values and target",
+         "GET /feeds/default/private/full?q=" + QByteArray(8000, 'q') + " HTTP/1.1\r\n" + longValues + "\r\n",
+         int(Journal::kMaximumHeadBytes / (16 << 10))},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        m_service.clearJournal();
+        EXPECT_EQ(m_service.journalBytes(), 0);
+        for (int i = 0; i < row.times; ++i)
+            ASSERT_EQ(m_service.handleMessage(row.request).status, 401);
+        EXPECT_LE(m_service.journalBytes(), std::min(qint64(row.times) * Journal::kMaximumHeadBytesPerEntry,
+                                                     Journal::kMaximumHeadBytes));
+        const QList<localservice::JournalEntry> journal = m_service.journal();
+        ASSERT_FALSE(journal.isEmpty());
+        const localservice::JournalEntry& last = journal.last();
+        EXPECT_EQ(last.method, QStringLiteral("GET"));
+        EXPECT_EQ(last.path, QStringLiteral("/feeds/default/private/full"));
+        EXPECT_EQ(last.status, 401);
+        EXPECT_FALSE(last.headers.isEmpty());
+        for (const QString& value : last.headers)
+            EXPECT_LE(value.size(), Journal::kMaximumFieldChars);
+        EXPECT_LE(last.rawTarget.size(), Journal::kMaximumFieldChars);
+    }
+
+    const auto ordinary =
+        handle("GET /feeds/default/private/full?showfolders=true",
+               "GData-Version: 3.0\r\nX-Custom: v\r\nSlug: " + QByteArray(300, 's') + "\r\n");
+    ASSERT_EQ(ordinary.status, 200);
+    const localservice::JournalEntry last = m_service.journal().last();
+    EXPECT_EQ(last.headers.value(QStringLiteral("x-custom")), QStringLiteral("v"));
+    EXPECT_EQ(last.headers.value(QStringLiteral("slug")).size(), 300);
+    EXPECT_TRUE(
+        last.headers.value(QStringLiteral("authorization")).endsWith(QString::fromStdString(m_token)));
+    EXPECT_EQ(last.query.value(QStringLiteral("showfolders")), QStringLiteral("true"));
+
+    m_service.clearJournal();
+    EXPECT_EQ(m_service.journalBytes(), 0);
+    EXPECT_TRUE(m_service.journal().isEmpty());
+}
+
 TEST_F(HostileRequestsTest, CollectionsCannotBePutInsideThemselves)
 {
     const QString outer = m_service.addDocument(QStringLiteral("Outer"), QStringLiteral("folder"));

@@ -3,6 +3,8 @@
 // reads nothing more of it; what it refuses for its token or its path it refuses before reading a body;
 // and it goes on answering everyone else.
 #include "LocalServiceFixture.h"
+#include "OAuthResource.h"
+#include "RequestLimitServer.h"
 #include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
@@ -88,8 +90,67 @@ protected:
                                       QByteArray::number(written.size() - headEnd - 4) + "\r\n"))
                 << written.left(400).constData();
             EXPECT_TRUE(written.left(headEnd + 2).contains("\r\nConnection: close\r\n"));
+            EXPECT_EQ(written.left(headEnd + 2).count("\r\nConnection: "), 1);
+            EXPECT_FALSE(written.left(headEnd + 2).contains("Keep-Alive")) << "a refusal keeps nothing open";
             EXPECT_EQ(m_service.document(rid).content, "old") << "nothing stored";
             EXPECT_EQ(m_service.largestChangestamp(), stamp);
+        }
+    }
+
+    // Sends `head` on a connection of its own, then `byte` every 50 ms, until the service ends the
+    // connection: what it answered.
+    std::string trickle(const std::string& head, char byte)
+    {
+        const int fd = connectRaw();
+        if (fd < 0)
+            return {};
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        std::string received;
+        bool ended = false;
+        QElapsedTimer sinceByte;
+        sinceByte.start();
+        waitUntil(
+            [&] {
+                // Each read is quick, only the whole is late.
+                if (sinceByte.elapsed() >= 50 && received.empty()) {
+                    ::send(fd, &byte, 1, MSG_NOSIGNAL);
+                    sinceByte.restart();
+                }
+                char buffer[4096];
+                ssize_t n = 0;
+                while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+                    received.append(buffer, size_t(n));
+                ended = ended || n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+                return ended;
+            },
+            20000);
+        ::close(fd);
+        return received;
+    }
+
+    // Connections that each sent `start` and no more, held open.
+    std::vector<int> holdConnections(size_t count, const std::string& start)
+    {
+        std::vector<int> held;
+        for (size_t i = 0; i < count; ++i) {
+            const int fd = connectRaw();
+            EXPECT_GE(fd, 0);
+            if (fd < 0)
+                break;
+            held.push_back(fd);
+            EXPECT_EQ(::send(fd, start.data(), start.size(), MSG_NOSIGNAL), ssize_t(start.size()));
+        }
+        return held;
+    }
+
+    // Each of the connections is still open and unanswered; then closed.
+    static void expectStillWaitingAndClose(const std::vector<int>& held)
+    {
+        for (const int fd : held) {
+            char byte = 0;
+            EXPECT_EQ(::recv(fd, &byte, 1, MSG_DONTWAIT), -1) << "still waiting for an answer";
+            EXPECT_TRUE(errno == EAGAIN || errno == EWOULDBLOCK);
+            ::close(fd);
         }
     }
 
@@ -362,6 +423,214 @@ TEST_F(RequestLimitsTest, AHeadThatTakesTooLongIsRefusedWhenItsTimeIsUp)
     EXPECT_NE(received.find("Connection: close\r\n"), std::string::npos) << received;
     EXPECT_NE(received.find("The request's head did not arrive in time."), std::string::npos) << received;
     expectAnswered();
+}
+
+// The token route is reached without a token: what it reads is a short form, and a larger body is refused
+// before it is read (stated) or as soon as it passes the form's limit (chunked), never held.
+TEST_F(RequestLimitsTest, ATokenFormIsReadOnlyUpToItsLimit)
+{
+    using localservice::OAuthResource;
+    const QByteArray token =
+        "POST /o/oauth2/token HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\n";
+    const QByteArray form = "grant_type=refresh_token&refresh_token=none&padding=";
+    const QByteArray within = form + QByteArray(OAuthResource::kMostFormBytes - form.size(), 'p');
+    const QByteArray above = within + 'p';
+    const auto stated = [](const QByteArray& body) {
+        return "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n";
+    };
+    const std::vector<Row> rows = {
+        {"a stated form past the limit", token + stated(above), above, "413 ", "above the limit"},
+        {"a chunked form past the limit", token + "Transfer-Encoding: chunked\r\n\r\n",
+         chunked(above.left(100)).chopped(5) + chunked(above.mid(100)), "413 ", "above the limit"},
+        {"asking to continue with a form past the limit", token + "Expect: 100-continue\r\n" + stated(above),
+         above, "413 ", "above the limit"},
+        {"a form of 500 MiB", token + "Content-Length: 524288000\r\n\r\n", above, "413 ", "above the limit"},
+        {"a form within the limit", token + stated(within), within, "400 ", "invalid_grant", true},
+        {"a chunked form within the limit", token + "Transfer-Encoding: chunked\r\n\r\n", chunked(within),
+         "400 ", "invalid_grant", true},
+    };
+    expectRows(rows);
+
+    // On a socket the answer comes while the body is still being sent, and nothing of it is kept.
+    const std::string head = "POST /o/oauth2/token HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    const size_t bound = size_t(64) << 20;
+    struct Case
+    {
+        const char* what;
+        std::string head;
+        std::string piece;
+    };
+    const Case cases[] = {
+        {"a stated form of 500 MiB", head + "Content-Length: 524288000\r\n\r\n", std::string(0x10000, 'x')},
+        {"a chunked form without end", head + "Transfer-Encoding: chunked\r\n\r\n",
+         "10000\r\n" + std::string(0x10000, 'x') + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_service.clearJournal();
+        const Flood flood = sendUntilAnswered(c.head, c.piece, bound);
+        EXPECT_TRUE(flood.answered);
+        EXPECT_LT(flood.sent, bound);
+        EXPECT_EQ(flood.received.rfind("HTTP/1.1 413 ", 0), 0u) << flood.received;
+        const QList<localservice::JournalEntry> journal = m_service.journal();
+        ASSERT_FALSE(journal.isEmpty());
+        EXPECT_EQ(journal.last().status, 413);
+        EXPECT_LE(journal.last().bodySize, OAuthResource::kMostFormBytes);
+        EXPECT_TRUE(journal.last().body.isEmpty());
+    }
+    expectAnswered();
+}
+
+// A body, however framed and wherever it goes, must arrive within its time limit of the head's end, however
+// steadily its bytes trickle: past it the request is answered 408, its connection closed, and nothing of it
+// applied.
+TEST_F(RequestLimitsTest, ABodyThatTakesTooLongIsRefusedWhenItsTimeIsUp)
+{
+    m_service.setBodyTimeLimit(300);
+    const QString rid = m_service.addDocument(QStringLiteral("Kept"), QStringLiteral("file"));
+    ASSERT_TRUE(m_service.setDocumentContent(rid, "old"));
+    const std::string media = "PUT /feeds/default/media/" + QUrl::toPercentEncoding(rid).toStdString() +
+                              " HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: Bearer " + m_token +
+                              "\r\nIf-Match: *\r\nContent-Type: text/plain\r\n";
+    struct Case
+    {
+        const char* what;
+        std::string head;
+    };
+    const Case cases[] = {
+        {"a token form without a token",
+         "POST /o/oauth2/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 4000\r\n\r\ngrant_type="},
+        {"a stated body with a token", media + "Content-Length: 4000\r\n\r\nnew"},
+        {"a chunked body with a token", media + "Transfer-Encoding: chunked\r\n\r\nfa0\r\nnew"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_service.clearJournal();
+        const std::string received = trickle(c.head, 'x');
+        EXPECT_EQ(received.rfind("HTTP/1.1 408 ", 0), 0u) << received;
+        EXPECT_NE(received.find("Connection: close\r\n"), std::string::npos) << received;
+        EXPECT_NE(received.find("The request's body did not arrive in time."), std::string::npos) << received;
+        const QList<localservice::JournalEntry> journal = m_service.journal();
+        ASSERT_FALSE(journal.isEmpty());
+        EXPECT_EQ(journal.last().status, 408);
+        EXPECT_EQ(m_service.document(rid).content, "old");
+    }
+    expectAnswered();
+}
+
+// Clients that send their bodies slowly each hold a connection, not the service, as slow heads do: a client
+// that comes after them is answered while they all still send.
+TEST_F(RequestLimitsTest, SlowBodiesDoNotKeepOtherClientsWaiting)
+{
+    m_service.setBodyTimeLimit(120000);
+    const std::vector<int> slow =
+        holdConnections(100, "POST /o/oauth2/token HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: "
+                             "100\r\n\r\ngrant_type=");
+    expectAnswered();
+    expectStillWaitingAndClose(slow);
+}
+
+// Past the connections the service reads and those that may wait for them, a connection is answered at once:
+// 503 with a reason, a time to try again and its connection closed, nothing read. Once the crowd goes,
+// everyone is answered again.
+TEST_F(RequestLimitsTest, ConnectionsPastTheQueueAreTurnedAwayAtOnce)
+{
+    using localservice::RequestLimitServer;
+    m_service.setHeadTimeLimit(600000);
+    const std::vector<int> held =
+        holdConnections(RequestLimitServer::kMostConnections + RequestLimitServer::kMostWaiting,
+                        "GET /feeds/metadata/default HTTP/1.1\r\nX-Slow: ");
+    const int fd = connectRaw();
+    ASSERT_GE(fd, 0);
+    const std::string request = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string received;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            char buffer[4096];
+            ssize_t n = 0;
+            while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0)
+                received.append(buffer, size_t(n));
+            return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+        },
+        10000))
+        << "the service closed the connection";
+    ::close(fd);
+    EXPECT_EQ(received.rfind("HTTP/1.1 503 ", 0), 0u) << received;
+    EXPECT_NE(received.find("The service is busy"), std::string::npos) << received;
+    EXPECT_NE(received.find("\r\nRetry-After: 1\r\n"), std::string::npos) << received;
+    EXPECT_NE(received.find("\r\nConnection: close\r\n"), std::string::npos) << received;
+    EXPECT_EQ(received.find("Keep-Alive"), std::string::npos) << received;
+    expectStillWaitingAndClose(held);
+
+    // The places free as the crowd goes; a client may be told to try again until they did.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            reconnect();
+            const auto metadata = get("/feeds/metadata/default");
+            return metadata && metadata->status == 200;
+        },
+        20000));
+}
+
+// What a refusal says names what happened: a chunked body that ended short is not said to fall short of a
+// length it never stated, and a method an address does not take is answered with those it does.
+TEST_F(RequestLimitsTest, ARefusalSaysWhatWasRefused)
+{
+    const QString rid = m_service.addDocument(QStringLiteral("Kept"), QStringLiteral("file"));
+    const QByteArray media = "PUT /feeds/default/media/" + QUrl::toPercentEncoding(rid) + " HTTP/1.1\r\n" +
+                             auth() + "If-Match: *\r\nContent-Type: text/plain\r\n";
+    struct Ended
+    {
+        const char* what;
+        QByteArray sent; // the connection ends after it
+        QByteArray words;
+        QByteArray notWords;
+    };
+    const Ended ended[] = {
+        {"a chunked body", media + "Transfer-Encoding: chunked\r\n\r\n5\r\nab", "ended before its last chunk",
+         "Content-Length"},
+        {"a chunked body between its chunks", media + "Transfer-Encoding: chunked\r\n\r\n2\r\nab\r\n",
+         "ended before its last chunk", "Content-Length"},
+        {"a stated body", media + "Content-Length: 5\r\n\r\nab", "shorter than its Content-Length", "chunk"},
+    };
+    for (const Ended& e : ended) {
+        SCOPED_TRACE(e.what);
+        const QByteArray written = m_service.handleConnection(e.sent);
+        EXPECT_TRUE(written.startsWith("HTTP/1.1 400 ")) << written.constData();
+        EXPECT_TRUE(written.contains(e.words)) << written.constData();
+        EXPECT_FALSE(written.mid(written.indexOf("\r\n\r\n")).contains(e.notWords)) << written.constData();
+        EXPECT_FALSE(written.contains("Keep-Alive")) << written.constData();
+    }
+
+    const QByteArray doc = "/feeds/default/private/full/" + QUrl::toPercentEncoding(rid);
+    const QByteArray ownersRule = QUrl::toPercentEncoding(QStringLiteral("user:") + m_service.ownerEmail());
+    struct NotAllowed
+    {
+        QByteArray line;
+        QByteArray allowed;
+    };
+    const NotAllowed notAllowed[] = {
+        {"DELETE /feeds/default/private/full", "GET, POST"},
+        {"POST " + doc, "GET, PUT, DELETE"},
+        {"PATCH /feeds/default/media/" + QUrl::toPercentEncoding(rid), "GET, HEAD, PUT"},
+        {"PUT /feeds/default/private/full/batch", "POST"},
+        {"PUT " + doc + "/acl", "GET, POST"},
+        {"POST " + doc + "/acl/" + ownersRule, "GET, PUT, DELETE"},
+        {"GET /feeds/upload/create-session/default/private/full", "POST"},
+        {"DELETE /m8/feeds/contacts/default/full", "GET, POST"},
+    };
+    for (const NotAllowed& row : notAllowed) {
+        SCOPED_TRACE(row.line.constData());
+        const localservice::DirectAnswer answer =
+            m_service.handleMessage(row.line + " HTTP/1.1\r\n" + auth() + "Content-Length: 0\r\n\r\n");
+        EXPECT_EQ(answer.status, 405);
+        QByteArray allow;
+        for (const auto& [name, value] : answer.headers)
+            if (name.compare("Allow", Qt::CaseInsensitive) == 0)
+                allow = value;
+        EXPECT_EQ(allow, row.allowed);
+    }
 }
 
 } // namespace

@@ -11,6 +11,8 @@ class ConnectionBytes : public httplib::Stream
 public:
     // Whether bytes, or the connection's end, can be read within `timeoutMs`.
     virtual bool awaitBytes(int timeoutMs) const = 0;
+    // How long a read waits for bytes before it fails.
+    virtual int readTimeoutMs() const = 0;
 };
 
 } // namespace tavrel::localservice

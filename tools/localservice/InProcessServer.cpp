@@ -17,6 +17,7 @@ public:
     explicit MemoryStream(const QByteArray& sent) : m_sent(sent) {}
 
     bool awaitBytes(int) const override { return true; } // the bytes are all there, or ended
+    int readTimeoutMs() const override { return 0; }
 
     bool is_readable() const override { return m_at < m_sent.size(); }
     bool is_writable() const override { return true; }

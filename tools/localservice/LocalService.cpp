@@ -62,6 +62,7 @@ bool LocalService::start(quint16 port, QString* error)
     }
     auto server = std::make_unique<RequestLimitServer>();
     server->setHeadTimeLimit(d->headTimeLimitMs);
+    server->setBodyTimeLimit(d->bodyTimeLimitMs);
     server->set_keep_alive_max_count(100000);
     server->set_tcp_nodelay(true); // headers and body go out in separate writes: no Nagle stalls
     server->set_keep_alive_timeout(2);
@@ -148,6 +149,14 @@ void LocalService::setHeadTimeLimit(int milliseconds)
     d->headTimeLimitMs = milliseconds;
     if (d->server)
         d->server->setHeadTimeLimit(milliseconds);
+}
+
+void LocalService::setBodyTimeLimit(int milliseconds)
+{
+    std::lock_guard lock(d->mutex);
+    d->bodyTimeLimitMs = milliseconds;
+    if (d->server)
+        d->server->setBodyTimeLimit(milliseconds);
 }
 
 void LocalService::setBodyLimit(qint64 bytes)
@@ -267,6 +276,12 @@ void LocalService::clearJournal()
     d->journal.clear();
 }
 
+qint64 LocalService::journalBytes() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->journal.heldBytes();
+}
+
 int LocalService::refusedRequests() const
 {
     std::lock_guard lock(d->mutex);
@@ -279,6 +294,8 @@ DirectAnswer LocalService::handleMessage(const QByteArray& message)
     std::optional<Response> refusal;
     if (!RequestMessage::parse(message, d->bodyLimit, &r, &refusal) && r.method.isEmpty())
         return DirectAnswer{refusal->status, {}, refusal->body};
+    if (const qint64 most = d->bodyLimitOf(r); !refusal && r.body.size() > most)
+        refusal = RequestMessage::bodyAboveLimit(most);
     quint64 generation = 0;
     const std::optional<Fault> fault = d->takeFault(r, &generation);
     const Response out = d->respond(r, fault, generation, false, refusal);

@@ -141,8 +141,11 @@ public:
 
     // What a request may be: a head must arrive within `milliseconds` of its first byte (10 s unless
     // set; later, 408), a body (stated or chunked) may hold at most `bytes` (512 MiB unless set; more,
-    // 413). A new time limit holds for connections opened after it.
+    // 413). A body must arrive within its own time limit of the head's end (10 s unless set), longer by a
+    // second for every 64 KiB that came (later, 408). While connections wait for a reader, a head or a
+    // body has a tenth of its time. A new time limit holds for connections opened after it.
     void setHeadTimeLimit(int milliseconds);
+    void setBodyTimeLimit(int milliseconds);
     void setBodyLimit(qint64 bytes);
 
     // Upload sessions: how long one stays open after its last request (a week unless set), and how many
@@ -169,6 +172,7 @@ public:
     int hangingRequests() const; // requests held by a Hang fault right now
     QList<JournalEntry> journal() const;
     void clearJournal();
+    qint64 journalBytes() const; // what the journal holds in memory
     // How many changes the service refused as not permitted (403) since it started: whole requests,
     // and entries of batches. A client that offers only what its user may do makes none.
     int refusedRequests() const;

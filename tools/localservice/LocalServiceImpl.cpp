@@ -100,10 +100,19 @@ bool LocalService::Impl::hasBody(const Request& r)
            r.headers.contains(QStringLiteral("transfer-encoding"));
 }
 
-std::optional<Response> LocalService::Impl::refusedBeforeBody(Request& r, const std::string& target,
-                                                              bool faulted, qint64* declared)
+qint64 LocalService::Impl::bodyLimitOf(Request& r) const
 {
-    if (auto refused = RequestMessage::refusedHead(r, QByteArray::fromStdString(target), bodyLimit, declared))
+    // The table is made once, before any request: it is read without the lock.
+    const RouteTable::Route* route = routes.find(r);
+    const qint64 most = bodyLimit;
+    return route && route->mostBodyBytes >= 0 ? std::min(most, route->mostBodyBytes) : most;
+}
+
+std::optional<Response> LocalService::Impl::refusedBeforeBody(Request& r, const std::string& target,
+                                                              bool faulted, qint64* declared, qint64* most)
+{
+    *most = bodyLimitOf(r);
+    if (auto refused = RequestMessage::refusedHead(r, QByteArray::fromStdString(target), *most, declared))
         return refused;
     // Without a body to spare, the handler's own check answers as it always did.
     const bool bodyFollows = *declared > 0 || r.headers.contains(QStringLiteral("transfer-encoding"));
@@ -121,7 +130,8 @@ int LocalService::Impl::expectContinue(const httplib::Request& req, httplib::Res
     if (faultAwaits(r))
         return 100;
     qint64 declared = -1;
-    const std::optional<Response> refusal = refusedBeforeBody(r, req.target, false, &declared);
+    qint64 most = 0;
+    const std::optional<Response> refusal = refusedBeforeBody(r, req.target, false, &declared, &most);
     if (!refusal)
         return 100;
     answer(respond(r, std::nullopt, 0, false, refusal), res);
@@ -145,7 +155,8 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
     // read timed out) or breaks its chunks' framing is refused as it does.
     const bool withBody = hasBody(r);
     qint64 declared = -1;
-    std::optional<Response> refusal = refusedBeforeBody(r, req.target, fault.has_value(), &declared);
+    qint64 most = 0;
+    std::optional<Response> refusal = refusedBeforeBody(r, req.target, fault.has_value(), &declared, &most);
     bool dropRequest = fault && fault->kind == Fault::DropAfterBytes && reader && withBody;
     const bool cutChunk = fault && fault->kind == Fault::CutChunk && reader && withBody;
     if (reader && withBody && !refusal) {
@@ -154,7 +165,6 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
             r.spooled =
                 SpooledBody::create(std::min(declared >= 0 ? declared : Journal::kMaximumBodyBytesPerEntry,
                                              qint64(Journal::kMaximumBodyBytesPerEntry)));
-        const qint64 most = bodyLimit;
         qint64 received = 0;
         bool aboveLimit = false;
         const auto keep = [&](const char* data, qint64 length) {
@@ -208,8 +218,10 @@ void LocalService::Impl::serve(const httplib::Request& req, httplib::Response& r
             if (isUploadChunk(r)) {
                 r.truncated = true;
                 dropRequest = true;
-            } else {
+            } else if (declared >= 0) {
                 refusal = Response::text(400, "The request body is shorter than its Content-Length");
+            } else {
+                refusal = Response::text(400, "The chunked request body ended before its last chunk");
             }
         } else if (declared >= 0 && received != declared) {
             refusal = Response::text(400, "The request body is longer than its Content-Length");
@@ -456,6 +468,12 @@ Response LocalService::Impl::dispatch(Request& r, bool* unauthorised)
     const qint64 firstNew = state.nextDocSeq;
     Response out = route->handler(r);
     state.moveOnCreatedSince(firstNew);
+    // A method refused names those the address takes.
+    const auto allow = [](const QPair<QByteArray, QByteArray>& h) {
+        return h.first.compare("Allow", Qt::CaseInsensitive) == 0;
+    };
+    if (out.status == 405 && std::none_of(out.headers.cbegin(), out.headers.cend(), allow))
+        out.header("Allow", routes.allowedMethods(r.path));
     return out;
 }
 

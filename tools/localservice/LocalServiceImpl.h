@@ -74,6 +74,7 @@ struct LocalService::Impl
     // Larger request bodies are refused, however they are framed.
     std::atomic<qint64> bodyLimit{RequestMessage::kMaximumBodyBytes};
     int headTimeLimitMs = RequestLimitServer::kHeadTimeLimitMs;
+    int bodyTimeLimitMs = RequestLimitServer::kBodyTimeLimitMs;
 
     // Hands every request of the server to serve().
     void handleRequestsOf(httplib::Server& server);
@@ -86,11 +87,13 @@ struct LocalService::Impl
     static Request requestOf(const httplib::Request& req);
     // Whether the head states a body (by its length or its coding).
     static bool hasBody(const Request& r);
+    // The most a body of the request may hold: the service's limit, or its route's when that is less.
+    qint64 bodyLimitOf(Request& r) const;
     // The refusal of a request for its head alone: its target and framing, and when a body follows and no
     // fault took the request, its token and route; nothing when its body may be read. `declared` is its
-    // stated length, or -1.
+    // stated length, or -1; `most` what its body may hold.
     std::optional<Response> refusedBeforeBody(Request& r, const std::string& target, bool faulted,
-                                              qint64* declared);
+                                              qint64* declared, qint64* most);
     // The fault that applies to the request, taken from the list; the generation tells a Hang when the
     // faults were cleared.
     std::optional<Fault> takeFault(const Request& r, quint64* generation);

@@ -78,7 +78,7 @@ void LocalService::Impl::addRoutes()
         RouteTable::Public);
     t.add(
         "POST", QStringLiteral("^/o/oauth2/token$"), [this](const Request& r) { return oauth.token(r); },
-        RouteTable::Public);
+        RouteTable::Public, OAuthResource::kMostFormBytes);
 
     t.add("*", QStringLiteral("^/oauth2/v[123]/userinfo$"),
           [this](const Request& r) { return oauth.userInfo(r); });

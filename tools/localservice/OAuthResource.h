@@ -17,6 +17,9 @@ namespace tavrel::localservice {
 class OAuthResource
 {
 public:
+    // A token request is a short form, asked for without a token: a larger body is refused unread.
+    static constexpr qint64 kMostFormBytes = 8192;
+
     explicit OAuthResource(LocalServiceState& state);
 
     Response authorize(const Request& r);

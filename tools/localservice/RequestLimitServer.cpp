@@ -59,6 +59,8 @@ public:
         return m_at < m_end || waitFor(m_sock, POLLIN, timeoutMs);
     }
 
+    int readTimeoutMs() const override { return m_readTimeoutMs; }
+
     bool is_readable() const override { return m_at < m_end || waitFor(m_sock, POLLIN, m_readTimeoutMs); }
     bool is_writable() const override { return waitFor(m_sock, POLLOUT, m_writeTimeoutMs); }
 
@@ -144,11 +146,36 @@ private:
     size_t m_end = 0;
 };
 
+// Answers a connection no reader can take now, without reading a request or waiting for its client.
+void turnAway(socket_t sock)
+{
+    // What the client sent so far is dropped, so that closing does not reset the connection before the
+    // answer is read.
+    char sink[16384];
+    for (int i = 0; i < 4 && ::recv(sock, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    }
+    static const std::string body =
+        "The service is busy: too many connections are open at once. Try again in a moment.\n";
+    static const std::string answer = "HTTP/1.1 503 Service Unavailable\r\n"
+                                      "Content-Type: text/plain; charset=UTF-8\r\n"
+                                      "GData-Version: 3.0\r\n"
+                                      "Retry-After: 1\r\n"
+                                      "Connection: close\r\n"
+                                      "Content-Length: " +
+                                      std::to_string(body.size()) + "\r\n\r\n" + body;
+    // A fresh connection has room for this much: the send does not wait.
+    ::send(sock, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(sock, SHUT_WR);
+    ::close(sock);
+}
+
 } // namespace
 
 RequestLimitServer::RequestLimitServer()
 {
-    new_task_queue = [] { return new ConnectionThreads(kMostConnections); };
+    new_task_queue = [this] {
+        return new ConnectionThreads(kMostConnections, kMostWaiting, m_waitingForReader);
+    };
     set_post_routing_handler(
         [](const httplib::Request&, httplib::Response& res) { RequestLimitStream::answerGoesOut(res); });
 }
@@ -160,17 +187,41 @@ void RequestLimitServer::widenBacklog()
         ::listen(sock, SOMAXCONN);
 }
 
+bool RequestLimitServer::awaitRequest(const ConnectionBytes& connection, int timeoutMs, bool keptOpen) const
+{
+    if (!keptOpen)
+        return connection.awaitBytes(timeoutMs);
+    // A connection kept open for a next request gives its place up to one that waits for it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0)
+            return false;
+        if (connection.awaitBytes(int(std::min<long long>(left, 100))))
+            return true;
+        if (m_waitingForReader.load(std::memory_order_relaxed) > 0)
+            return false;
+    }
+}
+
 bool RequestLimitServer::process_and_close_socket(socket_t sock)
 {
+    if (ConnectionThreads::turningAway()) {
+        turnAway(sock);
+        return false;
+    }
     SocketConnection connection(sock, millisecondsOf(read_timeout_sec_, read_timeout_usec_),
                                 millisecondsOf(write_timeout_sec_, write_timeout_usec_));
-    RequestLimitStream stream(connection, m_headTimeLimitMs);
+    RequestLimitStream stream(connection, m_headTimeLimitMs, m_bodyTimeLimitMs, &m_waitingForReader);
     const RequestLimitStream::Current current(stream);
     const auto headRead = [&stream](httplib::Request& req) { stream.headRead(req); };
     bool ok = false;
     bool endedHere = false; // the service ends the connection, not its client
     for (size_t left = keep_alive_max_count_; left > 0 && svr_sock_ != INVALID_SOCKET; --left) {
-        if (!connection.awaitBytes(int(keep_alive_timeout_sec_ * 1000)))
+        const bool first = left == keep_alive_max_count_;
+        if (!awaitRequest(connection, int(keep_alive_timeout_sec_ * 1000), !first))
             break;
         stream.beginRequest();
         bool closed = false;

@@ -9,10 +9,14 @@ namespace tavrel::localservice {
 
 namespace {
 thread_local RequestLimitStream* t_current = nullptr;
+// How long a wait goes on before it looks again whether others wait for a reader.
+constexpr long long kBusyLookMs = 100;
 } // namespace
 
-RequestLimitStream::RequestLimitStream(ConnectionBytes& inner, int headTimeLimitMs)
-    : m_inner(inner), m_headTimeLimitMs(headTimeLimitMs)
+RequestLimitStream::RequestLimitStream(ConnectionBytes& inner, int headTimeLimitMs, int bodyTimeLimitMs,
+                                       const std::atomic<size_t>* othersWaiting)
+    : m_inner(inner), m_headTimeLimitMs(headTimeLimitMs), m_bodyTimeLimitMs(bodyTimeLimitMs),
+      m_othersWaiting(othersWaiting)
 {
     m_line.reserve(64);
 }
@@ -25,8 +29,7 @@ void RequestLimitStream::beginRequest()
     m_left = 0;
     m_line.clear();
     m_answerEnds = false;
-    if (m_headTimeLimitMs > 0)
-        m_headDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_headTimeLimitMs);
+    m_headStart = std::chrono::steady_clock::now();
 }
 
 void RequestLimitStream::headRead(const httplib::Request& request)
@@ -35,6 +38,8 @@ void RequestLimitStream::headRead(const httplib::Request& request)
     // length it reads from the (first) Content-Length, else none.
     m_lineLength = 0;
     m_line.clear();
+    m_bodyStart = std::chrono::steady_clock::now();
+    m_bodyBytes = 0;
     if (strcasecmp(request.get_header_value("Transfer-Encoding").c_str(), "chunked") == 0) {
         m_part = Part::ChunkSize;
         return;
@@ -49,19 +54,64 @@ ssize_t RequestLimitStream::read(char* ptr, size_t size)
 {
     if (refused())
         return -1;
-    if (inHead() && m_headTimeLimitMs > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              m_headDeadline - std::chrono::steady_clock::now())
-                              .count();
-        if (left <= 0 || !m_inner.awaitBytes(int(std::min<long long>(left, INT_MAX)))) {
+    switch (awaitInTime()) {
+    case Wait::Ready:
+        break;
+    case Wait::TimeUp:
+        if (inHead())
             refuse(408, "Request Timeout", "The request's head did not arrive in time.");
-            return -1;
-        }
+        else
+            refuse(408, "Request Timeout", "The request's body did not arrive in time.");
+        return -1;
+    case Wait::Stalled:
+        return -1; // as a read that waited in vain
     }
     const ssize_t n = m_inner.read(ptr, size);
     if (n <= 0)
         return n;
+    if (inBody())
+        m_bodyBytes += size_t(n);
     return follow(ptr, size_t(n)) ? n : -1;
+}
+
+std::optional<std::chrono::steady_clock::time_point> RequestLimitStream::deadline() const
+{
+    using namespace std::chrono;
+    const int limit = inHead() ? m_headTimeLimitMs : inBody() ? m_bodyTimeLimitMs : 0;
+    if (limit <= 0)
+        return std::nullopt;
+    const milliseconds allowed(othersWait() ? limit / kBusyShare : limit);
+    if (inHead())
+        return m_headStart + allowed;
+    return m_bodyStart + allowed + milliseconds(m_bodyBytes * 1000 / kBodyBytesPerSecond);
+}
+
+RequestLimitStream::Wait RequestLimitStream::awaitInTime() const
+{
+    using namespace std::chrono;
+    const auto since = steady_clock::now();
+    for (;;) {
+        const auto until = deadline();
+        if (!until)
+            return Wait::Ready;
+        const auto now = steady_clock::now();
+        long long wait = duration_cast<milliseconds>(*until - now).count();
+        if (wait <= 0)
+            return Wait::TimeUp;
+        // A body that stops for longer than a read waits ends short, as it always did.
+        if (inBody()) {
+            const long long stall =
+                m_inner.readTimeoutMs() - duration_cast<milliseconds>(now - since).count();
+            if (stall <= 0)
+                return Wait::Stalled;
+            wait = std::min(wait, stall);
+        }
+        // The limit shortens once others wait for a reader: the wait looks again now and then.
+        if (m_othersWaiting)
+            wait = std::min(wait, kBusyLookMs);
+        if (m_inner.awaitBytes(int(std::min<long long>(wait, INT_MAX))))
+            return Wait::Ready;
+    }
 }
 
 bool RequestLimitStream::follow(const char* bytes, size_t size)
@@ -197,9 +247,13 @@ void RequestLimitStream::answerGoesOut(httplib::Response& answer)
     if (!stream)
         return;
     // The rest of a body left unread would be taken for the next request.
-    if (!stream->bodyEnded() && answer.get_header_value("Connection") != "close")
+    stream->m_answerEnds = !stream->bodyEnded() || answer.get_header_value("Connection") == "close";
+    if (stream->m_answerEnds) {
+        // Said once, and without the terms of keeping a connection that ends.
+        answer.headers.erase("Connection");
+        answer.headers.erase("Keep-Alive");
         answer.set_header("Connection", "close");
-    stream->m_answerEnds = answer.get_header_value("Connection") == "close";
+    }
 }
 
 RequestLimitStream* RequestLimitStream::current()

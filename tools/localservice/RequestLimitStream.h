@@ -2,16 +2,18 @@
 
 #include "ConnectionBytes.h"
 
+#include <atomic>
 #include <chrono>
 #include <httplib.h>
+#include <optional>
 #include <string>
 
 namespace tavrel::localservice {
 
 // A connection's bytes as the server reads them, each request held to its limits as it arrives: a request
-// line or a header line past kMaxLine, a head past kMaxHead, a head that does not arrive within its time
-// limit, an overlong chunk-size line or trailer line are answered there and then (414, 431, 408, 400) and
-// the connection ends, so that nothing unbounded is held and nobody holds a reader for long.
+// line or a header line past kMaxLine, a head past kMaxHead, a head or a body that does not arrive within
+// its time limit, an overlong chunk-size line or trailer line are answered there and then (414, 431, 408,
+// 400) and the connection ends, so that nothing unbounded is held and nobody holds a reader for long.
 //
 // The server calls beginRequest() before it reads a request and headRead() once it has the head (its
 // setup hook, before any body is read). From the head the stream knows how the body is framed and follows
@@ -24,9 +26,18 @@ public:
     // refuses it); a head as a whole, request line included.
     static constexpr size_t kMaxLine = 8192;
     static constexpr size_t kMaxHead = 65536;
+    // A body's time limit grows by a second for every this many bytes that came: a large body sent at a
+    // steady pace arrives whole, one that trickles is refused.
+    static constexpr unsigned long long kBodyBytesPerSecond = 64 * 1024;
+    // While other connections wait for a reader, a head or a body has only this part of its time limit:
+    // a slow client does not hold a place others need for long.
+    static constexpr int kBusyShare = 10;
 
-    // `headTimeLimitMs` 0: a head may take as long as its reads do.
-    explicit RequestLimitStream(ConnectionBytes& inner, int headTimeLimitMs = 0);
+    // A head must arrive within `headTimeLimitMs` of its first byte, a body within `bodyTimeLimitMs` of the
+    // head's end (and a second more for every kBodyBytesPerSecond that came); 0: as long as its reads take.
+    // `othersWaiting`, when given, counts the connections waiting for a reader.
+    explicit RequestLimitStream(ConnectionBytes& inner, int headTimeLimitMs = 0, int bodyTimeLimitMs = 0,
+                                const std::atomic<size_t>* othersWaiting = nullptr);
 
     void beginRequest();
     void headRead(const httplib::Request& request);
@@ -85,6 +96,19 @@ private:
     };
 
     bool inHead() const { return m_part == Part::RequestLine || m_part == Part::HeaderLine; }
+    bool inBody() const { return !inHead() && m_part != Part::Ended && m_part != Part::Broken; }
+    enum class Wait {
+        Ready,   // bytes, or the connection's end, can be read (or the read waits as it would)
+        TimeUp,  // the time limit of the part being read passed first
+        Stalled, // a body sent nothing for as long as a read waits
+    };
+    Wait awaitInTime() const;
+    // When the part being read must have arrived, if it has a time limit.
+    std::optional<std::chrono::steady_clock::time_point> deadline() const;
+    bool othersWait() const
+    {
+        return m_othersWaiting && m_othersWaiting->load(std::memory_order_relaxed) > 0;
+    }
     bool follow(const char* bytes, size_t size);
     bool lineByte(char c);
     void lineEnded();
@@ -92,7 +116,11 @@ private:
 
     ConnectionBytes& m_inner;
     int m_headTimeLimitMs;
-    std::chrono::steady_clock::time_point m_headDeadline;
+    int m_bodyTimeLimitMs;
+    const std::atomic<size_t>* m_othersWaiting;
+    std::chrono::steady_clock::time_point m_headStart;
+    std::chrono::steady_clock::time_point m_bodyStart;
+    unsigned long long m_bodyBytes = 0; // of the body being read, its framing included
     Part m_part = Part::RequestLine;
     size_t m_lineLength = 0;       // bytes of the line being read, its end not yet seen
     size_t m_headBytes = 0;        // bytes of the head so far

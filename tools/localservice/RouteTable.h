@@ -28,12 +28,18 @@ public:
         QRegularExpression pattern;
         Handler handler;
         Access access = TokenRequired;
+        qint64 mostBodyBytes =
+            -1; // a body larger is refused (413) before it is read; -1: the service's limit
     };
 
-    void add(const char* method, const QString& pattern, Handler handler, Access access = TokenRequired);
+    void add(const char* method, const QString& pattern, Handler handler, Access access = TokenRequired,
+             qint64 mostBodyBytes = -1);
 
     // The first row matching `r`, with `r.route` set to its match; nullptr when none does.
     const Route* find(Request& r) const;
+    // The methods of the rows of their own (not "*") that would answer `path`, as an Allow header lists
+    // them.
+    QByteArray allowedMethods(const QString& path) const;
 
 private:
     QList<Route> m_routes;

@@ -219,7 +219,9 @@ Response TransferResource::startUpload(const Request& r, const QString& rest, co
     } else if (!parts.isEmpty()) {
         return Response::text(404, "Not Found");
     } else if (r.method != QLatin1String("POST")) {
-        return Response::text(405, "Method not allowed");
+        Response refused = Response::text(405, "Method not allowed");
+        refused.header("Allow", "POST");
+        return refused;
     }
     if (const QByteArray refusal = writeRefusal(up, r.account); !refusal.isEmpty())
         return AccessRoles::forbidden(refusal);
