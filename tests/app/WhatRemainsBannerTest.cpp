@@ -999,13 +999,14 @@ TEST_F(WhatRemainsBannerTest, AMarkRefusedAsChangedElsewhereIsReadAndSentOnceMor
          },
          [&] { clickRowStar(alone); }, [&] { return labelled(alone, QStringLiteral("starred")); },
          QStringLiteral("update")},
+        // A video: the service goes on working on one once its create is answered.
         {"upload, then star by its row's star (the created entry moved on)",
          [&] {
              DocumentActions::Upload upload;
-             upload.files = {QUrl::fromLocalFile(writeFile(QStringLiteral("Uploaded.txt"), "new words"))};
+             upload.files = {QUrl::fromLocalFile(writeFile(QStringLiteral("Uploaded.mp4"), "new frames"))};
              ask(DocumentActions::uploadFiles({}, upload));
              for (const QString& id : service.documentIds())
-                 if (service.documentTitle(id) == QLatin1String("Uploaded.txt"))
+                 if (service.documentTitle(id) == QLatin1String("Uploaded.mp4"))
                      stale = id;
          },
          [&] { clickRowStar(stale); }, [&] { return labelled(stale, QStringLiteral("starred")); },

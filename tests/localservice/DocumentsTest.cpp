@@ -481,14 +481,18 @@ TEST_F(DocumentsTest, ARuleMadeAgainNeverTakesTheEtagOfTheOneBefore)
     }
 }
 
-// As the recorded creates mostly were: under the switch, whatever way a document is made, a later read
-// shows an ETag other than the one the create answered, and a write with the create's is refused as
-// stale. Without it, the create's ETag holds. The switch is set by the service's method, its console
-// and a seed's options.
+// As the recorded creates of text documents were: under the switch, whatever way a text document is
+// made, a later read shows an ETag other than the one the create answered, and a write with the create's
+// is refused as stale. Without it, the create's ETag holds. The switch is set by the service's method,
+// its console and a seed's options.
 TEST_F(DocumentsTest, UnderTheSwitchACreatedEntryMovesOnOnceItsCreateWasAnswered)
 {
     localservice::ServiceConsole console(m_service);
-    const QString source = ownedDocumentIds().constFirst();
+    QString source;
+    for (const QString& rid : ownedDocumentIds())
+        if (source.isEmpty() && rid.startsWith(QLatin1String("document:")))
+            source = rid;
+    ASSERT_FALSE(source.isEmpty());
     const std::string list = "/feeds/default/private/full";
     // A create's answer: the new document and the ETag it was answered with.
     struct Made
@@ -520,11 +524,10 @@ TEST_F(DocumentsTest, UnderTheSwitchACreatedEntryMovesOnOnceItsCreateWasAnswered
          }},
         {"upload in one chunk",
          [&] {
-             auto session =
-                 send("POST", "/feeds/upload/create-session/default/private/full?convert=false", {},
-                      {{"X-Upload-Content-Type", "text/plain"},
-                       {"X-Upload-Content-Length", "3"},
-                       {"Slug", "abc.txt"}});
+             auto session = send("POST", "/feeds/upload/create-session/default/private/full", {},
+                                 {{"X-Upload-Content-Type", "text/plain"},
+                                  {"X-Upload-Content-Length", "3"},
+                                  {"Slug", "abc.txt"}});
              EXPECT_TRUE(session && session->status == 200);
              if (!session)
                  return Made{};
@@ -533,7 +536,7 @@ TEST_F(DocumentsTest, UnderTheSwitchACreatedEntryMovesOnOnceItsCreateWasAnswered
          }},
         {"empty upload",
          [&] {
-             return single(send("POST", "/feeds/upload/create-session/default/private/full?convert=false", {},
+             return single(send("POST", "/feeds/upload/create-session/default/private/full", {},
                                 {{"X-Upload-Content-Type", "text/plain"},
                                  {"X-Upload-Content-Length", "0"},
                                  {"Slug", "empty.txt"}}));

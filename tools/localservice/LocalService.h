@@ -160,10 +160,11 @@ public:
     qint64 uploadBytesHeld() const;
     QString uploadStorageFolder() const;
 
-    // On unless turned off (here, by the console or by a seed's "options"): every document a request
-    // makes (a create, an upload, a copy, a batch insert) gets a new ETag once the request is answered, as
-    // the real service's new entries mostly do: a later read shows an ETag other than the one the create
-    // answered, and a write with the create's is refused as stale (412).
+    // On unless turned off (here, by the console or by a seed's "options"): a text document or a video a
+    // request makes (a create, an upload, a copy, a batch insert) gets a new ETag once the request is
+    // answered, as the real service's do: a later read shows an ETag other than the one the create
+    // answered, and a write with the create's is refused as stale (412). Collections, spreadsheets,
+    // presentations and other files keep theirs, as recorded.
     void setETagMovesAfterCreate(bool moves);
 
     // Faults and the journal.

@@ -112,7 +112,12 @@ void LocalService::Impl::addRoutes()
     // The document list, by category, and batches.
     t.add("GET", kDocs + kEnd,
           [this](const Request& r) { return feeds.list(r, r.arg("projection"), {}, {}); });
-    t.add("POST", kDocs + kEnd, [this](const Request& r) { return documents.create(r, {}, expands(r)); });
+    // A POST to the list or a collection sends an entry, or uploads a document in one request.
+    const auto create = [this](const Request& r, const QString& folder) {
+        return TransferResource::isUpload(r) ? transfers.upload(r, folder)
+                                             : documents.create(r, folder, expands(r));
+    };
+    t.add("POST", kDocs + kEnd, [create](const Request& r) { return create(r, {}); });
     t.add("*", kDocs + kEnd, notAllowed);
     t.add("GET", kDocs + QStringLiteral("/+-(?<categories>/.*)?$"), [this](const Request& r) {
         return feeds.list(r, r.arg("projection"),
@@ -137,7 +142,7 @@ void LocalService::Impl::addRoutes()
               return feeds.list(r, r.arg("projection"), {}, r.arg("folder"));
           }));
     t.add("POST", kFolder + kEnd,
-          inFolder([this](const Request& r) { return documents.create(r, r.arg("folder"), expands(r)); }));
+          inFolder([create](const Request& r) { return create(r, r.arg("folder")); }));
     t.add("*", kFolder + kEnd, inFolder(notAllowed));
     const QString child = kFolder + QStringLiteral("/+(?<child>[^/]+)") + kMore;
     t.add("DELETE", child, inFolder([this](const Request& r) {

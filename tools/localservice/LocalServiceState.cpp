@@ -211,7 +211,18 @@ void LocalServiceState::moveOnCreatedSince(qint64 firstSeq)
     if (!etagMovesAfterCreate)
         return;
     for (auto it = docs.lower_bound(firstSeq); it != docs.end(); ++it)
-        touch(it->second, false);
+        if (movesOnAfterCreate(it->second))
+            touch(it->second, false);
+}
+
+bool LocalServiceState::movesOnAfterCreate(const Doc& d)
+{
+    if (d.kind == QLatin1String("folder") || d.kind == QLatin1String("spreadsheet") ||
+        d.kind == QLatin1String("presentation"))
+        return false;
+    if (d.kind == QLatin1String("file"))
+        return d.mime.startsWith(QLatin1String("video/"), Qt::CaseInsensitive);
+    return true;
 }
 
 void LocalServiceState::leaveDoc(Doc& d, const QString& account)

@@ -127,8 +127,9 @@ public:
     qint64 nextContactSeq = 1;
     quint64 contactsVersion = 1;
 
-    // The documents a request made get a new ETag once it is answered, as the service's own do; off
-    // only where asked (LocalService::setETagMovesAfterCreate).
+    // The documents a request made that the service goes on working on (movesOnAfterCreate) get a new
+    // ETag once it is answered, as the service's own do; off only where asked
+    // (LocalService::setETagMovesAfterCreate).
     bool etagMovesAfterCreate = true;
 
     quint64 aclSerial = 0; // the last rule made; never reset, so no ETag comes back
@@ -150,9 +151,14 @@ public:
     Doc& insertDoc(Doc doc); // assigns seq and a changestamp
     // Records a change of the document: new ETag, times, changestamp.
     void touch(Doc& doc, bool modified = true);
-    // Under etagMovesAfterCreate, the documents made since `firstSeq` (nextDocSeq before a request) move
-    // on to a new ETag, as after the service's own work on a new entry: no edit of the document.
+    // Under etagMovesAfterCreate, the documents made since `firstSeq` (nextDocSeq before a request) that
+    // the service works on after their create move on to a new ETag: no edit of the document.
     void moveOnCreatedSince(qint64 firstSeq);
+    // Whether the service's own work on a new document moves its ETag on once the create is answered, as
+    // the creates recorded and read back at once show: a text document (made empty, uploaded and
+    // converted, copied) and a video file move on; a collection, a spreadsheet, a presentation and any
+    // other file keep the ETag they were made with. Kinds never recorded (drawings, forms, PDFs) move on.
+    static bool movesOnAfterCreate(const Doc& doc);
     void removeDoc(const QString& rid); // permanent: leaves a removed change
     // `account` removes a document it does not own from its list: its own rules go; for the
     // account the service holds, the document leaves its lists as a removed change.

@@ -5,6 +5,7 @@
 #include "MediaBody.h"
 #include "Precondition.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
@@ -180,6 +181,7 @@ Response TransferResource::startUpload(const Request& r, const QString& rest, co
     up.account = r.account;
     up.projection = projection;
     up.mime = r.header("x-upload-content-type");
+    up.typed = !up.mime.isEmpty();
     if (up.mime.isEmpty())
         up.mime = QStringLiteral("application/octet-stream");
     const QString length = r.header("x-upload-content-length");
@@ -416,17 +418,41 @@ Response TransferResource::complete(Upload done, QString* rid)
         before.mime = d->mime;
         return m_documents.entryResponse(200, before, expand);
     }
-    QString kind = done.convert ? nativeKindForUpload(done.mime) : QString();
+    return makeDocument(std::move(done), std::move(content), rid);
+}
+
+bool TransferResource::namesItsKind(const Upload& up, qint64 size)
+{
+    // Nothing sent but an entry naming what to make (a collection, an empty document): that is made.
+    return size == 0 && !up.typed && up.hasMeta && !up.meta.kind.isEmpty();
+}
+
+QString TransferResource::kindOf(const Upload& up, qint64 size)
+{
+    if (namesItsKind(up, size))
+        return up.meta.kind;
+    QString kind = up.convert ? nativeKindForUpload(up.mime) : QString();
     if (kind.isEmpty())
-        kind = done.mime.startsWith(QLatin1String("application/pdf")) ? QStringLiteral("pdf")
-                                                                      : QStringLiteral("file");
+        kind = up.mime.startsWith(QLatin1String("application/pdf")) ? QStringLiteral("pdf")
+                                                                    : QStringLiteral("file");
+    return kind;
+}
+
+Response TransferResource::makeDocument(Upload done, QByteArray content, QString* rid)
+{
+    const bool expand = done.projection == QLatin1String("expandAcl");
+    const bool named = namesItsKind(done, content.size());
+    const QString kind = kindOf(done, content.size());
     DocInput in = done.meta;
     in.title = done.title.isEmpty() ? QStringLiteral("Untitled") : done.title;
     in.hasTitle = true;
     State::Doc& d = m_documents.createDoc(in, kind, done.parent);
     d.content = std::move(content);
-    d.mime = done.mime;
-    d.filename = done.filename;
+    // What an entry alone made (a collection, an empty document) has neither a file's type nor its name.
+    if (!named || kind == QLatin1String("file"))
+        d.mime = done.mime;
+    if (!named || !(kind == QLatin1String("folder") || State::isNative(kind)))
+        d.filename = done.filename;
     if (rid)
         *rid = d.rid;
     const QByteArray location = done.parent.isEmpty()
@@ -448,6 +474,40 @@ void TransferResource::replaceContent(State::Doc& d, QByteArray content, const Q
     d.modifiedByEmail = m_state.ownerEmail;
     d.modifiedByName = m_state.ownerName;
     m_state.touch(d);
+}
+
+bool TransferResource::isUpload(const Request& r)
+{
+    const QString type = r.header("content-type").section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    return !type.isEmpty() && type != QLatin1String("application/atom+xml") &&
+           type != QLatin1String("application/xml") && type != QLatin1String("text/xml");
+}
+
+Response TransferResource::upload(const Request& r, const QString& folder)
+{
+    MediaBody media;
+    if (const QByteArray refusal = MediaBody::read(r.header("content-type"), r.body, &media);
+        !refusal.isEmpty())
+        return Response::text(400, refusal);
+    Upload up;
+    up.account = r.account;
+    up.projection = r.flag("expand-acl") ? QStringLiteral("expandAcl") : r.arg("projection");
+    up.parent = folder;
+    up.mime = media.mime;
+    up.typed = true;
+    up.filename = QUrl::fromPercentEncoding(r.header("slug").toUtf8());
+    up.convert = !r.query.contains(QStringLiteral("convert")) || r.flag("convert");
+    up.meta = media.entry;
+    up.hasMeta = media.hasEntry;
+    if (up.hasMeta && up.meta.hasTitle && !up.meta.title.trimmed().isEmpty())
+        up.title = up.meta.title;
+    else if (State::isNative(kindOf(up, media.content.size())))
+        up.title = QFileInfo(up.filename).completeBaseName(); // as recorded: "test.odt" makes "test"
+    else
+        up.title = up.filename;
+    if (const QByteArray refusal = writeRefusal(up, r.account); !refusal.isEmpty())
+        return AccessRoles::forbidden(refusal);
+    return makeDocument(std::move(up), std::move(media.content));
 }
 
 Response TransferResource::putMedia(const Request& r, const QString& rid)

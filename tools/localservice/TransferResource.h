@@ -27,6 +27,12 @@ public:
     // Asked where to go on once it ended, a session answers as its last chunk was answered, with the
     // entry as it is now: a client whose link lost that answer learns that the upload is done.
     Response putChunk(const Request& r, const QString& uploadId);
+    // Whether a POST to the document list or to a collection's content uploads a document in one
+    // request (the content alone, its name in Slug, or multipart/related of an Atom entry and the
+    // content) rather than sending an entry.
+    static bool isUpload(const Request& r);
+    // The document such a POST makes, in `folder` when given, holding the bytes as sent.
+    Response upload(const Request& r, const QString& folder);
     Response download(const Request& r);
     // A document's content replaced at its edit-media link in one request (with its entry, when the body
     // is multipart/related).
@@ -53,6 +59,7 @@ private:
         QString rid;    // update: the document
         QString parent; // create: the folder, if any
         QString title, filename, mime;
+        bool typed = false; // the client said what type the content is
         qint64 total = -1;
         UploadFiles::FilePtr bytes; // what came so far
         bool convert = true;
@@ -82,6 +89,12 @@ private:
     void dropOldestBeyondCap(const QString& account, const QString& writing);
     // The document made or changed by a session that has all its bytes; its resource id in `rid`.
     Response complete(Upload done, QString* rid = nullptr);
+    // The kind a create of `size` bytes makes: the one its entry names when nothing else came (no bytes,
+    // no type); else a native document when converted from a type the service converts, a PDF or a file.
+    static QString kindOf(const Upload& up, qint64 size);
+    static bool namesItsKind(const Upload& up, qint64 size);
+    // The document a create makes of `content`, answered 201.
+    Response makeDocument(Upload done, QByteArray content, QString* rid = nullptr);
     // New content of a document, with what its entry says when one came, written by the account's owner.
     void replaceContent(LocalServiceState::Doc& d, QByteArray content, const QString& mime,
                         const DocInput* meta, bool newRevision);
