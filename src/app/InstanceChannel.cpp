@@ -2,14 +2,20 @@
 
 #include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
+#include "platform/ui/StringTable.h"
+#include "platform/ui/UiPlatform.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QThread>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tavrel {
@@ -40,20 +46,48 @@ bool isPrivateFolder(const QString& path, bool create)
     return false;
 }
 
-// The folder of the socket: the runtime folder, else one of our own below the temporary folder, else
-// one in the data folder; each only when it is ours alone, so that nobody else can listen in our place.
-// Null when none is.
-QString runtimeFolder()
+// The longest path a Unix socket may have: its address holds it with a terminating zero.
+constexpr qsizetype kLongestSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+
+// The socket's own name in its folder, after the data folder.
+QString socketFileName()
 {
+    const QByteArray home =
+        QCryptographicHash::hash(QDir::cleanPath(Paths::dataHome()).toUtf8(), QCryptographicHash::Sha1);
+    return QStringLiteral("tavrel-") + QString::fromLatin1(home.toHex().left(12)) + QStringLiteral(".socket");
+}
+
+bool fits(const QString& folder)
+{
+    return QFile::encodeName(folder + QLatin1Char('/') + socketFileName()).size() <= kLongestSocketPath;
+}
+
+// The folder of the socket: the runtime folder, else one of our own below the temporary folder, else
+// one in the data folder; each only when it is ours alone, so that nobody else can listen in our place,
+// and when the socket's path fits there. Null when none is; `tooLong` then names the first folder
+// passed over for its length, if any.
+QString runtimeFolder(QString* tooLong)
+{
+    const auto passOver = [tooLong](const QString& folder) {
+        if (tooLong && tooLong->isNull())
+            *tooLong = folder;
+        TQLog("E: InstanceChannel: a socket in %@ would pass %@ bytes: not used", folder,
+              QString::number(kLongestSocketPath));
+    };
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && runtime.startsWith('/') && isPrivateFolder(QFile::decodeName(runtime), false))
-        return QFile::decodeName(runtime);
-    const QString temporary = Paths::tempFolder() + QStringLiteral("/tavrel-%1").arg(::getuid());
-    if (isPrivateFolder(temporary, true))
-        return temporary;
-    const QString data = Paths::dataHome() + QStringLiteral("/tavrel-instance");
-    if (isPrivateFolder(data, true))
-        return data;
+    if (!runtime.isEmpty() && runtime.startsWith('/') && isPrivateFolder(QFile::decodeName(runtime), false)) {
+        if (fits(QFile::decodeName(runtime)))
+            return QFile::decodeName(runtime);
+        passOver(QFile::decodeName(runtime));
+    }
+    // The others are made where the socket fits only.
+    for (const QString& folder : {Paths::tempFolder() + QStringLiteral("/tavrel-%1").arg(::getuid()),
+                                  Paths::dataHome() + QStringLiteral("/tavrel-instance")}) {
+        if (!fits(folder))
+            passOver(folder);
+        else if (isPrivateFolder(folder, true))
+            return folder;
+    }
     return QString();
 }
 
@@ -69,15 +103,24 @@ InstanceChannel::~InstanceChannel()
     close();
 }
 
-QString InstanceChannel::serverName()
+QString InstanceChannel::serverName(QString* problem)
 {
-    const QByteArray home =
-        QCryptographicHash::hash(QDir::cleanPath(Paths::dataHome()).toUtf8(), QCryptographicHash::Sha1);
-    const QString folder = runtimeFolder();
-    if (folder.isNull())
+    QString tooLong;
+    const QString folder = runtimeFolder(&tooLong);
+    if (folder.isNull()) {
+        if (problem) {
+            // The words come from the interface's texts, which the main thread loads.
+            if (QCoreApplication::instance() &&
+                QThread::currentThread() == QCoreApplication::instance()->thread())
+                UiPlatform::initialize();
+            *problem = tooLong.isNull() ? StringTable::text(QStringLiteral("InstanceSocketNoFolder"))
+                                        : StringTable::format(QStringLiteral("InstanceSocketPathTooLong"),
+                                                              QDir::toNativeSeparators(tooLong),
+                                                              QString::number(kLongestSocketPath));
+        }
         return QString();
-    return folder + QStringLiteral("/tavrel-") + QString::fromLatin1(home.toHex().left(12)) +
-           QStringLiteral(".socket");
+    }
+    return folder + QLatin1Char('/') + socketFileName();
 }
 
 bool InstanceChannel::sendToRunningInstance(const LaunchCommand& command, int timeoutMs, QString* error,
@@ -85,8 +128,12 @@ bool InstanceChannel::sendToRunningInstance(const LaunchCommand& command, int ti
 {
     if (refused)
         *refused = false;
+    const QString name = serverName(error);
+    // Where no socket can be, no Tavrel listens.
+    if (name.isEmpty())
+        return false;
     QLocalSocket socket;
-    socket.connectToServer(serverName());
+    socket.connectToServer(name);
     if (!socket.waitForConnected(timeoutMs)) {
         if (error)
             *error = socket.errorString();
@@ -120,12 +167,9 @@ bool InstanceChannel::listen(QString* error)
 {
     if (isListening())
         return true;
-    const QString name = serverName();
-    if (name.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no private folder for the instance socket");
+    const QString name = serverName(error);
+    if (name.isEmpty())
         return false;
-    }
     // Two starts at the same moment: the lock makes one of them look, find none and listen, and the
     // other find it listening.
     QLockFile lock(name + QStringLiteral(".lock"));

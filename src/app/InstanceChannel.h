@@ -24,12 +24,13 @@ public:
     explicit InstanceChannel(QObject* parent = nullptr);
     ~InstanceChannel() override;
 
-    // The socket's path.
-    static QString serverName();
+    // The socket's path: in the first private folder where a socket's path fits (a runtime folder of
+    // a long path is passed over). Empty when there is none, the reason in words in problem.
+    static QString serverName(QString* problem = nullptr);
 
-    // Hands the command to the running instance; false when none answers (none runs, or a stale
-    // socket of one that ended without closing it), or when it refuses the command (refused set, its
-    // reason in error).
+    // Hands the command to the running instance; false when none answers (none runs, a stale socket
+    // of one that ended without closing it, or no folder for a socket), or when it refuses the command
+    // (refused set, its reason in error).
     static bool sendToRunningInstance(const LaunchCommand& command, int timeoutMs = kSendTimeoutMs,
                                       QString* error = nullptr, bool* refused = nullptr);
 

@@ -117,11 +117,19 @@ int InstanceStart::refuse()
     // The channel stays this session's until the alert is closed: a later start is told why nothing
     // runs, rather than handing its files to a process that will not run them.
     m_channel.setRefusal(message);
+    return tell(message, m_showsWindows);
+}
+
+int InstanceStart::tell(const QString& message, bool showsWindows)
+{
     QTextStream(stderr) << "tavrel: " << message << "\n";
     TQLog("E: %@", message);
-    if (!m_showsWindows)
+    if (!showsWindows)
         return 1;
-    auto* alert = new Alert(this);
+    UiPlatform::initialize();
+    // The alert goes when the answer has come, whether or not it freed itself as it closed.
+    QObject owner;
+    auto* alert = new Alert(&owner);
     alert->setStyle(Alert::Style::Critical);
     alert->setMessageText(message);
     alert->beginSheet(nullptr, [](int, bool) { QCoreApplication::exit(1); });

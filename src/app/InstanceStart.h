@@ -33,6 +33,9 @@ public:
     int refuse();
     // The user-visible reason acquire() failed ("" when the user gave up waiting).
     QString refusal() const;
+    // Says why a start ends without running: on the standard error, in the log and, where windows are
+    // seen, in an alert it waits for. The exit status.
+    static int tell(const QString& message, bool showsWindows);
 
 private:
     InstanceLock::State wait(int timeoutMs, QString* problem);

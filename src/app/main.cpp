@@ -108,12 +108,18 @@ int main(int argc, char** argv)
         return 0;
     }
     InstanceChannel channel;
-    if (!channel.listen(&problem)) {
+    QString notListening;
+    if (!channel.listen(&notListening)) {
         // Another start won the race meanwhile: hand the command to it.
-        if (InstanceChannel::sendToRunningInstance(*command, InstanceChannel::kSendTimeoutMs, &problem))
+        if (InstanceChannel::sendToRunningInstance(*command, InstanceChannel::kSendTimeoutMs, &problem,
+                                                   &refused))
             return 0;
-        err << "tavrel: " << problem << "\n";
-        return 1;
+        if (refused) {
+            err << "tavrel: " << problem << "\n";
+            return 1;
+        }
+        // None did: why this start could not listen is what ends it, not the failed attempt to reach one.
+        return InstanceStart::tell(notListening, hasDisplay());
     }
     // The channel is free while a restarted instance is still saving: its store is not ours before it
     // has gone. One of another session keeps its stores for as long as it runs.

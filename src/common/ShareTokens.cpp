@@ -67,9 +67,11 @@ ShareTokens::ShareTokens(Rules rules, ManagedObjectContext* context, QString use
 
 bool ShareTokens::isWellFormedAddress(const QString& text)
 {
+    // A domain of one label ("ann@tavrel") or a last label of one letter ("ann@tavrel.t") is only the
+    // beginning of an address: nobody has it.
     static const QRegularExpression pattern(
-        QStringLiteral("^[A-Za-z0-9._%+'-]+@[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\\.[A-Za-z0-9](?:[A-"
-                       "Za-z0-9-]*[A-Za-z0-9])?)*$"));
+        QStringLiteral("\\A[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*@"
+                       "(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?\\.)+[A-Za-z]{2,}\\z"));
     return pattern.match(text).hasMatch();
 }
 
@@ -143,9 +145,20 @@ ShareToken ShareTokens::tokenForEditingString(const QString& typed) const
         return ShareToken::plainText(typed);
     // The stored person of exactly that address: "bob@x.com" is never "bob@x.com.evil.org", and "b"
     // is nobody, however many people's names or addresses begin with it.
-    for (const auto& mail : fetch(QStringLiteral("address BEGINSWITH[c] %@"), {address}))
+    const QList<std::shared_ptr<Mail>> found = fetch(QStringLiteral("address BEGINSWITH[c] %@"), {address});
+    for (const auto& mail : found)
         if (SharingRoles::sameAddress(mail->address(), address))
             return ShareToken::person(mail);
+    // Typed alone, an address that stops inside a label of one the completions offer for it
+    // ("ann@tavrel.te" while "ann@tavrel.test" is offered) is that person left unpicked, not somebody
+    // else. One that stops where a label ends ("bob@x.com" beside "bob@x.com.example.org") is whole.
+    if (address == text)
+        for (const auto& mail : found) {
+            const QString offered = mail->address();
+            if (offered.size() > address.size() && offered.at(address.size()) != QLatin1Char('.') &&
+                !SharingRoles::sameAddress(offered, m_username))
+                return ShareToken::plainText(typed);
+        }
     if (isWellFormedAddress(address))
         return ShareToken::addressToken(address);
     return ShareToken::plainText(typed);

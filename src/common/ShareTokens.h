@@ -50,15 +50,18 @@ public:
     QStringList completions(const QString& substring) const;
     // The token for finished text. Text names a person only when it holds one whole address: alone,
     // as "Name <address>" or as "address (Name)" (a picked completion is one of these). That address
-    // gives the stored person of exactly that address, else an address token when it is well formed.
-    // Anything else, a fragment that only begins some names or addresses included, stays plain text
-    // for the user to correct: nobody is guessed.
+    // gives the stored person of exactly that address, else an address token when it is well formed
+    // and, typed alone, does not stop inside a label of a stored address it begins (the beginning of a
+    // person the completions offer). Anything else, a fragment that only begins some names or
+    // addresses included, stays plain text for the user to correct: nobody is guessed.
     ShareToken tokenForEditingString(const QString& text) const;
     // The address a finished text holds whole, as above, or an empty string.
     static QString wholeAddressIn(const QString& text);
 
-    // A normal mail address: a local part of letters, digits and ". _ % + - '", "@", and a domain of
-    // dot-separated labels of letters, digits and inner hyphens.
+    // A whole mail address: a local part of dot-separated runs of letters, digits and
+    // "! # $ % & ' * + / = ? ^ _ ` { | } ~ -", "@", and a domain of at least two dot-separated labels of
+    // letters, digits and inner hyphens, the last of two letters or more. What falls short of it
+    // ("ann@tavrel", "ann@tavrel.t") is the beginning of an address, which nobody has.
     static bool isWellFormedAddress(const QString& text);
 
 private:

@@ -244,21 +244,20 @@ bool TQEditMailController::shouldAddTokens(const QStringList& tokens)
     return tokens.size() < 2;
 }
 
-bool TQEditMailController::isValidAddress(const QString& address)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A[a-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[a-z0-9!#$%&'*+/=?^_`{|}~-]+)*@"
-                       "(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\.)+[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\z"),
-        QRegularExpression::CaseInsensitiveOption);
-    return pattern.match(address).hasMatch();
-}
-
 bool TQEditMailController::validate() const
 {
     const QStringList all = tokens();
-    if (all.size() > 1)
+    if (all.size() != 1)
         return false;
-    return !all.isEmpty() && isValidAddress(all.constLast());
+    // The rule of every field where people are typed decides; the user's own address, which names
+    // nobody to share with, may still be a contact's.
+    const QString text = all.constFirst();
+    const QString user = currentUser();
+    if (ShareTokens(ShareTokens::Rules::ShareWith, masterContext(), user)
+            .tokenForEditingString(text)
+            .isPerson())
+        return true;
+    return SharingRoles::sameAddress(text, user) && ShareTokens::isWellFormedAddress(text);
 }
 
 QStringList TQEditMailController::completionsForSubstring(const QString& text) const

@@ -67,9 +67,9 @@ public:
     QString representedAddressForEditingString(const QString& text) const;
     // The addresses offered for typed text.
     QStringList completionsForSubstring(const QString& text) const;
-    // More than one token is invalid; otherwise the last token must be a mail address.
+    // Valid: one token that names a person or a whole address by the rule of every field where
+    // people are typed (ShareTokens), or the user's own address.
     bool validate() const;
-    static bool isValidAddress(const QString& address);
 
     // Also called by name by the window's factory (ViewClassesFactory).
     void showWindowModalToWindow(QWidget* window) override;

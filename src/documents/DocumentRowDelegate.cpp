@@ -19,6 +19,7 @@
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
+#include "window/RecordsDeletedHere.h"
 
 #include <QMenu>
 #include <QModelRoleDataSpan>
@@ -94,10 +95,15 @@ Cell* DocumentRowDelegate::configureDocumentCell(const QModelIndex& index)
     const auto* grouped = qobject_cast<const TQTimeGroupedFilesController*>(index.model());
     cell.setGroup(grouped ? grouped->groupOfRow(row) : nullptr);
     cell.setRepresentedObject(QVariant::fromValue(record));
-    // A record deleted elsewhere has lost its values: its kept row says where it went.
+    // A deleted record has lost its values: its kept row says where it went, deleted by the user here
+    // or elsewhere.
     const QString titleShown = roles[Title].data().toString();
-    cell.setTitle(removed && titleShown.isEmpty() ? StringTable::text(QStringLiteral("RowDeletedElsewhere"))
-                                                  : titleShown);
+    if (removed && titleShown.isEmpty())
+        cell.setTitle(StringTable::text(RecordsDeletedHere::contains(record->objectID())
+                                            ? QStringLiteral("RowDeletedHere")
+                                            : QStringLiteral("RowDeletedElsewhere")));
+    else
+        cell.setTitle(titleShown);
     // The title's subcell comes with the first title (and again after a row without one).
     if (const auto& title = cell.titleCell(); title && !title->action()) {
         title->setHasLink(true);

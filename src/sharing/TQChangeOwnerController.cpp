@@ -207,7 +207,8 @@ bool TQChangeOwnerController::windowShouldClose(QObject*)
     // The question is about the owner, not about sharing.
     QuickShareDialogs::ClosingQuestion question;
     question.title = "ChangeOwnerUnsavedTitle";
-    question.message = "ChangeOwnerUnsavedMessage";
+    question.message =
+        m_contactField->namesSomebody() ? "ChangeOwnerUnsavedMessage" : "ChangeOwnerUnsavedTextMessage";
     question.closeButton = "ChangeOwnerUnsavedClose";
     question.stayButton = "ChangeOwnerUnsavedStay";
     QuickShareDialogs::askBeforeClosing(

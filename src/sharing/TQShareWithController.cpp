@@ -357,10 +357,14 @@ bool TQShareWithController::windowShouldClose(QObject*)
         return true;
     const QPointer<TQShareWithController> self(this);
     // Files waiting to go up go nowhere either: the question says so, and what each button does.
+    // What was entered may name nobody yet: the question says what would be lost, not people.
+    const bool people = m_contacts->namesSomebody();
     QuickShareDialogs::ClosingQuestion question;
+    if (!people)
+        question.message = "UnsavedTextMessage";
     if (!m_filesToUpload.isEmpty()) {
         question.title = "UploadUnsavedTitle";
-        question.message = "UploadUnsavedMessage";
+        question.message = people ? "UploadUnsavedMessage" : "UploadUnsavedTextMessage";
         question.closeButton = "UploadUnsavedClose";
         question.stayButton = "UploadUnsavedStay";
     }

@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 namespace tavrel {
@@ -94,6 +95,20 @@ QString TokenField::editingText() const
 bool TokenField::hasEntries() const
 {
     return !m_tokens.isEmpty() || !m_editor->text().trimmed().isEmpty();
+}
+
+bool TokenField::namesSomebody() const
+{
+    if (std::any_of(m_tokens.cbegin(), m_tokens.cend(),
+                    [](const ShareToken& token) { return token.isPerson(); }))
+        return true;
+    // The text being typed, as it would be finished.
+    for (const QString& part : m_editor->text().split(QRegularExpression(QStringLiteral("[,;]")))) {
+        const QString text = part.trimmed();
+        if (!text.isEmpty() && m_tokenizer && m_tokenizer(text).isPerson())
+            return true;
+    }
+    return false;
 }
 
 void TokenField::setTokens(const QList<ShareToken>& tokens)

@@ -47,6 +47,9 @@ public:
     QString editingText() const;
     // Tokens, or text typed and not finished yet: what closing the field's dialog would drop.
     bool hasEntries() const;
+    // Whether a token, or the text typed as it would be finished, is a person or an address; false
+    // when all there is is text that names nobody.
+    bool namesSomebody() const;
     QLineEdit* editor() const { return m_editor; }
     QCompleter* completer() const { return m_completer; }
     // The token widgets, in order (tests and the gallery).

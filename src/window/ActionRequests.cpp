@@ -3,6 +3,7 @@
 #include "actions/ContactActions.h"
 #include "actions/DocumentActions.h"
 #include "actions/TQdmhCreateFolderAndGetContentOperation.h"
+#include "actions/TQdmhSetPermissionsOperation.h"
 #include "actions/TransferKeys.h"
 #include "actions/cmhUpdateMails.h"
 #include "actions/dmhRenameDocument.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/StringTable.h"
 #include "session/TQSessionManager.h"
 #include "window/ActionError.h"
+#include "window/RecordsDeletedHere.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -109,9 +111,12 @@ QString failureKey(const QString& action, const QVariantMap& parameters)
     if (action == DocumentActions::kStarredDocuments)
         return parameters.value(TransferKeys::kIsStarred).toBool() ? QStringLiteral("FailedStarDocuments")
                                                                    : QStringLiteral("FailedUnstarDocuments");
-    // Giving a document away is no share.
+    // Giving a document away is no share, nor is a new role for someone who has access.
     if (action == DocumentActions::kSetPermissions && givesOwnership(parameters))
         return QStringLiteral("FailedChangeOwner");
+    if (action == DocumentActions::kSetPermissions &&
+        parameters.contains(TQdmhSetPermissionsOperation::kModifiedKey))
+        return QStringLiteral("FailedChangeRole");
     static const QHash<QString, QString> keys{
         {DocumentActions::kTrashDocuments, QStringLiteral("FailedTrashDocuments")},
         {DocumentActions::kUntrashDocuments, QStringLiteral("FailedUntrashDocuments")},
@@ -368,6 +373,15 @@ void deliver(const ActionRequests::Request& request, const QVariant& result, con
         callBack();
         return;
     }
+    // What a failed deletion did not delete is not the user's deletion, should it go elsewhere later.
+    if (request.action == DocumentActions::kDeleteDocuments) {
+        const QVariantList done = RequestRemainder::doneOf(error);
+        QVariantList undone;
+        for (const QVariant& record : request.parameters.value(TransferKeys::kDocumentEntities).toList())
+            if (!RequestRemainder::containsRecord(done, record))
+                undone.append(record);
+        RecordsDeletedHere::unmark(undone);
+    }
     keepForRetry(request, error);
     noteSignInRefusal(error);
     ActionError::Delivery delivery(ActionRequests::failureText(request, error), request.number);
@@ -416,6 +430,8 @@ void run(ActionRequests::Manager manager, const QString& action, const Invocatio
 {
     const ActionRequests::Request request{manager, action, callback, parameters,
                                           ActionRequests::uniqueNumber()};
+    if (action == DocumentActions::kDeleteDocuments)
+        RecordsDeletedHere::mark(parameters.value(TransferKeys::kDocumentEntities).toList());
     if (g_recorder) {
         g_recorder->requests.append(request);
         return;

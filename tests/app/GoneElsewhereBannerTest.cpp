@@ -248,7 +248,7 @@ TEST_F(GoneElsewhereBannerTest, AnActOnAnItemDeletedElsewhereIsSaidGoneWithNoTry
              QStringLiteral(": ") + gone},
         {"a role change", roled,
          [&] { ask(DocumentActions::setPermissions({}, records({roled}), {ivyReads}, true)); },
-         StringTable::format(QStringLiteral("FailedSetPermissions"), item(QStringLiteral("Role Me"))) +
+         StringTable::format(QStringLiteral("FailedChangeRole"), item(QStringLiteral("Role Me"))) +
              QStringLiteral(": ") + gone},
         {"a person's remove button", unshared,
          [&] { ask(DocumentActions::removePermissions({}, records({unshared}), {ivy})); },

@@ -1,6 +1,7 @@
 #include "app/InstanceChannel.h"
 
 #include "platform/system/Paths.h"
+#include "platform/ui/StringTable.h"
 #include "support/TempHome.h"
 #include "support/WaitUntil.h"
 
@@ -13,6 +14,7 @@
 #include <future>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace tavrel {
@@ -184,6 +186,71 @@ TEST_F(InstanceChannelTest, AFolderSomeoneElseCanReachIsNeverUsedForTheSocket)
     QFile::remove(shared);
     QDir(shared).removeRecursively();
     qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+}
+
+// A socket's path holds at most 107 bytes. A runtime folder whose path leaves no room for the socket's
+// name is passed over for a private folder where it fits, and the channel works there; where none fits,
+// every start is told so in words that name the folder, and no socket, folder or lock is tried.
+TEST_F(InstanceChannelTest, ARuntimeFolderOfALongPathIsPassedOverOrNamed)
+{
+    constexpr qsizetype kLongest = sizeof(sockaddr_un::sun_path) - 1;
+    const auto privateFolder = [&](QChar letter) {
+        const QString path = home().path() + QLatin1Char('/') + QString(100, letter);
+        EXPECT_TRUE(QDir().mkpath(path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    };
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR"), temporaryBefore = qgetenv("TMPDIR"),
+                     dataBefore = qgetenv("XDG_DATA_HOME");
+    const QString runtime = privateFolder(QLatin1Char('r'));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    {
+        const QString name = InstanceChannel::serverName();
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_LE(QFile::encodeName(name).size(), kLongest) << name.toStdString();
+        EXPECT_FALSE(name.startsWith(runtime)) << name.toStdString();
+        struct stat info;
+        ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(name).path()).constData(), &info), 0);
+        EXPECT_TRUE(S_ISDIR(info.st_mode));
+        EXPECT_EQ(info.st_uid, ::getuid());
+        EXPECT_EQ(info.st_mode & 077, 0u);
+
+        InstanceChannel running;
+        ASSERT_TRUE(running.listen());
+        int received = 0;
+        QObject::connect(&running, &InstanceChannel::commandReceived, [&received] { ++received; });
+        auto sent =
+            sendInBackground(LaunchCommand(LaunchCommand::Verb::Upload, {QStringLiteral("/tmp/a.pdf")}));
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_TRUE(sent.get());
+        EXPECT_TRUE(test::waitUntil([&] { return received == 1; }));
+    }
+
+    // The temporary and the data folder as long: no socket can be anywhere.
+    const QString temporary = privateFolder(QLatin1Char('t'));
+    const QString data = privateFolder(QLatin1Char('d'));
+    qputenv("TMPDIR", QFile::encodeName(temporary));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    QString error;
+    EXPECT_TRUE(InstanceChannel::serverName(&error).isEmpty());
+    const QString said = StringTable::format(QStringLiteral("InstanceSocketPathTooLong"),
+                                             QDir::toNativeSeparators(runtime), QString::number(kLongest));
+    EXPECT_EQ(error, said);
+    error.clear();
+    InstanceChannel channel;
+    EXPECT_FALSE(channel.listen(&error));
+    EXPECT_EQ(error, said);
+    error.clear();
+    EXPECT_FALSE(InstanceChannel::sendToRunningInstance(LaunchCommand(), 500, &error));
+    EXPECT_EQ(error, said);
+    EXPECT_TRUE(QDir(runtime).isEmpty());
+    EXPECT_TRUE(QDir(temporary).isEmpty());
+    EXPECT_TRUE(QDir(data).isEmpty());
+
+    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    qputenv("TMPDIR", temporaryBefore);
+    qputenv("XDG_DATA_HOME", dataBefore);
 }
 
 } // namespace

@@ -367,6 +367,34 @@ TEST_F(ProgramTest, AStartOnADataFolderThatCannotBeWrittenIsRefusedWithTheFolder
     EXPECT_FALSE(log().contains(QStringLiteral("MainWindow:")));
 }
 
+// A start where no folder can hold the instance socket (each of a path too long for a socket's) ends at
+// once with words that say why and name the runtime folder, not with the socket's own error.
+TEST_F(ProgramTest, AStartWithNoRoomForItsSocketSaysWhyAndWhere)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QString runtime;
+    for (const char* variable : {"XDG_RUNTIME_DIR", "TMPDIR", "XDG_DATA_HOME"}) {
+        const QString folder = QDir(home().path()).filePath(QString(100, QLatin1Char(variable[0])));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(QLatin1String(variable), folder);
+        if (runtime.isEmpty())
+            runtime = folder;
+    }
+    QProcess start;
+    start.setProcessEnvironment(environment);
+    start.start(m_program, arguments({}));
+    ASSERT_TRUE(start.waitForFinished(15000));
+    EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(start.exitCode(), 1);
+    const QString error = QString::fromUtf8(start.readAllStandardError());
+    EXPECT_TRUE(error.contains(QStringLiteral("tavrel: ") +
+                               StringTable::format(QStringLiteral("InstanceSocketPathTooLong"),
+                                                   QDir::toNativeSeparators(runtime), QStringLiteral("107"))))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QStringLiteral("Invalid name"))) << error.toStdString();
+}
+
 // A later start whose session's instance refuses commands (it was refused its data folder and says so
 // in its alert) is told why and ends with a failure, whatever it asked.
 TEST_F(ProgramTest, ALaterStartThatARefusedStartDoesNotTakeEndsWithTheRefusal)

@@ -395,6 +395,9 @@ TEST_F(RealMainWindowControllerTest, EveryChangeThatCannotReachTheServiceSaysWha
         {"share", [&] { ask(DocumentActions::setPermissions({}, two, {writer})); },
          StringTable::format(QStringLiteral("FailedSetPermissions"),
                              StringTable::format(QStringLiteral("SharingNItems"), 2))},
+        {"a role change", [&] { ask(DocumentActions::setPermissions({}, two, {writer}, true)); },
+         StringTable::format(QStringLiteral("FailedChangeRole"),
+                             StringTable::format(QStringLiteral("SharingNItems"), 2))},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -809,7 +809,7 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              ask(DocumentActions::setPermissions({}, records({oa, ob}), {ivyWrites}, true));
          },
-         StringTable::format(QStringLiteral("FailedSetPermissions"), item(QStringLiteral("Role B"))) +
+         StringTable::format(QStringLiteral("FailedChangeRole"), item(QStringLiteral("Role B"))) +
              QStringLiteral(": ") + unexpected,
          [&] {
              EXPECT_TRUE(accessList(oa).contains(ivy + QStringLiteral("=writer")));

@@ -1,4 +1,5 @@
 #include "DocumentsFixture.h"
+#include "actions/DocumentActions.h"
 #include "controls/BasicPopUpButton.h"
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQGroupWrapper.h"
@@ -17,6 +18,7 @@
 #include "support/WaitUntil.h"
 #include "support/ui/PaintRecorder.h"
 #include "support/ui/WidgetTesting.h"
+#include "window/ActionRequests.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
@@ -510,6 +512,45 @@ TEST_F(AllItemsListTest, ReactivatingSelectsTheFirstDocumentAndTheWindowMakesThe
     EXPECT_EQ(m_view->contentType(), 1);
     EXPECT_EQ(list->owner(), m_view.get());
     EXPECT_EQ(list->contentType(), 1);
+}
+
+// A row kept in its place (the pointer over the list) for a document deleted for good says how it
+// went: deleted, when the user deleted it here; deleted elsewhere, when a poll took it out, or when the
+// user's deletion here failed and it went elsewhere after.
+TEST_F(AllItemsListTest, AKeptRowOfADocumentDeletedForGoodSaysWhetherTheUserDeletedItHere)
+{
+    const auto here = file(QStringLiteral("Deleted Here"), m_now.addSecs(-30));
+    const auto elsewhere = file(QStringLiteral("Deleted Elsewhere"), m_now.addSecs(-60));
+    const auto failed = file(QStringLiteral("Deletion Failed"), m_now.addSecs(-90));
+    save();
+    TQAllItemsController* list = install();
+    ASSERT_EQ(titles(list), (QStringList{QStringLiteral("Deleted Here"), QStringLiteral("Deleted Elsewhere"),
+                                         QStringLiteral("Deletion Failed")}));
+    list->dataProvider()->setRowHold([] { return true; });
+    {
+        ActionRequests::Recorder requests;
+        const auto remove = [](const std::shared_ptr<File>& record) {
+            ActionRequests::execute(
+                DocumentActions::deleteDocuments({}, {QVariant::fromValue(ManagedObjectPtr(record))}),
+                nullptr);
+        };
+        remove(here);
+        requests.answerLast(QVariant());
+        remove(failed);
+        requests.answerLast(QVariant(), QVariant::fromValue(Error(QStringLiteral("test"), 500, {})));
+    }
+    for (const auto& record : {here, elsewhere, failed})
+        moc()->deleteObject(record);
+    save();
+    const QString deleted = StringTable::text(QStringLiteral("RowDeletedHere"));
+    const QString gone = StringTable::text(QStringLiteral("RowDeletedElsewhere"));
+    const QStringList wanted{QStringLiteral("# ") + StringTable::text(QStringLiteral("GroupModifiedToday")),
+                             deleted + QStringLiteral(" | "), gone + QStringLiteral(" | "),
+                             gone + QStringLiteral(" | ")};
+    EXPECT_TRUE(test::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return rows(list) == wanted;
+    })) << rows(list).join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(AllItemsListTest, ChangedRowsAreFetchedOnceAndTheViewsFollowThem)

@@ -278,6 +278,73 @@ TEST_F(AccessRolesTest, HandingOverMakesTheOwnerBeforeAWriter)
     EXPECT_EQ(r->status, 200);
 }
 
+// A person's or a group's rule names a mail address: the beginning of one ("ann@tavrel"), a last label of
+// one letter or a bare name is refused with the reason, whether the rule is added, handed the document,
+// changed to another scope or sent in a batch, and the list stays as it was. Addresses in any script or
+// with a quoted local part are taken.
+TEST_F(AccessRolesTest, AScopeThatIsNoMailAddressIsRefused)
+{
+    const std::string doc = path(QStringLiteral("document:mine"));
+    const auto accessList = [&] {
+        auto r = get(doc + "/acl");
+        return r ? r->body : std::string();
+    };
+    const auto batchStatus = [&](const std::string& operation, const std::string& inner) {
+        const std::string feed =
+            "<feed " + kAtom + " xmlns:batch='http://schemas.google.com/gdata/batch'><entry>" + inner +
+            "<batch:id>1</batch:id><batch:operation type='" + operation + "'/></entry></feed>";
+        auto r = send("POST", doc + "/acl/batch", feed);
+        if (!r || r->status != 200)
+            return -1;
+        return parse(r->body).child("feed").child("entry").child("batch:status").attribute("code").as_int();
+    };
+    const struct
+    {
+        const char* type;
+        const char* value;
+    } refused[] = {{"user", "ann@tavrel"},      {"user", "ann@tavrel.t"}, {"user", "ann"},
+                   {"user", "ann@.test"},       {"user", "ann@-x.test"},  {"user", "ann@tavrel.t3"},
+                   {"user", "a b@tavrel.test"}, {"group", "team@home"}};
+    for (const auto& row : refused) {
+        SCOPED_TRACE(std::string(row.type) + " " + row.value);
+        const std::string before = accessList();
+        for (const char* role : {"writer", "owner"}) {
+            auto r = send("POST", doc + "/acl", rule(row.type, row.value, role));
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, 400) << role;
+            EXPECT_NE(r->body.find("not a mail address"), std::string::npos) << r->body;
+            EXPECT_NE(r->body.find(row.value), std::string::npos) << r->body;
+        }
+        // Ann's rule changed to name someone else, or to hand them the document.
+        auto r = send("PUT", doc + "/acl/user%3Aann%40example.org", rule(row.type, row.value, "owner"),
+                      {{"If-Match", "*"}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 400) << r->body;
+        const std::string scope =
+            std::string("<gAcl:scope type='") + row.type + "' value='" + row.value + "'/>";
+        EXPECT_EQ(batchStatus("insert", "<gAcl:role value='owner'/>" + scope), 400);
+        EXPECT_EQ(
+            batchStatus("update", "<id>http://x/feeds/id/document%3Amine/acl/user%3Aann%40example.org</id>"
+                                  "<gAcl:role value='reader'/>" +
+                                      scope),
+            400);
+        EXPECT_EQ(accessList(), before);
+        EXPECT_EQ(m_service.documentTitle(QStringLiteral("document:mine")), QStringLiteral("Mine"));
+    }
+    // Ann's own rule, whatever it names, changes role as before.
+    EXPECT_EQ(batchStatus("update",
+                          "<id>http://x/feeds/id/document%3Amine/acl/user%3Aann%40example.org</id>"
+                          "<gAcl:role value='reader'/><gAcl:scope type='user' value='ann@example.org'/>"),
+              200);
+    for (const char* taken : {"dora@tavrel.test", "\"quoted local\"@example.org", "ünicöde@exámple.org",
+                              "o.brien+x@mail.example.ie"}) {
+        SCOPED_TRACE(taken);
+        auto r = send("POST", doc + "/acl", rule("user", taken, "reader"));
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 201) << r->body;
+    }
+}
+
 TEST_F(AccessRolesTest, AReaderMarksTheFullEntryButChangesNothingElse)
 {
     const std::string doc = path(QStringLiteral("document:reader"));

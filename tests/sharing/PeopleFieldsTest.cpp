@@ -45,7 +45,7 @@ namespace {
 // Two people whose names begin with "al", one whose name begins with "dmi", and the addresses the
 // contact editor changes, one per case; a document of the user's own for every case of every
 // sharing field.
-constexpr int kCases = 13;
+constexpr int kCases = 21;
 
 QByteArray seedText()
 {
@@ -395,6 +395,52 @@ const Case kTable[] = {
          key(f.window, Qt::Key_Escape);
          f.loseFocus();
      },
+     nullptr},
+    {"the beginning of an offered address, the list closed by Escape",
+     [](const Field& f) {
+         typeText(f.window, QStringLiteral("alan@tavrel"));
+         ASSERT_TRUE(listShown(f));
+         ASSERT_GE(rowReading(f, QStringLiteral("alan@tavrel.test")), 0);
+         key(f.window, Qt::Key_Escape);
+     },
+     nullptr},
+    {"the beginning of an offered address finished by Return",
+     [](const Field& f) {
+         typeText(f.window, QStringLiteral("alan@tavrel"));
+         ASSERT_TRUE(listShown(f));
+         key(f.window, Qt::Key_Return);
+     },
+     nullptr},
+    {"the beginning of an offered address finished by Tab",
+     [](const Field& f) {
+         typeText(f.window, QStringLiteral("alice0@home"));
+         ASSERT_TRUE(listShown(f));
+         key(f.window, Qt::Key_Tab);
+     },
+     nullptr},
+    {"the beginning of an offered address left as the field loses the focus",
+     [](const Field& f) {
+         typeText(f.window, QStringLiteral("alice0@home.ex"));
+         key(f.window, Qt::Key_Escape);
+         f.loseFocus();
+     },
+     nullptr},
+    {"the beginning of an offered address in a pasted list",
+     [](const Field& f) {
+         QApplication::clipboard()->setText(QStringLiteral("zed@example.org, alan@tavrel, yan@example.org"));
+         key(f.window, Qt::Key_V, Qt::ControlModifier);
+     },
+     nullptr},
+    {"an address nobody stored with a domain of one label",
+     [](const Field& f) {
+         typeText(f.window, QStringLiteral("new.person@home"));
+         key(f.window, Qt::Key_Return);
+     },
+     nullptr},
+    {"an address nobody stored whose last label is one letter",
+     [](const Field& f) { typeText(f.window, QStringLiteral("new.person@tavrel.t")); }, nullptr},
+    {"\"Name <address>\" with a domain of one label",
+     [](const Field& f) { typeText(f.window, QStringLiteral("Bruno Horvat <bruno.horvat@example>")); },
      nullptr},
     {"a whole known address", [](const Field& f) { typeText(f.window, QStringLiteral("alan@tavrel.test")); },
      "alan@tavrel.test"},

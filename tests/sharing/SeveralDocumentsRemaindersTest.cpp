@@ -195,7 +195,7 @@ TEST_F(SeveralDocumentsRemaindersTest, ARoleChangedOnThreeWithTheSecondFailingIs
     settle(details);
     ASSERT_TRUE(test::waitUntil([&] { return !m_failures.words.isEmpty(); }, 20000));
     EXPECT_EQ(m_failures.words.constFirst(),
-              StringTable::format(QStringLiteral("FailedSetPermissions"),
+              StringTable::format(QStringLiteral("FailedChangeRole"),
                                   StringTable::format(QStringLiteral("SharingNItems"), 2)));
     EXPECT_EQ(serviceRole(documents.at(0), kIvy), QStringLiteral("writer"));
     EXPECT_EQ(serviceRole(documents.at(1), kIvy), QStringLiteral("reader"));

@@ -24,9 +24,11 @@
 #include "window/ActionRequests.h"
 #include "window/TQNotificationController.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCompleter>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -490,6 +492,95 @@ TEST_F(SharingDialogsTest, EveryWayOfClosingADialogWithEntriesAsksFirstAndSendsN
         }
     }
     EXPECT_TRUE(changingRequests().isEmpty());
+}
+
+// The closing question says what is there to lose: people entered, or only text that names nobody
+// (finished and drawn as such, or still being typed), in each form of the dialog.
+TEST_F(SharingDialogsTest, TheClosingQuestionSaysWhetherPeopleOrOnlyTextWouldBeLost)
+{
+    enum class Form { Document, Files, InShareDialog, ChangeOwner };
+    const struct
+    {
+        const char* name;
+        Form form;
+        const char* people; // the question's words with a person entered
+        const char* nobody; // with only text that names nobody
+    } forms[] = {
+        {"Share With for a document", Form::Document, "UnsavedAlertMessage", "UnsavedTextMessage"},
+        {"Share With for files to upload", Form::Files, "UploadUnsavedMessage", "UploadUnsavedTextMessage"},
+        {"Share With inside the share dialog", Form::InShareDialog, "UnsavedAlertMessage",
+         "UnsavedTextMessage"},
+        {"Change Owner", Form::ChangeOwner, "ChangeOwnerUnsavedMessage", "ChangeOwnerUnsavedTextMessage"}};
+    const struct
+    {
+        const char* name;
+        const char* typed;
+        bool finished; // Return after it
+        bool person;
+    } entries[] = {{"a fragment drawn as text that names nobody", "ann@tavrel", true, false},
+                   {"a fragment still being typed", "ann", false, false},
+                   {"a whole address still being typed", "ann@tavrel.test", false, true},
+                   {"a person", "ann@tavrel.test", true, true}};
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("note.txt"));
+    QFile note(file);
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.close();
+    for (const auto& form : forms)
+        for (const auto& entered : entries) {
+            SCOPED_TRACE(std::string(form.name) + ", " + entered.name);
+            QPointer<QWidget> window;
+            TokenField* field = nullptr;
+            const char* stay = form.form == Form::Files         ? "UploadUnsavedStay"
+                               : form.form == Form::ChangeOwner ? "ChangeOwnerUnsavedStay"
+                                                                : "UnsavedAlertStay";
+            if (form.form == Form::ChangeOwner) {
+                auto* dialog = new TQChangeOwnerController;
+                dialog->setItem(entry(QStringLiteral("document:alpha")));
+                window = show(dialog);
+                field = dialog->contactField();
+            } else if (form.form == Form::InShareDialog) {
+                auto* share =
+                    new TQShareController(SharingPermissions::Items{entry(QStringLiteral("document:alpha"))});
+                window = show(share);
+                QTest::mouseClick(share->addButton(), Qt::LeftButton);
+                auto* dialog = qobject_cast<TQShareWithController*>(share->pushedController());
+                ASSERT_NE(dialog, nullptr);
+                field = dialog->contacts();
+            } else {
+                auto* dialog = new TQShareWithController;
+                if (form.form == Form::Files)
+                    dialog->setFilesToUpload({file});
+                else
+                    dialog->setItem(entry(QStringLiteral("document:gamma")));
+                window = show(dialog);
+                field = dialog->contacts();
+            }
+            ASSERT_TRUE(window && field);
+            ActionRequests::Recorder requests;
+            QTest::keyClicks(field->editor(), QString::fromLatin1(entered.typed));
+            if (entered.finished) {
+                QTest::keyClick(field->editor(), Qt::Key_Return);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(field->tokens().size(), 1);
+                EXPECT_EQ(field->tokens().constFirst().isPerson(), entered.person);
+            }
+            // The list of completions, if open, goes first, as a first Escape would close it.
+            if (field->completer()->popup())
+                field->completer()->popup()->hide();
+            QTest::keyClick(field->editor(), Qt::Key_Escape);
+            QMessageBox* box = sheet(window);
+            ASSERT_TRUE(box) << "nothing was asked";
+            EXPECT_EQ(box->informativeText(),
+                      StringTable::text(QLatin1String(entered.person ? form.people : form.nobody)));
+            press(box, stay);
+            ASSERT_TRUE(window && window->isVisible());
+            EXPECT_EQ(field->editingText(), entered.finished ? QString() : QString::fromLatin1(entered.typed))
+                << "what was typed stays";
+            EXPECT_TRUE(requests.requests.isEmpty());
+            test::closeFloatingWindows();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
 }
 
 // Whatever way the question ends with the dialog kept, the dialog has the keyboard after it: the

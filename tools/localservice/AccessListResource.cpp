@@ -51,7 +51,39 @@ AclInput readAclEntry(const pugi::xml_node& entry)
     return in;
 }
 
-QString checkAcl(const AclInput& in)
+// Whether a person's or a group's scope is a mail address, as the service takes it: a local part
+// (quoted when it holds blanks or "@"), "@", and a domain of two labels or more of letters, digits and
+// inner hyphens in any script, the last of two letters or more. "ann@tavrel" is nobody's.
+bool isMailAddress(const QString& value)
+{
+    const qsizetype at = value.lastIndexOf(QLatin1Char('@'));
+    if (at <= 0)
+        return false;
+    const QString local = value.left(at);
+    const bool quoted =
+        local.size() >= 2 && local.startsWith(QLatin1Char('"')) && local.endsWith(QLatin1Char('"'));
+    for (const QChar c : local)
+        if (c.category() == QChar::Other_Control ||
+            (!quoted &&
+             (c.isSpace() || c == QLatin1Char('@') || c == QLatin1Char('<') || c == QLatin1Char('>'))))
+            return false;
+    const QStringList labels = value.mid(at + 1).split(QLatin1Char('.'));
+    if (labels.size() < 2)
+        return false;
+    for (const QString& label : labels) {
+        if (label.isEmpty() || label.startsWith(QLatin1Char('-')) || label.endsWith(QLatin1Char('-')))
+            return false;
+        for (const QChar c : label)
+            if (!c.isLetterOrNumber() && c != QLatin1Char('-'))
+                return false;
+    }
+    const QString& last = labels.constLast();
+    return last.size() >= 2 && std::all_of(last.cbegin(), last.cend(), [](QChar c) { return c.isLetter(); });
+}
+
+// What is wrong with a rule as written, or nothing. A rule that keeps the scope of the one it changes
+// (`existing`) keeps whatever value the list already held.
+QString checkAcl(const AclInput& in, const State::Acl* existing = nullptr)
 {
     static const QStringList types = {QStringLiteral("user"), QStringLiteral("group"),
                                       QStringLiteral("domain"), QStringLiteral("default")};
@@ -62,6 +94,11 @@ QString checkAcl(const AclInput& in)
         return QStringLiteral("Invalid scope type: ") + in.scopeType;
     if (in.scopeType != QLatin1String("default") && in.scopeValue.isEmpty())
         return QStringLiteral("Missing scope value");
+    const bool sameScope = existing && existing->scopeType == in.scopeType &&
+                           existing->scopeValue.compare(in.scopeValue, Qt::CaseInsensitive) == 0;
+    if ((in.scopeType == QLatin1String("user") || in.scopeType == QLatin1String("group")) && !sameScope &&
+        !isMailAddress(in.scopeValue))
+        return QStringLiteral("Invalid scope value: %1 is not a mail address").arg(in.scopeValue);
     if (!roles.contains(in.role))
         return QStringLiteral("Invalid role: ") + in.role;
     return {};
@@ -204,7 +241,7 @@ Response AccessListResource::putRule(const Request& r, const QString& rid, const
         in.scopeType = d->acl.at(index).scopeType;
         in.scopeValue = d->acl.at(index).scopeValue;
     }
-    if (const QString error = checkAcl(in); !error.isEmpty())
+    if (const QString error = checkAcl(in, &d->acl.at(index)); !error.isEmpty())
         return Response::text(400, error.toUtf8());
     if (!AccessRoles::canWriteRule(*d, r.account, in.role) ||
         !AccessRoles::canWriteRule(*d, r.account, d->acl.at(index).role))
@@ -354,7 +391,7 @@ Response AccessListResource::batch(const Request& r, const QString& rid)
                 in.scopeType = d->acl.at(index).scopeType;
                 in.scopeValue = d->acl.at(index).scopeValue;
             }
-            if (const QString error = checkAcl(in); !error.isEmpty()) {
+            if (const QString error = checkAcl(in, &d->acl.at(index)); !error.isEmpty()) {
                 fail(400, error);
                 continue;
             }
