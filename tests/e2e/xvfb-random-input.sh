@@ -39,7 +39,10 @@ SCREEN_W=1280 SCREEN_H=800
 # Sets R to a random whole number below $1 (in this shell, so that the seed decides the sequence).
 rnd() { R=$((RANDOM % $1)); }
 # Notes one action with the second it came at.
-act() { echo "$((SECONDS - STARTED))s $*" >>"$ACTIONS"; }
+act() {
+  local ms=$((${EPOCHREALTIME/./} / 1000 - STARTED_MS))
+  echo "$((ms / 1000)).$(printf %03d $((ms % 1000)))s $*" >>"$ACTIONS"
+}
 
 # Says how to replay the run and what it did last, whichever way the run ends.
 write_notes() {
@@ -83,7 +86,7 @@ cat >"$XDG_CONFIG_HOME/openbox/menu.xml" <<'EOF'
 EOF
 openbox --reconfigure
 
-STARTED=$SECONDS
+STARTED=$SECONDS STARTED_MS=$((${EPOCHREALTIME/./} / 1000))
 : >"$ACTIONS"
 write_notes
 open_main_window
@@ -122,10 +125,16 @@ program_ended_by_itself() {
     start_again
   fi
   until_true 600 has_window || fail "the program shows no window after it started again"
+  MAIN=$(titled Tavrel)
 }
 has_window() { [ -n "$(windows)" ]; }
 # Whether the program's process is gone; one that restarted itself is reaped by another, maybe never.
-gone() { ended || [ "$(awk '{print $3}' "/proc/$PID/stat" 2>/dev/null)" = Z ]; }
+gone() {
+  local state=''
+  ! ended || return 0
+  { read -r _ _ state _ <"/proc/$PID/stat"; } 2>/dev/null || return 0
+  [ "$state" = Z ]
+}
 start_again() {
   local shown
   shown=$(logged "MainWindow: .* with [1-9][0-9]* documents")
@@ -148,29 +157,51 @@ say_ended() {
 QUITS=$(logged "Quit: done")
 
 # ---- the program's windows ----
-# The program's shown windows that are big enough to aim at, "ID X Y W H" a line.
-program_windows() {
-  local id box
-  for id in $(windows); do
-    box=$(box_of "$id" 2>/dev/null) || continue
-    read -r _ _ w h <<<"$box"
-    [ "${w:-0}" -ge 4 ] && [ "${h:-0}" -ge 4 ] && echo "$id $box"
-  done
+ROOT=$(($(xwininfo -root | awk '/Window id:/ {print $4}')))
+# The program's shown windows: their ids (WINS), and those big enough to aim at with their boxes on
+# the screen (BOXES, "ID X Y W H" a line), read by one request for each action: every process
+# started costs a moment on a loaded machine.
+read_windows() {
+  local -A shown=()
+  local id line tree x y
+  local geometry=' ([0-9]+)x([0-9]+)[-+]+[0-9]+[-+]+[0-9]+ +([-+]+[0-9]+)([-+]+[0-9]+)$'
+  WINS=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null || true) BOXES=''
+  [ -n "$WINS" ] || return 0
+  for id in $WINS; do shown[$(printf 0x%x "$id")]=$id; done
+  tree=$(xwininfo -root -tree 2>/dev/null) || return 0
+  while read -r id line; do
+    if [[ $id != 0x* ]] || [ -z "${shown[$id]:-}" ] || ! [[ $line =~ $geometry ]]; then continue; fi
+    x=${BASH_REMATCH[3]/+-/-} y=${BASH_REMATCH[4]/+-/-}
+    [ "${BASH_REMATCH[1]}" -lt 4 ] || [ "${BASH_REMATCH[2]}" -lt 4 ] ||
+      BOXES="$BOXES${BOXES:+$'\n'}${shown[$id]} $((${x#+})) $((${y#+})) ${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
+  done <<<"$tree"
 }
-# Whether window $1 is the program's own (by its process); the pointer's or the focus window may be
-# gone or be the window manager's.
-ours() { [ -n "$1" ] && [ "$(xdotool getwindowpid "$1" 2>/dev/null)" = "$PID" ]; }
-# The window under the pointer.
-under_pointer() {
-  local WINDOW=''
-  eval "$(xdotool getmouse --shell 2>/dev/null | grep '^WINDOW=')" 2>/dev/null || true
-  echo "$WINDOW"
+# Whether window $1 is one of the program's shown windows.
+ours() { [ -n "$1" ] && grep -qx "$1" <<<"$WINS"; }
+# Moves the pointer to $1,$2 and answers whether what lies there is one of the program's windows: the
+# window itself (a menu, a pop-up) or the window manager's frame around it. Anything else (the
+# desktop, another program) is never sent an event.
+point_at_ours() {
+  local WINDOW='' id tree
+  local key value
+  while IFS='=' read -r key value; do
+    [ "$key" != WINDOW ] || WINDOW=$value
+  done < <(xdotool mousemove "$1" "$2" getmouselocation --shell 2>/dev/null || true)
+  [ -n "$WINDOW" ] && [ "$WINDOW" != "$ROOT" ] || return 1
+  ours "$WINDOW" && return 0
+  tree=$(xwininfo -tree -id "$WINDOW" 2>/dev/null) || return 1
+  for id in $WINS; do
+    grep -q "^ *0x$(printf %x "$id") " <<<"$tree" && return 0
+  done
+  return 1
 }
 # File choosers and the application chooser are closed at once: what a random click would pick there
 # (a folder of the whole disk to upload, an application to start) is none of this run's business.
 CHOOSERS='^(Choose Files to Upload|Choose an Application|Choose a Folder for Downloads|Choose a Folder for the vCards)$'
 close_choosers() {
   local id
+  # The main window alone is no chooser.
+  [ "$WINS" != "$MAIN" ] || return 0
   for id in $(xdotool search --all --onlyvisible --pid "$PID" --name "$CHOOSERS" 2>/dev/null || true); do
     act "Escape on the chooser $id ($(xdotool getwindowname "$id" 2>/dev/null || true))"
     timeout 5 xdotool windowactivate --sync "$id" key Escape 2>/dev/null || xdotool key --window "$id" Escape 2>/dev/null || true
@@ -183,7 +214,7 @@ KEYS=(Escape Escape Return Return Tab shift+Tab Up Down Down Left Right F2 Delet
 WORDS=(a b e jon ann ann@tavrel ann@tavrel.test "Ann Lee" el br report x "new name" 2026)
 random_action() {
   local lines=() line id x y w h px py qx qy kind
-  mapfile -t lines < <(program_windows)
+  [ -z "$BOXES" ] || mapfile -t lines <<<"$BOXES"
   if [ ${#lines[@]} -eq 0 ]; then
     # The window went away (closed, hidden): a start with no verb brings it back.
     act "no window shown: start to activate"
@@ -211,8 +242,7 @@ random_action() {
   rnd 100
   kind=$R
   if [ "$kind" -lt 60 ]; then
-    xdotool mousemove "$px" "$py" 2>/dev/null || return 0
-    ours "$(under_pointer)" || {
+    point_at_ours "$px" "$py" || {
       act "not ours under $px,$py: nothing sent"
       return 0
     }
@@ -334,7 +364,7 @@ xmlns:gAcl='http://schemas.google.com/acl/2007'><gAcl:withKey key=''><gAcl:role 
 }
 service_down() { ! curl -s -o /dev/null --max-time 5 "$URL/"; }
 stop_service() {
-  console "save $WORK/service-saved.json" >/dev/null
+  [ "$(console "save $WORK/service-saved.json")" = ok ] || fail "the service did not save its account"
   act "service: stopped"
   if [ -n "$RESTARTED_PID" ]; then
     kill "$RESTARTED_PID" 2>/dev/null || true
@@ -401,15 +431,16 @@ service_step() {
 END=$((SECONDS + DURATION))
 while [ "$SECONDS" -lt "$END" ]; do
   if gone; then program_ended_by_itself; fi
+  read_windows
   close_choosers
   service_step
   random_action
-  rnd 300
+  rnd 150
   # A pacing pause between events, as a person's; no step depends on it.
-  sleep "0.$(printf %03d $((20 + R)))"
+  sleep "0.$(printf %03d $((10 + R)))"
 done
 act "the random input ends"
-echo "$(wc -l <"$ACTIONS") actions; the service changed $(grep -c '^[0-9]*s service: change' "$ACTIONS") times"
+echo "$(wc -l <"$ACTIONS") actions; the service changed $(grep -c '^[0-9.]*s service: change' "$ACTIONS") times"
 
 # The end: the service answers at its own pace again, and the quit command ends the program.
 [ "$SERVICE_UP" -eq 1 ] || start_service
