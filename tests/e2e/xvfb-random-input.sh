@@ -86,7 +86,7 @@ cat >"$XDG_CONFIG_HOME/openbox/menu.xml" <<'EOF'
 EOF
 openbox --reconfigure
 
-STARTED=$SECONDS STARTED_MS=$((${EPOCHREALTIME/./} / 1000))
+STARTED_MS=$((${EPOCHREALTIME/./} / 1000))
 : >"$ACTIONS"
 write_notes
 open_main_window
@@ -299,7 +299,7 @@ random_action() {
 # ---- the service's side ----
 SERVICE_UP=1 SLOW_UNTIL=0 DOWN_UNTIL=0
 rnd 30
-RESTART_AT=$((STARTED + DURATION * (30 + R) / 100))
+RESTART_AT=$((SECONDS + DURATION * (30 + R) / 100))
 NEXT_CHANGE=$((SECONDS + 2))
 mapfile -t IDS < <(console ids)
 PEOPLE=(ann@example.org bob@example.org carol@example.net dave@tavrel.test erin@example.com)
