@@ -21,6 +21,7 @@ e2e_on_display() {
   WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-e2e-screen.XXXXXX")
   SERVICE_PID=
   trap e2e_cleanup EXIT
+  e2e_watch_reports
   local seed=demo
   if [ -n "${E2E_SEED:-}" ]; then
     seed="$WORK/seed.json"
@@ -29,7 +30,9 @@ e2e_on_display() {
   # The service answers console commands (its journal, a document's sharing) through a pipe kept open
   # on descriptor 7, which the display's side inherits.
   mkfifo "$WORK/console"
-  "$SERVICE" --port 0 --seed "$seed" --console <"$WORK/console" >"$WORK/service.out" 2>"$WORK/service.err" &
+  # shellcheck disable=SC2086 # E2E_SERVICE_ARGS: more options, as words (a generated account's size)
+  "$SERVICE" --port 0 --seed "$seed" ${E2E_SERVICE_ARGS:-} --console <"$WORK/console" >"$WORK/service.out" \
+    2>"$WORK/service.err" &
   SERVICE_PID=$!
   exec 7>"$WORK/console"
   for _ in $(seq 1 200); do
@@ -42,7 +45,7 @@ e2e_on_display() {
     XDG_STATE_HOME="$WORK/state" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
-  export URL WORK E2E_ON_DISPLAY=1
+  export URL WORK SERVICE_PID E2E_ON_DISPLAY=1
   local status=0
   # E2E_FBDIR: a folder where Xvfb keeps its framebuffer (Xvfb_screen0, in XWD) to look at.
   bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -noreset ${E2E_FBDIR:+-fbdir $E2E_FBDIR}" \
@@ -51,11 +54,75 @@ e2e_on_display() {
 }
 
 e2e_cleanup() {
+  local met=0
   exec 7>&- 2>/dev/null || true
   [ -n "$SERVICE_PID" ] && kill "$SERVICE_PID" 2>/dev/null && wait "$SERVICE_PID" 2>/dev/null || true
+  e2e_reports_clean || met=1
   if [ -n "$KEEP" ]; then mkdir -p "$KEEP" && cp "$WORK"/*.png "$WORK"/*.xwd "$KEEP"/ 2>/dev/null || true; fi
   if [ "${KEEP_E2E:-}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
+  [ "$met" -eq 0 ] || exit 1
 }
+
+# ---- Faults a run meets: sanitizer reports and objects deleted twice ----------------------------------
+# Every process a script starts (the program, the service, the tools) writes its sanitizer reports into
+# the script's own folder, and the script fails at its end when any report is there, or when a text
+# the program wrote (its log, its output) says Qt found a shared object deleted directly: whatever the
+# steps checked, such a run passed over a fault. A script that does not start through e2e_on_display
+# calls e2e_watch_reports once WORK exists and e2e_reports_clean once its processes ended.
+
+# The reports' folder; a log_path set before (scripts/test.sh --sanitize, for its whole run) is kept
+# to copy the reports to, so that a check over the whole run sees them too.
+e2e_watch_reports() {
+  E2E_REPORTS="$WORK/sanitizer-reports"
+  mkdir -p "$E2E_REPORTS"
+  local kept='' word words=()
+  E2E_OUTER_REPORTS=
+  IFS=: read -ra words <<<"${ASAN_OPTIONS:-}"
+  for word in "${words[@]}"; do
+    case $word in
+      log_path=*) E2E_OUTER_REPORTS=${word#log_path=} ;;
+      ?*) kept="$kept${kept:+:}$word" ;;
+    esac
+  done
+  export ASAN_OPTIONS="log_path=$E2E_REPORTS/asan${kept:+:$kept}"
+  # LeakSanitizer's known foreign leaks, when nothing else names them (a ctest run of its own).
+  case ${LSAN_OPTIONS:-} in
+    *suppressions=*) ;;
+    *)
+      local tests
+      tests=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+      export LSAN_OPTIONS="suppressions=$tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+      ;;
+  esac
+  export E2E_REPORTS E2E_OUTER_REPORTS
+}
+
+# Says what the run met and answers false when it met anything. $WORK/run-notes.txt, when a script
+# wrote one (how to replay it), is said then too.
+e2e_reports_clean() {
+  [ -n "${E2E_REPORTS:-}" ] && [ -d "$E2E_REPORTS" ] || return 0
+  local report met=0 name
+  name=$(basename "$0" .sh)
+  for report in "$E2E_REPORTS"/asan*; do
+    if [ ! -f "$report" ] || ! grep -q "ERROR: .*Sanitizer" "$report"; then continue; fi
+    met=1
+    echo "=== sanitizer report $(basename "$report")"
+    cat "$report"
+    [ -z "${E2E_OUTER_REPORTS:-}" ] || cp "$report" "$E2E_OUTER_REPORTS.$name.$(basename "$report")" 2>/dev/null || true
+  done
+  # Text files only: a core holds the program's memory, not what it said.
+  while read -r report; do
+    [ -n "$report" ] || continue
+    met=1
+    echo "=== $report"
+    grep -n -B5 -A3 "shared QObject was deleted directly" "$report" | head -60
+  done <<<"$(grep -rIl --exclude="core*" -e "shared QObject was deleted directly" "$WORK" 2>/dev/null || true)"
+  [ "$met" -eq 1 ] || return 0
+  [ -f "$WORK/run-notes.txt" ] && cat "$WORK/run-notes.txt"
+  echo "FAIL: the run met a fault of memory or ownership (above)"
+  return 1
+} >&2
+# ---- end of the faults a run meets ---------------------------------------------------------------------
 
 e2e_display_side() {
   [ -z "${E2E_TRACE:-}" ] || set -x

@@ -15,11 +15,18 @@ done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-e2e-drop.XXXXXX")
 SERVICE_PID=
 cleanup() {
+  local met=0
   exec 7>&- 2>/dev/null || true
   [ -n "$SERVICE_PID" ] && kill "$SERVICE_PID" 2>/dev/null && wait "$SERVICE_PID" 2>/dev/null || true
+  e2e_reports_clean || met=1
   if [ "${KEEP_E2E:-}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
+  [ "$met" -eq 0 ] || exit 1
 }
 trap cleanup EXIT
+# Sanitizer reports and objects deleted twice fail the run (lib.sh).
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "$0")/lib.sh"
+e2e_watch_reports
 
 # Box is the most recently changed record, so it is the first row under the list's first header.
 cat >"$WORK/seed.json" <<'JSON'

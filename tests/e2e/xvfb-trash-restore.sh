@@ -14,12 +14,19 @@ done
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/tavrel-e2e-trash.XXXXXX")
 SERVICE_PID=
 cleanup() {
+  local met=0
   exec 7>&- 2>/dev/null || true
   [ -n "$SERVICE_PID" ] && kill "$SERVICE_PID" 2>/dev/null && wait "$SERVICE_PID" 2>/dev/null || true
+  e2e_reports_clean || met=1
   if [ -n "$KEEP" ]; then mkdir -p "$KEEP" && cp "$WORK"/*.png "$KEEP"/ 2>/dev/null || true; fi
   if [ "${KEEP_E2E:-}" = 1 ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
+  [ "$met" -eq 0 ] || exit 1
 }
 trap cleanup EXIT
+# Sanitizer reports and objects deleted twice fail the run (lib.sh).
+# shellcheck source=tests/e2e/lib.sh
+. "$(dirname "$0")/lib.sh"
+e2e_watch_reports
 
 # The service answers console commands (its journal, a token) through a pipe this script keeps open.
 mkfifo "$WORK/console"

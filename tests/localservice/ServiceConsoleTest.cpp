@@ -2,6 +2,10 @@
 
 #include "LocalServiceFixture.h"
 
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace tavrel::test {
 namespace {
 
@@ -98,6 +102,36 @@ TEST_F(ServiceConsoleTest, ReadsListTheAccountAndTheRequestsReceived)
     auto answer = get("/feeds/default/private/full");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
+}
+
+// A script slows the service down and restarts it where it stood: "slow" holds every request (until the
+// faults are cleared), "save" writes a seed that a new service starts from with the account's changes.
+TEST_F(ServiceConsoleTest, SlowHoldsEveryRequestUntilClearedAndSaveWritesTheAccountAsASeed)
+{
+    generate(3);
+    ASSERT_EQ(ask(QStringLiteral("slow 400")), QByteArray("ok\n.\n"));
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(get("/feeds/metadata/default"));
+    EXPECT_GE(timer.elapsed(), 400);
+    EXPECT_EQ(ask(QStringLiteral("slow soon")).left(5), QByteArray("error"));
+    ASSERT_EQ(ask(QStringLiteral("clear-faults")), QByteArray("ok\n.\n"));
+
+    const QString first = m_service.documentIds().constFirst();
+    ASSERT_EQ(ask(QStringLiteral("rename %1 Renamed before the restart").arg(first)), QByteArray("ok\n.\n"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("saved seed.json"));
+    ASSERT_EQ(ask(QStringLiteral("save ") + path), QByteArray("ok\n.\n"));
+    EXPECT_EQ(ask(QStringLiteral("save ") + folder.filePath(QStringLiteral("none/seed.json"))).left(5),
+              QByteArray("error"));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    localservice::LocalService restarted;
+    QString error;
+    ASSERT_TRUE(restarted.loadSeed(saved.readAll(), &error)) << error.toStdString();
+    EXPECT_EQ(restarted.documentIds(), m_service.documentIds());
+    EXPECT_EQ(restarted.documentTitle(first), QStringLiteral("Renamed before the restart"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSaveFile>
 #include <limits>
 
 namespace tavrel::localservice {
@@ -71,6 +72,24 @@ QByteArray ServiceConsole::answer(const QByteArray& command)
         fault.pathPattern = words.first();
         fault.count = std::numeric_limits<int>::max();
         m_service.addFault(fault);
+        return done(true);
+    } else if (verb == "slow" && words.size() == 1) {
+        // Every request waits this long before it is handled, until the faults are cleared.
+        bool good = false;
+        const int milliseconds = words.first().toInt(&good);
+        if (!good || milliseconds < 0)
+            return done(false);
+        Fault fault;
+        fault.kind = Fault::Delay;
+        fault.delayMs = milliseconds;
+        fault.count = std::numeric_limits<int>::max();
+        m_service.addFault(fault);
+        return done(true);
+    } else if (verb == "save" && !rest.isEmpty()) {
+        // The account as it stands, as a seed a later start can take (--seed FILE).
+        QSaveFile file(rest);
+        if (!file.open(QIODevice::WriteOnly) || file.write(m_service.exportSeed()) < 0 || !file.commit())
+            return done(false);
         return done(true);
     } else if (verb == "clear-faults") {
         m_service.clearFaults();
