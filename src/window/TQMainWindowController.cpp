@@ -423,9 +423,9 @@ QWidget* TQMainWindowController::showQuickShareDialogForContent(QWidget* content
         // The main window takes the keyboard back once the popover has gone, unless another one opened
         // since (until its end the pointer still names the popover that is going).
         QTimer::singleShot(0, this, [this] {
-            QWidget* main = window();
-            if (!m_quickShareDialog && main && main->isVisible())
-                main->activateWindow();
+            QWidget* own = window();
+            if (!m_quickShareDialog && own && own->isVisible())
+                own->activateWindow();
         });
     });
     return popover;
