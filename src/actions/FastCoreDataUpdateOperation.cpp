@@ -18,6 +18,7 @@
 #include "platform/gdata/GDataFeedDocList.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/system/Settings.h"
 #include "platform/system/TQLog.h"
@@ -59,7 +60,7 @@ FastCoreDataUpdateOperation::operationWithSession(TQSessionProtocol* session)
 {
     if (!session)
         return nullptr;
-    return std::make_shared<FastCoreDataUpdateOperation>(session);
+    return ThreadDispatch::makeShared<FastCoreDataUpdateOperation>(session);
 }
 
 FastCoreDataUpdateOperation::FastCoreDataUpdateOperation() : FastCoreDataUpdateOperation(nullptr) {}

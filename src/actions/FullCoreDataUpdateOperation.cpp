@@ -102,7 +102,7 @@ FullCoreDataUpdateOperation::operationWithSession(TQSessionProtocol* session)
 {
     if (!session)
         return nullptr;
-    return std::make_shared<FullCoreDataUpdateOperation>(session);
+    return ThreadDispatch::makeShared<FullCoreDataUpdateOperation>(session);
 }
 
 FullCoreDataUpdateOperation::FullCoreDataUpdateOperation() : FullCoreDataUpdateOperation(nullptr) {}

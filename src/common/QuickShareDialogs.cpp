@@ -88,6 +88,9 @@ QWidget* QuickShareDialogs::showCentred(QWidget* from, TQFloatingContentControll
     window->setContentView(content);
     controller->setWindow(window);
     controller->setShouldReleaseOnWindowClose(true);
+    // The window owns its controller: one that nobody else holds goes with it.
+    if (!controller->parent())
+        controller->setParent(window);
     QPoint at;
     if (QWidget* over = from ? from->window() : nullptr) {
         const QRect frame = over->frameGeometry();

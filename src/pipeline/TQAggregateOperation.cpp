@@ -2,6 +2,7 @@
 
 #include "pipeline/TQActionRequester.h"
 #include "pipeline/VUvodozuManager.h"
+#include "platform/runtime/ThreadDispatch.h"
 
 #include <mutex>
 
@@ -17,7 +18,7 @@ TQAggregateOperation::~TQAggregateOperation() = default;
 std::shared_ptr<TQAggregateOperation>
 TQAggregateOperation::aggregateWithOperations(const QList<TQOperationPtr>& operations)
 {
-    return std::make_shared<TQAggregateOperation>(operations);
+    return ThreadDispatch::makeShared<TQAggregateOperation>(operations);
 }
 
 QList<TQOperationPtr> TQAggregateOperation::operations() const

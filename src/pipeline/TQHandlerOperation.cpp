@@ -6,6 +6,7 @@
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/system/TQLog.h"
 
 #include <exception>
@@ -119,7 +120,7 @@ void TQHandlerOperation::main()
                     return QVariant();
                 });
             cutBroker();
-            auto relay = std::make_shared<TQInvocationBroker>();
+            auto relay = ThreadDispatch::makeShared<TQInvocationBroker>();
             relay->setTarget(self);
             setBroker(relay);
             const InvocationPtr second =

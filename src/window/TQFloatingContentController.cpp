@@ -51,10 +51,15 @@ void TQFloatingContentController::onWindowWillClose()
     if (!m_shouldReleaseOnWindowClose || m_released)
         return;
     m_released = true;
-    // The window goes with its controller, after the close has been handled.
+    // The window goes with its controller, after the close has been handled. A controller the window
+    // holds (its child, or a child of its view) goes with the window and with nothing else.
+    bool heldByWindow = false;
+    for (QObject* owner = parent(); owner && !heldByWindow; owner = owner->parent())
+        heldByWindow = owner == m_window.data();
     if (m_window)
         m_window->deleteLater();
-    deleteLater();
+    if (!heldByWindow)
+        deleteLater();
 }
 
 } // namespace tavrel

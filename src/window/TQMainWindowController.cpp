@@ -84,6 +84,13 @@ TQMainWindowController::TQMainWindowController(TQSessionManager* sessionManager,
 
 TQMainWindowController::~TQMainWindowController()
 {
+    // An open quick-share popover is ours: it goes now, while this controller and the window it is a
+    // child of are whole. Left to the window's own end, it would go once this controller is half
+    // destroyed, and its handlers would touch what is gone.
+    if (QWidget* popover = m_quickShareDialog.data()) {
+        disconnect(popover, nullptr, this, nullptr);
+        delete popover;
+    }
     stopObservingSessionState();
     delete m_commands;
     m_commands = nullptr;
@@ -407,14 +414,19 @@ QWidget* TQMainWindowController::showQuickShareDialogForContent(QWidget* content
     // the same, so that what opened it (files dropped) is not lost either.
     if (m_quickShareDialog)
         m_quickShareDialog->close();
+    // The popover owns its controller: one that nobody else holds goes with it.
+    if (controller && !controller->parent())
+        controller->setParent(popover);
     popover->attachToWindow(parent, at);
     m_quickShareDialog = popover;
-    connect(popover, &QObject::destroyed, this, [this, popover, main = QPointer<QWidget>(main)] {
-        // Another one opened since stays remembered.
-        if (m_quickShareDialog.data() == popover)
-            m_quickShareDialog = nullptr;
-        if (!m_quickShareDialog && main && main->isVisible())
-            main->activateWindow();
+    connect(popover, &QObject::destroyed, this, [this] {
+        // The main window takes the keyboard back once the popover has gone, unless another one opened
+        // since (until its end the pointer still names the popover that is going).
+        QTimer::singleShot(0, this, [this] {
+            QWidget* own = window();
+            if (!m_quickShareDialog && own && own->isVisible())
+                own->activateWindow();
+        });
     });
     return popover;
 }

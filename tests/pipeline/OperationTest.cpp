@@ -2,7 +2,9 @@
 #include "pipeline/TQBackgroundHandlerOperation.h"
 #include "progress/IProgressConsumer.h"
 
+#include <QDeadlineTimer>
 #include <QSet>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace tavrel::test {
@@ -278,6 +280,67 @@ TEST_F(OperationBehaviour, CancelledAggregateRunsNoFurtherStepAndCallsNobody)
     EXPECT_TRUE(aggregate->operations().isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(recorder.count(), 0);
+}
+
+// The requester's answer of an operation holds it until it has run on the main thread, which may then
+// let go of it last while its worker is inside another handler, waiting for the main thread. What the
+// operation holds (its steps, their handlers, made on the worker) dies there, once that call is over,
+// and the two threads never wait on each other.
+TEST_F(OperationBehaviour, WhatTheMainThreadLetsGoOfLastDiesOnItsWorkerOnceTheWorkThereReturns)
+{
+    // One worker: the chain, then the handler that waits for the main thread.
+    queues()->setMaxNumberOfLightOperations(1);
+    Recorder chainAnswer;
+    Recorder waitAnswer;
+    TQOperationPtr chain =
+        m_manager->operationByActionName(QStringLiteral("KeepsSteps"), callbackFor(chainAnswer), {});
+    TQOperationPtr waits =
+        m_manager->operationByActionName(QStringLiteral("WaitsForMain"), callbackFor(waitAnswer), {});
+    ASSERT_TRUE(chain && waits);
+    // Both queued before the worker starts, so that it takes the second when the first ends.
+    queues()->lightQueue()->setSuspended(true);
+    queues()->scheduleOperation(chain);
+    queues()->scheduleOperation(waits);
+    queues()->lightQueue()->setSuspended(false);
+    chain.reset();
+    waits.reset();
+
+    // The main thread keeps out of its loop until the worker waits for it inside the second handler:
+    // the chain's answer, queued before, is then the first thing it runs, and its last holder.
+    const auto noted = [](const QString& event) {
+        HandlerLog& log = HandlerLog::shared();
+        std::lock_guard lock(log.mutex);
+        return log.events.contains(event);
+    };
+    const QDeadlineTimer deadline(5000);
+    while (!noted(QStringLiteral("inside")) && !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(noted(QStringLiteral("inside")));
+    ASSERT_TRUE(waitUntil([&] {
+        return chainAnswer.count() == 1 && waitAnswer.count() == 1 && queuesEmpty() &&
+               noted(QStringLiteral("steps kept gone"));
+    }));
+    ASSERT_TRUE(waitUntil([&] {
+        HandlerLog& log = HandlerLog::shared();
+        std::lock_guard lock(log.mutex);
+        return log.events.count(QStringLiteral("step gone")) == 2;
+    }));
+
+    HandlerLog& log = HandlerLog::shared();
+    std::lock_guard lock(log.mutex);
+    const qsizetype inside = log.events.indexOf(QStringLiteral("inside"));
+    const qsizetype returned = log.events.indexOf(QStringLiteral("returned"));
+    ASSERT_GE(returned, 0);
+    QThread* worker = log.eventThreads.at(inside);
+    EXPECT_NE(worker, QThread::currentThread());
+    for (qsizetype i = 0; i < log.events.size(); ++i) {
+        const QString& event = log.events.at(i);
+        if (!event.endsWith(QLatin1String("gone")))
+            continue;
+        SCOPED_TRACE(event.toStdString());
+        EXPECT_EQ(log.eventThreads.at(i), worker);
+        EXPECT_GT(i, returned);
+    }
 }
 
 } // namespace tavrel::test

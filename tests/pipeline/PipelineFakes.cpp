@@ -17,6 +17,8 @@ TAVREL_REGISTER_CLASS(thmThrows)
 TAVREL_REGISTER_CLASS(thmAbstract)
 TAVREL_REGISTER_CLASS(thmNoServiceSide)
 TAVREL_REGISTER_CLASS(thmStep)
+TAVREL_REGISTER_CLASS(thmWaitsForMain)
+TAVREL_REGISTER_CLASS(TQthmKeepsStepsOperation)
 TAVREL_REGISTER_CLASS(gdthmEcho)
 TAVREL_REGISTER_CLASS(TQthmLookupOperation)
 TAVREL_REGISTER_CLASS(TQthmChainOperation)
@@ -108,6 +110,15 @@ void HandlerLog::clear()
     parameterSeenByHandler = QVariant();
     handlerThread = nullptr;
     handlerAffinity = nullptr;
+    events.clear();
+    eventThreads.clear();
+}
+
+void HandlerLog::note(const QString& event)
+{
+    std::lock_guard lock(mutex);
+    events.append(event);
+    eventThreads.append(QThread::currentThread());
 }
 
 void thmEcho::executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters)
@@ -161,6 +172,19 @@ void thmStep::executeActionAndCall(const InvocationPtr& invocation, const QVaria
         callExternalInvocation(invocation, QVariant(), missingParameterError());
     else
         callExternalInvocation(invocation, index, Error());
+}
+
+thmStep::~thmStep()
+{
+    HandlerLog::shared().note(QStringLiteral("step gone"));
+}
+
+void thmWaitsForMain::executeActionAndCall(const InvocationPtr& invocation, const QVariantMap&)
+{
+    HandlerLog::shared().note(QStringLiteral("inside"));
+    ThreadDispatch::performOnMainThread([] {}, true);
+    HandlerLog::shared().note(QStringLiteral("returned"));
+    callExternalInvocation(invocation, 1, Error());
 }
 
 QVariant FakeTicket::propertyForKey(const QString& key) const
@@ -258,6 +282,17 @@ void TQthmChainOperation::setup()
     for (int index = 0; index < 3; ++index)
         addStep(QStringLiteral("Step"),
                 {{QStringLiteral("index"), index}, {QStringLiteral("failAt"), failAt}});
+}
+
+TQthmKeepsStepsOperation::~TQthmKeepsStepsOperation()
+{
+    HandlerLog::shared().note(QStringLiteral("steps kept gone"));
+}
+
+void TQthmKeepsStepsOperation::setup()
+{
+    for (int index = 0; index < 2; ++index)
+        m_kept.append(addStep(QStringLiteral("Step"), {{QStringLiteral("index"), index}}));
 }
 
 void TQthmBrokenOperation::setup()

@@ -111,6 +111,11 @@ struct HandlerLog
     QVariant parameterSeenByHandler;
     QThread* handlerThread = nullptr;
     QThread* handlerAffinity = nullptr;
+    // In order: "inside" and "returned" of thmWaitsForMain's call, "step gone" of each thmStep
+    // handler and "steps kept gone" of TQthmKeepsStepsOperation, with the thread each happened on.
+    QStringList events;
+    QList<QThread*> eventThreads;
+    void note(const QString& event);
 };
 
 // Validates "name" (a string) and passes the action on as "Echo".
@@ -179,6 +184,16 @@ class thmStep : public TestHandler
 {
     Q_OBJECT
 public:
+    ~thmStep() override;
+    void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
+    Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override { return result; }
+};
+
+// Waits inside its call for the main thread, as a store update from a worker does, then answers.
+class thmWaitsForMain : public TestHandler
+{
+    Q_OBJECT
+public:
     void executeActionAndCall(const InvocationPtr& invocation, const QVariantMap& parameters) override;
     Q_INVOKABLE QVariantMap defaultCallbackForParams(const QVariantMap& result) override { return result; }
 };
@@ -223,6 +238,18 @@ class TQthmChainOperation : public TQAggregateOperation
     Q_OBJECT
 public:
     void setup() override;
+};
+
+// Two steps "Step", kept after they ran (as the per-document chains keep theirs).
+class TQthmKeepsStepsOperation : public TQAggregateOperation
+{
+    Q_OBJECT
+public:
+    ~TQthmKeepsStepsOperation() override;
+    void setup() override;
+
+private:
+    QList<TQOperationPtr> m_kept;
 };
 
 // An operation class whose set-up fails.

@@ -2,12 +2,44 @@
 
 #include "support/TempHome.h"
 
+#include <QString>
+#include <array>
+#include <atomic>
+#include <cstdio>
 #include <gmock/gmock.h>
 #include <memory>
 
 namespace tavrel::test {
 
 void removeBaseFolder();
+
+namespace {
+
+// Qt's words for a program that broke Qt's rules of ownership (an object deleted twice, or deleted
+// while something still holds it): whatever else a test checks, meeting one fails it.
+constexpr std::array kMalformedProgram{"shared QObject was deleted directly", "The program is malformed"};
+
+QtMessageHandler g_previousHandler = nullptr;
+std::atomic<bool> g_malformedOutsideTests{false};
+
+void failOnMalformedProgram(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    for (const char* words : kMalformedProgram) {
+        if (!message.contains(QLatin1String(words)))
+            continue;
+        if (::testing::UnitTest::GetInstance()->current_test_info())
+            ADD_FAILURE() << "Qt: " << message.toStdString();
+        else
+            g_malformedOutsideTests = true;
+        break;
+    }
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
 
 int runTestProgram(int argc, char** argv, const std::function<int(int& argc, char** argv)>& run)
 {
@@ -16,7 +48,14 @@ int runTestProgram(int argc, char** argv, const std::function<int(int& argc, cha
     qputenv("TAVREL_TESTING", "1");
     auto home = std::make_unique<TempHome>();
     ::testing::InitGoogleMock(&argc, argv);
-    const int result = run(argc, argv);
+    // First, so that the log's handler, installed by tests, passes Qt's messages on to it.
+    g_previousHandler = qInstallMessageHandler(&failOnMalformedProgram);
+    int result = run(argc, argv);
+    // The application object's end (and what it deletes) comes after the last test.
+    if (g_malformedOutsideTests.load()) {
+        std::fprintf(stderr, "FAILED: Qt found the program malformed outside any test (see above)\n");
+        result = result == 0 ? 1 : result;
+    }
     home.reset();
     removeBaseFolder();
     return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/runtime/ThreadDispatch.h"
+
 #include <QHash>
 #include <QMetaObject>
 #include <QObject>
@@ -30,8 +32,9 @@ public:
     void registerClass(const QString& name, const QMetaObject* metaObject, Factory factory);
     template <typename T> void registerClass(const QString& name)
     {
+        // Handlers and operations run on worker threads: each dies on its own thread.
         registerClass(name, &T::staticMetaObject,
-                      [] { return std::static_pointer_cast<QObject>(std::make_shared<T>()); });
+                      [] { return std::static_pointer_cast<QObject>(ThreadDispatch::makeShared<T>()); });
     }
 
     bool hasClass(const QString& name) const;

@@ -159,6 +159,8 @@ bool Operation::waitUntil(const std::function<bool()>& done, qint64 timeoutMs, i
 
 void Operation::start()
 {
+    // Alive until its work has ended, whoever else lets go of it meanwhile.
+    const std::shared_ptr<Operation> self = weak_from_this().lock();
     {
         std::lock_guard lock(m_mutex);
         if (m_started)
@@ -166,6 +168,10 @@ void Operation::start()
         m_started = true;
         m_workerThread = QThread::currentThread();
     }
+    // The operation lives on the thread that runs it (its queue let go of it for that), where the
+    // objects and records it makes live, and where it dies.
+    if (!thread())
+        moveToThread(QThread::currentThread());
     if (!isCancelled() && !isFinished()) {
         m_executing = true;
         try {

@@ -18,6 +18,8 @@ class OperationQueueCore;
 // The worker thread has an event loop: objects made in main() live in that thread, and network
 // replies and queued calls reach them while the operation spins the loop (runEventLoopSlice()).
 // Operations are held by std::shared_ptr; the queue keeps its operations until they have finished.
+// One added to a queue lives on the worker thread that runs it from its start (made with
+// ThreadDispatch::makeShared, it also dies there), and an operation keeps itself alive while it runs.
 class Operation : public QObject, public std::enable_shared_from_this<Operation>
 {
     Q_OBJECT

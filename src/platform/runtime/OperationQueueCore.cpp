@@ -50,6 +50,9 @@ void OperationQueueCore::add(const OperationPtr& operation)
             } else {
                 operation->m_queue = weak_from_this();
                 operation->m_sequence = m_nextSequence++;
+                // Handed to the worker that will run it, which takes it on its start.
+                if (operation->thread() == QThread::currentThread() && !operation->parent())
+                    operation->moveToThread(nullptr);
             }
         }
         if (!endAtOnce) {

@@ -176,6 +176,32 @@ bool ThreadDispatch::performOnThread(QThread* thread, std::function<void()> work
     return true;
 }
 
+namespace {
+// An object on its way to its own thread; deleted wherever this goes if the call never ran.
+struct DeletionOnThread
+{
+    QObject* object = nullptr;
+    ~DeletionOnThread() { delete object; }
+    void run() { delete std::exchange(object, nullptr); }
+};
+} // namespace
+
+void ThreadDispatch::deleteOnOwnThread(QObject* object)
+{
+    if (!object)
+        return;
+    QThread* own = object->thread();
+    if (!own || own == QThread::currentThread()) {
+        delete object;
+        return;
+    }
+    auto deletion = std::make_shared<DeletionOnThread>();
+    deletion->object = object;
+    // Not reached (the thread has ended): the last copy of `deletion` goes here, and the object with it.
+    performOnThread(
+        own, [deletion] { deletion->run(); }, false);
+}
+
 void ThreadDispatch::waitForBackgroundThreads()
 {
     QList<QThread*> threads;

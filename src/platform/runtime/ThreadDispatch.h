@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QThread>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace tavrel {
 
@@ -40,6 +42,22 @@ public:
                                     std::function<void()> done = {});
     // Waits for every thread runInBackground started that is not deleted yet, and deletes it.
     static void waitForBackgroundThreads();
+
+    // Deletes the object on its own thread: here when it lives here, has no thread, or its thread has
+    // no context any more (it has ended); otherwise queued to its thread, never waiting. Should that
+    // thread end before the call runs, the object goes with the call, still on that thread. So an
+    // object whose last holder lets go of it elsewhere never dies under a thread that runs it.
+    static void deleteOnOwnThread(QObject* object);
+    // The deleter of a shared object that dies on its own thread.
+    struct OwnThreadDeleter
+    {
+        void operator()(QObject* object) const { deleteOnOwnThread(object); }
+    };
+    // A new shared QObject that dies on its own thread, whichever holder lets go of it last.
+    template <typename T, typename... Args> static std::shared_ptr<T> makeShared(Args&&... args)
+    {
+        return std::shared_ptr<T>(new T(std::forward<Args>(args)...), OwnThreadDeleter());
+    }
 
     // Runs the work on the main thread and answers its result (direct when already there).
     template <typename F> static auto callOnMainThread(F&& work) -> std::invoke_result_t<F>

@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTimer>
 #include <QWindow>
+#include <utility>
 
 namespace tavrel {
 
@@ -52,10 +53,27 @@ void giveKeyboardBack(QWidget* window, bool closedByWindowManager)
 }
 } // namespace
 
+namespace {
+// The alerts open without a window: the application's end takes them, whose boxes nothing else holds.
+QSet<Alert*>& windowlessAlerts()
+{
+    static QSet<Alert*> open;
+    return open;
+}
+
+void releaseWindowlessAlerts()
+{
+    const QSet<Alert*> open = std::exchange(windowlessAlerts(), {});
+    for (Alert* alert : open)
+        delete alert->messageBox();
+}
+} // namespace
+
 Alert::Alert(QObject* parent) : QObject(parent) {}
 
 Alert::~Alert()
 {
+    windowlessAlerts().remove(this);
     if (m_box)
         m_box->deleteLater();
 }
@@ -191,8 +209,15 @@ QMessageBox* Alert::makeMessageBox(QWidget* window)
         grid->addItem(new QSpacerItem(kMinimumWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     box->installEventFilter(this);
-    // Closing the sheet without a button (the window going away) answers as the alternate button.
+    // Closing the sheet without a button answers as the alternate button.
     connect(box, &QDialog::finished, this, [this] { finish(m_box ? m_box->clickedButton() : nullptr); });
+    // The box going unanswered (its window went, or the application) takes the alert with it: nobody
+    // is left to answer, and the completion is dropped unrun.
+    connect(box, &QObject::destroyed, this, [this] {
+        m_box = nullptr;
+        if (!m_finished)
+            delete this;
+    });
     return box;
 }
 
@@ -201,6 +226,14 @@ void Alert::beginSheet(QWidget* window, Completion completion)
     m_completion = std::move(completion);
     QMessageBox* box = makeMessageBox(window);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    if (!window) {
+        static QPointer<QCoreApplication> releasedBy;
+        if (releasedBy != QCoreApplication::instance()) {
+            releasedBy = QCoreApplication::instance();
+            qAddPostRoutine(releaseWindowlessAlerts);
+        }
+        windowlessAlerts().insert(this);
+    }
     box->open();
 }
 
@@ -217,6 +250,7 @@ void Alert::finish(QAbstractButton* clicked)
     if (m_finished)
         return;
     m_finished = true;
+    windowlessAlerts().remove(this);
     int response = AlternateResponse;
     if (clicked && clicked == m_defaultButton)
         response = DefaultResponse;

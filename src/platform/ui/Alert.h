@@ -15,7 +15,8 @@ namespace tavrel {
 // answer is the design's return code: 1 for the default button (first, "OK" or "Yes"), 0 for the
 // alternate one ("Cancel", also Escape), -1 for the other one. When the alert has a suppression key,
 // a ticked box and any answer but the alternate one store true under that key in the settings; the
-// callers skip the alert while isSuppressed(key) holds. The alert deletes itself once answered.
+// callers skip the alert while isSuppressed(key) holds. The alert deletes itself once answered, or,
+// unanswered, when its box goes: with the window it was on, or with the application (no window).
 class Alert : public QObject
 {
     Q_OBJECT

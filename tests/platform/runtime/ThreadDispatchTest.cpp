@@ -111,4 +111,73 @@ TEST(ThreadDispatch, WaitingForBackgroundThreadsDeletesTheEndedAndWaitsForTheRun
     releaser.wait();
 }
 
+// Writes down the thread it died on.
+class DyingProbe : public QObject
+{
+public:
+    explicit DyingProbe(std::atomic<QThread*>* diedOn) : m_diedOn(diedOn) {}
+    ~DyingProbe() override { *m_diedOn = QThread::currentThread(); }
+
+private:
+    std::atomic<QThread*>* m_diedOn;
+};
+
+TEST(ThreadDispatch, ASharedObjectDiesOnItsOwnThreadWhoeverLetsGoOfItLast)
+{
+    enum class Its { ThisThread, RunningThread, EndedThread, ThreadEndingFirst };
+    struct Row
+    {
+        const char* name;
+        Its thread;
+        bool diesAtOnce;
+        bool diesOnItsThread;
+    };
+    const Row rows[]{
+        {"this thread's", Its::ThisThread, true, false},
+        {"of a thread that runs", Its::RunningThread, false, true},
+        {"of a thread that has ended", Its::EndedThread, true, false},
+        {"of a thread that ends before it handles the deletion", Its::ThreadEndingFirst, false, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QThread worker;
+        QObject::connect(&worker, &QThread::started, [] { ThreadDispatch::contextForCurrentThread(); });
+        std::atomic<QThread*> diedOn{nullptr};
+        auto probe = ThreadDispatch::makeShared<DyingProbe>(&diedOn);
+        std::promise<void> unblock;
+        std::atomic<bool> blocked{false};
+        if (row.thread != Its::ThisThread) {
+            worker.start();
+            ASSERT_TRUE(waitUntil([&] { return ThreadDispatch::contextForThread(&worker) != nullptr; }));
+            probe->moveToThread(&worker);
+        }
+        if (row.thread == Its::EndedThread) {
+            worker.quit();
+            worker.wait();
+        }
+        if (row.thread == Its::RunningThread || row.thread == Its::ThreadEndingFirst) {
+            // The worker is busy until it is let go (and, for the last row, told to end first).
+            std::shared_future<void> released = unblock.get_future().share();
+            ThreadDispatch::performOnThread(
+                &worker,
+                [&blocked, released] {
+                    blocked = true;
+                    released.wait();
+                },
+                false);
+            ASSERT_TRUE(waitUntil([&] { return blocked.load(); }));
+        }
+        probe.reset();
+        EXPECT_EQ(diedOn.load() != nullptr, row.diesAtOnce);
+        if (row.thread == Its::ThreadEndingFirst)
+            worker.quit();
+        if (blocked)
+            unblock.set_value();
+        ASSERT_TRUE(waitUntil([&] { return diedOn.load() != nullptr; }));
+        EXPECT_EQ(diedOn.load() == &worker, row.diesOnItsThread);
+        worker.quit();
+        worker.wait();
+    }
+}
+
 } // namespace tavrel::test

@@ -90,5 +90,25 @@ TEST_F(AlertTest, TheSuppressionBoxIsStoredOnlyWhenTheAlertIsConfirmed)
     }
 }
 
+// Nobody answers an alert whose window went (the program ended with it open): the alert goes with its
+// box, and its completion, with all it holds, goes unrun.
+TEST_F(AlertTest, AnUnansweredAlertGoesWithTheWindowItWasOn)
+{
+    auto held = std::make_shared<int>(0);
+    const std::weak_ptr<int> watched = held;
+    bool called = false;
+    QPointer<Alert> unanswered = new Alert;
+    unanswered->setMessageText(StringTable::text(QStringLiteral("TrashItemTitle")));
+    unanswered->beginSheet(window.get(), [held, &called](int, bool) { called = true; });
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(unanswered->messageBox()));
+
+    window.reset();
+    EXPECT_TRUE(unanswered.isNull());
+    EXPECT_TRUE(watched.expired());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+}
+
 } // namespace
 } // namespace tavrel
