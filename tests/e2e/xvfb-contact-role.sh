@@ -121,7 +121,7 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -nores
   # Ann, Return goes to the list and Return again opens her page.
   W=$(xdotool search --onlyvisible --name "^Tavrel$" | head -1)
   xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus --sync "$W"
-  xdotool mousemove --window "$W" 36 210 click 1
+  pointer mousemove --window "$W" 36 210 click 1
   sleep 0.5
   xdotool key --window "$W" ctrl+f
   sleep 0.3
@@ -139,9 +139,9 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -nores
   # header; its role badge stands left of the stop-sharing button at the right end of the row.
   echo "window at $x $y $w $h"
   row_y=$((y + ROW_Y))
-  xdotool mousemove $((x + w - BADGE_X)) $row_y
+  pointer mousemove $((x + w - BADGE_X)) $row_y
   sleep 0.3
-  xdotool click 1
+  pointer click 1
   sleep 0.5
   "$SHOT" "$WORK/popover.png" >/dev/null
   # The popover: the small window of the program that has just appeared.
@@ -158,9 +158,9 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -nores
   read -r px py pw ph <<<"$pop"
   echo "popover at $pop"
   # Its role switch stands under the heading: edit is the left end of the switch.
-  xdotool mousemove $((px + SWITCH_X)) $((py + SWITCH_Y))
+  pointer mousemove $((px + SWITCH_X)) $((py + SWITCH_Y))
   sleep 0.2
-  xdotool click 1
+  pointer click 1
   role=
   for _ in $(seq 1 200); do
     role=$(ask "acl document:plan" | awk "\$3 == \"ann@tavrel.test\" {print \$1}")

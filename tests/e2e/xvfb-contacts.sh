@@ -67,7 +67,7 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -nores
   [ -n "$W" ] || fail "no main window"
   xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus --sync "$W"
   # The sidebar: logo, then All Items, Starred, Contacts (40-point buttons, 48 apart).
-  xdotool mousemove --window "$W" 36 210 click 1
+  pointer mousemove --window "$W" 36 210 click 1
   sleep 0.5
   xdotool key --window "$W" ctrl+f
   sleep 0.3

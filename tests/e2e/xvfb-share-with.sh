@@ -115,11 +115,11 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -nores
   # (The window holds the title strip, the sort bar and the group header above the row: its middle
   # lies 133 points below the window top, and the button 22 points left of the window edge.)
   row_y=$((y + 133))
-  xdotool mousemove $((x + w / 2)) $row_y click 1
+  pointer mousemove $((x + w / 2)) $row_y click 1
   sleep 0.3
-  xdotool mousemove $((x + w - 22)) $row_y
+  pointer mousemove $((x + w - 22)) $row_y
   sleep 0.3
-  xdotool click 1
+  pointer click 1
   read -r dx dy dw dh <<<"$(wait_window "Share")" || fail "the share-with dialog did not open"
   "$SHOT" "$WORK/share-with.png" >/dev/null
   # Typing goes to the people field, which has the keyboard; Return makes a token, Return again shares.

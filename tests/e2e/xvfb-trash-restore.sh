@@ -106,13 +106,13 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -nores
   xdotool windowactivate --sync "$MAIN" || true
   TOKEN=$(console token)
   # Places in the window (its own coordinates): the first row of a list, the sidebar buttons.
-  row() { xdotool mousemove --window "$MAIN" 500 135 click "$1"; }
+  row() { pointer mousemove --window "$MAIN" 500 135 click "$1"; }
   # Clicks a sidebar button, then waits for the display to change and settle (the slide has ended):
   # two pictures alike in a row, unlike the one before the click; the last is $2.png.
   place() {
     "$SHOT" "$WORK/$2.png" >/dev/null
     cp "$WORK/$2.png" "$WORK/before.png"
-    xdotool mousemove --window "$MAIN" 36 "$1" click 1
+    pointer mousemove --window "$MAIN" 36 "$1" click 1
     for _ in $(seq 1 150); do
       cp "$WORK/$2.png" "$WORK/previous.png"
       "$SHOT" "$WORK/$2.png" >/dev/null
