@@ -66,7 +66,8 @@ protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress)
+        if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonPress &&
+            type != QEvent::MouseButtonDblClick)
             return false;
         qApp->removeEventFilter(this);
         return type == QEvent::MouseButtonRelease;
@@ -411,7 +412,10 @@ bool TQFloatingWindow::ownsWidget(const QWidget* widget) const
 
 bool TQFloatingWindow::isClickOutside(QObject* watched, QEvent* event) const
 {
-    if (event->type() != QEvent::MouseButtonPress || !watched->isWidgetType())
+    // The second press of a double click comes as a double click alone: a click again at once, after
+    // the closing question or the click that opened the window, is a click outside all the same.
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick) || !watched->isWidgetType())
         return false;
     // A menu or a list of completions takes the click that closes it; a modal window of the program
     // keeps every other one from the user.

@@ -249,6 +249,120 @@ box_of() {
   xwininfo -id "$1" | awk -F: '/Absolute upper-left X/ {x=$2} /Absolute upper-left Y/ {y=$2}
     /^ *Width/ {w=$2} /^ *Height/ {h=$2} END {print x+0, y+0, w+0, h+0}'
 }
+
+# --- The hand: clicks where a window has settled, and single clicks kept single ----------------------
+# A click computed from a window's box lands where it was meant only once the window manager has put
+# the window in its place: a window it places, or brings back from an icon with an animation, is
+# read until two readings of its box a moment apart agree. Two presses of one button within the
+# double-click time make a double click, for the program and for the window manager's frames alike,
+# so a press waits until that time has passed since the last one; only double_click makes a double
+# click. The last press (button, time, and its place for whoever reads a failed run's folder) is
+# kept in a file, so that presses made inside a command substitution count as well.
+
+# The double-click time in milliseconds: the longer of the program's (Qt's 400 unless
+# E2E_DOUBLE_CLICK_MS names another) and the window manager's (openbox's doubleClickTime, 500 unless
+# its rc.xml sets it).
+double_click_ms() {
+  local qt=${E2E_DOUBLE_CLICK_MS:-400} wm=500 rc
+  for rc in "${XDG_CONFIG_HOME:-$HOME/.config}/openbox/rc.xml" /etc/xdg/openbox/rc.xml; do
+    [ -f "$rc" ] || continue
+    wm=$(sed -n 's:.*<doubleClickTime>\([0-9]*\)</doubleClickTime>.*:\1:p' "$rc" | head -1)
+    wm=${wm:-500}
+    break
+  done
+  echo $((qt > wm ? qt : wm))
+}
+now_ms() { echo $((${EPOCHREALTIME//[!0-9]/} / 1000)); }
+# "X Y W H" of window $1 once it stands still: two readings of its box a moment (E2E_SETTLE_MOMENT
+# seconds, 0.15 unless set) apart agree; fails after 10 s of moving or when the window is gone.
+settled_box() {
+  local before now moment=${E2E_SETTLE_MOMENT:-0.15} deadline
+  deadline=$(($(now_ms) + 10000))
+  before=$(box_of "$1" 2>/dev/null) || fail "window $1 went before it could be clicked"
+  while :; do
+    sleep "$moment"
+    now=$(box_of "$1" 2>/dev/null) || fail "window $1 went before it could be clicked"
+    [ "$now" != "$before" ] || { echo "$now"; return 0; }
+    [ "$(now_ms)" -lt "$deadline" ] ||
+      fail "window $1 did not settle in its place within 10 s (its box went from $before to $now)"
+    before=$now
+  done
+}
+# Waits until a press of button $1 is no longer the second half of a double click: the double-click
+# time has passed since the last press of that button. Wherever it lands: Qt forgets the last press's
+# place only on a motion it sees, which a pointer moved between windows does not always give. Wheel
+# steps (4 and up) are no presses.
+press_spaced() {
+  local last_button last_ms _ wait_ms
+  [ "$1" -le 3 ] || return 0
+  [ -s "$WORK/last-press" ] || return 0
+  read -r last_button last_ms _ <"$WORK/last-press"
+  [ "$last_button" = "$1" ] || return 0
+  # The events' time is the X server's, taken as it handles them: a margin covers the clock's steps.
+  wait_ms=$((last_ms + $(double_click_ms) + 30 - $(now_ms)))
+  [ "$wait_ms" -le 0 ] || sleep "$(printf '%d.%03d' $((wait_ms / 1000)) $((wait_ms % 1000)))"
+}
+# Notes a press of button $1 made just now where the pointer stands (a wheel step changes nothing).
+# xdotool has waited for the server to take its events when it returns, so this time is not earlier
+# than the press's own.
+press_noted() {
+  local at
+  [ "$1" -le 3 ] || return 0
+  at=$(xdotool getmouselocation 2>/dev/null | sed -n 's/^x:\([0-9]*\) y:\([0-9]*\).*/\1 \2/p') || true
+  echo "$1 $(now_ms) ${at:-? ?}" >"$WORK/last-press"
+}
+# Runs xdotool with the arguments (moves, clicks, presses, keys, chained as xdotool chains them) as a
+# hand makes them: a move into a window (mousemove --window ID X Y) waits for the window to settle,
+# and every click or press waits past the double-click time since the last press of its button.
+# A double click goes through double_click.
+pointer() {
+  local -a step=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+    mousemove | click | mousedown | mouseup | key | keydown | keyup | type | windowactivate | windowfocus | sleep)
+      [ ${#step[@]} -eq 0 ] || pointer_step "${step[@]}"
+      step=("$1")
+      ;;
+    *) step+=("$1") ;;
+    esac
+    shift
+  done
+  [ ${#step[@]} -eq 0 ] || pointer_step "${step[@]}"
+}
+pointer_step() {
+  local button
+  case $1 in
+  mousemove)
+    [ "${2:-}" != --window ] || settled_box "$3" >/dev/null
+    xdotool "$@"
+    ;;
+  click | mousedown)
+    case " $* " in *" --repeat "* | *" -r "*) fail "pointer: a click repeated is a double click: use double_click" ;; esac
+    button=${*: -1}
+    press_spaced "$button"
+    xdotool "$@"
+    press_noted "$button"
+    ;;
+  *) xdotool "$@" ;;
+  esac
+}
+# A double click meant as one, of button $3 (1 unless given) at ($1, $2) of the screen, or of the
+# window named first with --window ID: its first press waits past the double-click time since the
+# last, and the second follows at once.
+double_click() {
+  local -a window=()
+  if [ "$1" = --window ]; then
+    window=(--window "$2")
+    settled_box "$2" >/dev/null
+    shift 2
+  fi
+  local button=${3:-1}
+  xdotool mousemove "${window[@]}" "$1" "$2"
+  press_spaced "$button"
+  xdotool click --repeat 2 --delay 80 "$button"
+  press_noted "$button"
+}
+# --- end of the hand ----------------------------------------------------------------------------------
 # Takes pictures of the display until two in a row agree (what a person sees once the window has
 # settled, not its first painted frame); the last is $1.png, and with a box "X Y W H" in $2, $1.txt
 # holds what the box holds.
@@ -301,6 +415,6 @@ painted() {
 # (3 unless said) in from its edges, where a frame drawn around an unpainted window would not count.
 window_painted() {
   local x y w h inset=${4:-3}
-  read -r x y w h <<<"$(box_of "$1")"
+  read -r x y w h <<<"$(settled_box "$1")"
   painted "$2" "$((x + inset)) $((y + inset)) $((w - 2 * inset)) $((h - 2 * inset))" $(((h - 2 * inset) / $3))
 }

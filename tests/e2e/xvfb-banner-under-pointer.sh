@@ -63,13 +63,13 @@ band_is() { [ "$(digest_of "$band")" = "$1" ]; }
 band_is_not() { [ "$(digest_of "$band")" != "$1" ]; }
 
 open_main_window
-read -r wx wy _ _ <<<"$(box_of "$MAIN")"
+read -r wx wy _ _ <<<"$(settled_box "$MAIN")"
 # The rows around the pointer, below the band the banner takes at the top of the list's column, and
 # left of where a scroll bar comes once the upload's rows fill the list; the band itself.
 rows="$((wx + 240)) $((wy + 170)) 500 90"
 band="$((wx + 240)) $((wy + 40)) 500 16"
 # The second row of the list (Mine), in the window's own coordinates.
-xdotool mousemove --window "$MAIN" 500 220
+pointer mousemove --window "$MAIN" 500 220
 rows_before=$(steady "$rows") || fail "the list did not settle"
 band_before=$(steady "$band") || fail "the list's top did not settle"
 console clear-journal >/dev/null
@@ -94,7 +94,7 @@ grep -q 'E: Got error on requested operation.*Not uploaded: .f-unreadable.txt., 
 if titles | grep -qx "f-unreadable.txt"; then fail "the unreadable file reached the service"; fi
 # The row menu where the pointer rests; its last entry moves the row's document to the trash.
 before=$(windows)
-xdotool click 3
+pointer click 3
 new_window "$before" >/dev/null || fail "no row menu"
 sleep 0.3
 xdotool key Up Return

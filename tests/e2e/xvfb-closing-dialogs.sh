@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Share With and Change Owner closed with a person entered, in the real program on an X display (Xvfb)
 # with a window manager, by the mouse and keys as a user closes them: a click on the main window
-# outside the dialog, Escape, the window manager's close (Alt+F4, what a close button sends) and
-# Ctrl+W, for Share With of files (the upload-and-share verb), of a document (the row's share button)
-# and for Change Owner (the row menu). Each way must ask first; Escape in the question keeps the
-# dialog with the keyboard, and so does the window manager's close of the question (Alt+F4, its
-# close button); Return in it closes the dialog; nothing reaches the service. Then the window of two
-# documents' sharing: where the only link is on a document the user only reads, its remove button
-# sends nothing; where one of two links is the user's, it takes away that one alone.
+# outside the dialog, a double click there, Escape, the window manager's close (Alt+F4, what a close
+# button sends) and Ctrl+W, for Share With of files (the upload-and-share verb), of a document (the
+# row's share button) and for Change Owner (the row menu). Each way must ask first, the dialog never
+# under the main window; Escape in the question keeps the dialog with the keyboard, and so does the
+# window manager's close of the question (Alt+F4, its close button); Return in it closes the dialog;
+# nothing reaches the service. Then the window of two documents' sharing: where the only link is on
+# a document the user only reads, its remove button sends nothing; where one of two links is the
+# user's, it takes away that one alone.
 # Each case prints a line "case: FORM | WAY | asked: ... | kept: ... | closed: ... | sent: N".
 # Usage: xvfb-closing-dialogs.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
 export E2E_SEED='{
@@ -30,7 +31,7 @@ e2e_on_display "$@"
 
 printf 'notes\n' >"$WORK/note.txt"
 open_main_window
-read -r _ _ MAIN_W _ <<<"$(box_of "$MAIN")"
+read -r _ _ MAIN_W _ <<<"$(settled_box "$MAIN")"
 # Rows of the list in the window's own coordinates (Quarterly plan, Mine, Theirs, Link), the rows'
 # share button, and a place of the window below the rows, outside any dialog.
 ROW1=133 ROW2=220 ROW3=307 ROW4=394
@@ -38,7 +39,7 @@ SHARE_X=$((MAIN_W - 23))
 at() {
   local x=$1 y=$2
   shift 2
-  xdotool mousemove --window "$MAIN" "$x" "$y" "$@"
+  pointer mousemove --window "$MAIN" "$x" "$y" "$@"
 }
 
 # The program's shown windows titled $1: the dialog, and its question while one is asked.
@@ -71,7 +72,7 @@ open_form() {
     sleep 0.3
     at $SHARE_X $ROW1
     sleep 0.3
-    xdotool click 1
+    pointer click 1
     ;;
   owner)
     TITLE="Change Owner"
@@ -89,10 +90,11 @@ open_form() {
   xdotool key Return
   sleep 0.4
 }
-# Closes the dialog the way $1 (click, escape, close, ctrl-w).
+# Closes the dialog the way $1 (click, double-click, escape, close, ctrl-w).
 close_by() {
   case $1 in
   click) at 150 560 click 1 ;;
+  double-click) double_click --window "$MAIN" 150 560 ;;
   escape) xdotool windowactivate --sync "$DIALOG" key Escape ;;
   close) xdotool windowactivate --sync "$DIALOG" key alt+F4 ;;
   ctrl-w) xdotool windowactivate --sync "$DIALOG" key ctrl+w ;;
@@ -118,8 +120,9 @@ keep_by() {
   alt-f4) xdotool windowactivate --sync "$question" key alt+F4 ;;
   close-button)
     # The frame's close button: at the right end of the title bar above the window's inside.
-    read -r x y w _ <<<"$(box_of "$question")"
-    xdotool windowactivate --sync "$question" mousemove $((x + w - 10)) $((y - 10)) click 1
+    xdotool windowactivate --sync "$question"
+    read -r x y w _ <<<"$(settled_box "$question")"
+    pointer mousemove $((x + w - 10)) $((y - 10)) click 1
     ;;
   esac
 }
@@ -137,7 +140,7 @@ clear_dialog() {
 
 BAD=
 for form in files document owner; do
-  for way in click escape close ctrl-w; do
+  for way in click double-click escape close ctrl-w; do
     open_form $form
     console clear-journal >/dev/null
     close_by $way
@@ -145,6 +148,8 @@ for form in files document owner; do
     if until_true 100 has_count "$TITLE" 2; then
       asked=yes
       "$SHOT" "$WORK/asked-$form-$way.png" >/dev/null
+      # The click raised the main window at most to below the dialog it belongs to.
+      ! covered "$DIALOG" || asked="yes, but the dialog went under the main window"
       # A second click outside while the question waits asks nothing more.
       at 150 560 click 1
       sleep 0.5
@@ -202,12 +207,12 @@ details_of() {
 # A click where the link row's remove button stands: the row under the title band and the bar.
 click_link_remove() {
   local w
-  read -r _ _ w _ <<<"$(box_of "$DETAILS")"
-  xdotool mousemove --window "$DETAILS" $((w - 31)) 112
+  read -r _ _ w _ <<<"$(settled_box "$DETAILS")"
+  pointer mousemove --window "$DETAILS" $((w - 31)) 112
   sleep 0.4
   "$SHOT" "$WORK/details-$1.png" >/dev/null
   console clear-journal >/dev/null
-  xdotool click 1
+  pointer click 1
   sleep 2
   ! ended || fail "the program ended after the link's remove button was clicked"
 }

@@ -57,10 +57,14 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
 # Where the row's badge and the popover's switch stand (points): the row's middle below the window
 # top, the badge left of the window's right edge, and the switch's edit end inside the popover.
 export ROW_Y=${ROW_Y:-209} BADGE_X=${BADGE_X:-63} SWITCH_X=${SWITCH_X:-47} SWITCH_Y=${SWITCH_Y:-63}
-export TAVREL SHOT URL WORK
+E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
+export TAVREL SHOT URL WORK E2E_LIB
 
 bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
+  # The hand of the other scripts (settled windows, single clicks kept single); this script ends its
+  # own way.
+  . "$E2E_LIB" "$TAVREL" - "$SHOT"
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   WM_PID=
   fail() {
@@ -128,7 +132,7 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -nores
   # Ann, Return goes to the list and Return again opens her page.
   W=$(xdotool search --onlyvisible --name "^Tavrel$" | head -1)
   xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus --sync "$W"
-  xdotool mousemove --window "$W" 36 210 click 1
+  pointer mousemove --window "$W" 36 210 click 1
   sleep 0.5
   xdotool key --window "$W" ctrl+f
   sleep 0.3
@@ -144,11 +148,12 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -nores
 
   # The row of the document lies under the header of the person, the search bar and the group
   # header; its role badge stands left of the stop-sharing button at the right end of the row.
+  read -r x y w h <<<"$(settled_box "$W")"
   echo "window at $x $y $w $h"
   row_y=$((y + ROW_Y))
-  xdotool mousemove $((x + w - BADGE_X)) $row_y
+  pointer mousemove $((x + w - BADGE_X)) $row_y
   sleep 0.3
-  xdotool click 1
+  pointer click 1
   sleep 0.5
   "$SHOT" "$WORK/popover.png" >/dev/null
   # The popover: the small window of the program that has just appeared.
@@ -156,18 +161,18 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -nores
   for _ in $(seq 1 50); do
     for id in $(xdotool search --onlyvisible --pid "$PID" 2>/dev/null); do
       eval "$(xdotool getwindowgeometry --shell "$id")"
-      if [ "$WIDTH" -lt 500 ] && [ "$HEIGHT" -lt 400 ] && [ "$WIDTH" -gt 100 ]; then pop="$X $Y $WIDTH $HEIGHT"; fi
+      if [ "$WIDTH" -lt 500 ] && [ "$HEIGHT" -lt 400 ] && [ "$WIDTH" -gt 100 ]; then pop=$id; fi
     done
     [ -n "$pop" ] && break
     sleep 0.1
   done
   [ -n "$pop" ] || fail "the badge did not open the quick permission popover"
-  read -r px py pw ph <<<"$pop"
-  echo "popover at $pop"
+  read -r px py pw ph <<<"$(settled_box "$pop")"
+  echo "popover at $px $py $pw $ph"
   # Its role switch stands under the heading: edit is the left end of the switch.
-  xdotool mousemove $((px + SWITCH_X)) $((py + SWITCH_Y))
+  pointer mousemove $((px + SWITCH_X)) $((py + SWITCH_Y))
   sleep 0.2
-  xdotool click 1
+  pointer click 1
   role=
   for _ in $(seq 1 200); do
     role=$(ask "acl document:plan" | awk "\$3 == \"ann@tavrel.test\" {print \$1}")

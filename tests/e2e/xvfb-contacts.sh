@@ -49,10 +49,15 @@ export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/confi
   XDG_STATE_HOME="$WORK/state" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-export TAVREL TAVREL_E2E_WORK="$WORK" TAVREL_E2E_SHOT="$SHOT"
+E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
+export TAVREL TAVREL_E2E_WORK="$WORK" TAVREL_E2E_SHOT="$SHOT" E2E_LIB
 
 bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
+  # The hand of the other scripts (settled windows, single clicks kept single); this script ends its
+  # own way.
+  . "$E2E_LIB" "$TAVREL" - "$TAVREL_E2E_SHOT"
+  WORK=$TAVREL_E2E_WORK
   # A command that fails outside the checks below ends the run too: say which, rather than nothing.
   trap "echo \"FAIL: line \$LINENO: \$BASH_COMMAND\"" ERR
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
@@ -74,7 +79,7 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -nores
   [ -n "$W" ] || fail "no main window"
   xdotool windowactivate --sync "$W" 2>/dev/null || xdotool windowfocus --sync "$W"
   # The sidebar: logo, then All Items, Starred, Contacts (40-point buttons, 48 apart).
-  xdotool mousemove --window "$W" 36 210 click 1
+  pointer mousemove --window "$W" 36 210 click 1
   sleep 0.5
   xdotool key --window "$W" ctrl+f
   sleep 0.3

@@ -45,7 +45,7 @@ ROW1=135
 opened() {
   local before id
   before=$(windows)
-  xdotool "$@"
+  pointer "$@"
   id=$(new_window "$before") || return 1
   echo "$id"
 }
@@ -91,7 +91,7 @@ round() {
   local rid=$1 name=$3 alert
   detail_on "$2" "$name"
   if [ $# -ge 5 ]; then
-    xdotool mousemove --window "$MAIN" "$4" "$5" click 1
+    pointer mousemove --window "$MAIN" "$4" "$5" click 1
     settle "$name-clicked"
   fi
   case $rid in

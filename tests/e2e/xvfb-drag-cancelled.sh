@@ -22,7 +22,7 @@ e2e_on_display "$@"
 
 open_main_window
 
-read -r WX WY WW WH <<<"$(box_of "$MAIN")"
+read -r WX WY WW WH <<<"$(settled_box "$MAIN")"
 # What the window shows above its lists (the title bar, a page's header) and in the sidebar, once
 # settled, as digests of their pixels; the pictures are named $1-top and $1-side.
 shown() {
@@ -47,7 +47,7 @@ glide() {
 # Presses at ($1, $2), glides onto the Starred place and rests there until it opens.
 onto_starred() {
   local confirmed
-  xdotool mousemove --window "$MAIN" "$1" "$2" mousedown 1
+  pointer mousemove --window "$MAIN" "$1" "$2" mousedown 1
   glide $SIDEBAR $STARRED "$1" "$2"
   confirmed=$(logged "Sidebar: drop item confirmed")
   until_true 50 more_logged "Sidebar: drop item confirmed" "$confirmed" ||
@@ -56,7 +56,7 @@ onto_starred() {
 }
 # Rests the pointer in a list, out of the way, and prints what the window shows then (shown), named $1.
 rest_and_see() {
-  xdotool mousemove --window "$MAIN" $LIST_X $LIST_Y
+  pointer mousemove --window "$MAIN" $LIST_X $LIST_Y
   shown "$1"
 }
 # The sidebar's places (logo, then All Items, Starred, Contacts, Collections, 48 apart); the first row
@@ -71,10 +71,10 @@ until_true 300 starred plan || fail "the service does not hold Plan starred afte
 rest_and_see starred-dropped >/dev/null
 
 # Contacts, then the person's page.
-xdotool mousemove --window "$MAIN" $SIDEBAR $CONTACTS click 1
+pointer mousemove --window "$MAIN" $SIDEBAR $CONTACTS click 1
 contacts=$(rest_and_see contacts)
 lists_before=$(logged "Contact page: ann@tavrel.test lists")
-xdotool mousemove --window "$MAIN" $X $PERSON click --repeat 2 --delay 80 1
+double_click --window "$MAIN" $X $PERSON
 until_true 100 more_logged "Contact page: ann@tavrel.test lists [1-9]" "$lists_before" ||
   fail "the person's page never listed her documents"
 page=$(rest_and_see page)
@@ -83,7 +83,7 @@ page=$(rest_and_see page)
 onto_starred $X $DOCUMENT
 glide $LIST_X $LIST_Y $SIDEBAR $STARRED
 sleep 0.3
-xdotool mousemove --window "$MAIN" $((LIST_X + 4)) $LIST_Y
+pointer mousemove --window "$MAIN" $((LIST_X + 4)) $LIST_Y
 sleep 0.3
 "$SHOT" "$WORK/over-list.png" >/dev/null
 xdotool key Escape
@@ -94,9 +94,9 @@ ended && fail "the program ended after the cancel"
   fail "after the cancel the window does not show the person's page as before the drag"
 
 # Back: Contacts as they were. Collections: another place shows.
-xdotool mousemove --window "$MAIN" 40 18 click 1
+pointer mousemove --window "$MAIN" 40 18 click 1
 [ "$(rest_and_see back)" = "$contacts" ] || fail "Back did not show Contacts as they were"
-xdotool mousemove --window "$MAIN" $SIDEBAR $COLLECTIONS click 1
+pointer mousemove --window "$MAIN" $SIDEBAR $COLLECTIONS click 1
 [ "$(rest_and_see collections)" != "$contacts" ] || fail "choosing Collections changed nothing"
 quit_program
 echo "PASS: a drag cancelled after Starred opened under it puts back the person's page, and Back and the places work"

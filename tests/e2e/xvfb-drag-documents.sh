@@ -43,7 +43,7 @@ glide() {
 X=120 ALPHA=135 BETA=222 BOX=310 SIDEBAR=36 CONTACTS=230 PERSON=165 CAN_VIEW=560
 
 # Pressed on Alpha, moved over Beta onto Box, let go there.
-xdotool mousemove --window "$MAIN" $X $ALPHA mousedown 1
+pointer mousemove --window "$MAIN" $X $ALPHA mousedown 1
 glide $X $BOX $X $ALPHA
 "$SHOT" "$WORK/over-box.png" >/dev/null
 xdotool mouseup 1
@@ -55,13 +55,13 @@ settle dropped
 # Beta onto the contacts place, resting there until the contacts show, then onto the person's row.
 shares_with_ann() { console "acl document:beta" | grep -qx "reader user ann@tavrel.test"; }
 shares_with_ann && fail "Beta is shared with Ann before the drag"
-xdotool mousemove --window "$MAIN" $X $BETA mousedown 1
+pointer mousemove --window "$MAIN" $X $BETA mousedown 1
 glide $SIDEBAR $CONTACTS $X $BETA
 until_true 50 more_logged "Sidebar: drop item confirmed" 0 || fail "resting on the contacts place did not open it"
 glide $CAN_VIEW $PERSON $SIDEBAR $CONTACTS
 # One more move once the flyer has faded in over the row: the drop goes where the last move went.
 sleep 0.4
-xdotool mousemove --window "$MAIN" $((CAN_VIEW + 4)) $PERSON
+pointer mousemove --window "$MAIN" $((CAN_VIEW + 4)) $PERSON
 sleep 0.4
 "$SHOT" "$WORK/over-person.png" >/dev/null
 xdotool mouseup 1

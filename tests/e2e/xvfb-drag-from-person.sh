@@ -41,16 +41,16 @@ glide() {
 # Contacts; the first document's row on her page; a point inside the Starred list.
 SIDEBAR=36 STARRED=182 CONTACTS=230 X=120 PERSON=165 DOCUMENT=190 LIST_X=400 LIST_Y=300
 
-xdotool mousemove --window "$MAIN" $SIDEBAR $CONTACTS click 1
+pointer mousemove --window "$MAIN" $SIDEBAR $CONTACTS click 1
 until_true 50 more_logged "Navigation.*AllContacts|ContactsList" 0 || true
 settle contacts
 lists_before=$(logged "Contact page: ann@tavrel.test lists")
-xdotool mousemove --window "$MAIN" $X $PERSON click --repeat 2 --delay 80 1
+double_click --window "$MAIN" $X $PERSON
 until_true 100 more_logged "Contact page: ann@tavrel.test lists [1-9]" "$lists_before" ||
   fail "the person's page never listed her documents"
 settle page
 
-xdotool mousemove --window "$MAIN" $X $DOCUMENT mousedown 1
+pointer mousemove --window "$MAIN" $X $DOCUMENT mousedown 1
 glide $SIDEBAR $STARRED $X $DOCUMENT
 confirmed_before=$(logged "Sidebar: drop item confirmed")
 until_true 50 more_logged "Sidebar: drop item confirmed" "$confirmed_before" ||
@@ -58,7 +58,7 @@ until_true 50 more_logged "Sidebar: drop item confirmed" "$confirmed_before" ||
 "$SHOT" "$WORK/over-starred.png" >/dev/null
 glide $LIST_X $LIST_Y $SIDEBAR $STARRED
 sleep 0.3
-xdotool mousemove --window "$MAIN" $((LIST_X + 4)) $LIST_Y
+pointer mousemove --window "$MAIN" $((LIST_X + 4)) $LIST_Y
 sleep 0.3
 "$SHOT" "$WORK/over-list.png" >/dev/null
 xdotool mouseup 1

@@ -40,7 +40,7 @@ FIRST_X=500 FIRST_Y=135 TRASH=326
 # A rename in the list, F2 and the new title, of the document deleted a moment before.
 delete_elsewhere document:away
 console clear-journal >/dev/null
-xdotool mousemove --window "$MAIN" "$FIRST_X" "$FIRST_Y" click 1
+pointer mousemove --window "$MAIN" "$FIRST_X" "$FIRST_Y" click 1
 sleep 0.3
 xdotool key F2
 sleep 0.5
@@ -49,7 +49,7 @@ xdotool key Return
 until_true 300 gone_said 0 || fail "the rename's failure was never said as gone"
 settle rename-gone
 # The pointer leaves the list (for the sidebar): the row held under it goes.
-xdotool mousemove --window "$MAIN" 36 600
+pointer mousemove --window "$MAIN" 36 600
 settle rename-gone-pointer-away
 echo "rename: $(journal_of document:away | tr '\n' ';')"
 [ "$(journal_of document:away | grep -c " 404 ")" -eq 1 ] || fail "the gone document was not met by one 404"
@@ -59,14 +59,14 @@ echo "rename: $(journal_of document:away | tr '\n' ';')"
 # selected with the keys, restored from the row menu.
 delete_elsewhere document:rb
 console clear-journal >/dev/null
-xdotool mousemove --window "$MAIN" 36 "$TRASH" click 1
+pointer mousemove --window "$MAIN" 36 "$TRASH" click 1
 sleep 1
 settle trash
-xdotool mousemove --window "$MAIN" "$FIRST_X" "$FIRST_Y" click 1
+pointer mousemove --window "$MAIN" "$FIRST_X" "$FIRST_Y" click 1
 xdotool key ctrl+a
 sleep 0.3
 before=$(windows)
-xdotool click 3
+pointer click 3
 new_window "$before" >/dev/null || fail "no row menu in the Trash"
 sleep 0.3
 xdotool key Down Return
@@ -75,7 +75,7 @@ restored() { ! trashed_ids | grep -qx "$1"; }
 until_true 300 restored document:ra || fail "Restore A is still in the trash"
 until_true 300 restored document:rc || fail "Restore C is still in the trash"
 settle restore-gone
-xdotool mousemove --window "$MAIN" 36 600
+pointer mousemove --window "$MAIN" 36 600
 settle restore-gone-pointer-away
 echo "restore: $(console journal | grep -E "PUT" | tr '\n' ';')"
 echo "thumbnails asked of the gone document: $(downloads_of document:rb)"

@@ -34,8 +34,8 @@ place() { box_of "$MAIN"; }
 # A double click on the middle of the window manager's title bar, just above the window's inside.
 double_click_title_bar() {
   local x y w h
-  read -r x y w h <<<"$(place)"
-  xdotool mousemove "$((x + w / 2))" "$((y - 8))" click --repeat 2 --delay 120 1
+  read -r x y w h <<<"$(settled_box "$MAIN")"
+  double_click "$((x + w / 2))" "$((y - 8))"
 }
 
 start_and_find_main

@@ -20,7 +20,7 @@ until_true 150 no_titled "Welcome to Tavrel" || fail "the tour did not close"
 MAIN=$(titled Tavrel)
 [ -n "$MAIN" ] || fail "no main window"
 xdotool windowactivate --sync "$MAIN" || true
-read -r _ _ MAIN_W _ <<<"$(box_of "$MAIN")"
+read -r _ _ MAIN_W _ <<<"$(settled_box "$MAIN")"
 # The window is still being placed and drawn while the first update ends: a click then can land
 # beside the list.
 until_true 300 more_logged "PM: Activity finished" 0 || fail "the first update never ended"
@@ -30,7 +30,7 @@ settle main
 opened() {
   local before id
   before=$(windows)
-  xdotool "$@"
+  pointer "$@"
   id=$(new_window "$before") || return 1
   echo "$id"
 }
@@ -41,7 +41,7 @@ closed_by_escape() {
 }
 
 # The row menu, by the mouse: the first row selected, then a right-click on it.
-xdotool mousemove --window "$MAIN" 500 135 click 1
+pointer mousemove --window "$MAIN" 500 135 click 1
 menu=$(opened mousemove --window "$MAIN" 500 140 click 3) || fail "a right-click on a row opened no menu"
 window_painted "$menu" row-menu-by-click 4
 closed_by_escape "$menu" "the row menu"
@@ -63,7 +63,7 @@ closed_by_escape "$menu" "the sort menu"
 tip=$(opened mousemove --window "$MAIN" $((MAIN_W - 66)) 16 mousemove --window "$MAIN" $((MAIN_W - 65)) 18) ||
   fail "no tooltip on the Synchronise button"
 window_painted "$tip" tooltip 4
-xdotool mousemove --window "$MAIN" 500 400
+pointer mousemove --window "$MAIN" 500 400
 until_true 150 gone "$tip" || fail "the tooltip stayed"
 
 # The window's menu (the right end of the title strip), its Tavrel submenu (second from the end) and
@@ -81,7 +81,7 @@ until_true 150 no_titled "Tavrel Preferences" || fail "Preferences did not close
 # The Trash place (the sidebar's fifth button); its Empty Trash button asks first, and OK (Return)
 # deletes for good on the service what the trash holds.
 xdotool windowactivate --sync "$MAIN" || true
-xdotool mousemove --window "$MAIN" 36 325 click 1
+pointer mousemove --window "$MAIN" 36 325 click 1
 settle trash
 alert=$(opened mousemove --window "$MAIN" $((MAIN_W - 296)) 50 click 1) || fail "Empty Trash asked nothing"
 window_painted "$alert" empty-trash-alert 4

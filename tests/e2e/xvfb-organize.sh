@@ -51,21 +51,25 @@ export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/confi
   XDG_STATE_HOME="$WORK/state" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
-export TAVREL SHOT URL WORK
+E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
+export TAVREL SHOT URL WORK E2E_LIB
 
 bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
+  # The hand of the other scripts (settled windows, single clicks kept single); this script ends its
+  # own way.
+  . "$E2E_LIB" "$TAVREL" - "$SHOT"
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   fail() { { echo "FAIL: $*"; tail -20 "$LOG" 2>/dev/null || true; } >&2; "$SHOT" "$WORK/failed.png" >/dev/null 2>&1 || true; { [ -n "${PID:-}" ] && kill "$PID" 2>/dev/null; } || true; exit 1; }
 
-  # The geometry "X Y W H" on the screen of the shown window titled $1, or nothing.
+  # The id and geometry "ID X Y W H" on the screen of the shown window titled $1, or nothing.
   geometry() {
     local id info
     for id in $(xwininfo -root -tree 2>/dev/null | grep -F "\"$1\":" | awk "{print \$1}"); do
       info=$(xwininfo -id "$id" 2>/dev/null) || continue
       grep -q "Map State: IsViewable" <<<"$info" || continue
       awk -F: "/Absolute upper-left X/ {x=\$2} /Absolute upper-left Y/ {y=\$2} /^ *Width/ {w=\$2}
-               /^ *Height/ {h=\$2} END {if (w > 100 && h > 100) print x+0, y+0, w+0, h+0}" <<<"$info"
+               /^ *Height/ {h=\$2} END {if (w > 100 && h > 100) print \"$id\", x+0, y+0, w+0, h+0}" <<<"$info"
       return 0
     done
   }
@@ -77,14 +81,14 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -nores
       sleep 0.1
     done
     [ -n "$g" ] || fail "no window \"$1\""
-    echo "$g"
+    echo "${g%% *}"
   }
-  # A click of button $3 at ($1, $2) of the window at "X Y W H" $4, with the keys $5 held.
+  # A click of button $3 at ($1, $2) of the window $4, once settled in its place, with the keys $5 held.
   click() {
-    read -r x y _ <<<"$4"
-    xdotool mousemove $((x + $1)) $((y + $2))
+    read -r x y _ <<<"$(settled_box "$4")"
+    pointer mousemove $((x + $1)) $((y + $2))
     sleep 0.2
-    if [ -n "${5:-}" ]; then xdotool keydown "$5" click "$3" keyup "$5"; else xdotool click "$3"; fi
+    if [ -n "${5:-}" ]; then pointer keydown "$5" click "$3" keyup "$5"; else pointer click "$3"; fi
     sleep 0.4
   }
   # The documents the service holds in the collection, by title.

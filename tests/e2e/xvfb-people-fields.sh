@@ -29,14 +29,14 @@ export E2E_SEED='{
 e2e_on_display "$@"
 
 open_main_window
-read -r _ _ MAIN_W _ <<<"$(box_of "$MAIN")"
+read -r _ _ MAIN_W _ <<<"$(settled_box "$MAIN")"
 # Rows of the list in the window's own coordinates (Quarterly plan, Notes) and the rows' share button.
 ROW1=133 ROW2=220
 SHARE_X=$((MAIN_W - 23))
 at() {
   local x=$1 y=$2
   shift 2
-  xdotool mousemove --window "$MAIN" "$x" "$y" "$@"
+  pointer mousemove --window "$MAIN" "$x" "$y" "$@"
 }
 count_titled() { xdotool search --all --onlyvisible --pid "$PID" --name "^$1\$" 2>/dev/null | wc -l; }
 has_count() { [ "$(count_titled "$1")" -eq "$2" ]; }
@@ -47,14 +47,14 @@ access() { console "acl $1" | awk '$2 == "user" {print $1, $3}' | sort; }
 # bottom edges ("DX DY"), in the screen's coordinates.
 button_at() {
   local x y w h
-  read -r x y w h <<<"$(box_of "$1")"
+  read -r x y w h <<<"$(settled_box "$1")"
   echo $((x + w - $2)) $((y + h - $3))
 }
 # The completion list: the program's window that came with the typing, not among the ids in $1.
 list_box() {
   local id
   id=$(comm -13 <(echo "$1") <(windows) | head -1)
-  [ -n "$id" ] && box_of "$id"
+  [ -n "$id" ] && settled_box "$id"
 }
 # Whether the box "X Y W H" in $1 holds the point "X Y" in $2.
 holds() {
@@ -69,7 +69,7 @@ at 500 $ROW1 click 1
 sleep 0.3
 at $SHARE_X $ROW1
 sleep 0.3
-xdotool click 1
+pointer click 1
 until_true 100 has_count Share 1 || fail "Share With did not open"
 DIALOG=$(titled Share)
 xdotool windowactivate --sync "$DIALOG" 2>/dev/null || true
@@ -88,7 +88,7 @@ echo "step: the list of \"al\" at $list leaves Share ($share) and Cancel ($cance
 xdotool key Escape
 sleep 0.3
 # shellcheck disable=SC2086 # two numbers
-xdotool mousemove $share click 1
+pointer mousemove $share click 1
 until_true 50 more_logged "Share with: 1 entries are not addresses" 0 || fail "the fragment was not refused"
 settle share-refused
 has_count Share 1 || fail "the dialog went"
@@ -105,7 +105,7 @@ settle share-picked
 # The refusal's line is gone: the dialog is its first size again.
 share=$(button_at "$DIALOG" 72 48)
 # shellcheck disable=SC2086
-xdotool mousemove $share click 1
+pointer mousemove $share click 1
 until_true 100 has_count Share 0 || fail "the dialog did not close after sharing"
 shared() { access document:plan | grep -q "writer alan@tavrel.test"; }
 until_true 200 shared || fail "the picked person was not given the document: $(access document:plan)"
@@ -130,7 +130,7 @@ holds "$list" "$change" && fail "the completion list ($list) lies over Change Ow
 xdotool key Escape
 sleep 0.3
 # shellcheck disable=SC2086
-xdotool mousemove $change click 1
+pointer mousemove $change click 1
 until_true 50 more_logged 'Change owner: "jon" is not an address' 0 || fail "the fragment was not refused"
 settle owner-refused
 has_count "Change Owner" 1 || fail "Change Owner went"

@@ -24,7 +24,7 @@ export E2E_SEED='{"owner": {"email": "demo@tavrel.test", "name": "Demo User"},
 e2e_on_display "$@"
 
 open_main_window
-read -r _ _ WW _ <<<"$(box_of "$MAIN")"
+read -r _ _ WW _ <<<"$(settled_box "$MAIN")"
 
 # Whether Ann reads document:$1 at the service.
 ann_reads() { console "acl document:$1" | grep -q "ann@tavrel.test"; }
@@ -37,13 +37,13 @@ sent() {
 
 # The sidebar's Contacts place; the first person's row in Contacts; the first document's row on her page.
 SIDEBAR=36 CONTACTS=230 X=120 PERSON=165 DOCUMENT=190
-xdotool mousemove --window "$MAIN" $SIDEBAR $CONTACTS click 1
+pointer mousemove --window "$MAIN" $SIDEBAR $CONTACTS click 1
 settle contacts
 lists_before=$(logged "Contact page: ann@tavrel.test lists")
-xdotool mousemove --window "$MAIN" $X $PERSON click --repeat 2 --delay 80 1
+double_click --window "$MAIN" $X $PERSON
 until_true 100 more_logged "Contact page: ann@tavrel.test lists [1-9]" "$lists_before" ||
   fail "the person's page never listed her documents"
-xdotool mousemove --window "$MAIN" $((WW / 2)) $((DOCUMENT + 100))
+pointer mousemove --window "$MAIN" $((WW / 2)) $((DOCUMENT + 100))
 settle page
 
 # A file dropped on the middle of the page: refused, and nothing goes to the service.
@@ -61,12 +61,12 @@ ended && fail "the program ended after the drop"
 # The × of the first document's row (Budget), at the right end of the row, 87 points high. The service
 # holds the removal's answer while the second click comes.
 STOP=$((WW - 23)) ROW=$((DOCUMENT + 21))
-xdotool mousemove --window "$MAIN" "$STOP" $ROW
+pointer mousemove --window "$MAIN" "$STOP" $ROW
 settle hovered
 console "hang /acl/user" >/dev/null
 console clear-journal >/dev/null
 removals_before=$(logged "Deleting permission for contact")
-xdotool click --repeat 2 --delay 80 1
+double_click --window "$MAIN" "$STOP" $ROW
 until_true 100 more_logged "Deleting permission for contact" "$removals_before" || fail "no removal went out"
 # The status bar's spinner turns while the removal waits: one picture, not a settled one.
 "$SHOT" "$WORK/held.png" >/dev/null
@@ -77,7 +77,7 @@ until_true 100 budget_gone || fail "Ann still reads Budget at the service"
 until_true 100 more_logged "Received action callback" "$callbacks_before" || fail "the page never heard the answer"
 settle answered
 # The pointer leaves the rows: the removed row goes.
-xdotool mousemove --window "$MAIN" $SIDEBAR $((DOCUMENT + 300))
+pointer mousemove --window "$MAIN" $SIDEBAR $((DOCUMENT + 300))
 until_true 100 more_logged "Contact page: ann@tavrel.test lists 2" 0 || fail "the page still lists Budget"
 settle left
 [ "$(logged "Deleting permission for contact")" -eq $((removals_before + 1)) ] ||

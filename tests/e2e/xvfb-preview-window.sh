@@ -27,11 +27,11 @@ until_true 300 more_logged "PM: Activity finished" 0 || fail "the first update n
 settle main
 
 # The one row, the first under the group header (its middle, in pixels of the window at scale 2).
-xdotool mousemove --window "$MAIN" 500 270 click 1
+pointer mousemove --window "$MAIN" 500 270 click 1
 before=$(windows)
 xdotool key space
 preview=$(new_window "$before") || fail "Space opened no preview"
-read -r X Y W H <<<"$(box_of "$preview")"
+read -r X Y W H <<<"$(settled_box "$preview")"
 read -r SCREEN_W SCREEN_H <<<"$(xdotool getdisplaygeometry)"
 [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + W)) -le "$SCREEN_W" ] && [ $((Y + H)) -le "$SCREEN_H" ] ||
   fail "the preview ($W x $H at $X,$Y) is not within the screen ($SCREEN_W x $SCREEN_H)"
@@ -40,7 +40,7 @@ BOX="$((X + 8)) $((Y + 8)) $((W - 16)) $((H - 16))"
 painted top "$BOX" $(((H - 16) / 6))
 
 # A click into the text, as to read it; then the keys.
-xdotool mousemove --window "$preview" $((W / 2)) $((H / 2)) click 1
+pointer mousemove --window "$preview" $((W / 2)) $((H / 2)) click 1
 xdotool key End
 until_true 150 differs_from top || fail "End did not move through the text"
 settle bottom "$BOX"

@@ -24,7 +24,7 @@ until_true 900 more_logged "MainWindow: .* with [1-9][0-9]* documents" 0 ||
 PID=$!
 ALERT=$(new_window "") || fail "the refused start showed no window"
 # Painted, not black: its bold headline counts as black ink, more than a tall window's text would.
-read -r AX AY AW AH <<<"$(box_of "$ALERT")"
+read -r AX AY AW AH <<<"$(settled_box "$ALERT")"
 settle refused-alert "$((AX + 3)) $((AY + 3)) $((AW - 6)) $((AH - 6))"
 black=$(sed -n "s/^box-black: //p" "$WORK/refused-alert.txt")
 [ "${black:-100}" -le 20 ] || fail "the refused start's alert is not painted (black ${black:-?} %)"

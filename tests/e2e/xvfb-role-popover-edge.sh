@@ -31,7 +31,7 @@ until_true 300 more_logged "PM: Activity finished" 0 || fail "the first update n
 
 # The window in the bottom right corner of the screen (1280 x 800, no panels), its frame (a border and
 # a title bar of openbox) included.
-read -r _ _ MW MH <<<"$(box_of "$MAIN")"
+read -r _ _ MW MH <<<"$(settled_box "$MAIN")"
 at_corner() {
   local x y w h
   read -r x y w h <<<"$(box_of "$MAIN")"
@@ -39,29 +39,29 @@ at_corner() {
 }
 xdotool windowmove "$MAIN" "$((1280 - MW - 2))" "$((800 - MH - 21))"
 until_true 50 at_corner || fail "the window did not go to the corner: $(box_of "$MAIN")"
-read -r MX MY MW MH <<<"$(box_of "$MAIN")"
+read -r MX MY MW MH <<<"$(settled_box "$MAIN")"
 
 # The detail view on its people (the row menu's fourth entry), scrolled to the last person.
 settle list
 before=$(windows)
-xdotool mousemove --window "$MAIN" 500 135 click 3
+pointer mousemove --window "$MAIN" 500 135 click 3
 menu=$(new_window "$before") || fail "a right-click opened no row menu"
 xdotool key Down Down Down Down Return
 gone() { ! windows | grep -qx "$1"; }
 until_true 150 gone "$menu" || fail "the row menu stayed"
 until_true 150 differs_from list || fail "no detail view opened"
 settle detail
-xdotool mousemove "$((MX + MW / 2))" "$((MY + MH - 150))"
-for _ in 1 2 3 4 5 6; do xdotool click 5; done
+pointer mousemove "$((MX + MW / 2))" "$((MY + MH - 150))"
+for _ in 1 2 3 4 5 6; do pointer click 5; done
 settle people
 
 # The last row's role icon, 84 points in from the right edge and 36 up from the bottom.
 ICON_X=$((MX + MW - 84)) ICON_Y=$((MY + MH - 36))
 before=$(windows)
-xdotool mousemove "$ICON_X" "$ICON_Y" click 1
+pointer mousemove "$ICON_X" "$ICON_Y" click 1
 POP=$(new_window "$before") || fail "the role icon opened no pop-over"
 window_painted "$POP" popover 4
-read -r PX PY PW PH <<<"$(box_of "$POP")"
+read -r PX PY PW PH <<<"$(settled_box "$POP")"
 echo "pop-over at $PX,$PY ${PW}x$PH, the icon at $ICON_X,$ICON_Y"
 if [ "$PX" -lt 0 ] || [ "$PY" -lt 0 ] || [ $((PX + PW)) -gt 1280 ] || [ $((PY + PH)) -gt 800 ]; then
   fail "the pop-over passes the screen's edge: $PX,$PY ${PW}x$PH on 1280x800"
@@ -73,7 +73,7 @@ fi
 # "Can edit" (the first of the role switch's three parts, in the pop-over's lower half) reaches the
 # service for the last person.
 console "acl document:plan" | grep -qx "reader user fay@tavrel.test" || fail "fay was no reader to start with"
-xdotool mousemove "$((PX + 48))" "$((PY + PH / 2 + 8))" click 1
+pointer mousemove "$((PX + 48))" "$((PY + PH / 2 + 8))" click 1
 writer() { console "acl document:plan" | grep -qx "writer user fay@tavrel.test"; }
 until_true 150 writer || fail "Can edit did not reach the service: $(console "acl document:plan" | tr '\n' ' ')"
 settle chosen

@@ -42,7 +42,7 @@ open_main_window
 at() {
   local x=$1 y=$2
   shift 2
-  xdotool mousemove --window "$MAIN" "$x" "$y" "$@"
+  pointer mousemove --window "$MAIN" "$x" "$y" "$@"
 }
 ROW1=135 ROW2=222 ROW3=310 TRASH=326
 
@@ -53,11 +53,11 @@ expect_menu "a right click on a row"
 at 150 $ROW3 click 3
 expect_menu_at 150 "a right click on another row while a menu was open"
 close_menu
-at 500 $ROW2 click --repeat 2 --delay 80 3
+double_click --window "$MAIN" 500 $ROW2 3
 expect_menu_at 500 "a quick double right click"
 close_menu
 
-xdotool mousemove --window "$MAIN" 36 $TRASH click 1
+pointer mousemove --window "$MAIN" 36 $TRASH click 1
 sleep 1
 settle trash
 at 500 $ROW1 click 3

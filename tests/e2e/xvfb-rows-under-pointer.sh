@@ -19,7 +19,7 @@ e2e_on_display "$@"
 printf 'notes\n' >"$WORK/upload.txt"
 open_main_window
 # The second row of the list (Mine), in the window's own coordinates.
-xdotool mousemove --window "$MAIN" 500 220
+pointer mousemove --window "$MAIN" 500 220
 settle aimed
 console clear-journal >/dev/null
 "$TAVREL" --service "$URL" upload "$WORK/upload.txt"
@@ -29,7 +29,7 @@ until_true 300 differs_from aimed || fail "the list never showed the upload"
 settle after-upload
 # The row menu where the pointer rests; its last entry moves the row's document to the trash.
 before=$(windows)
-xdotool click 3
+pointer click 3
 new_window "$before" >/dev/null || fail "no row menu"
 sleep 0.3
 xdotool key Up Return

@@ -53,10 +53,14 @@ export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/confi
   XDG_STATE_HOME="$WORK/state" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
-export TAVREL SHOT URL WORK
+E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
+export TAVREL SHOT URL WORK E2E_LIB
 
 bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
+  # The hand of the other scripts (settled windows, single clicks kept single); this script ends its
+  # own way.
+  . "$E2E_LIB" "$TAVREL" - "$SHOT"
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   WM_PID=
   fail() {
@@ -121,12 +125,13 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -nores
   # the right end of the row, vertically centred.
   # (The window holds the title strip, the sort bar and the group header above the row: its middle
   # lies 133 points below the window top, and the button 22 points left of the window edge.)
+  read -r x y w h <<<"$(settled_box "$(xdotool search --onlyvisible --name "^Tavrel$" | head -1)")"
   row_y=$((y + 133))
-  xdotool mousemove $((x + w / 2)) $row_y click 1
+  pointer mousemove $((x + w / 2)) $row_y click 1
   sleep 0.3
-  xdotool mousemove $((x + w - 22)) $row_y
+  pointer mousemove $((x + w - 22)) $row_y
   sleep 0.3
-  xdotool click 1
+  pointer click 1
   read -r dx dy dw dh <<<"$(wait_window "Share")" || fail "the share-with dialog did not open"
   "$SHOT" "$WORK/share-with.png" >/dev/null
   # Typing goes to the people field, which has the keyboard; Return makes a token, Return again shares.

@@ -18,11 +18,12 @@ until_true 300 has_titled Tavrel || fail "no window while the sign-in waits"
 SIGN_IN=$(titled Tavrel)
 until_true 200 more_logged "The service at .* does not answer" 0 || fail "the silent service was never noticed"
 window_painted "$SIGN_IN" waiting 40
-# The window's main button sits at its bottom right: Cancel while waiting, Try Again after.
+# The window's main button sits at its bottom right: Cancel while waiting, Try Again after. The
+# window is read once it stands in its place (back from an icon, it glides there for a moment).
 press_main_button() {
   local x y w h
-  read -r x y w h <<<"$(box_of "$SIGN_IN")"
-  xdotool mousemove $((x + w - 45)) $((y + h - 24)) click 1
+  read -r x y w h <<<"$(settled_box "$SIGN_IN")"
+  pointer mousemove $((x + w - 45)) $((y + h - 24)) click 1
 }
 press_main_button
 until_true 100 more_logged "Failed to add account: the sign-in was cancelled" 0 || fail "Cancel did not end the sign-in"

@@ -44,10 +44,14 @@ export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/confi
   XDG_STATE_HOME="$WORK/state" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
-export TAVREL SHOT URL WORK
+E2E_LIB="$(cd "$(dirname "$0")" && pwd)/lib.sh"
+export TAVREL SHOT URL WORK E2E_LIB
 
 bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -noreset" dbus-run-session -- bash -c '
   set -euo pipefail
+  # The hand of the other scripts (settled windows, single clicks kept single); this script ends its
+  # own way.
+  . "$E2E_LIB" "$TAVREL" - "$SHOT"
   [ -z "${E2E_TRACE:-}" ] || set -x
   LOG="$XDG_STATE_HOME/Tavrel/Tavrel.log"
   # Ends what this script started, by its process ids only.
@@ -113,13 +117,13 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -nores
   xdotool windowactivate --sync "$MAIN" || true
   TOKEN=$(console token)
   # Places in the window (its own coordinates): the first row of a list, the sidebar buttons.
-  row() { xdotool mousemove --window "$MAIN" 500 135 click "$1"; }
+  row() { pointer mousemove --window "$MAIN" 500 135 click "$1"; }
   # Clicks a sidebar button, then waits for the display to change and settle (the slide has ended):
   # two pictures alike in a row, unlike the one before the click; the last is $2.png.
   place() {
     "$SHOT" "$WORK/$2.png" >/dev/null
     cp "$WORK/$2.png" "$WORK/before.png"
-    xdotool mousemove --window "$MAIN" 36 "$1" click 1
+    pointer mousemove --window "$MAIN" 36 "$1" click 1
     for _ in $(seq 1 150); do
       cp "$WORK/$2.png" "$WORK/previous.png"
       "$SHOT" "$WORK/$2.png" >/dev/null

@@ -61,7 +61,7 @@ main_hidden() { ! main_shown; }
 open_tray_menu() {
   local before
   before=$(windows)
-  xdotool mousemove --window "$ICON" 8 8 click 3
+  pointer mousemove --window "$ICON" 8 8 click 3
   MENU=$(new_window "$before") || {
     # What the display holds then, for the cause: each window of the program and which one is active.
     for id in $(xdotool search --pid "$PID" 2>/dev/null); do
@@ -73,7 +73,7 @@ open_tray_menu() {
   sleep 0.3
 }
 # Clicks the menu's first item (the menu opens below the tray at the top of the screen).
-first_item() { xdotool mousemove --window "$MENU" 30 14 click 1; }
+first_item() { pointer mousemove --window "$MENU" 30 14 click 1; }
 
 open_tray_menu
 settle tray-menu-shown
@@ -91,7 +91,7 @@ until_true 50 main_shown || fail "Show Tavrel did not bring the main window back
 open_tray_menu
 first_item
 until_true 50 main_hidden || fail "Hide Tavrel left the main window shown the second time"
-xdotool mousemove --window "$ICON" 8 8 click 1
+pointer mousemove --window "$ICON" 8 8 click 1
 until_true 50 main_shown || fail "a click on the tray icon did not bring the main window back"
 
 open_tray_menu
@@ -109,7 +109,7 @@ minimise() {
   until_true 50 main_hidden || fail "the window manager did not minimise the main window ($1)"
 }
 minimise "for the icon"
-xdotool mousemove --window "$ICON" 8 8 click 1
+pointer mousemove --window "$ICON" 8 8 click 1
 until_true 50 main_shown || fail "a click on the tray icon left the minimised window minimised"
 until_true 50 main_active || fail "a click on the tray icon did not make the restored window active"
 
@@ -160,12 +160,12 @@ for focus in other main; do
   # The window manager gives the focus back without raising the window: covered, yet active.
   [ "$focus" = main ] && xdotool windowfocus --sync "$MAIN"
   settle "covered-focus-$focus"
-  xdotool mousemove --window "$ICON" 8 8 click 1
+  pointer mousemove --window "$ICON" 8 8 click 1
   until_true 50 on_top || fail "a click on the icon did not raise the covered window (focus on $focus)"
   main_shown || fail "a click on the icon hid the covered window (focus on $focus)"
-  xdotool mousemove --window "$ICON" 8 8 click 1
+  pointer mousemove --window "$ICON" 8 8 click 1
   until_true 50 main_hidden || fail "a second click did not hide the raised window (focus on $focus)"
-  xdotool mousemove --window "$ICON" 8 8 click 1
+  pointer mousemove --window "$ICON" 8 8 click 1
   until_true 50 main_shown || fail "a click did not bring the window back (focus on $focus)"
   uncover
 done

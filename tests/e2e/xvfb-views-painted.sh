@@ -26,7 +26,7 @@ until_true 150 no_titled "Welcome to Tavrel" || fail "the tour did not close"
 MAIN=$(titled Tavrel)
 [ -n "$MAIN" ] || fail "no main window"
 xdotool windowactivate --sync "$MAIN" || true
-read -r MAIN_X MAIN_Y MAIN_W MAIN_H <<<"$(box_of "$MAIN")"
+read -r MAIN_X MAIN_Y MAIN_W MAIN_H <<<"$(settled_box "$MAIN")"
 until_true 300 more_logged "PM: Activity finished" 0 || fail "the first update never ended"
 settle main
 
@@ -37,14 +37,14 @@ ROW1=135 ROW2=222
 opened() {
   local before id
   before=$(windows)
-  xdotool "$@"
+  pointer "$@"
   id=$(new_window "$before") || return 1
   echo "$id"
 }
 gone() { ! windows | grep -qx "$1"; }
 
 # The preview: Space on the first row opens it in a window of its own; Escape there closes it.
-xdotool mousemove --window "$MAIN" 500 $ROW1 click 1
+pointer mousemove --window "$MAIN" 500 $ROW1 click 1
 preview=$(opened key space) || fail "Space opened no preview"
 window_painted "$preview" preview 6
 xdotool windowactivate --sync "$preview" key Escape
@@ -76,7 +76,7 @@ xdotool key Escape
 until_true 150 differs_from detail-preview || fail "Escape did not leave the detail view"
 
 # The sharing details of both documents, from the row menu's second entry the keys reach.
-xdotool mousemove --window "$MAIN" 500 $ROW1 click 1 mousemove --window "$MAIN" 500 $ROW2 keydown ctrl click 1 keyup ctrl
+pointer mousemove --window "$MAIN" 500 $ROW1 click 1 mousemove --window "$MAIN" 500 $ROW2 keydown ctrl click 1 keyup ctrl
 menu=$(opened click 3) || fail "a right-click opened no row menu"
 xdotool key Down Down Return
 until_true 150 gone "$menu" || fail "the row menu stayed"
@@ -89,7 +89,7 @@ until_true 150 no_titled "Sharing of 2 items" || fail "the sharing details did n
 # The share pop-up of the first row (its share button, at the row's right end): an entry that is no
 # mail address is underlined and said, and nothing is shared when the pop-up closes.
 xdotool windowactivate --sync "$MAIN" || true
-xdotool mousemove --window "$MAIN" 500 $ROW1 click 1
+pointer mousemove --window "$MAIN" 500 $ROW1 click 1
 acl=$(console "acl document:alpha")
 share=$(opened mousemove --window "$MAIN" $((MAIN_W - 22)) $ROW1 click 1) || fail "the share button opened nothing"
 xdotool type --delay 20 "not an address"
@@ -107,9 +107,9 @@ until_true 150 gone "$share" || fail "the share pop-up stayed"
 
 # A contact's page: Contacts in the sidebar, its first person opened with Return.
 xdotool windowactivate --sync "$MAIN" || true
-xdotool mousemove --window "$MAIN" 36 229 click 1
+pointer mousemove --window "$MAIN" 36 229 click 1
 settle contacts
-xdotool mousemove --window "$MAIN" 500 145 click 1 key Return
+pointer mousemove --window "$MAIN" 500 145 click 1 key Return
 until_true 300 more_logged "Contact page: ann@tavrel.test lists" 0 || fail "the contact's page listed nothing"
 grep -a "Contact page: ann@tavrel.test lists" "$LOG" | tail -1 | grep -q "Alpha plan" ||
   fail "the contact's page does not list Alpha plan, which the service shares with Ann"

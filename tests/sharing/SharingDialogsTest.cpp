@@ -709,6 +709,142 @@ TEST_F(SharingDialogsTest, EveryWayOfClosingAnEmptyDialogClosesItAtOnce)
     EXPECT_EQ(dialog->contacts()->editingText(), QStringLiteral("zed@else"));
 }
 
+// A press that follows the last one at its spot within the double-click time reaches the program as
+// a double click: a click again at once after the closing question, or a click outside just after the
+// click that opened the dialog. It is a click outside all the same: it asks when something is
+// entered, and closes the dialog when nothing is. The clicks go through the window system's path,
+// where Qt makes the double click.
+TEST_F(SharingDialogsTest, ADoubleClickOutsideCountsAsAClickOutside)
+{
+    enum class Form { ShareWith, QuickSharePopover, InShareDialog, ChangeOwner };
+    const struct
+    {
+        const char* name;
+        Form form;
+    } forms[] = {{"Share With", Form::ShareWith},
+                 {"Share With in the quick-share pop-over", Form::QuickSharePopover},
+                 {"Share With inside the share dialog", Form::InShareDialog},
+                 {"Change Owner", Form::ChangeOwner}};
+    // The main window, where the clicks land.
+    QPushButton elsewhere(QStringLiteral("Elsewhere"));
+    elsewhere.setGeometry(20, 20, 300, 200);
+    ASSERT_TRUE(test::showAndExpose(&elsewhere));
+    // The double clicks that reach the button, seen before any window's filter takes them.
+    struct DoubleClicks : QObject
+    {
+        QWidget* on = nullptr;
+        int seen = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            seen += watched == on && event->type() == QEvent::MouseButtonDblClick ? 1 : 0;
+            return false;
+        }
+    } doubleClicks;
+    doubleClicks.on = &elsewhere;
+    // A click on the button 20 ms after the last one, as the window system hands it to Qt.
+    const auto clickAtOnce = [&elsewhere, &doubleClicks] {
+        qApp->removeEventFilter(&doubleClicks);
+        qApp->installEventFilter(&doubleClicks);
+        QWindow* window = elsewhere.windowHandle();
+        const QPointF local = elsewhere.rect().center();
+        const QPointF global = elsewhere.mapToGlobal(local);
+        QTest::lastMouseTimestamp += 20;
+        const auto at = ulong(QTest::lastMouseTimestamp);
+        qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                            {}, at);
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            {}, at);
+        QCoreApplication::processEvents();
+    };
+    // A later click makes no double click with these.
+    const auto apart = [] { QTest::lastMouseTimestamp += 5000; };
+
+    for (const auto& form : forms) {
+        for (const bool entered : {true, false}) {
+            SCOPED_TRACE(std::string(form.name) + (entered ? ", a person entered" : ", nothing entered"));
+            apart();
+            // Nothing entered: the click that opened the dialog comes just before.
+            if (!entered)
+                clickAtOnce();
+            QPointer<QWidget> window;
+            TokenField* field = nullptr;
+            const char* stay = "UnsavedAlertStay";
+            const char* close = "UnsavedAlertClose";
+            switch (form.form) {
+            case Form::ShareWith: {
+                auto* dialog = shareWith({QStringLiteral("document:gamma")});
+                window = show(dialog);
+                field = dialog->contacts();
+                break;
+            }
+            case Form::QuickSharePopover: {
+                // As the main window shows it from a row's share button: arrowed, attached to it.
+                auto* dialog = shareWith({QStringLiteral("document:gamma")});
+                auto* popover = new TQFloatingWindow(QRect(QPoint(), dialog->view()->size()), QString(), -1);
+                popover->setContentView(dialog->view());
+                popover->setHasCloseButton(true);
+                dialog->setWindow(popover);
+                dialog->setShouldReleaseOnWindowClose(true);
+                popover->attachToWindow(&elsewhere, QPoint(280, 100));
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+                window = popover;
+                field = dialog->contacts();
+                break;
+            }
+            case Form::InShareDialog: {
+                auto* share =
+                    new TQShareController(SharingPermissions::Items{entry(QStringLiteral("document:alpha"))});
+                window = show(share);
+                // Pressed without a click of the mouse's, which would end the double click begun.
+                share->addButton()->click();
+                auto* dialog = qobject_cast<TQShareWithController*>(share->pushedController());
+                ASSERT_NE(dialog, nullptr);
+                field = dialog->contacts();
+                break;
+            }
+            case Form::ChangeOwner: {
+                auto* dialog = new TQChangeOwnerController;
+                dialog->setItem(entry(QStringLiteral("document:alpha")));
+                window = show(dialog);
+                field = dialog->contactField();
+                stay = "ChangeOwnerUnsavedStay";
+                close = "ChangeOwnerUnsavedClose";
+                break;
+            }
+            }
+            ASSERT_TRUE(window);
+            ActionRequests::Recorder requests;
+            doubleClicks.seen = 0;
+            if (entered) {
+                type(field, QStringLiteral("ann@tavrel.test"));
+                ASSERT_EQ(field->tokens().size(), 1);
+                // A click outside asks; the question kept the dialog; a click at once again asks again.
+                clickAtOnce();
+                QMessageBox* box = sheet(window);
+                ASSERT_TRUE(box) << "the first click asked nothing";
+                press(box, stay);
+                ASSERT_TRUE(window && window->isVisible());
+                ASSERT_FALSE(sheet(window));
+                clickAtOnce();
+                ASSERT_EQ(doubleClicks.seen, 1) << "the second click came as a single click";
+                box = sheet(window);
+                ASSERT_TRUE(box) << "the double click asked nothing";
+                EXPECT_EQ(field->tokens().size(), 1);
+                press(box, close);
+            } else {
+                clickAtOnce();
+                ASSERT_EQ(doubleClicks.seen, 1) << "the click came as a single click";
+                EXPECT_FALSE(window && sheet(window));
+            }
+            qApp->removeEventFilter(&doubleClicks);
+            EXPECT_TRUE(test::waitUntil([&] { return !window || !window->isVisible(); }, 5000));
+            EXPECT_TRUE(requests.requests.isEmpty()) << "nothing is sent";
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    EXPECT_TRUE(changingRequests().isEmpty());
+}
+
 TEST_F(SharingDialogsTest, SharingSettingsWaitForAChoiceThenSendOneRequestPerItem)
 {
     auto alpha = entry(QStringLiteral("document:alpha"));
