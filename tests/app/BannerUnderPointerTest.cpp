@@ -284,8 +284,6 @@ TEST_F(BannerUnderPointerTest, NoRowMovesUnderAStillPointerWhenTheBannerComesOrG
     }
 }
 
-} // namespace tavrel::test
-
 // The banner came while the pointer rested on a row, and lies over the column's top (its filter bar
 // and search field). The pointer moved from the row onto the banner where it covers the search field
 // finds the banner there, opaque, and the column where it stood: the bar does not drop under it. Once
@@ -365,3 +363,5 @@ TEST_F(BannerUnderPointerTest, ThePointerMovedOntoTheHeldBannerFindsItThereAndTh
     banner->hideNotificationArea();
     ASSERT_TRUE(waitUntil([&] { return !banner->isShown(); }, 10000));
 }
+
+} // namespace tavrel::test

@@ -4,6 +4,7 @@
 #include "controls/TQTableView.h"
 #include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsController.h"
+#include "lists/ListModel.h"
 #include "model/FileEntryAbstract.h"
 #include "model/TQPreferencesManager.h"
 #include "platform/system/WebLinkOpener.h"
