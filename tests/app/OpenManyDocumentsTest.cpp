@@ -10,6 +10,8 @@
 #include "platform/system/WebLinkOpener.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/StringTable.h"
+#include "session/ApplicationServices.h"
+#include "session/ConnectionStatus.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
 #include "window/SidebarMode.h"
@@ -130,6 +132,8 @@ TEST_F(OpenManyDocumentsTest, ReturnOnManyDocumentsAsksFirstThenOpensThemAFewAtA
     window->resize(1000, 700);
     ASSERT_TRUE(showAndExpose(window));
     windowController()->sidebarController()->activateMode(SidebarMode::AllItems);
+    // Online: the documents open in the browser.
+    ApplicationServices::instance()->connectionStatus()->setOnline(true);
     TQAllItemsController* list = allItems();
     ASSERT_TRUE(list);
     TQTableView* table = list->tableView();
@@ -148,6 +152,9 @@ TEST_F(OpenManyDocumentsTest, ReturnOnManyDocumentsAsksFirstThenOpensThemAFewAtA
     ASSERT_GE(first, 0);
     const QPoint at = table->visualRect(table->model()->index(first, 0)).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, at);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    table->setFocus();
     ASSERT_TRUE(waitUntil([&] { return table->hasFocus(); }));
     QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
     QTest::keyClick(table, Qt::Key_Down, Qt::ShiftModifier);
