@@ -12,12 +12,13 @@
 #include "model/Category.h"
 #include "model/File.h"
 #include "model/Mail.h"
+#include "model/RecentDocuments.h"
 #include "model/ResourceIds.h"
 #include "model/SharingRoles.h"
 #include "model/TQACLEntry.h"
-#include "model/TQPreferencesManager.h"
 #include "model/TQStringExtensions.h"
 #include "model/TQUtility.h"
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/Alert.h"
@@ -146,6 +147,18 @@ QWidget* DocumentCommandSupport::windowOf(TQViewController* list)
 
 // --- Opening ---
 
+// The tip that documents can be edited here too, with the pages opened in the browser.
+static void showEditLocallyTip(TQViewController* list)
+{
+    auto action = std::make_shared<TQOpenPrefAction>();
+    TQActionProcessor::sharedActionProcessor()->pushAction(action);
+    if (TQNotificationController* banner = list ? list->notificationController() : nullptr) {
+        banner->setMessage(StringTable::text(QStringLiteral("EditLocallyTip")), action->name(),
+                           StringTable::text(QStringLiteral("ActivateLocalEdit")));
+        banner->showTooltip();
+    }
+}
+
 void DocumentCommandSupport::openInBrowser(TQViewController* list, const ManagedObjectPtr& record)
 {
     const auto entry = entryOf(record);
@@ -158,23 +171,16 @@ void DocumentCommandSupport::openInBrowser(TQViewController* list, const Managed
     } else {
         TQLog("E: Cannot open <%@> in the browser: it has no link", entry->title());
     }
-    auto action = std::make_shared<TQOpenPrefAction>();
-    TQActionProcessor::sharedActionProcessor()->pushAction(action);
-    if (TQNotificationController* banner = list ? list->notificationController() : nullptr) {
-        banner->setMessage(StringTable::text(QStringLiteral("EditLocallyTip")), action->name(),
-                           StringTable::text(QStringLiteral("ActivateLocalEdit")));
-        banner->showTooltip();
-    }
+    showEditLocallyTip(list);
     trackUsage(kActionCategory, QStringLiteral("OpenGoogleDocs"), QStringLiteral("Google Docs"));
 }
 
-void DocumentCommandSupport::openRecords(TQViewController* list, const QList<ManagedObjectPtr>& records,
-                                         const QUrl& chosen)
+static void openFiles(TQViewController* list, const QList<std::shared_ptr<File>>& files, const QUrl& chosen)
 {
-    for (const ManagedObjectPtr& record : records) {
-        const auto file = std::dynamic_pointer_cast<File>(record);
-        if (!file)
-            continue; // collections do not open
+    using Support = DocumentCommandSupport;
+    QList<std::pair<QUrl, QString>> pages;
+    QStringList opened;
+    for (const std::shared_ptr<File>& file : files) {
         QUrl application = chosen;
         TQLog("Opening Document: %@", file->title());
         TQLog("\t... with application: %@",
@@ -183,16 +189,62 @@ void DocumentCommandSupport::openRecords(TQViewController* list, const QList<Man
         const bool native = !ResourceIds::isStoredFile(resourceId);
         if (native && application.isEmpty())
             application = TQUtility::defaultApplicationForResourcesID(resourceId);
-        if (native && application.isEmpty() && isOnline()) {
-            openInBrowser(list, record);
+        if (native && application.isEmpty() && Support::isOnline()) {
+            const QUrl link(file->alternateLink());
+            if (link.isValid() && !link.isEmpty())
+                pages.append({link, file->title()});
+            else
+                TQLog("E: Cannot open <%@> in the browser: it has no link", file->title());
+            Support::trackUsage(kActionCategory, QStringLiteral("OpenGoogleDocs"),
+                                QStringLiteral("Google Docs"));
         } else {
             ActionRequests::execute(
-                DocumentActions::open({identifier("openning"), list}, record, application), nullptr);
-            trackUsage(kActionCategory, QStringLiteral("OpenNativeApp"),
-                       application.isEmpty() ? QString() : QFileInfo(application.path()).fileName());
+                DocumentActions::open({Support::identifier("openning"), list}, file, application), nullptr);
+            Support::trackUsage(kActionCategory, QStringLiteral("OpenNativeApp"),
+                                application.isEmpty() ? QString() : QFileInfo(application.path()).fileName());
         }
-        TQPreferencesManager::sharedManager()->addRecent(file->identifier());
+        opened.append(file->identifier());
     }
+    if (!pages.isEmpty()) {
+        // An opener's failure comes after the tip, and replaces it.
+        BrowserLinks::openTitledPages(pages);
+        showEditLocallyTip(list);
+    }
+    // Written once for the whole request, and away from the window's thread: a settings file synced
+    // to the disk for each of hundreds of documents would stop the window meanwhile.
+    ThreadDispatch::runInBackground([opened] { RecentDocuments::add(opened); });
+}
+
+void DocumentCommandSupport::openRecords(TQViewController* list, const QList<ManagedObjectPtr>& records,
+                                         const QUrl& chosen, const std::function<void()>& beforeOpening)
+{
+    QList<std::shared_ptr<File>> files;
+    for (const ManagedObjectPtr& record : records)
+        if (auto file = std::dynamic_pointer_cast<File>(record))
+            files.append(file); // collections do not open
+    if (files.isEmpty())
+        return;
+    const QPointer<TQViewController> asking(list);
+    const auto open = [asking, files, chosen, beforeOpening] {
+        if (beforeOpening)
+            beforeOpening();
+        openFiles(asking, files, chosen);
+    };
+    if (files.size() <= kOpenWithoutAsking) {
+        open();
+        return;
+    }
+    // As many windows or tabs at once are rarely meant: asked first, as file managers do.
+    auto* alert = new Alert(list);
+    alert->setMessageText(StringTable::format(QStringLiteral("OpenManyDocumentsTitle"), files.size()));
+    alert->setInformativeText(StringTable::text(QStringLiteral("OpenManyDocumentsMessage")));
+    alert->setStyle(Alert::Style::Informational);
+    alert->setDefaultButtonTitle(StringTable::text(QStringLiteral("OpenManyDocumentsAction")));
+    alert->setAlternateButtonTitle(StringTable::text(QStringLiteral("Cancel")));
+    alert->beginSheet(windowOf(list), [asking, open](int response, bool) {
+        if (asking && response == Alert::DefaultResponse)
+            open();
+    });
 }
 
 void DocumentCommandSupport::chooseApplication(TQViewController* list, const ManagedObjectPtr& record,

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 class QObject;
 class QWidget;
@@ -52,10 +53,15 @@ public:
     // itself (the list behind a view that forwards to it), true when it does not or is gone.
     static bool allowedBy(QObject* responder, QObject* item);
 
+    // More documents than this are opened only once the user said so.
+    static constexpr int kOpenWithoutAsking = 10;
     // Opens the documents among the records with the application (a desktop entry or a program), or
-    // the kind's default; a native document without one opens in the browser while online.
+    // the kind's default; a native document without one opens in the browser while online (a few
+    // openers at a time, the failures said once). More than kOpenWithoutAsking are asked about
+    // first ("Open 266 documents?"); `beforeOpening` runs once they are to open. The recent list takes
+    // them in one write, off the main thread.
     static void openRecords(TQViewController* list, const QList<ManagedObjectPtr>& records,
-                            const QUrl& application);
+                            const QUrl& application, const std::function<void()>& beforeOpening = {});
     // The document's page in the browser, and the tip that local editing exists.
     static void openInBrowser(TQViewController* list, const ManagedObjectPtr& record);
     // Asks which application to open the record with, those for its kind first; `open` gets the

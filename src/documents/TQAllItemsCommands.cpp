@@ -247,15 +247,21 @@ void TQAllItemsCommands::editEntity(QObject* sender)
     if (qobject_cast<QAction*>(sender))
         application = UserInterfaceItem::representedObject(sender).toUrl();
     const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list);
-    for (const ManagedObjectPtr& record : records)
-        if (!isCollection(record))
-            RowOpeningAnimation::playFromRow(m_list->tableView(), m_list->rowOfRecord(record));
-    openRecords(records, application);
+    const QPointer<TQAllItemsController> list(m_list);
+    // The zooms go with the opening, once it is sure (many are asked about first).
+    openRecords(records, application, [list, records] {
+        if (!list)
+            return;
+        for (const ManagedObjectPtr& record : records)
+            if (!isCollection(record))
+                RowOpeningAnimation::playFromRow(list->tableView(), list->rowOfRecord(record));
+    });
 }
 
-void TQAllItemsCommands::openRecords(const QList<ManagedObjectPtr>& records, const QUrl& chosen)
+void TQAllItemsCommands::openRecords(const QList<ManagedObjectPtr>& records, const QUrl& chosen,
+                                     const std::function<void()>& beforeOpening)
 {
-    Support::openRecords(m_list, records, chosen);
+    Support::openRecords(m_list, records, chosen, beforeOpening);
 }
 
 void TQAllItemsCommands::openWith(QObject* sender)

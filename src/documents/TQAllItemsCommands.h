@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QUrl>
+#include <functional>
 
 namespace tavrel {
 
@@ -104,7 +105,8 @@ protected:
     QWidget* window() const;
     // Opens the documents among the records, with the application (a desktop entry or a program) or
     // the default one when it is empty.
-    void openRecords(const QList<ManagedObjectPtr>& records, const QUrl& application);
+    void openRecords(const QList<ManagedObjectPtr>& records, const QUrl& application,
+                     const std::function<void()>& beforeOpening = {});
 
     TQAllItemsController* m_list;
     // The share-with dialog a row's share button opened, and that row's record: a second press on

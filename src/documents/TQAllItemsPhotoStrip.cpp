@@ -8,6 +8,7 @@
 #include "controls/TQTableView.h"
 #include "controls/TQTitledGroupTableCell.h"
 #include "documents/TQAllItemsController.h"
+#include "lists/ListModel.h"
 #include "platform/system/DMTracker.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
@@ -42,21 +43,47 @@ TQAnimatingBar* TQAllItemsController::photoBar() const
     return table ? qobject_cast<TQAnimatingBar*>(table->overlay()) : nullptr;
 }
 
-void TQAllItemsController::unwindPhotos(QObject*)
+namespace {
+
+void unwindOverRow(TQAllItemsController* list, int row, bool again);
+
+// The unwound strip shows the row's people as the store holds them: a person whose access went (a
+// role change refused as removed elsewhere, a poll) leaves it at once, and one added comes.
+void followPeopleOfRow(TQAllItemsController* list, TQAnimatingBar* bar)
 {
-    TQTableView* table = tableView();
-    const int row = table ? pressedRow() : -1;
-    if (row < 0 || isGroupRow(row))
+    QAbstractItemModel* model = list->tableView()->model();
+    QObject::connect(model, &QAbstractItemModel::dataChanged, bar,
+                     [list, bar](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                         TQTableView* table = list->tableView();
+                         if (!roles.isEmpty() && !roles.contains(ListModel::PeopleRole))
+                             return;
+                         if (table->overlay() != bar)
+                             return;
+                         const int row = table->overlayRow();
+                         if (row < first.row() || row > last.row())
+                             return;
+                         // Made again in its place, once the change has been handled.
+                         QTimer::singleShot(0, bar, [list, bar, row] {
+                             if (list->tableView()->overlay() == bar)
+                                 unwindOverRow(list, row, true);
+                         });
+                     });
+}
+
+void unwindOverRow(TQAllItemsController* list, int row, bool again)
+{
+    TQTableView* table = list->tableView();
+    if (!table || row < 0 || row >= table->model()->rowCount() || list->isGroupRow(row))
         return;
     table->setShouldHighlightSelection(false);
     table->viewport()->update();
-    auto* rowCell = dynamic_cast<TQBigDocumentTableCell*>(dataCellForRow(row));
+    auto* rowCell = dynamic_cast<TQBigDocumentTableCell*>(list->dataCellForRow(row));
     if (!rowCell)
         return;
     QRect rowRect = table->visualRect(table->model()->index(row, 0));
     // A row under the floating group header comes out from under it first.
     const int strip = int(TQTitledGroupTableCell::minCellHeight()) + 1;
-    if (rowRect.top() < strip && isGroupRow(0)) {
+    if (rowRect.top() < strip && list->isGroupRow(0)) {
         table->verticalScrollBar()->setValue(table->verticalScrollBar()->value() + rowRect.top() -
                                              int(TQTitledGroupTableCell::minCellHeight()));
         rowRect = table->visualRect(table->model()->index(row, 0));
@@ -90,11 +117,11 @@ void TQAllItemsController::unwindPhotos(QObject*)
         button->setGeometry(buttonFrame);
         if (more) {
             button->setHiddenBackground(true);
-            button->setTarget(this);
+            button->setTarget(list);
             button->setAction(QString(Commands::showItemContacts));
         } else if (i == 0) {
             button->setHiddenBackground(true);
-            button->setTarget(this);
+            button->setTarget(list);
             button->setAction(QString(Commands::rewindPhotos));
         } else if (std::dynamic_pointer_cast<TQDynamicPhotoSubcell>(copy)) {
             button->setAction(TQDynamicPhotoSubcell::showQuickDialogAction());
@@ -116,9 +143,20 @@ void TQAllItemsController::unwindPhotos(QObject*)
     // The row's buttons must not show through the bar while it is there.
     table->installOverlay(bar);
     QTimer::singleShot(0, bar, [bar] { bar->layoutSubviews(); });
-    DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Action"),
-                                                      QStringLiteral("ShareAnimation"),
-                                                      QString::number(rowCell->actionCells().size()));
+    followPeopleOfRow(list, bar);
+    if (!again)
+        DMTracker::defaultTracker()->trackEventInCategory(QStringLiteral("Action"),
+                                                          QStringLiteral("ShareAnimation"),
+                                                          QString::number(rowCell->actionCells().size()));
+}
+
+} // namespace
+
+void TQAllItemsController::unwindPhotos(QObject*)
+{
+    TQTableView* table = tableView();
+    if (table)
+        unwindOverRow(this, pressedRow(), false);
 }
 
 void TQAllItemsController::rewindPhotos(QObject*)

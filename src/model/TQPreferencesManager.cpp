@@ -1,5 +1,6 @@
 #include "model/TQPreferencesManager.h"
 
+#include "model/RecentDocuments.h"
 #include "platform/system/Settings.h"
 
 #include <QLocale>
@@ -21,21 +22,12 @@ QStringList TQPreferencesManager::allRecents() const
 
 void TQPreferencesManager::addRecent(const QString& identifier)
 {
-    if (identifier.isNull())
-        return;
-    QStringList recents = Settings::stringListValue(kRecentFilesKey);
-    recents.removeAll(identifier);
-    recents = recents.mid(0, kMaximumRecents - 1);
-    recents.prepend(identifier);
-    Settings::setValue(kRecentFilesKey, recents);
+    RecentDocuments::add({identifier});
 }
 
 void TQPreferencesManager::removeRecents(const QStringList& identifiers)
 {
-    QStringList recents = Settings::stringListValue(kRecentFilesKey);
-    for (const QString& identifier : identifiers)
-        recents.removeAll(identifier);
-    Settings::setValue(kRecentFilesKey, recents.mid(0, kMaximumRecents));
+    RecentDocuments::remove(identifiers);
 }
 
 void TQPreferencesManager::resetRecents()

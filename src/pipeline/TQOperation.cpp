@@ -8,6 +8,7 @@
 #include "platform/runtime/Exception.h"
 #include "platform/system/TQLog.h"
 #include "progress/IProgressConsumer.h"
+#include "progress/TQProgressManager.h"
 
 #include <atomic>
 #include <mutex>
@@ -349,6 +350,7 @@ void TQOperation::cancel()
 
 void TQOperation::main()
 {
+    bool started = false;
     try {
         setup();
         TQQueueManager* queues = queueManager();
@@ -356,17 +358,18 @@ void TQOperation::main()
             setFinished(true);
             return;
         }
-        IProgressConsumer::sendActionWillStart(progressConsumer(), name(), arguments());
+        started = IProgressConsumer::sendActionWillStart(progressConsumer(), name(), arguments());
         fetchManagedObjectInCurrentContext();
-        if (endedForRecordsGone()) {
-            IProgressConsumer::sendActionDidFinish(progressConsumer(), name(), arguments());
-            return;
-        }
-        performOperation();
-        IProgressConsumer::sendActionDidFinish(progressConsumer(), name(), arguments());
+        if (!endedForRecordsGone())
+            performOperation();
     } catch (const std::exception& exception) {
         failWithException(exception);
     }
+    // The requester's view may have gone while the request ran (a dialog closed while the service held
+    // its answer): the start it passed on to the progress model is ended there all the same, or its
+    // line would stay in the status bar for good.
+    if (started && !IProgressConsumer::sendActionDidFinish(progressConsumer(), name(), arguments()))
+        TQProgressManager::progressManager()->actionDidFinish(name(), arguments());
 }
 
 QString TQOperation::exceptionDescription(const std::exception& exception)

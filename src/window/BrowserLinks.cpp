@@ -7,6 +7,7 @@
 #include "window/TQNotificationController.h"
 
 #include <QWidget>
+#include <memory>
 
 namespace tavrel {
 
@@ -47,6 +48,45 @@ void BrowserLinks::openURL(const QUrl& url, const QString& failedAction)
 void BrowserLinks::openTitled(const QUrl& url, const QString& title)
 {
     openURL(url, StringTable::format(QStringLiteral("FailedOpenInBrowser"), title));
+}
+
+void BrowserLinks::openTitledPages(const QList<std::pair<QUrl, QString>>& pages)
+{
+    struct Batch
+    {
+        qsizetype unsettled = 0;
+        QStringList failed;
+        QString cause;
+    };
+    auto batch = std::make_shared<Batch>();
+    batch->unsettled = pages.size();
+    for (const auto& [url, title] : pages) {
+        auto settled = std::make_shared<bool>(false);
+        WebLinkOpener::openURL(
+            url,
+            [batch, settled, title = title](const WebLinkOpener::Failure& failure) {
+                // Left running past its turn, it failed after the others were told of.
+                if (*settled) {
+                    reportFailure(StringTable::format(QStringLiteral("FailedOpenInBrowser"), title),
+                                  causeOfFailure(failure));
+                    return;
+                }
+                batch->failed.append(title);
+                if (batch->cause.isEmpty())
+                    batch->cause = causeOfFailure(failure);
+            },
+            [batch, settled] {
+                *settled = true;
+                if (--batch->unsettled > 0 || batch->failed.isEmpty())
+                    return;
+                reportFailure(batch->failed.size() == 1
+                                  ? StringTable::format(QStringLiteral("FailedOpenInBrowser"),
+                                                        batch->failed.constFirst())
+                                  : StringTable::format(QStringLiteral("FailedOpenManyInBrowser"),
+                                                        QString::number(batch->failed.size())),
+                              batch->cause);
+            });
+    }
 }
 
 } // namespace tavrel

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QUrl>
+#include <utility>
 
 namespace tavrel {
 
@@ -17,6 +19,10 @@ public:
     static void openURL(const QUrl& url, const QString& failedAction);
     // The same for a document or page named by its title.
     static void openTitled(const QUrl& url, const QString& title);
+    // Several documents' pages (address and title) at once, the openers taking their turns: what
+    // failed is said once all have settled, one by its title, several by their number, with the cause
+    // of the first.
+    static void openTitledPages(const QList<std::pair<QUrl, QString>>& pages);
 };
 
 } // namespace tavrel

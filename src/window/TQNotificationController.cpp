@@ -314,11 +314,12 @@ bool TQNotificationController::isContentUnderPointer() const
     // A choice made in it is about the row it was opened on, where the pointer was.
     if (QApplication::activePopupWidget() || ControlPopovers::presentModalContentController())
         return true;
-    QRect content = referral->rect();
-    // What the banner covers of the held content is the banner's.
-    if (m_holding && m_view && m_view->isVisible())
-        content.setTop(std::max(0, m_bandHeight - m_heldExtent));
-    return content.contains(referral->mapFromGlobal(QCursor::pos()));
+    const QPoint pointer = QCursor::pos();
+    // While held, the banner lies over the column's top: released there, the column would drop under
+    // the pointer and the next click land on the banner.
+    if (m_holding && m_view && m_view->isVisible() && m_view->rect().contains(m_view->mapFromGlobal(pointer)))
+        return true;
+    return referral->rect().contains(referral->mapFromGlobal(pointer));
 }
 
 void TQNotificationController::holdContent(int extent)

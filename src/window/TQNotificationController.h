@@ -29,8 +29,10 @@ class TQHostView;
 // the lasting one comes back. Whenever the links it offers change, the delegate hears which remain.
 // While the pointer is over what the column shows (or a menu or popover is open), the band's coming,
 // going or growing moves none of it: the band keeps the height it had, the banner laid over the
-// column's top (or an empty strip left above it), until the pointer leaves what the column shows; a
-// click aimed at a row a moment before lands on that row.
+// column's top (or an empty strip left above it), until the pointer leaves both the column and the
+// banner: the pointer moved onto the banner where it covers the column's top (the search field) finds
+// the banner there still, never the bar dropping under it; a click aimed at a row a moment before
+// lands on that row.
 // One banner for the whole program.
 class TQNotificationController : public QObject
 {
@@ -41,7 +43,8 @@ public:
     static inline const Timing kHoldCheckInterval{"bannerHoldCheckInterval", 250};
     static constexpr double kFadeSeconds = 0.25;
     static constexpr double kSlideSeconds = 0.5;
-    static constexpr double kShownOpacity = 0.95;
+    // Opaque: what it lies over while the column is held must not show through as if usable.
+    static constexpr double kShownOpacity = 1.0;
 
     // The link that only hides the banner; the delegate never hears of it.
     static inline const QString kDismissAction = QStringLiteral("dismissBanner");
@@ -102,7 +105,8 @@ private:
     // Every change of the banner's height: what lies under the pointer keeps its place (holdContent).
     void setBandHeight(int height);
     void bandDidChange(int before, int after);
-    // Whether the column's content lies under the pointer, or a menu or popover is open.
+    // Whether the column's content lies under the pointer (or, while held, the banner over it), or a
+    // menu or popover is open.
     bool isContentUnderPointer() const;
     // Keeps the column where it stood when the band was `extent` high: an empty band of that height
     // takes the banner's place in the layout, and the banner lies over it, whatever its own height;

@@ -21,9 +21,11 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
+#include <QGraphicsOpacityEffect>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QTest>
 #include <functional>
 #include <utility>
@@ -281,6 +283,93 @@ TEST_F(BannerUnderPointerTest, NoRowMovesUnderAStillPointerWhenTheBannerComesOrG
         banner->hideNotificationArea();
         ASSERT_TRUE(waitUntil([&] { return !banner->isShown(); }, 10000));
     }
+}
+
+// The banner came while the pointer rested on a row, and lies over the column's top (its filter bar
+// and search field). The pointer moved from the row onto the banner where it covers the search field
+// finds the banner there, opaque, and the column where it stood: the bar does not drop under it. Once
+// the pointer has left for the sidebar the column takes its place below the banner, and a click on the
+// search field there takes what is typed.
+TEST_F(BannerUnderPointerTest, ThePointerMovedOntoTheHeldBannerFindsItThereAndTheSearchFieldStaysPut)
+{
+    Timing::Override display(QStringLiteral("bannerDisplayTime"), 600000);
+    Animations::FactorOverride instant(0);
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    QWidget* window = m_delegate->existingMainController()->window();
+    window->resize(1000, 700);
+    ASSERT_TRUE(showAndExpose(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    windowController()->sidebarController()->activateMode(SidebarMode::AllItems);
+    auto* filtering = qobject_cast<TQFilteringViewController*>(
+        windowController()->controllerForMode(SidebarMode::AllItems));
+    ASSERT_TRUE(filtering && allItems());
+    QLineEdit* search = filtering->searchField();
+    QAbstractItemView* list = allItems()->table();
+    ASSERT_TRUE(search && list);
+    QPoint last(-1, -1);
+    ASSERT_TRUE(waitUntil([&] {
+        const QPoint now = list->viewport()->mapToGlobal(QPoint());
+        return list->isVisible() && search->isVisible() && list->model()->rowCount() > 0 &&
+               std::exchange(last, now) == now;
+    }));
+    // A row in sight, below the column's top.
+    QRect row;
+    for (int each = 0; each < list->model()->rowCount() && row.isNull(); ++each) {
+        const QRect rect = list->visualRect(list->model()->index(each, 0));
+        if (rect.top() > 40 && rect.bottom() < list->viewport()->height())
+            row = rect;
+    }
+    ASSERT_FALSE(row.isNull());
+    QTest::mouseMove(list->viewport(), row.center());
+    ASSERT_TRUE(list->viewport()->rect().contains(list->viewport()->mapFromGlobal(QCursor::pos())));
+    // The field's top, where the banner comes to lie.
+    const QPoint searchAt = search->mapToGlobal(QPoint(search->width() / 2, 3));
+
+    failAnAction();
+    ASSERT_TRUE(waitUntil([&] { return banner->isShown() && banner->hasPendingHide(); }, 10000));
+    QWidget* shown = banner->view();
+    const QRect bannerOnScreen(shown->mapToGlobal(QPoint()), shown->size());
+    ASSERT_TRUE(bannerOnScreen.contains(searchAt)) << "the banner does not lie over the search field";
+    // Opaque: nothing of the field beneath shows through it.
+    const auto* effect = qobject_cast<QGraphicsOpacityEffect*>(shown->graphicsEffect());
+    EXPECT_TRUE(!effect || effect->opacity() >= 1.0) << effect->opacity();
+
+    // From the row up onto the banner, by every step of the way as the pointer goes.
+    const QPoint from = list->viewport()->mapToGlobal(row.center());
+    for (int step = 1; step <= 8; ++step) {
+        const QPoint at = from + (searchAt - from) * step / 8;
+        QCursor::setPos(at);
+        QTest::mouseMove(window->windowHandle(), window->mapFromGlobal(at));
+        QCoreApplication::processEvents();
+    }
+    // Each move had the hold looked at again (once its event was handled): it goes on.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(search->mapToGlobal(QPoint(search->width() / 2, 3)), searchAt) << "the search field moved";
+    EXPECT_TRUE(banner->isShown());
+    EXPECT_EQ(QRect(shown->mapToGlobal(QPoint()), shown->size()), bannerOnScreen);
+
+    // Off the column: the column takes its place below the banner, and the field takes the keys.
+    QWidget* sidebar = windowController()->sidebarController()->view();
+    QCursor::setPos(sidebar->mapToGlobal(QPoint(10, 10)));
+    QTest::mouseMove(window->windowHandle(), sidebar->mapTo(window, QPoint(10, 10)));
+    QWidget* column = windowController()->notificationRefferal();
+    ASSERT_TRUE(
+        waitUntil([&] { return banner->view()->geometry().bottom() + 1 == column->geometry().top(); }));
+    const QPoint fieldNow = search->mapToGlobal(search->rect().center());
+    QCursor::setPos(fieldNow);
+    QTest::mouseMove(search, search->rect().center());
+    QTest::mouseClick(search, Qt::LeftButton, {}, search->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return search->hasFocus(); }));
+    QTest::keyClicks(search, QStringLiteral("plan"));
+    EXPECT_EQ(search->text(), QStringLiteral("plan"));
+    EXPECT_EQ(search->mapToGlobal(search->rect().center()), fieldNow);
+    banner->hideNotificationArea();
+    ASSERT_TRUE(waitUntil([&] { return !banner->isShown(); }, 10000));
 }
 
 } // namespace tavrel::test

@@ -3,11 +3,21 @@
 #include "controls/TQAnimatingBar.h"
 #include "controls/TQBigDocumentTableCell.h"
 #include "controls/TQBoxButton.h"
+#include "controls/TQDynamicPhotoSubcell.h"
+#include "controls/TQSwitchButton.h"
+#include "controls/TQTableView.h"
+#include "lists/ListModel.h"
+#include "model/Mail.h"
+#include "platform/runtime/Timing.h"
 #include "platform/ui/CommandTable.h"
 #include "platform/ui/ResponderChain.h"
+#include "session/ApplicationServices.h"
+#include "session/ConnectionStatus.h"
+#include "sharing/TQQuickPermissionController.h"
 
 #include <QCoreApplication>
 #include <QMenu>
+#include <QTest>
 
 namespace tavrel {
 namespace {
@@ -113,6 +123,71 @@ TEST_F(PhotoStripTest, ANarrowRowShowsMoreInItsLastPlaceAndNothingAfterIt)
     for (TQBoxButton* button : {buttons.constFirst(), buttons.constLast()})
         EXPECT_EQ(ResponderChain::targetForCommand(button->externalAction(), list.get()), list.get())
             << button->externalAction().toStdString();
+}
+
+// Cat's access to Crowd was taken away by another client of the owner a moment before; the user, the
+// strip unwound, clicks Cat's photo and chooses Can edit. The read of the list shows Cat gone: nothing
+// is sent for Cat, and the strip, still unwound over the row, no longer shows Cat, nor does the row:
+// at once, not at the next poll.
+TEST_F(PhotoStripTest, ARoleChosenForAPersonRemovedElsewhereTakesThemOffTheStripAtOnce)
+{
+    const QString cat = QStringLiteral("cat@tavrel.test");
+    ApplicationServices::instance()->connectionStatus()->setOnline(true);
+    const Timing::Override fastClose{QStringLiteral("quickPopoverCloseDelay"), 10};
+    const QByteArray removal = "DELETE /feeds/default/private/full/document:crowd/acl/user:" + cat.toUtf8() +
+                               " HTTP/1.1\r\nHost: 127.0.0.1\r\nGData-Version: 3.0\r\nIf-Match: *\r\n"
+                               "Authorization: Bearer " +
+                               m_account.service.issueAccessToken().toUtf8() + "\r\n\r\n";
+    ASSERT_EQ(m_account.service.handleMessage(removal).status, 200);
+    m_account.service.clearJournal();
+
+    const int row = rowOf(QStringLiteral("document:crowd"));
+    const auto addresses = [&](const QModelIndex& index) {
+        QStringList people;
+        for (const ManagedObjectPtr& person :
+             index.data(ListModel::PeopleRole).value<QList<ManagedObjectPtr>>())
+            if (auto mail = std::dynamic_pointer_cast<Mail>(person))
+                people << mail->address();
+        return people;
+    };
+    const auto buttonOf = [&](const QString& address) -> TQBoxButton* {
+        TQAnimatingBar* bar = list->photoBar();
+        if (!bar)
+            return nullptr;
+        for (TQBoxButton* button : buttonsOf(bar))
+            if (auto* photo = button->cellAs<TQDynamicPhotoSubcell>())
+                if (auto mail =
+                        std::dynamic_pointer_cast<Mail>(photo->representedObject().value<ManagedObjectPtr>());
+                    mail && mail->address() == address)
+                    return button;
+        return nullptr;
+    };
+    // A click on the row's first photo unwinds the strip.
+    TQTableView* table = list->tableView();
+    auto* cell = dynamic_cast<TQBigDocumentTableCell*>(list->dataCellForRow(row));
+    ASSERT_TRUE(cell);
+    const QRect rowRect = table->rectOfRow(row);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      cell->frameForActionCellInBounds(QRectF(rowRect), 0).center().toPoint());
+    ASSERT_TRUE(test::waitUntil([&] { return buttonOf(cat) != nullptr; }, 5000));
+    ASSERT_TRUE(addresses(table->model()->index(row, 0)).contains(cat));
+
+    TQQuickPermissionController* popover = TQQuickPermissionController::permisssionController();
+    QTest::mouseClick(buttonOf(cat), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return popover->window() && popover->window()->isVisible(); }, 5000));
+    ASSERT_TRUE(popover->email() && popover->email()->address() == cat);
+    TQSwitchButton* role = popover->role();
+    ASSERT_TRUE(role);
+    QTest::mouseClick(role, Qt::LeftButton, {}, QPoint(18, role->height() / 2));
+
+    // The strip follows the read at once, still unwound over the row; so does the row.
+    EXPECT_TRUE(test::waitUntil([&] { return list->photoBar() && !buttonOf(cat); }, 20000));
+    EXPECT_TRUE(buttonOf(QStringLiteral("ann@tavrel.test"))) << "the others stay";
+    EXPECT_FALSE(addresses(table->model()->index(rowOf(QStringLiteral("document:crowd")), 0)).contains(cat));
+    for (const auto& sent : m_account.service.journal())
+        EXPECT_FALSE(sent.method == QLatin1String("POST") && sent.path.endsWith(QStringLiteral("/acl/batch")))
+            << sent.path.toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return !popover->window() || !popover->window()->isVisible(); }, 5000));
 }
 
 // Takes the window's incremental update.

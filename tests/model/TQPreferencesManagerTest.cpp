@@ -1,5 +1,6 @@
 #include "model/TQPreferencesManager.h"
 
+#include "model/RecentDocuments.h"
 #include "platform/system/Settings.h"
 #include "support/TempHome.h"
 
@@ -49,6 +50,36 @@ TEST_F(TQPreferencesManagerTest, RecentsAreNewestFirstWithoutDuplicatesAndAtMost
     ASSERT_EQ(recents.size(), 50);
     EXPECT_EQ(recents.first(), QStringLiteral("id51"));
     EXPECT_EQ(recents.last(), QStringLiteral("id2")) << "the oldest was dropped";
+}
+
+// Many opened at once are added in one write, in the order one by one would give: the last at the
+// front, those already there moved, at most fifty kept.
+TEST_F(TQPreferencesManagerTest, RecentsAddedTogetherStandAsIfAddedInTurn)
+{
+    const struct
+    {
+        const char* name;
+        QStringList before;
+        QStringList added;
+    } rows[] = {
+        {"into an empty list", {}, ids(1, 3)},
+        {"some there already", ids(1, 4), {"id2", "new", "id4", QString()}},
+        {"more than fifty", ids(1, 10), ids(20, 80)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        preferences().resetRecents();
+        for (const QString& id : row.before)
+            preferences().addRecent(id);
+        for (const QString& id : row.added)
+            preferences().addRecent(id);
+        const QStringList inTurn = preferences().allRecents();
+        preferences().resetRecents();
+        for (const QString& id : row.before)
+            preferences().addRecent(id);
+        RecentDocuments::add(row.added);
+        EXPECT_EQ(preferences().allRecents(), inTurn);
+    }
 }
 
 TEST_F(TQPreferencesManagerTest, AStoredListLongerThanFiftyIsTrimmed)

@@ -7,14 +7,19 @@
 #include "pipeline/TQQueueManager.h"
 #include "platform/runtime/OperationQueue.h"
 #include "platform/ui/StringTable.h"
+#include "progress/TQProgressManager.h"
+#include "progress/TQProgressSession.h"
 #include "sharing/PermissionRowsModel.h"
 #include "sharing/TQSharingContactsController.h"
 #include "sharing/TQSharingDetailsController.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
 #include "window/ActionRequests.h"
+#include "window/IStatusBar.h"
+#include "window/TQMainWindowStatusFeed.h"
 #include "window/TQNotificationController.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QPointer>
 #include <QTest>
@@ -211,6 +216,62 @@ TEST_F(SharingDetailsLinkTest, ThePrivacyPopUpReadsVariesWheneverTheDocumentsDif
     ASSERT_TRUE(test::waitUntil([&] { return both->privacyVaries(); }, 10000))
         << privacyTitle(both).toStdString();
     EXPECT_EQ(privacyTitle(both), varies);
+}
+
+// The window is closed while the service holds its link change: the status bar's line of that change
+// ends when the request ends, though no window is left to hear it.
+TEST_F(SharingDetailsLinkTest, TheStatusOfALinkChangeEndsWithTheRequestThoughItsWindowWasClosed)
+{
+    // The lines the status bar shows, by identifier.
+    QHash<QString, QString> lines;
+    struct Bar : IStatusBar
+    {
+        QHash<QString, QString>* lines;
+        void showStatus(const QString& status, const QString& identifier) override
+        {
+            lines->insert(identifier, status);
+        }
+        void showProgress(const QString& status, const QString& identifier) override
+        {
+            lines->insert(identifier, status);
+        }
+        void removeStatusWithIdentifier(const QString& identifier) override { lines->remove(identifier); }
+        void removeProgressWithIdentifier(const QString& identifier) override { lines->remove(identifier); }
+        void setMessage(const QString&, const QString&) override {}
+        void setProgressValue(double, const QString&) override {}
+        void setIndicateActivity(bool) override {}
+    } bar;
+    bar.lines = &lines;
+    TQProgressManager::progressManager()->resetForTesting();
+    TQMainWindowStatusFeed feed([&bar]() -> IStatusBar* { return &bar; });
+    const QString gettingLink = TQProgressSession::localizedString(
+        TQProgressSession::namesMap().value(DocumentActions::kSetGeneralACLPermissions));
+
+    localservice::Fault hold;
+    hold.kind = localservice::Fault::Hang;
+    hold.pathPattern = QStringLiteral("/acl");
+    hold.count = 1000;
+    m_account.service.addFault(hold);
+    QPointer<TQSharingDetailsController> details =
+        detailsOf({QStringLiteral("document:link"), QStringLiteral("document:link2")});
+    ASSERT_TRUE(details->isLinkRow(0));
+    clickRemove(details, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return m_account.service.hangingRequests() > 0; }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return lines.values().contains(gettingLink); }, 20000))
+        << QStringList(lines.values()).join(u'|').toStdString();
+
+    // Closed, as its window's close button does.
+    details->view()->close();
+    delete details.data();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lines.values().contains(gettingLink)) << "the request still runs";
+
+    m_account.service.clearFaults();
+    settle();
+    EXPECT_TRUE(test::waitUntil([&] { return !lines.values().contains(gettingLink); }, 20000))
+        << QStringList(lines.values()).join(u'|').toStdString();
+    EXPECT_TRUE(test::waitUntil([] { return !TQProgressManager::progressManager()->hasActivity(); }, 20000));
+    EXPECT_FALSE(linkAtService(QStringLiteral("document:link")));
 }
 
 } // namespace
