@@ -386,7 +386,6 @@ QList<GallerySample> changeOwnerDialogs()
         box->setParent(nullptr);
         box->setWindowFlags(Qt::Widget);
         box->adjustSize();
-        QObject::connect(box, &QObject::destroyed, [warning] { delete warning; });
         samples.append({QStringLiteral("The owner warning across domains"), box});
     }
     return samples;

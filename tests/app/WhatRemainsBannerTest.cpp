@@ -1091,6 +1091,7 @@ TEST_F(WhatRemainsBannerTest, ARefusalWhoseReadShowsOnlyANewTagGoesAgainWithIt)
         if (answered->has_value() && !(*answered)->isNull())
             ADD_FAILURE() << (*answered)->localizedDescription().toStdString();
     };
+    // A video: its entity tag moves when the service has made it, as recorded, so the program's is stale.
     const auto upload = [&](const QString& name) {
         const QString path = QDir(home().path()).filePath(name);
         QFile file(path);
@@ -1116,7 +1117,7 @@ TEST_F(WhatRemainsBannerTest, ARefusalWhoseReadShowsOnlyANewTagGoesAgainWithIt)
         QString operation;
     };
     const QList<Row> rows{
-        {"upload, then delete for good", [&] { stale = upload(QStringLiteral("Deleted Right Away.txt")); },
+        {"upload, then delete for good", [&] { stale = upload(QStringLiteral("Deleted Right Away.mp4")); },
          [&] { run(DocumentActions::deleteDocuments({}, records({stale}))); },
          [&] { return service.documentTitle(stale).isEmpty() && !storedDocument(stale); },
          QStringLiteral("delete")},
@@ -1134,7 +1135,7 @@ TEST_F(WhatRemainsBannerTest, ARefusalWhoseReadShowsOnlyANewTagGoesAgainWithIt)
                     !storedDocument(shared) && !storedDocument(kept);
          },
          QStringLiteral("delete")},
-        {"upload, then star", [&] { stale = upload(QStringLiteral("Starred Right Away.txt")); },
+        {"upload, then star", [&] { stale = upload(QStringLiteral("Starred Right Away.mp4")); },
          [&] { run(DocumentActions::star({}, records({stale}), true)); },
          [&] { return storedAsAtTheService(stale, &FileEntryAbstract::isStarred); },
          QStringLiteral("update")},
