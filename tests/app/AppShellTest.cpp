@@ -9,12 +9,16 @@
 #include "app/TQMainStatusItemController.h"
 #include "app/TQPreferencesWindowController.h"
 #include "app/TQSplashWindowController.h"
+#include "chrome/TQFilteringViewController.h"
+#include "documents/TQAllItemsController.h"
 #include "model/TQPreferencesManager.h"
 #include "platform/gdata/OAuth2SignIn.h"
 #include "progress/TQProgressManager.h"
 #include "session/ApplicationServices.h"
 #include "session/TQSessionManager.h"
 #include "support/WaitUntil.h"
+#include "window/SidebarMode.h"
+#include "window/TQMainWindowController.h"
 #include "window/TQNotificationController.h"
 
 #include <QTest>
@@ -111,6 +115,18 @@ StandInMainWindowController* AppShellTest::window() const
 {
     return m_delegate ? static_cast<StandInMainWindowController*>(m_delegate->existingMainController())
                       : nullptr;
+}
+
+TQMainWindowController* AppShellTest::windowController() const
+{
+    return qobject_cast<TQMainWindowController*>(m_delegate->existingMainController()->controllerObject());
+}
+
+TQAllItemsController* AppShellTest::allItems() const
+{
+    auto* filtering = qobject_cast<TQFilteringViewController*>(
+        windowController()->controllerForMode(SidebarMode::AllItems));
+    return filtering ? qobject_cast<TQAllItemsController*>(filtering->controller()) : nullptr;
 }
 
 TQSession* AppShellTest::currentSession() const

@@ -9,8 +9,10 @@
 #include <memory>
 
 namespace tavrel {
+class TQAllItemsController;
+class TQMainWindowController;
 class TQNotificationController;
-}
+} // namespace tavrel
 
 namespace tavrel::test {
 
@@ -38,6 +40,9 @@ protected:
     // Ends the delegate and its sessions (a quit without the event loop).
     void endDelegate();
     StandInMainWindowController* window() const;
+    // With the real main window (windowFactory): its controller, and its All Items list once shown.
+    TQMainWindowController* windowController() const;
+    TQAllItemsController* allItems() const;
     TQSession* currentSession() const;
 
     std::unique_ptr<CordelAppDelegate> m_delegate;

@@ -52,17 +52,6 @@ protected:
         for (const QString& person : kPeople)
             ASSERT_TRUE(m_account.service.shareDocument(m_sharedId, person, QStringLiteral("reader")));
     }
-    TQMainWindowController* windowController() const
-    {
-        return qobject_cast<TQMainWindowController*>(
-            m_delegate->existingMainController()->controllerObject());
-    }
-    TQAllItemsController* allItems() const
-    {
-        auto* filtering = qobject_cast<TQFilteringViewController*>(
-            windowController()->controllerForMode(SidebarMode::AllItems));
-        return filtering ? qobject_cast<TQAllItemsController*>(filtering->controller()) : nullptr;
-    }
     // The visible list of that class in the content column.
     template <class View> View* shownList() const
     {

@@ -75,17 +75,6 @@ protected:
         qputenv("PATH", m_path);
         AppShellTest::TearDown();
     }
-    TQMainWindowController* windowController() const
-    {
-        return qobject_cast<TQMainWindowController*>(
-            m_delegate->existingMainController()->controllerObject());
-    }
-    TQAllItemsController* allItems() const
-    {
-        auto* filtering = qobject_cast<TQFilteringViewController*>(
-            windowController()->controllerForMode(SidebarMode::AllItems));
-        return filtering ? qobject_cast<TQAllItemsController*>(filtering->controller()) : nullptr;
-    }
     // Lets every waiting opener end.
     void release() const
     {
