@@ -19,6 +19,12 @@ public:
 protected:
     void run() override
     {
+        // Qt gives a thread its binding status only in exec(). Without one, an object this thread pulls
+        // in (an operation, its handler) is parked on the thread's list of pending objects, and its
+        // destructor on another thread reads that list while the reaper may be deleting this thread.
+        // An exec() that returns at once gives the status, and such objects never consult the thread.
+        exit(0);
+        exec();
         // The core stays alive while this thread runs, even when its queue is being destroyed.
         std::shared_ptr<OperationQueueCore> core = m_core;
         core->workerLoop(this, std::move(m_first));

@@ -258,6 +258,36 @@ TEST(OperationQueue, DependentOperationStartsAfterItsDependency)
     EXPECT_TRUE(firstDoneWhenSecondRan.load());
 }
 
+// An operation and the handler it takes in live on a worker that is later deleted while another thread
+// deletes them. Qt's destructor of an object without a binding status reads its thread's private list
+// of pending objects, which that deletion frees: so what a worker takes in must get one there.
+TEST(OperationQueue, WhatAWorkerTakesInNeverNeedsItsThreadToBeDestroyed)
+{
+    auto handler = std::make_unique<QObject>();
+    handler->moveToThread(nullptr);
+    QObject* pulled = handler.get();
+    std::atomic<bool> operationHasStatus{false}, handlerTaken{false}, handlerHasStatus{false};
+    Operation* running = nullptr;
+    auto operation = std::make_shared<BlockOperation>([&] {
+        operationHasStatus = running->bindingStorage()->isValid();
+        pulled->moveToThread(QThread::currentThread());
+        handlerTaken = pulled->thread() == QThread::currentThread();
+        handlerHasStatus = pulled->bindingStorage()->isValid();
+    });
+    running = operation.get();
+    {
+        OperationQueue queue;
+        queue.addOperation(operation);
+        ASSERT_TRUE(waitUntil([&] { return operation->isFinished(); }));
+    }
+    ASSERT_TRUE(handlerTaken.load());
+    EXPECT_TRUE(operationHasStatus.load()) << "the operation";
+    EXPECT_TRUE(handlerHasStatus.load()) << "the object it took in";
+    // Deleted here, after the queue joined and deleted the worker they lived on.
+    handler.reset();
+    operation.reset();
+}
+
 TEST(OperationQueue, DestroyingTheQueueCancelsAndJoinsItsWorkers)
 {
     auto operation = std::make_shared<GatedOperation>();
