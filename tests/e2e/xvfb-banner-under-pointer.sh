@@ -42,11 +42,12 @@ holds_all() {
   held=$(titles)
   for name in Folder a-normal.txt m-normal.txt z-last.bin; do grep -qx "$name" <<<"$held" || return 1; done
 }
-# The digest of what the box "X Y W H" in $1 shows now.
-digest_of() {
-  # shellcheck disable=SC2086 # the box is four numbers
-  "$SHOT" "$WORK/probe.png" $1 | sed -n "s/^box-digest: //p"
+# The digests of what the boxes "X Y W H" given show in one picture taken now, one a line.
+digests_of() {
+  # shellcheck disable=SC2086,SC2048 # each box is four numbers
+  "$SHOT" "$WORK/probe.png" $* | sed -n "s/^box-digest: //p"
 }
+digest_of() { digests_of "$1"; }
 # Waits until the box $1 shows the same twice in a row; prints its digest.
 steady() {
   local last now
@@ -60,7 +61,6 @@ steady() {
   return 1
 }
 band_is() { [ "$(digest_of "$band")" = "$1" ]; }
-band_is_not() { [ "$(digest_of "$band")" != "$1" ]; }
 
 open_main_window
 read -r wx wy _ _ <<<"$(settled_box "$MAIN")"
@@ -74,13 +74,23 @@ rows_before=$(steady "$rows") || fail "the list did not settle"
 band_before=$(steady "$band") || fail "the list's top did not settle"
 console clear-journal >/dev/null
 "$TAVREL" --service "$URL" upload "$WORK/Folder"
-# The banner shows at the top of the list's column once the upload ends.
-until_true 300 band_is_not "$band_before" || fail "the banner never showed"
-rows_shown=$(steady "$rows") || fail "the list did not settle with the banner"
-"$SHOT" "$WORK/shown.png" >/dev/null
-band_is_not "$band_before" || fail "the banner went before the rows were looked at"
-echo "rows around the pointer: before $rows_before, with the banner $rows_shown"
-[ "$rows_shown" = "$rows_before" ] || fail "the rows moved when the banner came"
+# The banner shows at the top of the list's column once the upload ends. Every picture taken while it
+# shows (its band differs) must show the rows around the pointer as before, in that same picture: it
+# comes, stays and goes on its own clock, whatever the pace of the pictures.
+shown=0
+for _ in $(seq 1 600); do
+  { read -r band_now && read -r rows_now; } <<<"$(digests_of "$band" "$rows")"
+  if [ "$band_now" != "$band_before" ]; then
+    shown=$((shown + 1))
+    [ "$shown" -eq 1 ] && cp "$WORK/probe.png" "$WORK/shown.png"
+    [ "$rows_now" = "$rows_before" ] || { cp "$WORK/probe.png" "$WORK/moved.png"; fail "the rows moved when the banner came"; }
+  elif [ "$shown" -gt 0 ]; then
+    break
+  fi
+  sleep 0.1
+done
+[ "$shown" -gt 0 ] || fail "the banner never showed"
+echo "rows around the pointer: before $rows_before, the same in all $shown pictures with the banner"
 # It goes by itself after its time; the pointer has not moved.
 until_true 200 band_is "$band_before" || fail "the banner never went"
 "$SHOT" "$WORK/gone.png" >/dev/null

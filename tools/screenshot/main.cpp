@@ -1,10 +1,11 @@
-// tavrel-screenshot OUT.png [X Y W H]: saves the whole X display named by DISPLAY and prints what it
+// tavrel-screenshot OUT.png [X Y W H ...]: saves the whole X display named by DISPLAY and prints what it
 // holds: its size, the number of distinct colours and the box of everything that differs from the
 // corner's colour (the empty desktop), so a script can tell a shown window from a blank screen. With a
 // box, it also prints what the box holds: the share of black pixels in percent (a window nobody painted
 // shows black on X), its distinct colours, and how many of its pixel rows carry anything but their
 // own background (text and lines drawn in it), and a digest of its pixels, so that a script can tell
-// whether a part of the screen shows again what it showed before.
+// whether a part of the screen shows again what it showed before. Several boxes are read from the same
+// picture, one block each in their order, so that a script can compare parts of one instant.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -16,8 +17,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 6) {
-        std::fprintf(stderr, "usage: tavrel-screenshot OUT.png [X Y W H]\n");
+    if (argc < 2 || (argc - 2) % 4 != 0) {
+        std::fprintf(stderr, "usage: tavrel-screenshot OUT.png [X Y W H ...]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
@@ -54,10 +55,10 @@ int main(int argc, char** argv)
         std::printf("content: %d %d %d %d\n", left, top, right - left + 1, bottom - top + 1);
     else
         std::printf("content: none\n");
-    if (argc == 6) {
-        const QRect box =
-            QRect(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]))
-                .intersected(image.rect());
+    for (int at = 2; at + 3 < argc; at += 4) {
+        const QRect box = QRect(std::atoi(argv[at]), std::atoi(argv[at + 1]), std::atoi(argv[at + 2]),
+                                std::atoi(argv[at + 3]))
+                              .intersected(image.rect());
         qint64 black = 0;
         int inkedRows = 0;
         QSet<QRgb> boxColours;
