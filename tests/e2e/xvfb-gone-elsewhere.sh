@@ -28,22 +28,37 @@ delete_elsewhere() {
   [ "$status" = 200 ] || fail "the service answered the deletion of $1 with $status"
 }
 # The journal's lines of writes and reads naming the document (METHOD STATUS BYTES TARGET); its
-# downloads (the list's thumbnails) apart.
-journal_of() { console journal | grep -v " /feeds/download/" | grep -F "${1#*:}" || true; }
-downloads_of() { console journal | grep " /feeds/download/" | grep -cF "${1#*:}" || true; }
+# downloads (the list's thumbnails) apart. The id is matched whole where a target names it: the
+# script's own reads carry a token in their address, in which a short id may well appear.
+journal_of() { console journal | grep -v " /feeds/download/" | grep -E "%3A${1#*:}([^A-Za-z0-9_-]|\$)" || true; }
+downloads_of() { console journal | grep " /feeds/download/" | grep -cE "[?&]id=${1#*:}(&|\$)" || true; }
 gone_said() { [ "$(logged "E: Got error on requested operation: .*no longer has it")" -gt "$1" ]; }
+# Waits for the program's next poll of the service's changes to end. A step that deletes a document
+# elsewhere and then acts on it has the whole interval to the poll after: a poll in between would
+# tell the program of the deletion before it acts, however long the step takes.
+after_a_poll() {
+  local polls
+  polls=$(logged "Finished handler operation: ChangesFeed")
+  until_true 450 more_logged "Finished handler operation: ChangesFeed" "$polls" || fail "the program never polled"
+}
+# Whether the journal holds a thumbnail download of the document $1 (the list drew its row).
+thumbnail_asked() { [ "$(downloads_of "$1")" -ge 1 ]; }
 
 open_main_window
 # Places in the window (its own coordinates): the first row of All Items, the sidebar's Trash.
 FIRST_X=500 FIRST_Y=135 TRASH=326
 
 # A rename in the list, F2 and the new title, of the document deleted a moment before.
+after_a_poll
 delete_elsewhere document:away
 console clear-journal >/dev/null
 pointer mousemove --window "$MAIN" "$FIRST_X" "$FIRST_Y" click 1
-sleep 0.3
+settle row-chosen
+# The keys go in their order to the list, whose F2 opens the row's editor at once; the new title is
+# typed once the editor shows.
 xdotool key F2
-sleep 0.5
+until_true 300 differs_from row-chosen || fail "F2 opened no editor on the row"
+settle rename-editor
 xdotool type --delay 30 "New title"
 xdotool key Return
 until_true 300 gone_said 0 || fail "the rename's failure was never said as gone"
@@ -57,18 +72,21 @@ echo "rename: $(journal_of document:away | tr '\n' ';')"
 
 # A restore of the three documents of the Trash, the second deleted a moment before: All of them
 # selected with the keys, restored from the row menu.
+after_a_poll
 delete_elsewhere document:rb
 console clear-journal >/dev/null
 pointer mousemove --window "$MAIN" 36 "$TRASH" click 1
-sleep 1
+# The Trash's rows are drawn once the list asked for their thumbnails (none was asked for before).
+until_true 300 thumbnail_asked document:ra || fail "the Trash's rows were never drawn"
+until_true 300 thumbnail_asked document:rc || fail "the Trash's rows were never drawn"
 settle trash
 pointer mousemove --window "$MAIN" "$FIRST_X" "$FIRST_Y" click 1
 xdotool key ctrl+a
-sleep 0.3
 before=$(windows)
 pointer click 3
-new_window "$before" >/dev/null || fail "no row menu in the Trash"
-sleep 0.3
+menu=$(new_window "$before") || fail "no row menu in the Trash"
+settled_box "$menu" >/dev/null
+settle row-menu
 xdotool key Down Return
 until_true 300 gone_said 1 || fail "the restore's failure was never said as gone"
 restored() { ! trashed_ids | grep -qx "$1"; }
