@@ -47,10 +47,11 @@ glide() {
 # Presses at ($1, $2), glides onto the Starred place and rests there until it opens.
 onto_starred() {
   local confirmed
+  # Counted before the press: when moves come slowly, the place opens before the last ones arrive.
+  confirmed=$(logged "Sidebar: drop item confirmed")
   pointer mousemove --window "$MAIN" "$1" "$2" mousedown 1
   glide $SIDEBAR $STARRED "$1" "$2"
-  confirmed=$(logged "Sidebar: drop item confirmed")
-  until_true 50 more_logged "Sidebar: drop item confirmed" "$confirmed" ||
+  until_true 150 more_logged "Sidebar: drop item confirmed" "$confirmed" ||
     fail "resting on the Starred place did not open it"
   sleep 0.5
 }

@@ -50,10 +50,11 @@ until_true 100 more_logged "Contact page: ann@tavrel.test lists [1-9]" "$lists_b
   fail "the person's page never listed her documents"
 settle page
 
+# Counted before the press: when moves come slowly, the place opens before the last ones arrive.
+confirmed_before=$(logged "Sidebar: drop item confirmed")
 pointer mousemove --window "$MAIN" $X $DOCUMENT mousedown 1
 glide $SIDEBAR $STARRED $X $DOCUMENT
-confirmed_before=$(logged "Sidebar: drop item confirmed")
-until_true 50 more_logged "Sidebar: drop item confirmed" "$confirmed_before" ||
+until_true 150 more_logged "Sidebar: drop item confirmed" "$confirmed_before" ||
   fail "resting on the Starred place did not open it"
 "$SHOT" "$WORK/over-starred.png" >/dev/null
 glide $LIST_X $LIST_Y $SIDEBAR $STARRED
