@@ -290,6 +290,8 @@ TEST_F(KilledCopyTest, TheNextStartRemovesTheHalfMadeCopiesAndKeepsTheUsersLookA
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
     environment.insert(QString::fromLatin1(kChildHome), home().path());
+    // The killed child cannot remove its own temporary folder: it makes it inside this test's.
+    environment.insert(QStringLiteral("TAVREL_TEST_TMP"), home().path() + QStringLiteral("/tmp"));
     // The child runs its one test whatever share of the tests this run has.
     environment.remove(QStringLiteral("GTEST_TOTAL_SHARDS"));
     environment.remove(QStringLiteral("GTEST_SHARD_INDEX"));

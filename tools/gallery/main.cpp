@@ -24,7 +24,7 @@ namespace {
 void useTemporaryHome(const QTemporaryDir& home)
 {
     const QString root = home.path();
-    for (const char* sub : {"config", "data", "state", "cache", "runtime"})
+    for (const char* sub : {"config", "data", "state", "cache", "runtime", "tmp"})
         QDir(root).mkpath(QString::fromLatin1(sub));
     QFile::setPermissions(root + QStringLiteral("/runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -34,6 +34,8 @@ void useTemporaryHome(const QTemporaryDir& home)
     qputenv("XDG_STATE_HOME", QFile::encodeName(root + QStringLiteral("/state")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root + QStringLiteral("/runtime")));
+    // The sample files some pages make go with the home.
+    qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
 }
 
 } // namespace
