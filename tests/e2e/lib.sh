@@ -130,6 +130,10 @@ e2e_display_side() {
   PID='' WM=''
   # A program that dies leaves a core in the work folder, read back when the run fails.
   ulimit -c unlimited 2>/dev/null || true
+  # The copies the program hands to other applications stay after it quits, as they may still be open
+  # there: here they go with the work folder.
+  export TMPDIR="$WORK/tmp"
+  mkdir -p "$TMPDIR"
   trap stop EXIT
   openbox >"$WORK/openbox.log" 2>&1 &
   WM=$!
