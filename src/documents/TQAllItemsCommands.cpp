@@ -34,6 +34,7 @@
 #include "platform/system/TQLog.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/DocumentPrinter.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/ApplicationServices.h"
@@ -181,8 +182,10 @@ bool TQAllItemsCommands::grantsRight(const CommandRight& declared, QObject* item
     // A person of the change-owner menu, or an application, stands for no document.
     const ManagedObjectPtr stands =
         entryOf(UserInterfaceItem::representedObject(item).value<ManagedObjectPtr>());
-    return DocumentCommandRights::grants(declared, stands ? QList<ManagedObjectPtr>{stands}
-                                                          : TQAllItemsValidation::items(*m_list));
+    if (stands)
+        return DocumentCommandRights::grants(declared, QList<ManagedObjectPtr>{stands});
+    // The selection's rights, from the facts every validator of the event shares.
+    return m_list->commandFacts().grants(declared);
 }
 
 const QWidget* TQAllItemsCommands::onlineView()
@@ -195,12 +198,12 @@ const QWidget* TQAllItemsCommands::onlineView()
 // The row selected last: the table's current row when it is selected, else the last selected one.
 static int selectedRowOf(TQAllItemsController* list)
 {
-    const QList<int> rows = list->selectedRows();
+    const RowSelection& rows = list->rowSelection();
     if (rows.isEmpty())
         return -1;
     QAbstractItemView* table = list->table();
     const int current = table && table->selectionModel() ? table->selectionModel()->currentIndex().row() : -1;
-    return rows.contains(current) ? current : rows.constLast();
+    return rows.contains(current) ? current : rows.last();
 }
 
 // "Selection or selected row": the selected records, or the selected row's alone when it is not
@@ -437,9 +440,24 @@ void TQAllItemsCommands::toggleViewedState(QObject* sender)
 
 void TQAllItemsCommands::toggleNewState(QObject*)
 {
+    // The clicked row's record, else the selected ones; only those that are new are read (a
+    // selection of every row holds a few).
+    QList<int> newRows;
+    const bool unsaved = m_list->hasUnsavedDocuments();
+    const auto take = [this, unsaved, &newRows](int row) {
+        const auto facts = m_list->factsOfRow(row, unsaved);
+        if (facts && (*facts & DocumentFacts::New))
+            newRows.append(row);
+    };
+    if (const int clicked = m_list->clickedRow(); m_list->factsOfRow(clicked, unsaved))
+        take(clicked);
+    else
+        for (const RowSelection::Span& span : m_list->rowSelection().spans())
+            for (int row = span.first; row <= span.last; ++row)
+                take(row);
     bool changed = false;
-    for (const ManagedObjectPtr& record : clickedOrSelected(m_list)) {
-        const auto entry = entryOf(record);
+    for (const int row : std::as_const(newRows)) {
+        const auto entry = entryOf(m_list->recordAtRow(row));
         if (entry && entry->isNew()) {
             entry->setIsNew(false);
             changed = true;
