@@ -50,6 +50,7 @@ public:
     void toggleStarStateOne(QObject* sender);
     void rename(QObject* sender);
     void toggleViewedState(QObject* sender);
+    // Clears the new mark of the clicked row's record, else of the selected ones.
     void toggleNewState(QObject* sender);
     void download(QObject* sender);
     void remove(QObject* sender);
@@ -103,6 +104,8 @@ public:
 
 protected:
     QWidget* window() const;
+    // Clears the new mark of the records that have it, saved at once.
+    void clearNewMarks(const QList<ManagedObjectPtr>& records);
     // Opens the documents among the records, with the application (a desktop entry or a program) or
     // the default one when it is empty.
     void openRecords(const QList<ManagedObjectPtr>& records, const QUrl& application,
