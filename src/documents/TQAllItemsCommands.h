@@ -101,6 +101,10 @@ public:
     void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
     void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
     virtual void generalPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
+    // Copy Link's answer for the documents that had no link: their links and those of the others
+    // (`links`), `count` in all, are copied and announced once.
+    void linksDidTurnOnWithResult(const QVariant& result, const QVariant& error, QStringList links,
+                                  const QString& lastTitle, qsizetype count);
 
 protected:
     QWidget* window() const;
