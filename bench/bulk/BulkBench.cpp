@@ -6,7 +6,9 @@
 // Trash. For each: the time its command's handler held the main thread ("_handler_ms"), the time until it
 // ended ("_total_ms"), the longest the main thread did not answer meanwhile ("_longest_stall_ms", read
 // by a timer of 10 ms), the stalls over 100 ms, and how many progress sessions it showed. An act that has
-// not ended after BENCH_TIMEOUT seconds (600) says so. Figures on stdout, details on stderr.
+// not ended after BENCH_TIMEOUT seconds (600) says so. A window's act ends when a new window shows, or after
+// two seconds of the loop when it opened inside the main window. BENCH_ACTS (names of the figures, by
+// commas) runs some acts alone. Figures on stdout, details on stderr; the home folder goes at the end.
 #include "actions/DocumentActions.h"
 #include "controls/TQTableView.h"
 #include "documents/TQAllItemsCommands.h"
@@ -29,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QMessageBox>
@@ -139,6 +142,7 @@ int main(int argc, char** argv)
     QString error;
     if (!account.startService(options, &error)) {
         std::fprintf(stderr, "no service: %s\n", qPrintable(error));
+        QDir(home).removeRecursively();
         return 1;
     }
     account.useService();
@@ -148,6 +152,8 @@ int main(int argc, char** argv)
     synchronising.start();
     if (!account.runFull(recorder, nullptr, 1200000) || !recorder.error.isNull()) {
         std::fprintf(stderr, "the full synchronisation failed\n");
+        account.close();
+        QDir(home).removeRecursively();
         return 1;
     }
     std::fprintf(stderr, "synchronised %d documents in %lld ms\n", documents, synchronising.elapsed());
@@ -254,5 +260,6 @@ int main(int argc, char** argv)
     ApplicationServices::instance()->resetForTesting();
     TQSessionManager::sharedManager()->setCurrentSession(nullptr);
     account.close();
+    QDir(home).removeRecursively();
     return 0;
 }
