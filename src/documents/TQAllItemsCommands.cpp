@@ -195,6 +195,31 @@ const QWidget* TQAllItemsCommands::onlineView()
 
 // --- Which records ---
 
+// What a command acts on, read once per command: selecting every row of a large account makes each
+// reading of the selection cost as much as the rows.
+struct Selected
+{
+    QList<int> rows;                 // in row order
+    int lastRow = -1;                // see selectedRowOf
+    QList<ManagedObjectPtr> records; // of the rows, as selectedRecords() reads them
+};
+
+static Selected selectedOf(TQAllItemsController* list)
+{
+    Selected selected;
+    selected.rows = list->selectedRows();
+    if (selected.rows.isEmpty())
+        return selected;
+    QAbstractItemView* table = list->table();
+    const int current = table && table->selectionModel() ? table->selectionModel()->currentIndex().row() : -1;
+    selected.lastRow = selected.rows.contains(current) ? current : selected.rows.constLast();
+    selected.records.reserve(selected.rows.size());
+    for (const int row : std::as_const(selected.rows))
+        if (ManagedObjectPtr record = list->recordAtRow(row))
+            selected.records.append(std::move(record));
+    return selected;
+}
+
 // The row selected last: the table's current row when it is selected, else the last selected one.
 static int selectedRowOf(TQAllItemsController* list)
 {
@@ -208,13 +233,12 @@ static int selectedRowOf(TQAllItemsController* list)
 
 // "Selection or selected row": the selected records, or the selected row's alone when it is not
 // among them.
-static QList<ManagedObjectPtr> selectionOrSelectedRow(TQAllItemsController* list)
+static QList<ManagedObjectPtr> selectionOrSelectedRow(TQAllItemsController* list, const Selected& selected)
 {
-    QList<ManagedObjectPtr> records = list->selectedRecords();
-    const ManagedObjectPtr last = list->recordAtRow(selectedRowOf(list));
-    if (last && !records.contains(last))
+    const ManagedObjectPtr last = list->recordAtRow(selected.lastRow);
+    if (last && !selected.records.contains(last))
         return {last};
-    return records;
+    return selected.records;
 }
 
 // The clicked row's record, else the selected records.
@@ -245,11 +269,13 @@ void TQAllItemsCommands::open(QObject* sender)
 
 void TQAllItemsCommands::editEntity(QObject* sender)
 {
+    const Selected selected = selectedOf(m_list);
+    // The new marks go by the rows' facts: only the new records are read.
     toggleNewState(nullptr);
     QUrl application;
     if (qobject_cast<QAction*>(sender))
         application = UserInterfaceItem::representedObject(sender).toUrl();
-    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list);
+    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list, selected);
     const QPointer<TQAllItemsController> list(m_list);
     // The zooms go with the opening, once it is sure (many are asked about first).
     openRecords(records, application, [list, records] {
@@ -279,8 +305,10 @@ void TQAllItemsCommands::chooseApplication(QObject* sender)
 {
     trackMenuEvent(sender, Commands::chooseApplication);
     // What the command was given for: the selection may change or go while the panel is open.
+    const Selected selected = selectedOf(m_list);
+    // The new marks go by the rows' facts: only the new records are read.
     toggleNewState(nullptr);
-    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list);
+    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list, selected);
     QPointer<TQAllItemsCommands> self(this);
     Support::chooseApplication(m_list, records.isEmpty() ? nullptr : records.constLast(),
                                [self, records](const QUrl& application) {
@@ -333,10 +361,9 @@ void TQAllItemsCommands::showDetailsFilterActivated(int filter)
 }
 
 // The sharing details or collections of several records in a window of their own.
-static void showUtilityWindow(TQAllItemsController* list, const QString& controllerClass,
+static void showUtilityWindow(const QList<ManagedObjectPtr>& records, const QString& controllerClass,
                               const char* titleKey)
 {
-    const QList<ManagedObjectPtr> records = list->selectedRecords();
     auto* controller = ViewClasses::make<TQViewController>(controllerClass);
     auto* several = dynamic_cast<IItemsView*>(controller);
     if (!several) {
@@ -358,8 +385,8 @@ static void showUtilityWindow(TQAllItemsController* list, const QString& control
 void TQAllItemsCommands::showSharingContacts(QObject* sender)
 {
     trackMenuEvent(sender, Commands::showSharingContacts);
-    if (m_list->selectedRecords().size() > 1)
-        showUtilityWindow(m_list, QLatin1String(SharingViewNames::kSharingDetailsClass),
+    if (const QList<ManagedObjectPtr> records = m_list->selectedRecords(); records.size() > 1)
+        showUtilityWindow(records, QLatin1String(SharingViewNames::kSharingDetailsClass),
                           "SharingDetailsTitleFormat");
     else
         showDetailsFilterActivated(1);
@@ -368,8 +395,8 @@ void TQAllItemsCommands::showSharingContacts(QObject* sender)
 void TQAllItemsCommands::organize(QObject* sender)
 {
     trackMenuEvent(sender, Commands::organize);
-    if (m_list->selectedRecords().size() > 1)
-        showUtilityWindow(m_list, DocumentsClasses::kOrganizeItemsClass, "OrganizeItemsTitleFormat");
+    if (const QList<ManagedObjectPtr> records = m_list->selectedRecords(); records.size() > 1)
+        showUtilityWindow(records, DocumentsClasses::kOrganizeItemsClass, "OrganizeItemsTitleFormat");
     else
         showDetailsFilterActivated(2);
 }
@@ -379,11 +406,14 @@ void TQAllItemsCommands::organize(QObject* sender)
 void TQAllItemsCommands::toggleStarState(QObject* sender)
 {
     trackMenuEvent(sender, Commands::toggleStarState);
-    if (selectedRowOf(m_list) < 0) {
+    const Selected selected = selectedOf(m_list);
+    if (selected.lastRow < 0) {
         TQLog("E: Called Starred for no selection");
         return;
     }
-    toggleStarStateForSelection(selectionOrSelectedRow(m_list));
+    // The new marks go by the rows' facts: only the new records are read.
+    toggleNewState(nullptr);
+    Support::toggleStar(m_list, selectionOrSelectedRow(m_list, selected));
 }
 
 void TQAllItemsCommands::toggleStarStateOne(QObject*)
@@ -442,12 +472,13 @@ void TQAllItemsCommands::toggleNewState(QObject*)
 {
     // The clicked row's record, else the selected ones; only those that are new are read (a
     // selection of every row holds a few).
-    QList<int> newRows;
+    QList<ManagedObjectPtr> records;
     const bool unsaved = m_list->hasUnsavedDocuments();
-    const auto take = [this, unsaved, &newRows](int row) {
+    const auto take = [this, unsaved, &records](int row) {
         const auto facts = m_list->factsOfRow(row, unsaved);
         if (facts && (*facts & DocumentFacts::New))
-            newRows.append(row);
+            if (ManagedObjectPtr record = m_list->recordAtRow(row))
+                records.append(record);
     };
     if (const int clicked = m_list->clickedRow(); m_list->factsOfRow(clicked, unsaved))
         take(clicked);
@@ -455,9 +486,14 @@ void TQAllItemsCommands::toggleNewState(QObject*)
         for (const RowSelection::Span& span : m_list->rowSelection().spans())
             for (int row = span.first; row <= span.last; ++row)
                 take(row);
+    clearNewMarks(records);
+}
+
+void TQAllItemsCommands::clearNewMarks(const QList<ManagedObjectPtr>& records)
+{
     bool changed = false;
-    for (const int row : std::as_const(newRows)) {
-        const auto entry = entryOf(m_list->recordAtRow(row));
+    for (const ManagedObjectPtr& record : records) {
+        const auto entry = entryOf(record);
         if (entry && entry->isNew()) {
             entry->setIsNew(false);
             changed = true;
@@ -542,7 +578,7 @@ void TQAllItemsCommands::remove(QObject* sender)
 
 void TQAllItemsCommands::deleteEntity(QObject*)
 {
-    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list);
+    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list, selectedOf(m_list));
     if (records.isEmpty()) {
         TQLog("E: Called Delete for no selection");
         return;
