@@ -1,6 +1,7 @@
 // Acts on every document of a large account, offscreen, against the local service. Usage:
 // bench_bulk [documents] (default 20,000; BENCH_COLLECTIONS collections, 200). The account is generated
-// by the local service and read by a full synchronisation; then All Items selects every row and each act
+// by the local service and read by a full synchronisation; then All Items (grouped by time, as the window
+// shows it) selects every row once it has read the rows' facts, and each act
 // runs on the selection: Add Star, Mark as Not Viewed, Copy Link, Download, Collections (its window, then
 // assigning a collection), Share With (its dialog, then a person), Sharing Details (its window), Move to
 // Trash. For each: the time its command's handler held the main thread ("_handler_ms"), the time until it
@@ -14,6 +15,7 @@
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
 #include "lists/ListModel.h"
+#include "lists/TQTimeGroupedFilesController.h"
 #include "model/Category.h"
 #include "model/TQACLEntry.h"
 #include "model/TQMOCMaster.h"
@@ -162,9 +164,9 @@ int main(int argc, char** argv)
     ApplicationServices::instance()->connectionStatus()->setOnline(true);
 
     auto list = std::make_unique<TQAllItemsController>();
-    auto* provider = new ListModel(account.master(), QStringLiteral("FileEntryAbstract"));
-    provider->setSortDescriptors({SortDescriptor(QStringLiteral("title"))});
-    list->setDataProvider(provider);
+    // The list's own provider, grouped by time as the window shows it: what a menu and an act read
+    // of the rows comes from it.
+    ListModel* provider = list->dataProvider();
     QWidget* view = list->view();
     view->resize(900, 700);
     view->show();
@@ -183,10 +185,18 @@ int main(int argc, char** argv)
         list->tableView()->selectAll();
         QCoreApplication::processEvents();
     };
+    // A user's next act comes after the list has read what the last one changed.
+    const auto settled = [&] {
+        QElapsedTimer waited;
+        waited.start();
+        while (!list->groupedProvider()->factsAreCurrent() && waited.elapsed() < 300000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
     // A request's act: its handler, then the end of the actions it started.
     const auto act = [&](const char* name, const std::function<void()>& handler) {
         if (!wanted(name))
             return;
+        settled();
         selectAll();
         actionsEnded = false;
         measure(name, handler, [&] { return actionsEnded && list->runningActions() == 0; });

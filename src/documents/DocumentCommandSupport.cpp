@@ -283,14 +283,21 @@ void DocumentCommandSupport::toggleStar(TQViewController* list, const QList<Mana
         if (allSame)
             target = !firstState;
     }
-    QVariantList toChange;
+    QList<ManagedObjectPtr> toChange;
     for (const ManagedObjectPtr& record : items) {
         const auto entry = entryOf(record);
         if (entry && entry->isStarred() != target)
-            toChange.append(QVariant::fromValue(record));
+            toChange.append(record);
     }
-    ActionRequests::execute(DocumentActions::star({identifier("starred"), list}, toChange, target),
-                            callback(list, &TQViewController::operationDidFinishWithResult));
+    setStar(list, toChange, target);
+}
+
+void DocumentCommandSupport::setStar(TQViewController* list, const QList<ManagedObjectPtr>& toChange,
+                                     bool starred)
+{
+    ActionRequests::execute(
+        DocumentActions::star({identifier("starred"), list}, recordValues(toChange), starred),
+        callback(list, &TQViewController::operationDidFinishWithResult));
 }
 
 // --- Trash or remove ---

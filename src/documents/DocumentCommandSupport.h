@@ -73,6 +73,8 @@ public:
     // Stars them all unless they are all starred or all unstarred alike: then the other way. Only the
     // documents that change are sent.
     static void toggleStar(TQViewController* list, const QList<ManagedObjectPtr>& items);
+    // Stars or unstars the records, decided already (of a list's facts).
+    static void setStar(TQViewController* list, const QList<ManagedObjectPtr>& toChange, bool starred);
     // The user's own documents go to the trash at once; others' are removed after a confirmation
     // (unless the user asked not to be asked again). The answers go to the target's
     // documentsDidTrashWithResult() and documentsDidDeleteWithResult().

@@ -406,14 +406,29 @@ void TQAllItemsCommands::organize(QObject* sender)
 void TQAllItemsCommands::toggleStarState(QObject* sender)
 {
     trackMenuEvent(sender, Commands::toggleStarState);
-    const Selected selected = selectedOf(m_list);
-    if (selected.lastRow < 0) {
+    const RowSelection& selection = m_list->rowSelection();
+    if (selection.isEmpty()) {
         TQLog("E: Called Starred for no selection");
         return;
     }
-    // The new marks go by the rows' facts: only the new records are read.
+    // The new marks and the stars go by the rows' facts: only the records that change are read.
     toggleNewState(nullptr);
-    Support::toggleStar(m_list, selectionOrSelectedRow(m_list, selected));
+    const bool unsaved = m_list->hasUnsavedDocuments();
+    // Every selected document starred: the act unstars them; else it stars those without.
+    bool allStarred = true;
+    const QList<RowSelection::Span> spans = selection.spans();
+    for (const RowSelection::Span& span : spans)
+        for (int row = span.first; row <= span.last && allStarred; ++row)
+            if (const auto facts = m_list->factsOfRow(row, unsaved))
+                allStarred = (*facts & DocumentFacts::Starred) != 0;
+    QList<ManagedObjectPtr> toChange;
+    for (const RowSelection::Span& span : spans)
+        for (int row = span.first; row <= span.last; ++row)
+            if (const auto facts = m_list->factsOfRow(row, unsaved);
+                facts && ((*facts & DocumentFacts::Starred) != 0) == allStarred)
+                if (ManagedObjectPtr record = m_list->recordAtRow(row))
+                    toChange.append(std::move(record));
+    Support::setStar(m_list, toChange, !allStarred);
 }
 
 void TQAllItemsCommands::toggleStarStateOne(QObject*)
