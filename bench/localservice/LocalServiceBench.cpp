@@ -5,9 +5,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <cstdio>
 #include <httplib.h>
-#include <regex>
 #include <string>
 
 namespace {
@@ -21,7 +21,8 @@ struct Pass
 
 Pass readAll(httplib::Client& client, const std::string& token, const std::string& base, std::string path)
 {
-    static const std::regex next("<link rel='next' type='application/atom\\+xml' href='([^']*)'");
+    static const QRegularExpression next(
+        QStringLiteral("<link rel='next' type='application/atom\\+xml' href='([^']*)'"));
     Pass pass;
     QElapsedTimer timer;
     timer.start();
@@ -33,10 +34,10 @@ Pass readAll(httplib::Client& client, const std::string& token, const std::strin
         }
         ++pass.pages;
         pass.bytes += static_cast<long long>(r->body.size());
-        std::smatch m;
         path.clear();
-        if (std::regex_search(r->body, m, next)) {
-            path = QString::fromStdString(m[1].str())
+        const QRegularExpressionMatch m = next.match(QString::fromStdString(r->body));
+        if (m.hasMatch()) {
+            path = m.captured(1)
                        .replace(QStringLiteral("&amp;"), QStringLiteral("&"))
                        .mid(int(base.size()))
                        .toStdString();
