@@ -640,7 +640,11 @@ void TQAllItemsController::onNewDocumentCreated(const Notification& notification
         return;
     table()->setFocus(Qt::OtherFocusReason);
     refresh();
-    const int row = rowOfRecord(notification.object().value<ManagedObjectPtr>());
+    const ManagedObjectPtr record = notification.object().value<ManagedObjectPtr>();
+    int row = rowOfRecord(record);
+    // A long list may still be reading the new record's row.
+    if (row < 0 && dataProvider() && dataProvider()->catchUpWithStore())
+        row = rowOfRecord(record);
     if (row < 0)
         return;
     selectRow(row);

@@ -2,12 +2,14 @@
 
 #include "lists/ListModel.h"
 #include "lists/ListSearchBase.h"
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/store/EntityDescription.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/store/SaveNotification.h"
 
 #include <QSet>
+#include <utility>
 
 namespace tavrel {
 
@@ -16,6 +18,42 @@ ListFetches::ListFetches(ListModel& list) : m_list(list) {}
 ListFetches::~ListFetches()
 {
     QObject::disconnect(m_savesConnection);
+    if (m_refetchThread)
+        m_refetchThread->wait();
+}
+
+void ListFetches::refetchInBackground()
+{
+    if (m_refetch) {
+        m_refetchAgain = true;
+        return;
+    }
+    m_refetchAgain = false;
+    const ListFetchPtr fetch = makeFetch();
+    m_refetch = fetch;
+    m_refetchTaken = m_list.m_rowsTaken;
+    // The list may go first: it never hears of the fetch then, and waits for it as it goes.
+    m_refetchThread = ThreadDispatch::runInBackground([fetch] { fetch->run(); }, &m_list,
+                                                      [this, fetch] { refetched(fetch); });
+}
+
+void ListFetches::refetched(const ListFetchPtr& fetch)
+{
+    if (fetch != m_refetch)
+        return;
+    m_refetch.reset();
+    m_refetchThread.clear();
+    // Rows taken meanwhile were fetched later (a new request, a change read on this thread): these are
+    // older. A failed fetch leaves the rows as they are, as one on this thread does.
+    if (fetch->error().isNull() && m_list.m_automaticallyPreparesContent &&
+        m_refetchTaken == m_list.m_rowsTaken && fetch->origin().requestChanges == m_requestChanges &&
+        fetch->columns() == m_list.fetchColumns()) {
+        // As after a fetch on this thread, what searches filter is read again when a search is typed.
+        m_list.m_search->forget();
+        m_list.applyIDs(m_list.arrangeRows(fetch->ids(), fetch->values()));
+    }
+    if (std::exchange(m_refetchAgain, false) && m_list.m_automaticallyPreparesContent)
+        refetchInBackground();
 }
 
 void ListFetches::requestChanged(bool beyondSearchText)

@@ -5,8 +5,10 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QMutex>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QThread>
 #include <atomic>
 #include <memory>
 
@@ -22,6 +24,7 @@ class ListFetches
 {
 public:
     explicit ListFetches(ListModel& list);
+    // Waits for a fetch of it under way: it holds the store.
     ~ListFetches();
 
     // The list's request changed: its search text alone, or also what a fetch without it reads.
@@ -42,7 +45,17 @@ public:
     bool storeUnchangedSince(quint64 saves, quint64 storeGeneration,
                              const QSet<QString>* entities = nullptr) const;
 
+    // Fetches the rows again on another thread for a change of the store and takes them when they come,
+    // unless rows fetched later were taken meanwhile: one fetch at a time, and a single one more for
+    // all the changes that came while it ran.
+    void refetchInBackground();
+    // Whether such a fetch is under way or waits to be made.
+    bool refetchPending() const { return m_refetch || m_refetchAgain; }
+    // Rows were fetched on this thread: a change that waited for the fetch under way is in them.
+    void rowsFetched() { m_refetchAgain = false; }
+
 private:
+    void refetched(const ListFetchPtr& fetch);
     // Counts the saves of the store's contexts from now on.
     void countSaves();
 
@@ -63,6 +76,12 @@ private:
     // search reads (all but the search text).
     quint64 m_requestChanges = 0;
     quint64 m_baseChanges = 0;
+    // The fetch under way for a change of the store, the rows the list had taken when it was made, and
+    // whether another change came since.
+    ListFetchPtr m_refetch;
+    quint64 m_refetchTaken = 0;
+    bool m_refetchAgain = false;
+    QPointer<QThread> m_refetchThread;
 };
 
 } // namespace tavrel

@@ -197,6 +197,7 @@ bool ListModel::fetchRows(const FetchRequest& request, QList<ManagedObjectID>* r
         *error = fetchError;
     if (!fetchError.isNull())
         return false;
+    m_fetches->rowsFetched();
     *rows = arrangeRows(fetched.ids, fetched.values);
     if (read)
         *read = std::move(fetched);
@@ -489,10 +490,42 @@ void ListModel::contextObjectsDidChange(const ObjectsDidChangeNotification& noti
             emitRowsChanged(changed);
         return;
     }
+    if (refetchesInBackground(notification)) {
+        // Until the rows come, a row whose record went stays, drawn removed with nothing to press.
+        for (const ManagedObjectPtr& record : notification.deleted)
+            if (record && rowOfObjectID(record->objectID()) >= 0 &&
+                !m_removedIDs.contains(record->objectID())) {
+                m_removedIDs.insert(record->objectID());
+                changed[record->objectID()] = {};
+            }
+        redrawRows(changed);
+        m_fetches->refetchInBackground();
+        return;
+    }
     QList<ManagedObjectID> ids;
     if (!fetchRows(fetchRequest(), &ids, nullptr))
         return;
     applyIDs(ids, changed);
+}
+
+bool ListModel::refetchesInBackground(const ObjectsDidChangeNotification& notification) const
+{
+    if (count() < kRowsRefetchedInBackground || notification.invalidatedAll || !m_context ||
+        !m_context->coordinator())
+        return false;
+    QSet<QString> entities;
+    const bool anyChange = !entitiesRead(predicate(), QString(), &entities);
+    return !hasUnsavedChangesRead(anyChange, entities);
+}
+
+bool ListModel::catchUpWithStore()
+{
+    if (!m_fetches->refetchPending())
+        return false;
+    QList<ManagedObjectID> ids;
+    if (fetchRows(fetchRequest(), &ids, nullptr))
+        applyIDs(ids);
+    return true;
 }
 
 void ListModel::emitRowsChanged(const ChangedRows& changed)
@@ -591,6 +624,7 @@ void ListModel::applyIDs(const QList<ManagedObjectID>& fetched, const ChangedRow
 {
     // Whatever the rows become, they are no longer known to be a filtering of the search's rows.
     m_search->setShown(false);
+    ++m_rowsTaken;
     const QSet<ManagedObjectID> wereRemoved = std::exchange(m_removedIDs, {});
     // Held, the rows stay where they are; those whose records went stay too, as removed.
     const bool held = holdsRows();

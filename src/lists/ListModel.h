@@ -136,6 +136,13 @@ public:
     bool fetchWithRequest(const std::optional<FetchRequest>& request, bool merge, Error* error);
     // Fetches again and moves the rows to their new places.
     void rearrangeObjects();
+    // A long list follows a saved change of the rows' records on another thread (the rows whose
+    // records changed redraw at once, those whose records went are drawn removed until then). Fetches
+    // such a change now, on this thread, for a caller that needs the rows at once (a record just made
+    // to be selected); answers whether one was waiting.
+    bool catchUpWithStore();
+    // Lists of at least this many rows follow saved changes on another thread.
+    static constexpr int kRowsRefetchedInBackground = 1000;
 
     // Whether the rows must keep their places now (the pointer is over them, a menu or popover is open:
     // RowOrderHold::isHeld). While it says so, a change of the store or a refresh leaves each row where
@@ -235,6 +242,9 @@ private:
     friend class ListSearchBase;
 
     void contextObjectsDidChange(const ObjectsDidChangeNotification& notification);
+    // Whether that change is fetched on another thread: a long list, no reset, and nothing unsaved
+    // that such a fetch would miss.
+    bool refetchesInBackground(const ObjectsDidChangeNotification& notification) const;
     // dataChanged for each of the rows that are shown; whether any was.
     bool redrawRows(const ChangedRows& changed);
     // Arranges the rows (arrangeFetchedRows), noting what from and into what.
@@ -270,6 +280,8 @@ private:
     QList<SortDescriptor> m_sortDescriptors;
     QString m_displayKey = QStringLiteral("title");
     QList<ManagedObjectID> m_ids;
+    // Rows taken (applyIDs), counted: a fetch made before the last of them is older than the rows.
+    quint64 m_rowsTaken = 0;
     mutable QHash<ManagedObjectID, int> m_rowOfID;
     mutable bool m_rowIndexValid = true;
     std::unique_ptr<ListFetches> m_fetches;

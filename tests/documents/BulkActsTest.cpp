@@ -10,6 +10,7 @@
 #include "platform/ui/CommandTable.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/RowSelection.h"
 #include "progress/TQProgressManager.h"
 #include "session/ApplicationServices.h"
 #include "session/ConnectionStatus.h"
@@ -153,6 +154,7 @@ TEST_F(BulkActsTest, AnActOnThousandsWritesTheStoreInPartsEndsItsProgressAndFail
         const char* name;
         std::function<void(TQAllItemsCommands*)> command;
         std::function<bool(const FileEntryAbstract&)> undone; // a document the act has not reached
+        bool keepsRows = true;
     };
     const Row rows[] = {
         {"add star", [](TQAllItemsCommands* commands) { commands->toggleStarState(nullptr); },
@@ -161,7 +163,7 @@ TEST_F(BulkActsTest, AnActOnThousandsWritesTheStoreInPartsEndsItsProgressAndFail
          [](const FileEntryAbstract& entry) { return entry.isViewed(); }},
         {"move to trash", [](TQAllItemsCommands* commands) { commands->deleteEntity(nullptr); },
          // Others' documents leave the store: the user's access to them is what goes.
-         [](const FileEntryAbstract& entry) { return !entry.isTrashed(); }},
+         [](const FileEntryAbstract& entry) { return !entry.isTrashed(); }, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -174,6 +176,16 @@ TEST_F(BulkActsTest, AnActOnThousandsWritesTheStoreInPartsEndsItsProgressAndFail
         // Its progress showed and ended.
         EXPECT_FALSE(watched.sessionsShown.isEmpty());
         EXPECT_TRUE(test::waitUntil([] { return !TQProgressManager::progressManager()->hasActivity(); }));
+        // An act that keeps every row: the list, fetched again behind the saves, comes to what the store
+        // holds, every row still selected.
+        ListModel* rows = list->dataProvider();
+        if (row.keepsRows) {
+            EXPECT_TRUE(test::waitUntil([&] {
+                return rows->arrangedObjectIDs() ==
+                       m_account.master()->executeFetchRequestForIDs(rows->fetchRequest());
+            }));
+            EXPECT_EQ(list->rowSelection().count(), rows->count());
+        }
     }
 
     // A failure of the whole act is said once, not once per document or part.

@@ -1,6 +1,8 @@
 #include "ListFixture.h"
+#include "support/WaitUntil.h"
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -18,6 +20,10 @@ protected:
         for (int row = 0; row < model.count(); ++row)
             result << model.data(model.index(row)).toString();
         return result;
+    }
+    QList<ManagedObjectID> storedRows(const ListModel& model) const
+    {
+        return m_context->executeFetchRequestForIDs(model.fetchRequest());
     }
 };
 
@@ -206,6 +212,117 @@ TEST_F(ListModelTest, StoreChangesMoveInsertAndRemoveRowsWithoutAReset)
     EXPECT_EQ(changed.first().at(2).value<QList<int>>(), (QList<int>{Qt::DisplayRole, ListModel::TitleRole}));
     EXPECT_EQ(arranged.size(), 0);
     EXPECT_EQ(resets.size(), 0);
+}
+
+// Saves that reorder a long list while it is shown, many in one turn of the main thread: the rows whose
+// records changed redraw at once, those whose records went are drawn removed, and the list is fetched
+// again on another thread once for the first save and once for all that came while that ran, never
+// once per save. It ends as the store is, its selection and current row on the same records; rows held
+// under the pointer stay in place; an unsaved change is shown at once; a list that goes while its fetch
+// runs waits for it.
+TEST_F(ListModelTest, ALongListFollowsABurstOfSavesWithAtMostTwoFetchesOnAnotherThread)
+{
+    const int notes = ListModel::kRowsRefetchedInBackground + 200;
+    QList<ManagedObjectPtr> all;
+    for (int i = 0; i < notes; ++i)
+        all << insert(QStringLiteral("note %1").arg(i), i, false, false);
+    m_context->save();
+    auto model = std::make_unique<ListModel>(m_context.get(), QStringLiteral("Note"));
+    model->setSortDescriptors({SortDescriptor(QStringLiteral("rank"))});
+    model->rearrangeObjects();
+    model->setAutomaticallyPreparesContent(true);
+    auto tester = std::make_unique<QAbstractItemModelTester>(
+        model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    auto selection = std::make_unique<QItemSelectionModel>(model.get());
+    const auto select = QItemSelectionModel::Select | QItemSelectionModel::Rows;
+    selection->select(QItemSelection(model->index(10), model->index(19)), select);
+    selection->select(model->index(700), select);
+    selection->setCurrentIndex(model->index(5), QItemSelectionModel::NoUpdate);
+    const auto selectedIDs = [&] {
+        QSet<ManagedObjectID> ids;
+        for (const QModelIndex& index : selection->selectedRows())
+            ids.insert(model->arrangedObjectIDs().at(index.row()));
+        return ids;
+    };
+    QSet<ManagedObjectID> selected = selectedIDs();
+    ASSERT_EQ(selected.size(), 11);
+    QSignalSpy arranged(model.get(), &ListModel::arrangedObjectsChanged);
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+
+    // Twenty saves reverse the first thousand notes fifty at a time; then a rename, a deletion of a
+    // selected note, and new notes at the top.
+    const QList<ManagedObjectID> before = model->arrangedObjectIDs();
+    for (int save = 0; save < 20; ++save) {
+        for (int i = save * 50; i < save * 50 + 50; ++i)
+            all.at(i)->setValueForKey(QStringLiteral("rank"), qint64(-i));
+        m_context->save();
+    }
+    all.at(1100)->setValueForKey(QStringLiteral("title"), QStringLiteral("renamed"));
+    m_context->save();
+    const ManagedObjectID deleted = all.at(15)->objectID();
+    m_context->deleteObject(all.at(15));
+    m_context->save();
+    for (int i = 0; i < 3; ++i)
+        insert(QStringLiteral("new %1").arg(i), -5000 + i, false, false);
+    m_context->save();
+    selected.remove(deleted);
+
+    // Nothing was fetched on this thread: the rows stand, the renamed one and the deleted one redrawn.
+    EXPECT_EQ(arranged.size(), 0);
+    EXPECT_EQ(model->arrangedObjectIDs(), before);
+    const auto redrawn = [&](int row) {
+        return std::any_of(changed.begin(), changed.end(), [row](const QList<QVariant>& signal) {
+            return signal.at(0).value<QModelIndex>().row() <= row &&
+                   signal.at(1).value<QModelIndex>().row() >= row;
+        });
+    };
+    EXPECT_TRUE(redrawn(1100));
+    EXPECT_TRUE(redrawn(15));
+    EXPECT_TRUE(model->isRemovedRow(15));
+
+    ASSERT_TRUE(test::waitUntil([&] { return model->arrangedObjectIDs() == storedRows(*model); }));
+    EXPECT_LE(arranged.size(), 2);
+    EXPECT_EQ(model->count(), notes + 2);
+    EXPECT_EQ(model->data(model->index(0)).toString(), QStringLiteral("new 0"));
+    EXPECT_EQ(model->rowOfObjectID(deleted), -1);
+    EXPECT_FALSE(model->isRemovedRow(model->rowOfObjectID(all.at(16)->objectID())));
+    EXPECT_EQ(selectedIDs(), selected);
+    EXPECT_EQ(model->arrangedObjectIDs().at(selection->currentIndex().row()), all.at(5)->objectID());
+    EXPECT_FALSE(model->catchUpWithStore());
+
+    // An unsaved note is shown at once: a fetch on another thread would not see it.
+    const ManagedObjectPtr unsaved = insert(QStringLiteral("unsaved"), -9000, false, false);
+    m_context->processPendingChanges();
+    EXPECT_EQ(model->rowOfObjectID(unsaved->objectID()), 0);
+    m_context->save();
+    // A saved note a caller needs at once is fetched on asking.
+    const ManagedObjectPtr wanted = insert(QStringLiteral("wanted"), -9500);
+    EXPECT_EQ(model->rowOfObjectID(wanted->objectID()), -1);
+    EXPECT_TRUE(model->catchUpWithStore());
+    EXPECT_EQ(model->rowOfObjectID(wanted->objectID()), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !model->catchUpWithStore(); }));
+
+    // Held under the pointer, the rows keep their places when the fetch comes, and take their own
+    // order when let go.
+    bool held = true;
+    model->setRowHold([&held] { return held; });
+    QSignalSpy kept(model.get(), &ListModel::heldOrderKept);
+    const QList<ManagedObjectID> shown = model->arrangedObjectIDs();
+    for (int i = 1100; i < 1150; ++i)
+        all.at(i)->setValueForKey(QStringLiteral("rank"), qint64(-20000 - i));
+    m_context->save();
+    ASSERT_TRUE(test::waitUntil([&] { return kept.size() == 1; }));
+    EXPECT_EQ(model->arrangedObjectIDs(), shown);
+    held = false;
+    model->rearrangeObjects();
+    EXPECT_EQ(model->arrangedObjectIDs(), storedRows(*model));
+
+    // A list that goes while its fetch runs waits for it: the fetch holds the store.
+    all.at(1199)->setValueForKey(QStringLiteral("rank"), qint64(-30000));
+    m_context->save();
+    selection.reset();
+    tester.reset();
+    model.reset();
 }
 
 } // namespace
