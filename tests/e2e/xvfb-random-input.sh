@@ -598,70 +598,86 @@ random_action() {
   fi
   close_choosers
   pick_window
+  # The gesture, by its weight out of 100: in the main window lists are selected, opened, dragged
+  # and given menus; in a dialog or pop-over its buttons are pressed and its fields typed into; a
+  # menu open is mostly answered, an item picked (one that cannot be, now and then) or left by a key.
+  local gestures
+  if [ "${W_ROLE[WI]}" = popup-menu ]; then
+    gestures=(item 70 disabled-item 5 key 25)
+  elif [ "${W_KEY[WI]}" = "$MAIN_KEY" ]; then
+    gestures=(click 42 menu 12 double 4 modified 5 type 6 drag 8 all 5 wheel 4 miss 4 key 10)
+  else
+    gestures=(click 50 menu 5 double 3 type 20 drag 4 wheel 3 miss 5 key 10)
+  fi
   rnd 100
   kind=$R
-  # A menu open is mostly answered: an item picked (one that cannot be, now and then), or left by
-  # a key.
-  if [ "${W_ROLE[WI]}" = popup-menu ]; then
-    if [ "$kind" -lt 70 ] && pick_control "$WI" menuitem; then
+  while [ "$kind" -ge "${gestures[1]}" ]; do
+    kind=$((kind - gestures[1]))
+    gestures=("${gestures[@]:2}")
+  done
+  case ${gestures[0]} in
+    item)
+      pick_control "$WI" menuitem || return 0
       click_control "$PICKED" 1
-      return 0
-    elif [ "$kind" -lt 75 ] && pick_control "$WI" disabled-menuitem; then
+      ;;
+    disabled-item)
+      pick_control "$WI" disabled-menuitem || return 0
       click_control "$PICKED" 1
-      return 0
-    fi
-    kind=90
-  fi
-  if [ "$kind" -lt 42 ]; then
-    pick_control "$WI" "row|row-part|button|menuitem|tab|toggle|check|radio|combo|link|image|field|scroll" ||
-      pick_control "$WI" ".*" || return 0
-    click_control "$PICKED" 1
-  elif [ "$kind" -lt 52 ]; then
-    pick_control "$WI" "row|row-part|button|image|field" || pick_control "" row || return 0
-    click_control "$PICKED" 3
-  elif [ "$kind" -lt 56 ]; then
-    pick_control "$WI" "row|image|button" || return 0
-    click_control "$PICKED" 1 2
-  elif [ "$kind" -lt 60 ]; then
-    pick_control "$WI" row || pick_control "" row || return 0
-    rnd 2
-    local modifier=(shift ctrl)
-    click_control "$PICKED" 1 "${modifier[$R]}"
-  elif [ "$kind" -lt 70 ]; then
-    type_into_field "$WI" || true
-  elif [ "$kind" -lt 76 ]; then
-    drag || true
-  elif [ "$kind" -lt 79 ]; then
-    select_all || true
-  elif [ "$kind" -lt 82 ]; then
-    pick_control "$WI" "row|row-part|scroll" || return 0
-    aim_at "$PICKED" && point_at_ours "$PX" "$PY" || return 0
-    rnd 2
-    act "wheel $((R + 4)) at $PX,$PY"
-    xdotool click --repeat 3 "$((R + 4))" 2>/dev/null || true
-  elif [ "$kind" -lt 85 ]; then
-    # Anywhere in the window, as a hand that misses.
-    read -r x y w h <<<"${W_BOX[WI]}"
-    rnd "$w"
-    px=$((x + R))
-    rnd "$h"
-    py=$((y + R))
-    [ "$px" -lt "$SCREEN_W" ] && [ "$py" -lt "$SCREEN_H" ] && point_at_ours "$px" "$py" || return 0
-    act "click at $px,$py in ${W_KEY[WI]}"
-    xdotool click 1 2>/dev/null || true
-  else
-    # Keys go where the keyboard's focus is: only when that is the program's.
-    if ! ours "$(xdotool getwindowfocus 2>/dev/null || true)"; then
-      act "focus not ours: click in ${W_KEY[WI]}"
-      pick_control "$WI" ".*" && click_control "$PICKED" 1
-      ours "$(xdotool getwindowfocus 2>/dev/null || true)" || return 0
-    fi
-    local keys=("${KEYS[@]}")
-    [ "${W_ROLE[WI]}" != popup-menu ] || keys=(Escape Escape Down Up Return Right Left)
-    rnd ${#keys[@]}
-    act "key ${keys[$R]}"
-    xdotool key "${keys[$R]}" 2>/dev/null || true
-  fi
+      ;;
+    click)
+      pick_control "$WI" "row|row-part|button|menuitem|tab|toggle|check|radio|combo|link|image|field|scroll" ||
+        pick_control "$WI" ".*" || return 0
+      click_control "$PICKED" 1
+      ;;
+    menu)
+      pick_control "$WI" "row|row-part|button|image|field" || pick_control "" row || return 0
+      click_control "$PICKED" 3
+      ;;
+    double)
+      pick_control "$WI" "row|image|button" || return 0
+      click_control "$PICKED" 1 2
+      ;;
+    modified)
+      pick_control "$WI" row || return 0
+      rnd 2
+      local modifier=(shift ctrl)
+      click_control "$PICKED" 1 "${modifier[$R]}"
+      ;;
+    type) type_into_field "$WI" || true ;;
+    drag) drag || true ;;
+    all) select_all || true ;;
+    wheel)
+      pick_control "$WI" "row|row-part|scroll" || return 0
+      aim_at "$PICKED" && point_at_ours "$PX" "$PY" || return 0
+      rnd 2
+      act "wheel $((R + 4)) at $PX,$PY"
+      xdotool click --repeat 3 "$((R + 4))" 2>/dev/null || true
+      ;;
+    miss)
+      # Anywhere in the window, as a hand that misses.
+      read -r x y w h <<<"${W_BOX[WI]}"
+      rnd "$w"
+      px=$((x + R))
+      rnd "$h"
+      py=$((y + R))
+      [ "$px" -lt "$SCREEN_W" ] && [ "$py" -lt "$SCREEN_H" ] && point_at_ours "$px" "$py" || return 0
+      act "click at $px,$py in ${W_KEY[WI]}"
+      xdotool click 1 2>/dev/null || true
+      ;;
+    key)
+      # Keys go where the keyboard's focus is: only when that is the program's.
+      if ! ours "$(xdotool getwindowfocus 2>/dev/null || true)"; then
+        act "focus not ours: click in ${W_KEY[WI]}"
+        pick_control "$WI" ".*" && click_control "$PICKED" 1
+        ours "$(xdotool getwindowfocus 2>/dev/null || true)" || return 0
+      fi
+      local keys=("${KEYS[@]}")
+      [ "${W_ROLE[WI]}" != popup-menu ] || keys=(Escape Escape Down Up Return Right Left)
+      rnd ${#keys[@]}
+      act "key ${keys[$R]}"
+      xdotool key "${keys[$R]}" 2>/dev/null || true
+      ;;
+  esac
 }
 
 # ---- the service's side ----
