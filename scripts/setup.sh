@@ -6,7 +6,7 @@ PACKAGES=(
   clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev
   qt6-base-dev qt6-base-dev-tools qt6-networkauth-dev qt6-svg-dev qt6-pdf-dev
-  libsqlite3-dev libpugixml-dev libcpp-httplib-dev zlib1g-dev
+  libsqlite3-dev libpugixml-dev libcpp-httplib-dev zlib1g-dev libpsl-dev publicsuffix
   xvfb xauth dbus fonts-dejavu-core xdg-utils shared-mime-info
   x11-utils xdotool openbox trayer curl libxcb1-dev
   at-spi2-core python3-pyatspi

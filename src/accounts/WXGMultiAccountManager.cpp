@@ -88,6 +88,48 @@ void WXGMultiAccountManager::addAccountWithCompletionBlock(AccountCompletionBloc
         });
 }
 
+void WXGMultiAccountManager::signInWithCompletionBlock(SignInCompletionBlock block)
+{
+    OAuth2SignIn* signIn = instance()->loginWindowController();
+    signIn->signIn([signIn, block](std::shared_ptr<OAuth2Authentication> authentication, const Error& error) {
+        signIn->deleteLater();
+        if (block)
+            block(std::move(authentication), error);
+    });
+}
+
+bool WXGMultiAccountManager::renewAccount(const std::shared_ptr<WXAccount>& account,
+                                          const std::shared_ptr<OAuth2Authentication>& authentication,
+                                          Error* error)
+{
+    WXGMultiAccountManager* manager = instance();
+    const auto token = account ? account->authToken() : nullptr;
+    if (!token || !authentication || manager->indexOfAccount(account) < 0 ||
+        authentication->userEmail() != account->identifier()) {
+        *error = accountDoesNotExistError();
+        return false;
+    }
+    const QString before = token->persistenceResponseString();
+    const Error refused = token->refusal();
+    token->setKeysForResponseString(authentication->persistenceResponseString());
+    try {
+        manager->persistAccountsIntoDataManager();
+    } catch (const WXDataManagerException& exception) {
+        TQLog("E: WXGMultiAccountManager: %@: %@", exception.reason(), exception.error());
+        token->setKeysForResponseString(before);
+        token->refuseUntilSignedIn(refused);
+        *error = exception.error();
+        return false;
+    }
+    return true;
+}
+
+void WXGMultiAccountManager::addSignedInAccount(std::shared_ptr<OAuth2Authentication> authentication,
+                                                AccountCompletionBlock block)
+{
+    instance()->finishSignIn(std::move(authentication), Error(), block);
+}
+
 void WXGMultiAccountManager::addAccount()
 {
     addAccountWithCompletionBlock({});

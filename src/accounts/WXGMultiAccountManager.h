@@ -48,6 +48,20 @@ public:
     static void registerWithDataManager(std::shared_ptr<WXGMultiAccountDataManager> dataManager);
     static void addAccountWithCompletionBlock(AccountCompletionBlock block);
     static void addAccount();
+    // A sign-in that files nothing: the block gets its authentication, or the error (the window
+    // closed: kErrorWindowClosed), for renewAccount or addSignedInAccount.
+    using SignInCompletionBlock =
+        std::function<void(std::shared_ptr<OAuth2Authentication> authentication, const Error& error)>;
+    static void signInWithCompletionBlock(SignInCompletionBlock block);
+    // The listed account takes the tokens of a sign-in of its own address into the authentication it
+    // already has (which its session's services hold), and the list is stored. False with the error,
+    // and the account as it was, when the address is another, the account is not listed or the list
+    // cannot be stored.
+    static bool renewAccount(const std::shared_ptr<WXAccount>& account,
+                             const std::shared_ptr<OAuth2Authentication>& authentication, Error* error);
+    // Files the account of a finished sign-in as addAccountWithCompletionBlock does.
+    static void addSignedInAccount(std::shared_ptr<OAuth2Authentication> authentication,
+                                   AccountCompletionBlock block);
     // The user gave up waiting for the browser: every sign-in under way ends as closed.
     static void cancelSignIn();
     // Opens the running sign-in's page once more (OAuth2SignIn::openPageAgain).

@@ -19,6 +19,8 @@
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include <QPointer>
+
 namespace tavrel {
 
 bool DocumentActionSupport::isError(const QVariant& value)
@@ -203,6 +205,39 @@ ManagedObjectPtr DocumentActionSupport::masterRecordForEntry(TQMOCMaster* master
     return ThreadDispatch::callOnMainThread([master, identifier]() -> ManagedObjectPtr {
         return FileEntryAbstract::fileEntryAbstractWithIdentifier(identifier, master);
     });
+}
+
+QVariantList DocumentActionSupport::masterRecordsForEntries(TQMOCMaster* master, const QVariantList& entries)
+{
+    constexpr qsizetype kLookedUpAtOnce = 500;
+    QStringList identifiers;
+    for (const QVariant& value : entries)
+        if (const GDataEntryDocPtr entry = documentEntryFrom(value))
+            identifiers.append(FileEntryAbstract::identifierFromGDataResourceId(entry->resourceID()));
+    QVariantList records;
+    if (!master)
+        return records;
+    for (qsizetype start = 0; start < identifiers.size(); start += kLookedUpAtOnce) {
+        const QStringList part = identifiers.mid(start, kLookedUpAtOnce);
+        const QPointer<TQMOCMaster> context(master);
+        const QHash<QString, ManagedObjectPtr> found =
+            ThreadDispatch::callOnMainThread([context, part]() -> QHash<QString, ManagedObjectPtr> {
+                QHash<QString, ManagedObjectPtr> byIdentifier;
+                if (!context)
+                    return byIdentifier;
+                FetchRequest request(QStringLiteral("FileEntryAbstract"));
+                request.setPredicate(Predicate::format("identifier IN %@", part));
+                for (const auto& record :
+                     ContextFetch::executeFetchRequestSafely<FileEntryAbstract>(context, request))
+                    if (!byIdentifier.contains(record->identifier()))
+                        byIdentifier.insert(record->identifier(), record);
+                return byIdentifier;
+            });
+        for (const QString& identifier : part)
+            if (const ManagedObjectPtr record = found.value(identifier))
+                records.append(QVariant::fromValue(record));
+    }
+    return records;
 }
 
 QVariantMap DocumentActionSupport::answerWithStoredEntry(const VUvodozuHandler& handler,

@@ -63,6 +63,10 @@ public:
 
     // The master's record of the entry's resource identifier, looked up on the main thread.
     static ManagedObjectPtr masterRecordForEntry(TQMOCMaster* master, const GDataEntryDocPtr& entry);
+    // The master's records of the entries (values as documentEntryFrom reads them), in their order,
+    // those not in the store left out: looked up a few hundred at a time, one fetch and one turn of the
+    // main thread each, never one turn per document.
+    static QVariantList masterRecordsForEntries(TQMOCMaster* master, const QVariantList& entries);
     // Applies a successful answer's entry to the master context (as a new item when `created`) and
     // answers its master record; an answer with an error passes unchanged. An entry whose record is not
     // in the store afterwards is a 703: the service did the change, but there is nothing to show.

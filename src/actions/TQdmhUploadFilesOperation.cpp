@@ -96,6 +96,8 @@ void TQdmhUploadFilesOperation::willStartOperation(const TQOperationPtr& operati
         return;
     m_progressStarted = true;
     IProgressConsumer::sendActionWillStart(m_progress.consumer(), name(), arguments());
+    // What will be sent is known before the first byte goes.
+    m_progress.report(arguments());
 }
 
 bool TQdmhUploadFilesOperation::errorEndsTheRest(const Error& error) const
@@ -130,8 +132,11 @@ void TQdmhUploadFilesOperation::didFinishOperation(const TQOperationPtr& operati
         m_failed = m_running;
         return;
     }
-    if (answered)
+    if (answered) {
         m_arrived.append(item);
+        m_progress.itemDidFinish(operation->arguments().value(TransferKeys::kProgressID).toString(),
+                                 arguments());
+    }
     if (answered && operation->name() == QLatin1String("UploadFile"))
         m_arrivedFiles.append(item);
     // A folder step that made no collection adds nothing.

@@ -131,6 +131,8 @@ void TQdmhUploadFolderAndContentOperation::didFinishOperation(const TQOperationP
         m_failed = m_running;
     } else if (answered) {
         m_arrived.append(m_items.value(m_running));
+        m_progress.itemDidFinish(operation->arguments().value(TransferKeys::kProgressID).toString(),
+                                 arguments());
         if (operation->name() == kUploadFile)
             m_arrivedFiles.append(m_items.value(m_running));
     }

@@ -19,6 +19,8 @@ void TransferProgress::setConsumer(QObject* consumer, const QString& progressID)
     m_totalProgress = 0;
     m_currentProgress = 0;
     m_lastProgress = 0;
+    m_sizes.clear();
+    m_sent.clear();
 }
 
 bool TransferProgress::consumerTakesProgress() const
@@ -40,8 +42,7 @@ void TransferProgress::itemWasPassedOver(const QString& identifier, const QVaria
         return;
     m_totalProgress -= std::min(m_totalProgress, m_sizes.value(identifier));
     m_sizes.insert(identifier, 0);
-    IProgressConsumer::sendActionDidProgress(m_consumer, m_progressID, arguments, m_currentProgress,
-                                             std::max(m_totalProgress, m_currentProgress));
+    report(arguments);
 }
 
 void TransferProgress::itemDidProgress(const QString& identifier, const QVariantMap& arguments, quint64 part,
@@ -57,6 +58,24 @@ void TransferProgress::itemDidProgress(const QString& identifier, const QVariant
         m_currentProgress += part - m_lastProgress;
         m_lastProgress = part;
     }
+    quint64& sent = m_sent[identifier];
+    sent = std::max(sent, part);
+    report(arguments);
+}
+
+void TransferProgress::itemDidFinish(const QString& identifier, const QVariantMap& arguments)
+{
+    const quint64 expected = m_sizes.value(identifier, 0);
+    const quint64 sent = m_sent.value(identifier, 0);
+    if (!m_sizes.contains(identifier) || sent >= expected)
+        return;
+    m_totalProgress -= std::min(m_totalProgress, expected - sent);
+    m_sizes.insert(identifier, sent);
+    report(arguments);
+}
+
+void TransferProgress::report(const QVariantMap& arguments) const
+{
     IProgressConsumer::sendActionDidProgress(m_consumer, m_progressID, arguments, m_currentProgress,
                                              std::max(m_totalProgress, m_currentProgress));
 }

@@ -34,6 +34,12 @@ public:
     // An item reported `part` of `total` bytes: the request's consumer hears the running totals.
     void itemDidProgress(const QString& identifier, const QVariantMap& arguments, quint64 part,
                          quint64 total);
+    // An item's step ended well having reported fewer bytes than it was measured at (a file that shrank
+    // since, a folder in which less could be read by then): the total keeps only what it sent, so
+    // that the count still ends at the total.
+    void itemDidFinish(const QString& identifier, const QVariantMap& arguments);
+    // The request's consumer hears the running totals as they stand (the total before a byte went).
+    void report(const QVariantMap& arguments) const;
 
     quint64 currentProgress() const { return m_currentProgress; }
     quint64 totalProgress() const { return m_totalProgress; }
@@ -45,6 +51,7 @@ private:
     quint64 m_currentProgress = 0;
     quint64 m_lastProgress = 0;
     QHash<QString, quint64> m_sizes;
+    QHash<QString, quint64> m_sent; // the most each item reported
 };
 
 } // namespace tavrel

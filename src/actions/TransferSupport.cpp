@@ -16,12 +16,16 @@
 #include "platform/system/TemporaryFiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSequentialIterable>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavrel {
 
@@ -114,13 +118,30 @@ QUrl TransferSupport::cacheDownloadedFile(TQSessionProtocol* session, const std:
     return cached;
 }
 
+namespace {
+
+// The size of the file (or link's target) as its upload would read it: opened as the upload opens it,
+// without waiting; nothing for what does not open or is no file.
+quint64 sendableFileSize(const QString& path)
+{
+    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return 0;
+    struct stat opened;
+    const bool file = ::fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode);
+    ::close(descriptor);
+    return file ? quint64(std::max<off_t>(0, opened.st_size)) : 0;
+}
+
+} // namespace
+
 quint64 TransferSupport::uploadSizeOfPath(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
         return 0;
     if (!info.isDir())
-        return quint64(info.size());
+        return sendableFileSize(path);
     quint64 total = 0;
     QList<LocalFolderEntries::Entry> entries;
     int error = 0;
@@ -130,7 +151,7 @@ quint64 TransferSupport::uploadSizeOfPath(const QString& path)
         if (entry.kind == LocalFolderEntries::Kind::Folder)
             total += uploadSizeOfPath(entry.path);
         else if (entry.kind == LocalFolderEntries::Kind::File)
-            total += quint64(std::max<qint64>(0, QFileInfo(entry.path).size()));
+            total += sendableFileSize(entry.path);
     }
     return total;
 }

@@ -51,7 +51,8 @@ public:
 
     // The bytes an upload of the path sends: a file's size, or the sizes of every file below a folder
     // whose path holds no hidden name (those are never uploaded), as the upload walks it: links to
-    // folders inside it are not followed.
+    // folders inside it are not followed. Only what can be sent counts: a file (or a link's target)
+    // that does not open for reading, and a folder that cannot be listed, count nothing.
     static quint64 uploadSizeOfPath(const QString& path);
     // Errors of local files: one that no longer exists, one that cannot be read (with the system's error
     // number when known), a copy that failed. Each names the file, and keeps its name and the cause said

@@ -42,12 +42,8 @@ QVariantMap dmhFetchDocuments::defaultCallbackForParams(const QVariantMap& resul
     const QVariantList entries = feed.toList();
     if (TQMOCMasterUpdater* updater = masterMOCUpdater())
         updater->documentsUpdated(entries);
-    QVariantList records;
-    for (const QVariant& value : entries)
-        if (const ManagedObjectPtr record = DocumentActionSupport::masterRecordForEntry(
-                masterMOC(), DocumentActionSupport::documentEntryFrom(value)))
-            records.append(QVariant::fromValue(record));
-    return DocumentActionSupport::answer(records, result.value(kErrorKey));
+    return DocumentActionSupport::answer(DocumentActionSupport::masterRecordsForEntries(masterMOC(), entries),
+                                         result.value(kErrorKey));
 }
 
 } // namespace tavrel

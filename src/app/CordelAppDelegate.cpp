@@ -8,6 +8,7 @@
 #include "app/CordelApplication.h"
 #include "app/CrashReporter.h"
 #include "app/OpenWithOtherAction.h"
+#include "app/RetryAction.h"
 #include "app/SignInWaitingWindow.h"
 #include "app/TQAboutController.h"
 #include "app/TQMainStatusItemController.h"
@@ -50,7 +51,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QTimer>
 #include <QWidget>
 #include <utility>
 
@@ -67,47 +67,6 @@ CordelAppDelegate::URLOpener& urlOpener()
     static CordelAppDelegate::URLOpener opener;
     return opener;
 }
-
-// The banner's link when the service refused the account: signing out asks for a new sign-in. Run
-// after the click's event, as signing out takes the window (and the banner) down.
-class SignInAgainAction : public IUIAction
-{
-public:
-    static inline const QString kName = QStringLiteral("signInAgain");
-    QString name() const override { return kName; }
-    void execute() override
-    {
-        QTimer::singleShot(0, CordelAppDelegate::sharedDelegate(), [] {
-            if (CordelAppDelegate* delegate = CordelAppDelegate::sharedDelegate())
-                delegate->toggleSession(nullptr);
-        });
-    }
-};
-
-// The banner's link that runs a failed request again, as it was asked.
-class RetryAction : public IUIAction
-{
-public:
-    static inline const QString kName = QStringLiteral("retryAction");
-    explicit RetryAction(quint64 requestNumber) : m_requestNumber(requestNumber) {}
-    QString name() const override { return kName; }
-    void execute() override
-    {
-        m_ran = true;
-        if (!ActionRequests::retry(m_requestNumber))
-            TQLog("E: The failed request %@ is no longer kept: not tried again", m_requestNumber);
-    }
-    // The banner no longer offers it: the request ends with no Try Again left.
-    void linkWithdrawn() override
-    {
-        if (!std::exchange(m_ran, true))
-            ActionRequests::letGo(m_requestNumber);
-    }
-
-private:
-    quint64 m_requestNumber;
-    bool m_ran = false;
-};
 
 } // namespace
 
@@ -321,7 +280,8 @@ void CordelAppDelegate::currentSessionDidChange(TQSession* session)
     observeSession(session);
     if (!session) {
         sessionWillFinish();
-        if (!m_terminating)
+        // Another account signing in where this one was asked for takes its place.
+        if (!m_terminating && !m_switchingAccount)
             requestNewAccount();
     }
 }
@@ -342,8 +302,8 @@ void CordelAppDelegate::observeSession(TQSession* session)
         m_signInConnection = connect(session, &TQSession::needsSignInChanged, this, [this](bool needed) {
             if (needed)
                 showSignInBanner();
-            else if (m_mainController)
-                m_mainController->hideBanner();
+            else
+                signedInAgain();
         });
     }
 }
@@ -438,7 +398,10 @@ void CordelAppDelegate::toggleMainWindow(QObject*)
 
 void CordelAppDelegate::toggleSession(QObject*)
 {
-    if (TQSession* session = TQSessionManager::sharedManager()->currentSession())
+    TQSession* session = TQSessionManager::sharedManager()->currentSession();
+    if (session && session->needsSignIn())
+        signInAgain(session);
+    else if (session)
         session->logout();
     else
         requestNewAccount();
@@ -491,8 +454,7 @@ void CordelAppDelegate::processError(const Error& error, const QString& failedAc
         return;
     }
     if (TQSession::isSignInRefusal(error)) {
-        ActionRequests::letGo(requestNumber);
-        showSignInBanner();
+        showSignInBanner(failedAction, requestNumber);
         return;
     }
     // Every failed action is shown with its cause; the details open from the banner, but for the
@@ -527,20 +489,6 @@ void CordelAppDelegate::processError(const Error& error, const QString& failedAc
             ours ? error.localizedDescription()
                  : StringTable::format(QStringLiteral("ActionFailedFormat"), error.localizedDescription());
     controller->showBanner(message, links);
-}
-
-void CordelAppDelegate::showSignInBanner()
-{
-    IMainWindowController* controller = mainController();
-    if (!controller)
-        return;
-    TQActionProcessor::sharedActionProcessor()->pushAction(std::make_shared<SignInAgainAction>());
-    // Said until the user signs in again or puts it away, laid in the window above the list.
-    controller->showBanner(
-        StringTable::text(QStringLiteral("SignInAgainNeeded")),
-        {{SignInAgainAction::kName, StringTable::text(QStringLiteral("SignInAgain"))},
-         {TQNotificationController::kDismissAction, StringTable::text(QStringLiteral("Dismiss"))}},
-        true);
 }
 
 void CordelAppDelegate::fillApplicationMenu(QMenu* menu)

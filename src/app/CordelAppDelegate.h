@@ -24,6 +24,7 @@ namespace tavrel {
 // window once a session has started, follows the current session, answers the application's commands,
 // uploads or opens the files handed to the program, shows action errors in the banner and saves the
 // store on quit. It is the application delegate of the responder chain. Main thread only.
+class RetryAction;
 class ServiceAnswerProbe;
 class SignInWaitingWindow;
 
@@ -99,8 +100,13 @@ public:
     // "moreDetail" link; what failed in words before the cause, and a link trying the request again
     // while it is kept; a refused sign-in as the sign-in banner.
     void processError(const Error& error, const QString& failedAction = QString(), quint64 requestNumber = 0);
-    // The lasting banner saying the account needs signing in again, with the link that does it.
-    void showSignInBanner();
+    // The lasting banner saying the account needs signing in again, with the link that does it. A
+    // request refused for it (`failedAction`, its number) waits there with its Try Again, and goes once
+    // the user signed in again; without one, the one waiting stays offered.
+    void showSignInBanner(const QString& failedAction = QString(), quint64 requestNumber = 0);
+    // A sign-in whose tokens the session's account takes in place: the session goes on with them. One
+    // of another address signs the session out and starts that account's.
+    void signInAgain(TQSession* session);
     // Files opened from a file manager: one record file opens its document, anything else is uploaded.
     void openFiles(const QStringList& files);
     // Hands the files to the main window's service for the verb (upload, upload-and-share, get-link);
@@ -158,6 +164,12 @@ private:
     // Brings the sign-in's window forward, or starts a sign-in when there is none.
     void showSignInWindow();
     void signInWindowWasClosed();
+    // What the sign-in's end brings: the account added (a session starts), or the session renewed.
+    void accountDidSignIn(const std::shared_ptr<WXAccount>& account, const Error& error);
+    void sessionDidSignInAgain(const std::shared_ptr<OAuth2Authentication>& authentication,
+                               const Error& error);
+    // The session's account signed in again: the request waiting for it goes, the banner goes.
+    void signedInAgain();
     // Tells the sign-in's window whether the service answers at all.
     void startServiceProbe(const QUrl& url);
     void stopServiceProbe();
@@ -178,6 +190,13 @@ private:
     QPointer<ServiceAnswerProbe> m_serviceProbe;
     // The user closed the sign-in's window: it stays closed until the sign-in is asked for again.
     bool m_signInDismissed = false;
+    // The session whose account the running sign-in renews; none while it adds an account.
+    QPointer<TQSession> m_renewedSession;
+    // The session is signed out for another account that signed in: no sign-in is asked for then.
+    bool m_switchingAccount = false;
+    // The request the sign-in banner offers to try again, and what it was in words.
+    std::weak_ptr<RetryAction> m_waitingRequest;
+    QString m_waitingAction;
 };
 
 } // namespace tavrel

@@ -1,20 +1,60 @@
 #include "accounts/TQAccountManager.h"
 #include "app/CordelAppDelegate.h"
+#include "app/RetryAction.h"
 #include "app/ServiceAnswerProbe.h"
 #include "app/SignInWaitingWindow.h"
 #include "app/TQMainStatusItemController.h"
+#include "chrome/IUIAction.h"
+#include "chrome/TQActionProcessor.h"
 #include "platform/gdata/OAuth2Authentication.h"
 #include "platform/gdata/OAuth2Configuration.h"
 #include "platform/gdata/OAuth2SignIn.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/system/TQLog.h"
+#include "platform/ui/StringTable.h"
 #include "platform/ui/WindowPresence.h"
 #include "session/TQSessionManager.h"
+#include "window/ActionRequests.h"
+#include "window/TQNotificationController.h"
 
 #include <QSystemTrayIcon>
+#include <QTimer>
+#include <utility>
 
 // The application delegate's sign-in: its window, what it says while it waits and why it failed.
 namespace tavrel {
+
+namespace {
+
+// The banner's link when the service refused the account: a sign-in that renews it. Run after the
+// click's event, as the sign-in may take the window (and the banner) down.
+class SignInAgainAction : public IUIAction
+{
+public:
+    static inline const QString kName = QStringLiteral("signInAgain");
+    explicit SignInAgainAction(std::weak_ptr<RetryAction> waiting) : m_waiting(std::move(waiting)) {}
+    QString name() const override { return kName; }
+    void execute() override
+    {
+        // The request the banner offers to try again goes once signed in, though the banner goes now.
+        if (const auto waiting = m_waiting.lock(); waiting && waiting->isPending())
+            waiting->waitForSignIn();
+        QTimer::singleShot(0, CordelAppDelegate::sharedDelegate(), [] {
+            if (CordelAppDelegate* delegate = CordelAppDelegate::sharedDelegate())
+                delegate->toggleSession(nullptr);
+        });
+    }
+
+private:
+    std::weak_ptr<RetryAction> m_waiting;
+};
+
+Error windowClosedError()
+{
+    return Error(OAuth2Authentication::kErrorDomain, OAuth2Authentication::kErrorWindowClosed);
+}
+
+} // namespace
 
 void CordelAppDelegate::requestNewAccount()
 {
@@ -28,36 +68,151 @@ void CordelAppDelegate::requestNewAccount()
     signInWindow()->showWaiting(authorization.host());
     startServiceProbe(authorization);
     QPointer<CordelAppDelegate> self = this;
+    if (m_renewedSession && m_renewedSession->needsSignIn()) {
+        TQAccountManager::signInWithCompletionBlock(
+            [self](std::shared_ptr<OAuth2Authentication> authentication, const Error& error) {
+                if (self)
+                    self->sessionDidSignInAgain(authentication, error);
+            });
+        return;
+    }
+    m_renewedSession = nullptr;
     TQAccountManager::addAccountWithCompletionBlock(
         [self](std::shared_ptr<WXAccount> account, const Error& error) {
+            if (self)
+                self->accountDidSignIn(account, error);
+        });
+}
+
+void CordelAppDelegate::accountDidSignIn(const std::shared_ptr<WXAccount>& account, const Error& error)
+{
+    stopServiceProbe();
+    if (error || !account) {
+        // A closed or refused sign-in page answers no account and no error: it is said too.
+        if (error)
+            TQLog("E: Failed to add account: %@", error.description());
+        else
+            TQLog("E: Failed to add account: the sign-in was cancelled");
+        signInDidFail(error ? error : windowClosedError());
+        return;
+    }
+    closeSignInWindow();
+    QPointer<CordelAppDelegate> self = this;
+    TQSessionManager::sharedManager()->startSessionForAccount(
+        account, [self](TQSession* session, const Error& startError) {
             if (!self)
                 return;
-            self->stopServiceProbe();
-            if (error || !account) {
-                // A closed or refused sign-in page answers no account and no error: it is said too.
-                if (error)
-                    TQLog("E: Failed to add account: %@", error.description());
-                else
-                    TQLog("E: Failed to add account: the sign-in was cancelled");
-                self->signInDidFail(error ? error
-                                          : Error(OAuth2Authentication::kErrorDomain,
-                                                  OAuth2Authentication::kErrorWindowClosed));
-                return;
-            }
-            self->closeSignInWindow();
-            TQSessionManager::sharedManager()->startSessionForAccount(
-                account, [self](TQSession* session, const Error& startError) {
-                    if (!self)
-                        return;
-                    if (startError)
-                        TQLog("E: Error start session: %@", startError.description());
-                    self->reportStoreProblem(session, startError);
-                    if (!startError || startError.code() == TQSessionManager::kStoreUnavailableErrorCode)
-                        self->startApplication();
-                    else
-                        self->signInDidFail(startError);
-                });
+            if (startError)
+                TQLog("E: Error start session: %@", startError.description());
+            self->reportStoreProblem(session, startError);
+            if (!startError || startError.code() == TQSessionManager::kStoreUnavailableErrorCode)
+                self->startApplication();
+            else
+                self->signInDidFail(startError);
         });
+}
+
+void CordelAppDelegate::signInAgain(TQSession* session)
+{
+    m_renewedSession = session;
+    requestNewAccount();
+}
+
+void CordelAppDelegate::sessionDidSignInAgain(const std::shared_ptr<OAuth2Authentication>& authentication,
+                                              const Error& error)
+{
+    QPointer<TQSession> session = m_renewedSession;
+    if (error || !authentication) {
+        stopServiceProbe();
+        const Error said =
+            error && error.code() != OAuth2Authentication::kErrorWindowClosed ? error : windowClosedError();
+        TQLog("E: The sign-in again failed: %@", said.description());
+        signInDidFail(said);
+        // Still signed out: said again, with what waits for it.
+        if (session && session->needsSignIn())
+            showSignInBanner();
+        return;
+    }
+    m_renewedSession = nullptr;
+    // Gone meanwhile, or another address signed in: that account is added, and takes the place of this
+    // one, as signing out and in would.
+    if (!session || authentication->userEmail() != session->username()) {
+        TQLog("I: %@ signed in where %@ was asked for: it takes its place", authentication->userEmail(),
+              session ? session->username() : QString());
+        // What waited was the other account's.
+        if (const auto waiting = std::exchange(m_waitingRequest, {}).lock()) {
+            waiting->offeredAgain();
+            waiting->linkWithdrawn();
+        }
+        if (session) {
+            m_switchingAccount = true;
+            session->logout();
+            m_switchingAccount = false;
+        }
+        QPointer<CordelAppDelegate> self = this;
+        TQAccountManager::addSignedInAccount(authentication,
+                                             [self](std::shared_ptr<WXAccount> account, const Error& added) {
+                                                 if (self)
+                                                     self->accountDidSignIn(account, added);
+                                             });
+        return;
+    }
+    Error renewError;
+    if (!TQAccountManager::renewAccount(session->account(), authentication, &renewError)) {
+        stopServiceProbe();
+        signInDidFail(renewError);
+        return;
+    }
+    stopServiceProbe();
+    closeSignInWindow();
+    session->signedInAgain();
+}
+
+void CordelAppDelegate::signedInAgain()
+{
+    // What the user asked for while signed out goes now, before its link goes with the banner.
+    const std::shared_ptr<RetryAction> waiting = std::exchange(m_waitingRequest, {}).lock();
+    m_waitingAction.clear();
+    if (waiting && waiting->isPending())
+        waiting->execute();
+    if (m_mainController)
+        m_mainController->hideBanner();
+}
+
+void CordelAppDelegate::showSignInBanner(const QString& failedAction, quint64 requestNumber)
+{
+    IMainWindowController* controller = mainController();
+    if (!controller) {
+        if (requestNumber)
+            ActionRequests::letGo(requestNumber);
+        return;
+    }
+    if (requestNumber && ActionRequests::canRetry(requestNumber)) {
+        // A newer act takes the place of one that waited: that one is let go, as its link goes.
+        if (const auto earlier = m_waitingRequest.lock())
+            earlier->offeredAgain();
+        auto retry = std::make_shared<RetryAction>(requestNumber);
+        TQActionProcessor::sharedActionProcessor()->pushAction(retry);
+        m_waitingRequest = retry;
+        m_waitingAction = failedAction;
+    } else if (requestNumber) {
+        ActionRequests::letGo(requestNumber);
+    }
+    TQActionProcessor::sharedActionProcessor()->pushAction(
+        std::make_shared<SignInAgainAction>(m_waitingRequest));
+    QString message = StringTable::text(QStringLiteral("SignInAgainNeeded"));
+    QList<IMainWindowController::BannerLink> links{
+        {SignInAgainAction::kName, StringTable::text(QStringLiteral("SignInAgain"))}};
+    // The request refused for it waits in the banner, and goes once the user signed in again.
+    if (const auto waiting = m_waitingRequest.lock(); waiting && waiting->isPending()) {
+        waiting->offeredAgain();
+        if (!m_waitingAction.isEmpty())
+            message = StringTable::format(QStringLiteral("WaitsForSignIn"), m_waitingAction);
+        links.append({RetryAction::kName, StringTable::text(QStringLiteral("Retry"))});
+    }
+    links.append({TQNotificationController::kDismissAction, StringTable::text(QStringLiteral("Dismiss"))});
+    // Said until the user signs in again or puts it away, laid in the window above the list.
+    controller->showBanner(message, links, true);
 }
 
 void CordelAppDelegate::signInDidFail(const Error& error)
@@ -136,8 +291,10 @@ void CordelAppDelegate::signInWindowWasClosed()
 {
     // With a tray item the program stays there, as after a sign-out; without one, nothing would be
     // left to click, and closing the only window quits.
+    // A sign-in again leaves the session's window in place, signed out as it was.
     const TQMainStatusItemController* statusItem = TQMainStatusItemController::existingController();
-    if (!(statusItem && statusItem->trayIcon() && statusItem->trayIcon()->isVisible())) {
+    const bool renewing = m_renewedSession && m_renewedSession->needsSignIn();
+    if (!renewing && !(statusItem && statusItem->trayIcon() && statusItem->trayIcon()->isVisible())) {
         terminate(nullptr);
         return;
     }

@@ -8,6 +8,10 @@
 #include "platform/system/TQLog.h"
 
 #include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+#include <libpsl.h>
+#include <memory>
 
 namespace tavrel {
 
@@ -18,6 +22,45 @@ QString nameOf(const Mail& mail)
 {
     const QString name = mail.displayName();
     return name.compare(mail.address(), Qt::CaseInsensitive) == 0 ? QString() : name;
+}
+
+struct SuffixListFree
+{
+    void operator()(psl_ctx_t* list) const { psl_free(list); }
+};
+
+// The system's public suffix list, or the library's own copy where that is newer, as curl reads it.
+const psl_ctx_t* suffixList()
+{
+    static const std::unique_ptr<psl_ctx_t, SuffixListFree> latest(psl_latest(nullptr));
+    static const psl_ctx_t* const list = latest ? latest.get() : psl_builtin();
+    return list;
+}
+
+// Whether a label, lower case and as the name system carries it ("xn--p1ai"), is a top-level domain.
+bool isTopLevelDomain(const QString& label)
+{
+    // Reserved for tests, examples and this machine: in no list, and never anyone's elsewhere.
+    static const QStringList reserved = {QStringLiteral("test"), QStringLiteral("example"),
+                                         QStringLiteral("invalid"), QStringLiteral("localhost")};
+    if (reserved.contains(label))
+        return true;
+    const psl_ctx_t* list = suffixList();
+    if (!list) {
+        // Without a list nothing tells a domain from its beginning: a last label of two letters or more
+        // passes.
+        static const bool logged = [] {
+            TQLog("E: No public suffix list: any top-level domain of two letters or more is taken");
+            return true;
+        }();
+        Q_UNUSED(logged);
+        return label.size() >= 2 &&
+               (label.startsWith(QLatin1String("xn--")) ||
+                std::none_of(label.cbegin(), label.cend(), [](QChar c) { return c.isDigit(); }));
+    }
+    // An explicit rule of the list, not the implicit "*" that makes every label a suffix.
+    return psl_is_public_suffix2(list, label.toLatin1().constData(),
+                                 PSL_TYPE_ICANN | PSL_TYPE_NO_STAR_RULE) != 0;
 }
 
 } // namespace
@@ -65,14 +108,22 @@ ShareTokens::ShareTokens(Rules rules, ManagedObjectContext* context, QString use
     : m_rules(rules), m_context(context), m_username(std::move(username))
 {}
 
-bool ShareTokens::isWellFormedAddress(const QString& text)
+bool ShareTokens::isWholeAddress(const QString& text)
 {
-    // A domain of one label ("ann@tavrel") or a last label of one letter ("ann@tavrel.t") is only the
-    // beginning of an address: nobody has it.
-    static const QRegularExpression pattern(
-        QStringLiteral("\\A[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*@"
-                       "(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?\\.)+[A-Za-z]{2,}\\z"));
-    return pattern.match(text).hasMatch();
+    static const QRegularExpression localPart(
+        QStringLiteral("\\A[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+(?:\\.[A-Za-z0-9!#$%&'*+/=?^_`{|}~-]+)*\\z"));
+    // Labels of letters, digits and inner hyphens as the name system carries them; the last one caught.
+    static const QRegularExpression domain(
+        QStringLiteral("\\A(?:[a-z0-9](?:[a-z0-9-]*[a-z0-9])?\\.)+([a-z0-9](?:[a-z0-9-]*[a-z0-9])?)\\z"));
+    const qsizetype at = text.indexOf(QLatin1Char('@'));
+    if (at <= 0 || !localPart.match(text.left(at)).hasMatch())
+        return false;
+    QString name = text.mid(at + 1);
+    // A domain in another script ("müller.de") is compared in the name system's form ("xn--mller-kva.de").
+    if (std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() > 0x7f; }))
+        name = QString::fromLatin1(QUrl::toAce(name));
+    const QRegularExpressionMatch match = domain.match(name.toLower());
+    return match.hasMatch() && isTopLevelDomain(match.captured(1));
 }
 
 QList<std::shared_ptr<Mail>> ShareTokens::fetch(const QString& format, const QStringList& arguments) const
@@ -143,25 +194,16 @@ ShareToken ShareTokens::tokenForEditingString(const QString& typed) const
     const QString address = wholeAddressIn(text);
     if (address.isEmpty() || SharingRoles::sameAddress(address, m_username))
         return ShareToken::plainText(typed);
-    // The stored person of exactly that address: "bob@x.com" is never "bob@x.com.evil.org", and "b"
-    // is nobody, however many people's names or addresses begin with it.
-    const QList<std::shared_ptr<Mail>> found = fetch(QStringLiteral("address BEGINSWITH[c] %@"), {address});
+    // Whole, whatever the address book holds: "eve@example.com" beside a stored "eve@example.comm",
+    // and never "ann@mail.tavrel" for a stored "ann@mail.tavrel.test", nor a stored address the rule
+    // refuses, which the user corrects in the contact editor.
+    if (!isWholeAddress(address))
+        return ShareToken::plainText(typed);
+    const QList<std::shared_ptr<Mail>> found = fetch(QStringLiteral("address ==[c] %@"), {address});
     for (const auto& mail : found)
         if (SharingRoles::sameAddress(mail->address(), address))
             return ShareToken::person(mail);
-    // Typed alone, an address that stops inside a label of one the completions offer for it
-    // ("ann@tavrel.te" while "ann@tavrel.test" is offered) is that person left unpicked, not somebody
-    // else. One that stops where a label ends ("bob@x.com" beside "bob@x.com.example.org") is whole.
-    if (address == text)
-        for (const auto& mail : found) {
-            const QString offered = mail->address();
-            if (offered.size() > address.size() && offered.at(address.size()) != QLatin1Char('.') &&
-                !SharingRoles::sameAddress(offered, m_username))
-                return ShareToken::plainText(typed);
-        }
-    if (isWellFormedAddress(address))
-        return ShareToken::addressToken(address);
-    return ShareToken::plainText(typed);
+    return ShareToken::addressToken(address);
 }
 
 } // namespace tavrel

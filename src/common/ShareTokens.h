@@ -48,21 +48,23 @@ public:
     // The completion texts for a typed substring: "Name <address>" when the name begins with it,
     // the bare address for a person without a name, else "address (Name)".
     QStringList completions(const QString& substring) const;
-    // The token for finished text. Text names a person only when it holds one whole address: alone,
-    // as "Name <address>" or as "address (Name)" (a picked completion is one of these). That address
-    // gives the stored person of exactly that address, else an address token when it is well formed
-    // and, typed alone, does not stop inside a label of a stored address it begins (the beginning of a
-    // person the completions offer). Anything else, a fragment that only begins some names or
-    // addresses included, stays plain text for the user to correct: nobody is guessed.
+    // The token for finished text. Text names a person only when it holds one whole address
+    // (isWholeAddress): alone, as "Name <address>" or as "address (Name)" (a picked completion is one of
+    // these). That address gives the stored person of exactly that address, else an address token.
+    // Anything else stays plain text for the user to correct, a stored person's address the rule
+    // refuses included: nobody is guessed, and which stored addresses begin with the text decides
+    // nothing.
     ShareToken tokenForEditingString(const QString& text) const;
-    // The address a finished text holds whole, as above, or an empty string.
+    // The address a finished text holds, alone or with a name as above, or an empty string.
     static QString wholeAddressIn(const QString& text);
 
     // A whole mail address: a local part of dot-separated runs of letters, digits and
-    // "! # $ % & ' * + / = ? ^ _ ` { | } ~ -", "@", and a domain of at least two dot-separated labels of
-    // letters, digits and inner hyphens, the last of two letters or more. What falls short of it
-    // ("ann@tavrel", "ann@tavrel.t") is the beginning of an address, which nobody has.
-    static bool isWellFormedAddress(const QString& text);
+    // "! # $ % & ' * + / = ? ^ _ ` { | } ~ -", "@", and a domain of two labels or more (letters of any
+    // script, digits, inner hyphens) whose last label is a top-level domain that exists by the
+    // system's public suffix list, or a name reserved for tests and examples (test, example, invalid,
+    // localhost). What falls short ("ann@mail.tavrel", the beginning of "ann@mail.tavrel.test";
+    // "tim@example.comm") is nobody's address.
+    static bool isWholeAddress(const QString& text);
 
 private:
     QList<std::shared_ptr<Mail>> fetch(const QString& format, const QStringList& arguments) const;

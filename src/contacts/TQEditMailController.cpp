@@ -247,17 +247,18 @@ bool TQEditMailController::shouldAddTokens(const QStringList& tokens)
 bool TQEditMailController::validate() const
 {
     const QStringList all = tokens();
-    if (all.size() != 1)
-        return false;
-    // The rule of every field where people are typed decides; the user's own address, which names
-    // nobody to share with, may still be a contact's.
-    const QString text = all.constFirst();
-    const QString user = currentUser();
-    if (ShareTokens(ShareTokens::Rules::ShareWith, masterContext(), user)
-            .tokenForEditingString(text)
-            .isPerson())
+    return all.size() == 1 && takesAddress(ShareTokens::wholeAddressIn(all.constFirst()));
+}
+
+bool TQEditMailController::takesAddress(const QString& address) const
+{
+    // The rule of every field where people are typed decides, whatever else is stored: a typo corrected
+    // ("tim@example.comm" to "tim@example.com") is taken, the beginning of a stored address refused.
+    if (ShareTokens::isWholeAddress(address))
         return true;
-    return SharingRoles::sameAddress(text, user) && ShareTokens::isWellFormedAddress(text);
+    // The address the record has, kept as it is: its name may change though the rule would not take
+    // that address typed anew.
+    return m_email && !address.isEmpty() && address == m_email->address();
 }
 
 QStringList TQEditMailController::completionsForSubstring(const QString& text) const
@@ -285,11 +286,9 @@ QStringList TQEditMailController::completionsForSubstring(const QString& text) c
 QString TQEditMailController::representedAddressForEditingString(const QString& text) const
 {
     // The rule of every field where people are typed: a whole address, alone or with a name, gives
-    // that address; anything else, a fragment that begins some addresses or names included, stays as
-    // typed, for validation to refuse.
-    const ShareToken token = ShareTokens(ShareTokens::Rules::ShareWith, masterContext(), currentUser())
-                                 .tokenForEditingString(text);
-    return token.isPerson() ? token.address : text;
+    // that address; anything else stays as typed, for validation to refuse.
+    const QString address = ShareTokens::wholeAddressIn(text);
+    return takesAddress(address) ? address : text;
 }
 
 void TQEditMailController::finishAddress()

@@ -62,13 +62,13 @@ public:
     QStringList tokens() const;
     // Whether the proposed tokens may be added: fewer than two.
     static bool shouldAddTokens(const QStringList& tokens);
-    // The address typed text stands for: the whole address it holds (alone, or with a name as
-    // "Name <address>" or "address (Name)"), else the text as typed.
+    // The address typed text stands for: the address it holds (alone, or with a name as
+    // "Name <address>" or "address (Name)") when validation takes it, else the text as typed.
     QString representedAddressForEditingString(const QString& text) const;
     // The addresses offered for typed text.
     QStringList completionsForSubstring(const QString& text) const;
-    // Valid: one token that names a person or a whole address by the rule of every field where
-    // people are typed (ShareTokens), or the user's own address.
+    // Valid: one token holding a whole address by the rule of every field where people are typed
+    // (ShareTokens::isWholeAddress), alone or with a name, or the edited record's own address unchanged.
     bool validate() const;
 
     // Also called by name by the window's factory (ViewClassesFactory).
@@ -80,6 +80,8 @@ public:
     void operationDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 private:
+    // Whether the address may be saved: whole by the rule, or the record's own unchanged.
+    bool takesAddress(const QString& address) const;
     void setWarningShown(bool shown);
     void createContact();
     void updateContact();

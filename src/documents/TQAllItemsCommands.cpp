@@ -192,6 +192,31 @@ const QWidget* TQAllItemsCommands::onlineView()
 
 // --- Which records ---
 
+// What a command acts on, read once per command: selecting every row of a large account makes each
+// reading of the selection cost as much as the rows.
+struct Selected
+{
+    QList<int> rows;                 // in row order
+    int lastRow = -1;                // see selectedRowOf
+    QList<ManagedObjectPtr> records; // of the rows, as selectedRecords() reads them
+};
+
+static Selected selectedOf(TQAllItemsController* list)
+{
+    Selected selected;
+    selected.rows = list->selectedRows();
+    if (selected.rows.isEmpty())
+        return selected;
+    QAbstractItemView* table = list->table();
+    const int current = table && table->selectionModel() ? table->selectionModel()->currentIndex().row() : -1;
+    selected.lastRow = selected.rows.contains(current) ? current : selected.rows.constLast();
+    selected.records.reserve(selected.rows.size());
+    for (const int row : std::as_const(selected.rows))
+        if (ManagedObjectPtr record = list->recordAtRow(row))
+            selected.records.append(std::move(record));
+    return selected;
+}
+
 // The row selected last: the table's current row when it is selected, else the last selected one.
 static int selectedRowOf(TQAllItemsController* list)
 {
@@ -205,16 +230,22 @@ static int selectedRowOf(TQAllItemsController* list)
 
 // "Selection or selected row": the selected records, or the selected row's alone when it is not
 // among them.
-static QList<ManagedObjectPtr> selectionOrSelectedRow(TQAllItemsController* list)
+static QList<ManagedObjectPtr> selectionOrSelectedRow(TQAllItemsController* list, const Selected& selected)
 {
-    QList<ManagedObjectPtr> records = list->selectedRecords();
-    const ManagedObjectPtr last = list->recordAtRow(selectedRowOf(list));
-    if (last && !records.contains(last))
+    const ManagedObjectPtr last = list->recordAtRow(selected.lastRow);
+    if (last && !selected.records.contains(last))
         return {last};
-    return records;
+    return selected.records;
 }
 
 // The clicked row's record, else the selected records.
+static QList<ManagedObjectPtr> clickedOrSelected(TQAllItemsController* list, const Selected& selected)
+{
+    if (const ManagedObjectPtr clicked = list->recordAtRow(list->clickedRow()))
+        return {clicked};
+    return selected.records;
+}
+
 static QList<ManagedObjectPtr> clickedOrSelected(TQAllItemsController* list)
 {
     if (const ManagedObjectPtr clicked = list->recordAtRow(list->clickedRow()))
@@ -242,11 +273,12 @@ void TQAllItemsCommands::open(QObject* sender)
 
 void TQAllItemsCommands::editEntity(QObject* sender)
 {
-    toggleNewState(nullptr);
+    const Selected selected = selectedOf(m_list);
+    clearNewMarks(clickedOrSelected(m_list, selected));
     QUrl application;
     if (qobject_cast<QAction*>(sender))
         application = UserInterfaceItem::representedObject(sender).toUrl();
-    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list);
+    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list, selected);
     const QPointer<TQAllItemsController> list(m_list);
     // The zooms go with the opening, once it is sure (many are asked about first).
     openRecords(records, application, [list, records] {
@@ -276,8 +308,9 @@ void TQAllItemsCommands::chooseApplication(QObject* sender)
 {
     trackMenuEvent(sender, Commands::chooseApplication);
     // What the command was given for: the selection may change or go while the panel is open.
-    toggleNewState(nullptr);
-    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list);
+    const Selected selected = selectedOf(m_list);
+    clearNewMarks(clickedOrSelected(m_list, selected));
+    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list, selected);
     QPointer<TQAllItemsCommands> self(this);
     Support::chooseApplication(m_list, records.isEmpty() ? nullptr : records.constLast(),
                                [self, records](const QUrl& application) {
@@ -330,10 +363,9 @@ void TQAllItemsCommands::showDetailsFilterActivated(int filter)
 }
 
 // The sharing details or collections of several records in a window of their own.
-static void showUtilityWindow(TQAllItemsController* list, const QString& controllerClass,
+static void showUtilityWindow(const QList<ManagedObjectPtr>& records, const QString& controllerClass,
                               const char* titleKey)
 {
-    const QList<ManagedObjectPtr> records = list->selectedRecords();
     auto* controller = ViewClasses::make<TQViewController>(controllerClass);
     auto* several = dynamic_cast<IItemsView*>(controller);
     if (!several) {
@@ -355,8 +387,8 @@ static void showUtilityWindow(TQAllItemsController* list, const QString& control
 void TQAllItemsCommands::showSharingContacts(QObject* sender)
 {
     trackMenuEvent(sender, Commands::showSharingContacts);
-    if (m_list->selectedRecords().size() > 1)
-        showUtilityWindow(m_list, QLatin1String(SharingViewNames::kSharingDetailsClass),
+    if (const QList<ManagedObjectPtr> records = m_list->selectedRecords(); records.size() > 1)
+        showUtilityWindow(records, QLatin1String(SharingViewNames::kSharingDetailsClass),
                           "SharingDetailsTitleFormat");
     else
         showDetailsFilterActivated(1);
@@ -365,8 +397,8 @@ void TQAllItemsCommands::showSharingContacts(QObject* sender)
 void TQAllItemsCommands::organize(QObject* sender)
 {
     trackMenuEvent(sender, Commands::organize);
-    if (m_list->selectedRecords().size() > 1)
-        showUtilityWindow(m_list, DocumentsClasses::kOrganizeItemsClass, "OrganizeItemsTitleFormat");
+    if (const QList<ManagedObjectPtr> records = m_list->selectedRecords(); records.size() > 1)
+        showUtilityWindow(records, DocumentsClasses::kOrganizeItemsClass, "OrganizeItemsTitleFormat");
     else
         showDetailsFilterActivated(2);
 }
@@ -376,11 +408,13 @@ void TQAllItemsCommands::organize(QObject* sender)
 void TQAllItemsCommands::toggleStarState(QObject* sender)
 {
     trackMenuEvent(sender, Commands::toggleStarState);
-    if (selectedRowOf(m_list) < 0) {
+    const Selected selected = selectedOf(m_list);
+    if (selected.lastRow < 0) {
         TQLog("E: Called Starred for no selection");
         return;
     }
-    toggleStarStateForSelection(selectionOrSelectedRow(m_list));
+    clearNewMarks(clickedOrSelected(m_list, selected));
+    Support::toggleStar(m_list, selectionOrSelectedRow(m_list, selected));
 }
 
 void TQAllItemsCommands::toggleStarStateOne(QObject*)
@@ -437,8 +471,13 @@ void TQAllItemsCommands::toggleViewedState(QObject* sender)
 
 void TQAllItemsCommands::toggleNewState(QObject*)
 {
+    clearNewMarks(clickedOrSelected(m_list));
+}
+
+void TQAllItemsCommands::clearNewMarks(const QList<ManagedObjectPtr>& records)
+{
     bool changed = false;
-    for (const ManagedObjectPtr& record : clickedOrSelected(m_list)) {
+    for (const ManagedObjectPtr& record : records) {
         const auto entry = entryOf(record);
         if (entry && entry->isNew()) {
             entry->setIsNew(false);
@@ -524,7 +563,7 @@ void TQAllItemsCommands::remove(QObject* sender)
 
 void TQAllItemsCommands::deleteEntity(QObject*)
 {
-    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list);
+    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list, selectedOf(m_list));
     if (records.isEmpty()) {
         TQLog("E: Called Delete for no selection");
         return;

@@ -50,6 +50,7 @@ public:
     void toggleStarStateOne(QObject* sender);
     void rename(QObject* sender);
     void toggleViewedState(QObject* sender);
+    // Clears the new mark of the clicked row's record, else of the selected ones.
     void toggleNewState(QObject* sender);
     void download(QObject* sender);
     void remove(QObject* sender);
@@ -100,9 +101,15 @@ public:
     void downloadDidFinishWithResult(const QVariant& result, const QVariant& error);
     void uploadDidFinishWithResult(const QVariant& result, const QVariant& error);
     virtual void generalPermissionDidFinishWithResult(const QVariant& result, const QVariant& error);
+    // Copy Link's answer for the documents that had no link: their links and those of the others
+    // (`links`), `count` in all, are copied and announced once.
+    void linksDidTurnOnWithResult(const QVariant& result, const QVariant& error, QStringList links,
+                                  const QString& lastTitle, qsizetype count);
 
 protected:
     QWidget* window() const;
+    // Clears the new mark of the records that have it, saved at once.
+    void clearNewMarks(const QList<ManagedObjectPtr>& records);
     // Opens the documents among the records, with the application (a desktop entry or a program) or
     // the default one when it is empty.
     void openRecords(const QList<ManagedObjectPtr>& records, const QUrl& application,

@@ -257,14 +257,15 @@ void TQAllItemsCommands::getLinkToShare(QObject* sender)
 namespace {
 
 // Copies the links and announces them once: the title of the one document, else their count.
-void copyLinks(const QStringList& links, const QString& lastTitle)
+void copyLinks(const QStringList& links, const QString& lastTitle, qsizetype count = -1)
 {
     QList<QUrl> urls;
+    urls.reserve(links.size());
     for (const QString& link : links)
         urls.append(QUrl(link));
     Clipboard::clear();
     Clipboard::writeURLs(urls);
-    ActionNotifications::post(ActionNotifications::titleForCount(lastTitle, links.size()),
+    ActionNotifications::post(ActionNotifications::titleForCount(lastTitle, count < 0 ? links.size() : count),
                               StringTable::text(QStringLiteral("LinkPermissionFormat")));
 }
 
@@ -273,35 +274,62 @@ void copyLinks(const QStringList& links, const QString& lastTitle)
 void TQAllItemsCommands::shareLinkWithForSelection(const QList<ManagedObjectPtr>& records)
 {
     QStringList links;
-    QVariantList documents;
+    QVariantList withoutLink;
     QString lastTitle;
     for (const ManagedObjectPtr& record : records) {
         const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
         if (!entry)
             continue;
-        documents.append(QVariant::fromValue(record));
         lastTitle = entry->title();
         const auto access = entry->generalACL();
         if (access && access->hasLink().toBool() && !entry->alternateLink().isEmpty())
             links.append(entry->alternateLink());
+        else
+            withoutLink.append(QVariant::fromValue(record));
     }
-    if (documents.isEmpty())
-        return;
-    if (links.size() < documents.size()) {
-        auto access = GeneralACLPermissionAdapter::generalACLPermissionAdapterWithUsername(
-            SharingPermissions::username());
-        access->setRole(QStringLiteral("reader"));
-        access->setType(QStringLiteral("default"));
-        access->setHasLink(true);
-        TQLog("Changing generic permission: %lu documents", qulonglong(documents.size()));
-        ActionRequests::execute(
-            DocumentActions::setGeneralPermissions(
-                {SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), &records), m_list},
-                documents, access),
-            Invocation::invocationForMethod(this, &TQAllItemsCommands::generalPermissionDidFinishWithResult));
+    if (withoutLink.isEmpty()) {
+        if (!links.isEmpty())
+            copyLinks(links, lastTitle);
         return;
     }
-    copyLinks(links, lastTitle);
+    // Only what has no link yet is sent: a document shared by link keeps its access as it is, and the
+    // links of all of them are copied together once the others have theirs.
+    auto access =
+        GeneralACLPermissionAdapter::generalACLPermissionAdapterWithUsername(SharingPermissions::username());
+    access->setRole(QStringLiteral("reader"));
+    access->setType(QStringLiteral("default"));
+    access->setHasLink(true);
+    TQLog("Changing generic permission: %lu documents", qulonglong(withoutLink.size()));
+    const QPointer<TQAllItemsCommands> self(this);
+    const qsizetype count = links.size() + withoutLink.size();
+    ActionRequests::execute(
+        DocumentActions::setGeneralPermissions(
+            {SharingPermissions::statusIdentifier(QStringLiteral("genpermission"), &records), m_list},
+            withoutLink, access),
+        Invocation::invocationWithFunction(
+            QString(), [self, links, lastTitle, count](Invocation& answer) -> QVariant {
+                if (self)
+                    self->linksDidTurnOnWithResult(answer.argument(Invocation::kFirstArgument),
+                                                   answer.argument(Invocation::kFirstArgument + 1), links,
+                                                   lastTitle, count);
+                return {};
+            }));
+}
+
+void TQAllItemsCommands::linksDidTurnOnWithResult(const QVariant& result, const QVariant& error,
+                                                  QStringList links, const QString& lastTitle,
+                                                  qsizetype count)
+{
+    m_list->operationDidFinishWithResult(result, error);
+    if (!ActionError::errorFromValue(error).isNull())
+        return;
+    for (const QVariant& value : ActionNotifications::records(result)) {
+        const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(value.value<ManagedObjectPtr>());
+        if (entry && entry->generalACL() && !entry->alternateLink().isEmpty())
+            links.append(entry->alternateLink());
+    }
+    if (!links.isEmpty())
+        copyLinks(links, count == 1 ? lastTitle : QString(), count);
 }
 
 void TQAllItemsCommands::generalPermissionDidFinishWithResult(const QVariant& result, const QVariant& error)

@@ -100,8 +100,13 @@ QList<std::shared_ptr<Category>> CollectionsOutlineModel::fetchGroup(const Predi
     // in their titles. "Not trashed" is said as "!= YES" so that SQLite reads the collections alone
     // rather than walk every document in date order.
     QList<Predicate> parts{role, Predicate::format(QStringLiteral("isTrashed != YES"))};
-    if (!m_items.isEmpty())
-        parts << Predicate::format(QStringLiteral("NOT (SELF IN %@)"), m_items);
+    // Only collections can be among both; thousands of documents would make a statement too long.
+    QList<ManagedObjectPtr> collections;
+    for (const ManagedObjectPtr& item : m_items)
+        if (std::dynamic_pointer_cast<Category>(item))
+            collections.append(item);
+    if (!collections.isEmpty())
+        parts << Predicate::format(QStringLiteral("NOT (SELF IN %@)"), collections);
     if (!m_searchString.isEmpty())
         parts << Predicate::format(QStringLiteral("title CONTAINS[cd] %@"), m_searchString);
     FetchRequest request(QStringLiteral("Category"));
@@ -187,6 +192,7 @@ void CollectionsOutlineModel::addChildren(QList<Node>* nodes, int parent,
 void CollectionsOutlineModel::rebuild()
 {
     m_rebuildQueued = false;
+    m_heldCounts.reset();
     QList<Node> nodes = buildNodes();
     QList<int> roots;
     for (int i = 0; i < nodes.size(); ++i)
@@ -237,15 +243,12 @@ int CollectionsOutlineModel::stateOf(const Category& collection) const
 {
     // Read from the items' side: an item names its few collections, where a collection may hold
     // thousands of documents.
-    const auto heldBy = [&collection](const QList<std::shared_ptr<Category>>& holders) {
-        return std::any_of(holders.begin(), holders.end(),
-                           [&collection](const auto& holder) { return holder.get() == &collection; });
-    };
     if (m_rule == StateRule::Holds) {
         if (m_items.size() != 1)
             return 0;
         const QList<std::shared_ptr<Category>> holders = holdersOf(m_items.constFirst());
-        if (heldBy(holders))
+        if (std::any_of(holders.begin(), holders.end(),
+                        [&collection](const auto& holder) { return holder.get() == &collection; }))
             return 1;
         // A sub-collection of this one holds it.
         return std::any_of(holders.begin(), holders.end(),
@@ -255,9 +258,19 @@ int CollectionsOutlineModel::stateOf(const Category& collection) const
                    ? -1
                    : 0;
     }
-    const qsizetype inside =
-        std::count_if(m_items.begin(), m_items.end(),
-                      [&heldBy](const ManagedObjectPtr& item) { return heldBy(holdersOf(item)); });
+    if (!m_heldCounts) {
+        QHash<ManagedObjectID, qsizetype> counts;
+        for (const ManagedObjectPtr& item : m_items) {
+            QSet<ManagedObjectID> holders;
+            for (const auto& holder : holdersOf(item))
+                if (holder)
+                    holders.insert(holder->objectID());
+            for (const ManagedObjectID& holder : std::as_const(holders))
+                ++counts[holder];
+        }
+        m_heldCounts = std::move(counts);
+    }
+    const qsizetype inside = m_heldCounts->value(collection.objectID());
     if (inside == 0)
         return 0;
     return inside == m_items.size() ? 1 : -1;

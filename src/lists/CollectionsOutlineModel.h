@@ -4,8 +4,10 @@
 #include "platform/store/Predicate.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <optional>
 
 namespace tavrel {
 
@@ -99,6 +101,9 @@ private:
     QList<Node> m_nodes;
     QList<int> m_roots;
     bool m_rebuildQueued = false;
+    // Of the Selection rule: how many items each collection holds, read once over the items when a
+    // box is first drawn after a rebuild rather than for every box at every paint.
+    mutable std::optional<QHash<ManagedObjectID, qsizetype>> m_heldCounts;
 };
 
 } // namespace tavrel

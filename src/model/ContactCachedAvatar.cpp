@@ -34,9 +34,13 @@ void ContactCachedAvatar::updateWithPriority(int priority)
     const auto owner = contact();
     if (!master || !owner)
         return;
+    ISessionRequests* session = master->sessionRequests();
+    // Nothing is asked while the account waits for a sign-in: the first read after it asks.
+    if (session && session->waitsForSignIn())
+        return;
     const QString previous = lastRequestedETag();
     setLastRequestedETag(owner->avatarETag());
-    if (ISessionRequests* session = master->sessionRequests())
+    if (session)
         session->requestAvatar(owner, priority);
     else
         setLastRequestedETag(previous);

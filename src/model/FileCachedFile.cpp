@@ -24,8 +24,12 @@ void FileCachedFile::updateWithPriority(int priority)
     const auto owner = file();
     if (!master || !owner || owner->eTag() == lastRequestedETag())
         return;
+    ISessionRequests* session = master->sessionRequests();
+    // Nothing is asked while the account waits for a sign-in: the first read after it asks.
+    if (session && session->waitsForSignIn())
+        return;
     setLastRequestedETag(owner->eTag());
-    if (ISessionRequests* session = master->sessionRequests())
+    if (session)
         session->requestFile(owner, priority);
     else
         forgetRequest(); // nobody to ask: the next read tries again

@@ -24,6 +24,9 @@ public:
     virtual void requestFile(const ManagedObjectPtr& document, int priority) = 0;
     virtual void requestThumbnail(const ManagedObjectPtr& document, const QUrl& copy, int priority) = 0;
     virtual void requestAvatar(const ManagedObjectPtr& contact, int priority) = 0;
+    // The service refused the account's sign-in: copies that need it are not asked for until the user
+    // signs in again (a read after that asks).
+    virtual bool waitsForSignIn() const = 0;
 };
 
 } // namespace tavrel

@@ -3,6 +3,7 @@
 #include "model/Category.h"
 #include "model/Contact.h"
 #include "model/ContactCachedAvatar.h"
+#include "model/ContextFetch.h"
 #include "model/File.h"
 #include "model/FileCachedFile.h"
 #include "model/FileCachedIcon.h"
@@ -18,6 +19,35 @@
 namespace tavrel {
 
 namespace {
+
+// Records changed in one turn of the main thread, each turn saved: a change of thousands at once would
+// hold the window for seconds, and every lookup in a context with thousands unsaved is slow.
+constexpr qsizetype kChunk = 100;
+
+// The list in parts of at most kChunk, in order.
+template <class T> QList<QList<T>> chunksOf(const QList<T>& all)
+{
+    QList<QList<T>> chunks;
+    for (qsizetype start = 0; start < all.size(); start += kChunk)
+        chunks.append(all.mid(start, kChunk));
+    return chunks;
+}
+
+// The documents and collections of the identifiers, by identifier, with one indexed fetch.
+QHash<QString, std::shared_ptr<FileEntryAbstract>> recordsWithIdentifiers(ManagedObjectContext* context,
+                                                                          const QStringList& identifiers)
+{
+    QHash<QString, std::shared_ptr<FileEntryAbstract>> found;
+    if (identifiers.isEmpty())
+        return found;
+    FetchRequest request(QStringLiteral("FileEntryAbstract"));
+    request.setPredicate(Predicate::format("identifier IN %@", identifiers));
+    for (const auto& record : ContextFetch::executeFetchRequestSafely<FileEntryAbstract>(context, request))
+        if (const QString identifier = record->identifier();
+            !identifier.isNull() && !found.contains(identifier))
+            found.insert(identifier, record);
+    return found;
+}
 
 // An entry carried in a QVariant under any of the pointer types the client hands out.
 GDataEntryPtr entryFrom(const QVariant& value)
@@ -151,15 +181,21 @@ void TQMOCMasterUpdater::documentCreated(const QVariant& entry)
 
 void TQMOCMasterUpdater::documentsUpdated(const QList<GDataEntryPtr>& entries)
 {
-    perform([&](TQMOCMaster* master) {
-        for (const GDataEntryPtr& item : entries) {
-            const auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(item);
-            if (!entry)
-                continue;
-            if (auto record = recordForResourceId(*entry, master))
-                fill(*record, entry, master);
-        }
-    });
+    QList<std::shared_ptr<GDataEntryDocBase>> documents;
+    for (const GDataEntryPtr& item : entries)
+        if (auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(item))
+            documents.append(entry);
+    for (const auto& chunk : chunksOf(documents)) {
+        QStringList identifiers;
+        for (const auto& entry : chunk)
+            identifiers.append(FileEntryAbstract::identifierFromGDataResourceId(entry->resourceID()));
+        perform([&](TQMOCMaster* master) {
+            const auto records = recordsWithIdentifiers(master, identifiers);
+            for (qsizetype i = 0; i < chunk.size(); ++i)
+                if (const auto record = records.value(identifiers.at(i)))
+                    fill(*record, chunk.at(i), master);
+        });
+    }
 }
 
 void TQMOCMasterUpdater::documentsUpdated(const QVariantList& entries)
@@ -169,16 +205,17 @@ void TQMOCMasterUpdater::documentsUpdated(const QVariantList& entries)
 
 void TQMOCMasterUpdater::documentsDeleted(const QList<GDataEntryPtr>& entries)
 {
-    perform([&](TQMOCMaster* master) {
-        for (const GDataEntryPtr& item : entries) {
-            const auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(item);
-            if (!entry)
-                continue;
-            const QString identifier = FileEntryAbstract::identifierFromGDataIdentifier(entry->identifier());
-            if (auto record = FileEntryAbstract::fileEntryAbstractWithIdentifier(identifier, master))
-                master->deleteObject(record);
-        }
-    });
+    QStringList identifiers;
+    for (const GDataEntryPtr& item : entries)
+        if (const auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(item))
+            identifiers.append(FileEntryAbstract::identifierFromGDataIdentifier(entry->identifier()));
+    for (const QStringList& chunk : chunksOf(identifiers))
+        perform([&](TQMOCMaster* master) {
+            const auto records = recordsWithIdentifiers(master, chunk);
+            for (const QString& identifier : chunk)
+                if (const auto record = records.value(identifier); record && !record->isDeleted())
+                    master->deleteObject(record);
+        });
 }
 
 void TQMOCMasterUpdater::documentsDeleted(const QVariantList& entries)
@@ -192,15 +229,15 @@ void TQMOCMasterUpdater::documents(const QList<ManagedObjectPtr>& records, bool 
     for (const auto& record : records)
         if (std::dynamic_pointer_cast<FileEntryAbstract>(record))
             documents.append(record);
-    const QList<ManagedObjectID> ids = idsOf(documents);
-    perform([&](TQMOCMaster* master) {
-        for (const ManagedObjectID& id : ids) {
-            if (auto record = twin<FileEntryAbstract>(master, id)) {
-                record->setIsViewed(isViewed);
-                record->setIsNew(!isViewed);
+    for (const QList<ManagedObjectID>& ids : chunksOf(idsOf(documents)))
+        perform([&](TQMOCMaster* master) {
+            for (const ManagedObjectID& id : ids) {
+                if (auto record = twin<FileEntryAbstract>(master, id)) {
+                    record->setIsViewed(isViewed);
+                    record->setIsNew(!isViewed);
+                }
             }
-        }
-    });
+        });
 }
 
 void TQMOCMasterUpdater::documents(const QVariantList& records, bool isViewed)

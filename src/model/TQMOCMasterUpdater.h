@@ -15,10 +15,12 @@ namespace tavrel {
 class TQMOCMaster;
 
 // The one writer of service results into the account's master context. Each method runs its change on
-// the main thread, the caller waiting until it is done, and saves the master context once, so that the
-// views show the change when the caller goes on. Called from worker threads (from the main thread the
-// change runs in place). Arguments of other classes than a method expects are skipped; records from
-// another thread's context are looked up again in the master context by object id.
+// the main thread, the caller waiting until it is done, and saves the master context, so that the
+// views show the change when the caller goes on. A change of many documents runs and is saved in parts
+// of a few hundred, one turn of the main thread each, so that the window answers between them. Called from
+// worker threads (from the main thread the change runs in place). Arguments of other classes than a method
+// expects are skipped; records from another thread's context are looked up again in the master context by
+// object id.
 //
 // Lists may be given as QVariantList (entries as GDataEntryPtr or GDataObjectPtr, records as
 // ManagedObjectPtr) or typed.

@@ -24,6 +24,7 @@
 #include "progress/IProgressStatusConsumer.h"
 #include "session/ConnectionStatus.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <algorithm>
 
@@ -64,6 +65,23 @@ TQSession::TQSession(std::shared_ptr<WXAccount> account, QObject* parent)
     NotificationCenter::defaultCenter().addObserver(
         this, ConnectionStatus::kCordelConnectionStatusChanged, QVariant(),
         [this](const Notification& notification) { onConnectionStatusDidChange(notification); });
+    // A refusal met by a request nobody answers for (a row's copy, a photo) is the session's to say.
+    if (const auto token = m_account ? m_account->authToken() : nullptr) {
+        QPointer<TQSession> guard(this);
+        NotificationCenter::defaultCenter().addObserver(
+            this, OAuth2Authentication::kTokensRefusedNotification,
+            QVariant::fromValue(quintptr(token.get())), [guard](const Notification& notification) {
+                const Error refusal =
+                    notification.userInfo().value(OAuth2Authentication::kRefusalKey).value<Error>();
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(),
+                    [guard, refusal] {
+                        if (guard)
+                            guard->signInWasRefused(refusal);
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
 }
 
 TQSession::~TQSession()
@@ -323,6 +341,11 @@ void TQSession::scheduleUpdateOperation(const QString& className, bool shouldSen
     QStringList pendingNames{FullCoreDataUpdateOperation::kOperationName};
     if (className == FastCoreDataUpdateOperation::kOperationName)
         pendingNames.append(FastCoreDataUpdateOperation::kOperationName);
+    // Every request of it would be held back: the poll waits for the user to sign in again.
+    if (m_needsSignIn && !shouldSendNotification) {
+        TQLog("I: TQSession: %@ not scheduled: the account needs a new sign-in", className);
+        return;
+    }
     QList<TQOperationPtr> pending;
     for (const QString& name : pendingNames)
         pending += m_queueManager->operationsMatchingName(name);
@@ -369,11 +392,28 @@ void TQSession::synchronisationDidFinish(const Error& error)
 
 void TQSession::signInWasRefused(const Error& error)
 {
-    if (m_needsSignIn || !isSignInRefusal(error))
+    if (!isSignInRefusal(error))
+        return;
+    // A refusal by the service itself (a 401 to a new token) holds the requests back too.
+    if (const auto token = m_account ? m_account->authToken() : nullptr)
+        token->refuseUntilSignedIn(error);
+    if (m_needsSignIn)
         return;
     m_needsSignIn = true;
     TQLog("E: TQSession: the service refused the sign-in of %@", username());
     emit needsSignInChanged(true);
+}
+
+void TQSession::signedInAgain()
+{
+    const bool needed = m_needsSignIn.exchange(false);
+    TQLog("I: TQSession: %@ signed in again", username());
+    if (needed)
+        emit needsSignInChanged(false);
+    if (m_state == kFirstSyncFailed && m_mocManager)
+        createMasterContext();
+    else if (m_state == kRunning && m_mocManager && m_mocManager->masterMOC())
+        m_mocManager->masterMOC()->backgroundFastUpdate();
 }
 
 bool TQSession::isSignInRefusal(const Error& error)
@@ -384,7 +424,7 @@ bool TQSession::isSignInRefusal(const Error& error)
     const qint64 code = error.code();
     // The token endpoint's own refusal ("invalid_grant" and its kind) comes as its HTTP status.
     if (domain == OAuth2Authentication::kErrorDomain)
-        return code == 400 || code == 401 || code == OAuth2Authentication::kErrorNoRefreshToken;
+        return OAuth2Authentication::isRefusal(error) || code == OAuth2Authentication::kErrorNoRefreshToken;
     if (domain == VUvodozuManager::kErrorDomain)
         return code == VUvodozuManager::kNotAuthorizedErrorCode;
     if (domain == GDManagerManager::kErrorDomain)

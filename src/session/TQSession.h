@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <atomic>
 #include <memory>
 
 namespace tavrel {
@@ -129,10 +130,15 @@ public:
     // success clears it.
     void synchronisationDidFinish(const Error& error);
     Error lastSynchronisationError() const { return m_lastSynchronisationError; }
-    // The service refused the account's tokens: nothing synchronises until the user signs in again.
+    // The service refused the account's tokens: nothing that needs them goes out until the user signs in
+    // again (the authentication holds every request back; the poll and the caches ask for nothing).
     bool needsSignIn() const { return m_needsSignIn; }
+    bool waitsForSignIn() const override { return m_needsSignIn; }
     // Any other request met a refusal of the sign-in: said as the synchronisation's would be, at once.
     void signInWasRefused(const Error& error);
+    // The account's authentication holds new tokens from a sign-in: requests go again, and the account
+    // is brought up to date (its first synchronisation again, when that is what the refusal stopped).
+    void signedInAgain();
     // Whether the error says the service refused the account's sign-in (rather than failed to answer).
     static bool isSignInRefusal(const Error& error);
 
@@ -144,7 +150,7 @@ signals:
 private:
     int m_state = kStopped;
     Error m_lastSynchronisationError;
-    bool m_needsSignIn = false;
+    std::atomic<bool> m_needsSignIn = false;
     std::shared_ptr<WXAccount> m_account;
     QPointer<QObject> m_initProgressConsumer;
     std::unique_ptr<TQMOCManager> m_mocManager;

@@ -31,6 +31,17 @@ constexpr int kSpacing = 4;
 // The least height of a line; a larger font makes the lines taller.
 constexpr int kMinimumRowHeight = 24;
 constexpr int kMinimumEditorWidth = 80;
+
+// The entries of the text typed or pasted: a list separated by commas, semicolons or lines.
+QStringList entriesOf(const QString& text)
+{
+    static const QRegularExpression separators(QStringLiteral("[,;\\r\\n]"));
+    QStringList entries;
+    for (const QString& part : text.split(separators))
+        if (const QString entry = part.trimmed(); !entry.isEmpty())
+            entries.append(entry);
+    return entries;
+}
 } // namespace
 
 TokenField::TokenField(QWidget* parent) : QWidget(parent)
@@ -103,11 +114,9 @@ bool TokenField::namesSomebody() const
                     [](const ShareToken& token) { return token.isPerson(); }))
         return true;
     // The text being typed, as it would be finished.
-    for (const QString& part : m_editor->text().split(QRegularExpression(QStringLiteral("[,;]")))) {
-        const QString text = part.trimmed();
-        if (!text.isEmpty() && m_tokenizer && m_tokenizer(text).isPerson())
+    for (const QString& text : entriesOf(m_editor->text()))
+        if (m_tokenizer && m_tokenizer(text).isPerson())
             return true;
-    }
     return false;
 }
 
@@ -155,12 +164,8 @@ void TokenField::tokenizeEditingText()
         return;
     m_tokenizing = true;
     QList<ShareToken> added;
-    for (const QString& part : m_editor->text().split(QRegularExpression(QStringLiteral("[,;]")))) {
-        const QString text = part.trimmed();
-        if (text.isEmpty())
-            continue;
+    for (const QString& text : entriesOf(m_editor->text()))
         added.append(m_tokenizer ? m_tokenizer(text) : ShareToken::plainText(text));
-    }
     m_editor->clear();
     if (m_completer->popup())
         m_completer->popup()->hide();

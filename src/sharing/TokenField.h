@@ -19,9 +19,9 @@ namespace tavrel {
 // text being typed. The field grows by a line for each line the tokens and the text take, up to
 // kVisibleLines, and then scrolls, keeping the text being typed in sight. Completions appear at once as the
 // user types; Return, a comma, a semicolon, Tab with text, choosing a completion or leaving the field finish
-// the text into a token. A click on a token selects it, and Backspace or Delete then removes that token
-// alone; with none selected, Backspace in an empty entry removes the last token. The field asks its owner
-// for completions and tokens.
+// the text into a token, and text pasted on several lines gives a token per line. A click on a token selects
+// it, and Backspace or Delete then removes that token alone; with none selected, Backspace in an empty entry
+// removes the last token. The field asks its owner for completions and tokens.
 class TokenField : public QWidget
 {
     Q_OBJECT

@@ -12,10 +12,12 @@
 #include <QScopeGuard>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <utility>
 
 namespace tavrel::test {
 
@@ -605,6 +607,148 @@ TEST_F(UploadFolderWalkTest, LinksToNothingReadableAreSaidAsNotUploadedAndTheWal
         EXPECT_TRUE(again.isNull()) << again.description().toStdString();
         for (const QString& name : row.retried)
             EXPECT_EQ(serviceDocumentsTitled(QFileInfo(name).fileName()).size(), 1) << name.toStdString();
+    }
+}
+
+namespace {
+
+// A recorder that runs a hook once the first bytes went (on the upload's thread): after every folder
+// of the first item measured what it holds.
+class FirstBytesHook : public ProgressRecorder
+{
+public:
+    std::function<void()> hook;
+    void actionDidProgress(const QString& progressID, const QVariantMap& arguments, quint64 part,
+                           quint64 total) override
+    {
+        if (hook && part > 0)
+            std::exchange(hook, nullptr)();
+        ProgressRecorder::actionDidProgress(progressID, arguments, part, total);
+    }
+};
+
+} // namespace
+
+// The progress of a folder's upload: its total is what will be sent, known before the first byte goes
+// (a file that cannot be opened, and a link to one, count nothing; a link to a readable file counts
+// what it sends; an empty file nothing), the count rises to it and ends there, never standing short
+// of it. A file that can no longer be read when its turn comes takes its bytes out of the total then.
+TEST_F(UploadFolderWalkTest, TheProgressTotalIsWhatWillBeSentKnownBeforeTheFirstByte)
+{
+    if (Unreadable::runTestWherePermissionsCount())
+        return;
+    struct Row
+    {
+        const char* name;
+        QList<QPair<QString, qint64>> files;  // below the row's folder, with their sizes
+        QStringList closed;                   // cannot be read from the start
+        QList<QPair<QString, QString>> links; // name, target (relative to the link)
+        QString closedOnTheWay;               // becomes unreadable after the measure, before its turn
+        quint64 total;                        // before the first byte
+        quint64 sent;                         // at the end
+        bool removedInstead = false;          // goes away instead of becoming unreadable
+    };
+    const QList<Row> rows = {
+        {"readable files beside unreadable ones",
+         {{QStringLiteral("a.bin"), 300000},
+          {QStringLiteral("b-closed.bin"), 1500000},
+          {QStringLiteral("c.bin"), 200000},
+          {QStringLiteral("d-closed.bin"), 700000}},
+         {QStringLiteral("b-closed.bin"), QStringLiteral("d-closed.bin")},
+         {},
+         {},
+         500000,
+         500000},
+        {"links to an unreadable file and to a readable one",
+         {{QStringLiteral("closed.bin"), 900000}, {QStringLiteral("open.bin"), 100000}},
+         {QStringLiteral("closed.bin")},
+         {{QStringLiteral("link-closed"), QStringLiteral("closed.bin")},
+          {QStringLiteral("link-open"), QStringLiteral("open.bin")}},
+         {},
+         200000,
+         200000},
+        {"an empty file and folders within folders",
+         {{QStringLiteral("empty.txt"), 0},
+          {QStringLiteral("sub/x.bin"), 50000},
+          {QStringLiteral("sub/deeper/y.bin"), 70000},
+          {QStringLiteral("sub/deeper/z-closed.bin"), 400000}},
+         {QStringLiteral("sub/deeper/z-closed.bin")},
+         {},
+         {},
+         120000,
+         120000},
+        {"a file closed after the measure",
+         {{QStringLiteral("a.bin"), 100000}, {QStringLiteral("z-late.bin"), 300000}},
+         {},
+         {},
+         QStringLiteral("z-late.bin"),
+         400000,
+         100000},
+        {"a file closed after the measure, in a folder within",
+         {{QStringLiteral("a.bin"), 100000},
+          {QStringLiteral("sub/b.bin"), 60000},
+          {QStringLiteral("sub/late.bin"), 300000}},
+         {},
+         {},
+         QStringLiteral("sub/late.bin"),
+         460000,
+         160000},
+        {"the only file of a folder within gone after the measure",
+         {{QStringLiteral("a.bin"), 100000}, {QStringLiteral("sub/gone.bin"), 300000}},
+         {},
+         {},
+         QStringLiteral("sub/gone.bin"),
+         400000,
+         100000,
+         true},
+    };
+    QStringList closed;
+    const auto reopen = qScopeGuard([&] {
+        for (const QString& file : std::as_const(closed))
+            QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    });
+    int folder = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString top = QStringLiteral("P%1").arg(++folder);
+        for (const auto& [name, size] : row.files)
+            writeFile(top + QLatin1Char('/') + name, patternBytes(size, folder));
+        for (const auto& [name, target] : row.links)
+            ASSERT_TRUE(link(target, top + QLatin1Char('/') + name));
+        for (const QString& name : row.closed) {
+            closed << path(top + QLatin1Char('/') + name);
+            ASSERT_TRUE(QFile::setPermissions(closed.constLast(), {}));
+        }
+        FirstBytesHook progress;
+        if (!row.closedOnTheWay.isEmpty()) {
+            const QString file = path(top + QLatin1Char('/') + row.closedOnTheWay);
+            if (row.removedInstead) {
+                progress.hook = [file] { QFile::remove(file); };
+            } else {
+                closed << file;
+                progress.hook = [file] { QFile::setPermissions(file, {}); };
+            }
+        }
+        upload({{TransferKeys::kFileURLs, urls({path(top)})},
+                {TransferKeys::kProgressID, QStringLiteral("upload_progress_rows")},
+                {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(&progress)}});
+
+        const auto steps = progress.steps();
+        ASSERT_FALSE(steps.isEmpty());
+        EXPECT_EQ(steps.first().part, 0u);
+        EXPECT_EQ(steps.first().total, row.total);
+        quint64 part = 0;
+        quint64 total = row.total;
+        for (const auto& step : steps) {
+            EXPECT_EQ(step.progressID, QStringLiteral("upload_progress_rows"));
+            EXPECT_GE(step.part, part);
+            EXPECT_LE(step.total, total) << "the total only ever shrinks, by what will not be sent";
+            EXPECT_LE(step.part, step.total);
+            part = step.part;
+            total = step.total;
+        }
+        EXPECT_EQ(steps.last().part, row.sent);
+        EXPECT_EQ(steps.last().total, row.sent);
     }
 }
 

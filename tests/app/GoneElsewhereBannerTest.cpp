@@ -1,5 +1,7 @@
 #include "AppShellTest.h"
 #include "actions/DocumentActions.h"
+#include "actions/FastCoreDataUpdateOperation.h"
+#include "actions/FullCoreDataUpdateOperation.h"
 #include "actions/GDataDocumentManager.h"
 #include "app/RealMainWindowController.h"
 #include "chrome/TQFilteringViewController.h"
@@ -12,6 +14,7 @@
 #include "model/TQACLEntry.h"
 #include "model/TQMOCManager.h"
 #include "model/TQMOCMaster.h"
+#include "pipeline/TQQueueManager.h"
 #include "platform/gdata/GDataServiceGoogleDocs.h"
 #include "platform/runtime/Timing.h"
 #include "platform/ui/DragBus.h"
@@ -148,6 +151,16 @@ protected:
     // Runs a synchronisation as the poll does, and waits for it to take the item out of the store.
     bool pollTakesOut(const QString& resourceId)
     {
+        // A poll still ending after it changed the store (the one before) would have this one left out
+        // as a synchronisation already under way, and the deletion never read.
+        const TQQueueManager* queues = currentSession()->queueManager();
+        waitUntil(
+            [&] {
+                return queues->operationsMatchingName(FastCoreDataUpdateOperation::kOperationName)
+                           .isEmpty() &&
+                       queues->operationsMatchingName(FullCoreDataUpdateOperation::kOperationName).isEmpty();
+            },
+            20000);
         currentSession()->scheduleUpdateOperation(QStringLiteral("FastCoreDataUpdateOperation"), false,
                                                   master());
         return waitUntil([&] { return !stored(resourceId); }, 20000);

@@ -27,6 +27,7 @@
 #include "pipeline/VUvodozuManager.h"
 #include "platform/gdata/GDataServiceGoogleContact.h"
 #include "platform/gdata/GDataServiceGoogleDocs.h"
+#include "platform/runtime/OperationQueue.h"
 #include "platform/runtime/Timing.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Predicate.h"
@@ -45,6 +46,7 @@
 #include "window/TQNotificationController.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -128,8 +130,8 @@ protected:
     TQAllItemsController* m_list = nullptr;
     QList<std::shared_ptr<File>> m_documents;
 
-    // The sign-in banner lies in the window above the list, covering none of its controls, with no
-    // time after which it goes.
+    // The sign-in banner lies in the window above the list, covering none of its controls (once the
+    // column has made room for a text that grew), with no time after which it goes.
     void expectLastingSignInBanner() const
     {
         TQNotificationController* banner = TQNotificationController::sharedNotificationController();
@@ -138,9 +140,10 @@ protected:
         QWidget* column = window->notificationRefferal();
         EXPECT_TRUE(banner->isShown());
         EXPECT_TRUE(banner->isLasting());
-        EXPECT_FALSE(banner->hasPendingHide());
+        EXPECT_FALSE(banner->hasPendingHide()) << banner->plainText().toStdString();
         EXPECT_EQ(banner->view()->parentWidget(), column->parentWidget());
-        EXPECT_FALSE(banner->view()->geometry().intersects(column->geometry()));
+        EXPECT_TRUE(
+            waitUntil([&] { return !banner->view()->geometry().intersects(column->geometry()); }, 5000));
         EXPECT_GT(banner->view()->height(), 10);
         EXPECT_TRUE(banner->plainText().contains(StringTable::text(QStringLiteral("Dismiss"))));
     }
@@ -757,7 +760,8 @@ TEST_F(RealMainWindowControllerTest, ARefusedSignInSaysSoAndOffersSigningInAgain
         << banner->plainText().toStdString();
     EXPECT_TRUE(banner->plainText().contains(StringTable::text(QStringLiteral("SignInAgain"))));
     expectLastingSignInBanner();
-    // The session's menu item offers it too, and the banner's link signs out to sign in again.
+    // The session's menu item offers it too, and the banner's link signs in again: the same session goes
+    // on with the new tokens, and is brought up to date.
     QAction* item = UserInterfaceItem::makeAction(QString(), QStringLiteral("toggleSession:"), session);
     ResponderChain::validate(UserInterfaceItem::command(item), item, m_delegate.get());
     EXPECT_EQ(item->text(), StringTable::text(QStringLiteral("SignInAgain")));
@@ -765,7 +769,95 @@ TEST_F(RealMainWindowControllerTest, ARefusedSignInSaysSoAndOffersSigningInAgain
     const qsizetype signIns = m_signInPages.size();
     emit banner->notificationArea()->anchorClicked(QUrl(QStringLiteral("signInAgain")));
     EXPECT_TRUE(waitUntil([&] { return m_signInPages.size() > signIns; }, 20000));
-    EXPECT_TRUE(waitUntil([&] { return currentSession() != old.data() || !old; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return old && !old->needsSignIn(); }, 20000));
+    EXPECT_EQ(currentSession(), old.data());
+    ASSERT_TRUE(waitUntil([&] { return finished.size() == 3; }, 20000));
+    EXPECT_TRUE(finished.last().isNull()) << finished.last().description().toStdString();
+    EXPECT_TRUE(waitUntil([&] { return status->status().startsWith(updated); }, 20000))
+        << status->status().toStdString();
+    EXPECT_FALSE(banner->isLasting());
+}
+
+// Signed out by the service (it no longer knows the program's tokens), the window asks for nothing that
+// needs them: not the rows' copies, redrawn again and again, not the poll, not what the user does. The
+// user's act waits in the banner, which says that signing in is needed, with the link that does it and
+// Try Again; signed in again, the act goes by itself and the rows' copies are fetched at the next
+// redraw. One refresh was refused, and no other was asked for.
+TEST_F(RealMainWindowControllerTest, WhileSignedOutNothingIsAskedForAndTheUsersActWaitsForTheSignIn)
+{
+    launchWithTheList();
+    if (HasFatalFailure())
+        return;
+    TQSession* session = currentSession();
+    QAbstractItemView* table = m_list->table();
+    ASSERT_TRUE(table);
+    const auto redraw = [&] {
+        for (int i = 0; i < 5; ++i)
+            table->viewport()->grab();
+    };
+    const auto idle = [&] {
+        return session->queueManager()->heavyQueue()->operationCount() == 0 &&
+               session->queueManager()->lightQueue()->operationCount() == 0;
+    };
+    // Whatever the first screen asked for has arrived.
+    redraw();
+    ASSERT_TRUE(waitUntil(idle, 20000));
+    const auto refreshes = [&] {
+        qsizetype count = 0;
+        for (const auto& entry :
+             m_account.requests(QStringLiteral("POST"), QStringLiteral("/o/oauth2/token")))
+            count += entry.body.contains("grant_type=refresh_token");
+        return count;
+    };
+    const auto downloads = [&] {
+        return m_account.requests(QStringLiteral("GET"), QStringLiteral("/feeds/download/")).size() +
+               m_account.requests(QStringLiteral("GET"), QStringLiteral("/feeds/default/media/")).size();
+    };
+
+    m_account.service.clearJournal();
+    m_account.service.revokeTokens();
+    session->mocManager()->masterMOC()->fastUpdate();
+    ASSERT_TRUE(waitUntil([&] { return session->needsSignIn(); }, 20000));
+    ASSERT_TRUE(waitUntil(idle, 20000));
+    EXPECT_EQ(refreshes(), 1);
+    m_account.service.clearJournal();
+
+    // Newer versions of the rows' documents are known (but the one the user renames): a redraw would
+    // fetch their copies.
+    for (const auto& document : m_documents.mid(1))
+        document->setETag(document->eTag() + QStringLiteral("-newer"));
+    redraw();
+    session->mocManager()->masterMOC()->backgroundFastUpdate();
+    const std::shared_ptr<File> renamed = m_documents.first();
+    const QString before = renamed->title();
+    m_list->documentCommands()->renameRecord(renamed, QStringLiteral("Waited for the sign-in"));
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    ASSERT_TRUE(waitUntil(
+        [&] { return banner->plainText().contains(StringTable::text(QStringLiteral("Retry"))); }, 20000))
+        << banner->plainText().toStdString();
+    EXPECT_TRUE(banner->plainText().contains(QStringLiteral("Waited for the sign-in")));
+    EXPECT_TRUE(banner->plainText().contains(StringTable::text(QStringLiteral("SignInAgain"))));
+    expectLastingSignInBanner();
+    redraw();
+    ASSERT_TRUE(waitUntil(idle, 20000));
+    EXPECT_TRUE(m_account.service.journal().isEmpty())
+        << m_account.service.journal().first().rawTarget.toStdString();
+    EXPECT_EQ(renamed->title(), before);
+
+    // Signed in again from the banner: the act goes, the banner goes, and the next redraw fetches the
+    // copies.
+    emit banner->notificationArea()->anchorClicked(QUrl(QStringLiteral("signInAgain")));
+    ASSERT_TRUE(waitUntil([&] { return !session->needsSignIn(); }, 20000));
+    EXPECT_EQ(currentSession(), session);
+    const QString id = renamed->resourceId();
+    EXPECT_TRUE(waitUntil(
+        [&] { return m_account.service.documentTitle(id) == QLatin1String("Waited for the sign-in"); },
+        20000));
+    EXPECT_FALSE(banner->isLasting());
+    EXPECT_EQ(refreshes(), 0);
+    redraw();
+    EXPECT_TRUE(waitUntil([&] { return downloads() > 0; }, 20000));
+    ASSERT_TRUE(waitUntil(idle, 20000));
 }
 
 TEST_F(RealMainWindowControllerTest, ATokenRefusedToAnyRequestIsSaidAtOnceUntilDismissed)
@@ -778,24 +870,26 @@ TEST_F(RealMainWindowControllerTest, ATokenRefusedToAnyRequestIsSaidAtOnceUntilD
     const QList<std::shared_ptr<File>> documents = m_documents;
     ASSERT_FALSE(session->needsSignIn());
 
-    // No synchronisation runs: the user's own change meets the refusal first.
+    // No synchronisation runs: the user's own change meets the refusal first, and waits for the sign-in
+    // in the banner.
     m_account.service.revokeTokens();
     list->documentCommands()->renameRecord(documents.first(), QStringLiteral("Refused"));
     EXPECT_TRUE(waitUntil([&] { return session->needsSignIn(); }, 20000));
     TQNotificationController* banner = TQNotificationController::sharedNotificationController();
-    EXPECT_TRUE(banner->plainText().startsWith(StringTable::text(QStringLiteral("SignInAgainNeeded"))))
-        << banner->plainText().toStdString();
+    const auto saysTheWaitingAct = [&] {
+        const QString text = banner->plainText();
+        return text.contains(QStringLiteral("“Refused”")) &&
+               text.contains(StringTable::text(QStringLiteral("SignInAgain"))) &&
+               text.contains(StringTable::text(QStringLiteral("Retry")));
+    };
+    EXPECT_TRUE(waitUntil(saysTheWaitingAct, 20000)) << banner->plainText().toStdString();
     expectLastingSignInBanner();
     // A passing message meanwhile gives way to it again.
     {
         Timing::Override shortDisplay(QStringLiteral("bannerDisplayTime"), 20);
         controller()->showBanner(QStringLiteral("Something else"), {});
         EXPECT_EQ(banner->plainText(), QStringLiteral("Something else "));
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                return banner->plainText().startsWith(StringTable::text(QStringLiteral("SignInAgainNeeded")));
-            },
-            5000));
+        EXPECT_TRUE(waitUntil(saysTheWaitingAct, 5000));
     }
     EXPECT_TRUE(banner->isShown());
     // Put away by the user, it goes; the session still needs the sign-in.

@@ -243,6 +243,9 @@ TEST_F(ContactViewsTest, TheEditorValidatesOneAddressAndKeepsTheSheetOpenUntilIt
                           {"ann@", false},
                           {"ann@example", false},
                           {"ann@example.o", false},
+                          {"ann@mail.tavrel", false},
+                          {"Ann <ann@tavrel.te>", false},
+                          {"ann@home.test", true},
                           {"Ann <ann@example.org>", true},
                           {"@example.org", false},
                           {"ann example.org", false},
@@ -299,6 +302,47 @@ TEST_F(ContactViewsTest, TheEditorUpdatesAVisibleAddressAndCreatesFromAHiddenOne
     }
     editor.setEmail(std::shared_ptr<Mail>());
     EXPECT_EQ(editor.title(), StringTable::text(QStringLiteral("NewContact")));
+}
+
+// A stored address the address rule refuses: corrected, the correction is sent; left as it is, the
+// name still changes; changed to another the rule refuses, stored or the beginning of one, nothing is.
+TEST_F(ContactViewsTest, TheEditorTakesAStoredAddressCorrectedOrUnchanged)
+{
+    const auto tim = person(QStringLiteral("tim@example.comm"), QStringLiteral("Tim"));
+    const auto ole = person(QStringLiteral("ole@intranet.corp"), QStringLiteral("Ole"));
+    person(QStringLiteral("ann@mail.tavrel.test"), QStringLiteral("Ann"));
+    save();
+    const struct
+    {
+        std::shared_ptr<Mail> mail;
+        const char* typed;
+        const char* sent; // none: refused
+    } cases[] = {
+        {tim, "tim@example.com", "tim@example.com"},
+        {tim, "Tim <tim@example.com>", "tim@example.com"},
+        {tim, "tim@example.comm", "tim@example.comm"},
+        {ole, "Ole <ole@intranet.corp>", "ole@intranet.corp"},
+        {tim, "ole@intranet.corp", nullptr},
+        {tim, "ann@mail.tavrel", nullptr},
+        {ole, "ole@intranet", nullptr},
+    };
+    TQEditMailController editor;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_requests->requests.clear();
+        editor.setEmail(c.mail);
+        editor.setName(QStringLiteral("Renamed"));
+        editor.contactField()->setText(QString::fromUtf8(c.typed));
+        editor.save(nullptr);
+        EXPECT_EQ(editor.isWarningShown(), c.sent == nullptr);
+        if (!c.sent) {
+            EXPECT_TRUE(m_requests->requests.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(m_requests->requests.size(), 1);
+        EXPECT_EQ(m_requests->requests.first().parameters.value(cmhUpdateMails::kMailAddressKey),
+                  QString::fromUtf8(c.sent));
+    }
 }
 
 TEST_F(ContactViewsTest, TheEditorsLookupsTakeTypedTextLiterally)

@@ -1,5 +1,6 @@
 #include "DocumentViewsFixture.h"
 #include "actions/DocumentActions.h"
+#include "actions/TransferKeys.h"
 #include "controls/TQFloatingWindow.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsRowMenus.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -225,6 +227,42 @@ TEST_F(AllItemsSharingTest, GetLinkCopiesTheLinksAndAnnouncesThemOnceOnlyOnSucce
     ASSERT_TRUE(test::waitUntil([&] { return !Clipboard::urls().isEmpty(); }, 3000));
     EXPECT_EQ(list->selectedRecords(), records({QStringLiteral("document:linked")}));
     EXPECT_EQ(notifications.takeAll().size(), 1);
+}
+
+TEST_F(AllItemsSharingTest, GetLinkSendsOnlyWhatHasNoLinkAndCopiesEveryLinkOnce)
+{
+    test::RecordedNotifications notifications;
+    ASSERT_TRUE(notifications.active());
+    Clipboard::clear();
+    select({QStringLiteral("document:gamma"), QStringLiteral("document:linked")});
+    {
+        // A document shared by link already keeps its access as it is: only the other is sent.
+        ActionRequests::Recorder recorder;
+        list->documentCommands()->getLinkToShare(nullptr);
+        const auto sent = recorder.requestsOf(DocumentActions::kSetGeneralACLPermissions);
+        ASSERT_EQ(sent.size(), 1);
+        EXPECT_EQ(
+            sent.constFirst().parameters.value(TransferKeys::kDocumentEntities).toList(),
+            (QVariantList{QVariant::fromValue(ManagedObjectPtr(entry(QStringLiteral("document:gamma"))))}));
+    }
+    m_account.service.clearJournal();
+    list->documentCommands()->getLinkToShare(nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !Clipboard::urls().isEmpty(); }, 20000));
+    bool gammaSent = false;
+    for (const auto& sent : m_account.service.journal()) {
+        EXPECT_FALSE(sent.rawTarget.contains(QLatin1String("linked"))) << sent.method.toStdString();
+        gammaSent = gammaSent || sent.rawTarget.contains(QLatin1String("gamma"));
+    }
+    EXPECT_TRUE(gammaSent);
+    // Both links, once, in one notification counting them.
+    const QList<QUrl> copied = Clipboard::urls();
+    EXPECT_EQ(QSet<QUrl>(copied.cbegin(), copied.cend()),
+              (QSet<QUrl>{QUrl(entry(QStringLiteral("document:linked"))->alternateLink()),
+                          QUrl(entry(QStringLiteral("document:gamma"))->alternateLink())}));
+    const auto shown = notifications.takeAll();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.constFirst().title, StringTable::format(QStringLiteral("ManyItems"), 2));
+    EXPECT_EQ(m_banner.errors, 0);
 }
 
 TEST_F(AllItemsSharingTest, SharingCommandsAreOfferedOnlyWithASelectionAndOpenTheirViews)

@@ -531,18 +531,23 @@ protected:
                  TQQuickLinkPermissionController::linkController()})
             if (popover->window() && popover->window()->isVisible()) {
                 popover->window()->close();
-                test::waitUntil([popover] { return !popover->window()->isVisible(); }, 3000);
+                test::waitUntil([popover] { return !shown(popover); }, 3000);
             }
+    }
+    // A popover's window goes with the main window it was attached to, and comes again when it opens.
+    static bool shown(TQModalContentController* popover)
+    {
+        return popover->window() && popover->window()->isVisible();
     }
     // The content of the quick popover a click opened; none when none opened.
     static QWidget* openedPopover()
     {
         TQQuickPermissionController* person = TQQuickPermissionController::permisssionController();
         TQQuickLinkPermissionController* link = TQQuickLinkPermissionController::linkController();
-        test::waitUntil([&] { return person->window()->isVisible() || link->window()->isVisible(); }, 3000);
-        if (person->window()->isVisible())
+        test::waitUntil([&] { return shown(person) || shown(link); }, 3000);
+        if (shown(person))
             return person->currentContent();
-        return link->window()->isVisible() ? link->currentContent() : nullptr;
+        return shown(link) ? link->currentContent() : nullptr;
     }
     // A sheet the gesture asked, answered with its default button.
     void answerSheets()
@@ -1146,7 +1151,7 @@ Walked SharingRightsTest::walkPhotoStrip(const QString& id, Walked& popovers)
     for (int at = 0; at < count; ++at) {
         open(at);
         TQQuickPermissionController* person = TQQuickPermissionController::permisssionController();
-        if (person->window()->isVisible() && person->heading()->text() == StringTable::text("OnlyME"))
+        if (shown(person) && person->heading()->text() == StringTable::text("OnlyME"))
             mine = at;
         else
             order << at;

@@ -2,8 +2,8 @@
 # A fragment typed where people are entered names nobody, in the real program on an X display (Xvfb)
 # with a window manager, by the mouse and keys as a user types: Share With from the row's share
 # button, "al" typed (six people's names begin with it), the list closed with Escape and Share
-# clicked: the dialog stays, the entry is marked, and nothing reaches the service. The same field
-# then takes the person the user moves to in the list (Down, Down, Return) and Share gives that person
+# clicked: the dialog stays, the entry is marked, and nothing reaches the service; so does a stored
+# address cut where a label ends ("cy@dept.corp" of cy@dept.corp.example.com). The same field then takes the person the user moves to in the list (Down, Down, Return) and Share gives that person
 # alone the document. Change Owner from the row menu refuses "jon" alike and the owner stays. While a
 # completion list is open it lies over none of its window's buttons.
 # Each step prints a line "step: ...".
@@ -17,7 +17,8 @@ export E2E_SEED='{
     {"id": "c4", "name": "Alba Reyes", "emails": [{"address": "alba@tavrel.test"}]},
     {"id": "c5", "name": "Aldo Moro", "emails": [{"address": "aldo@tavrel.test"}]},
     {"id": "c6", "name": "Alma Berg", "emails": [{"address": "alma@tavrel.test"}]},
-    {"id": "c7", "name": "Alfred Nyx", "emails": [{"address": "alfred@tavrel.test"}]}
+    {"id": "c7", "name": "Alfred Nyx", "emails": [{"address": "alfred@tavrel.test"}]},
+    {"id": "c8", "name": "Cy Dept", "emails": [{"address": "cy@dept.corp.example.com"}]}
   ],
   "documents": [
     {"resourceId": "document:plan", "kind": "document", "title": "Quarterly plan", "updated": "2026-06-05T09:00:00.000Z"},
@@ -94,6 +95,20 @@ settle share-refused
 has_count Share 1 || fail "the dialog went"
 [ -z "$(access document:plan | grep -v demo@tavrel.test)" ] || fail "shared with $(access document:plan)"
 echo "step: \"al\" refused, Share With stays, nobody given the document"
+
+# The fragment removed; the beginning of a stored address, cut where a label ends, refused alike.
+xdotool key BackSpace
+before=$(windows)
+xdotool type --delay 40 "cy@dept.corp"
+until_true 50 list_box "$before" >/dev/null || fail "no completion list for \"cy@dept.corp\""
+xdotool key Escape
+share=$(button_at "$DIALOG" 72 48)
+# shellcheck disable=SC2086
+pointer mousemove $share click 1
+until_true 50 more_logged "Share with: 1 entries are not addresses" 1 || fail "\"cy@dept.corp\" was not refused"
+has_count Share 1 || fail "the dialog went"
+[ -z "$(access document:plan | grep -v demo@tavrel.test)" ] || fail "shared with $(access document:plan)"
+echo "step: \"cy@dept.corp\" refused, nobody given the document"
 
 # The fragment removed; the second person in the list taken by the keyboard, and shared with.
 xdotool key BackSpace

@@ -69,6 +69,70 @@ TEST(LocalServiceProgram, ServesASeedAndStopsCleanlyOnSignals)
     }
 }
 
+// The console's answer to one command: its lines before the closing ".".
+QList<QByteArray> ask(QProcess& process, const QByteArray& command)
+{
+    process.write(command + '\n');
+    QByteArray answer;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            answer += process.readAllStandardOutput();
+            return answer.endsWith("\n.\n") || process.state() == QProcess::NotRunning;
+        },
+        10000))
+        << command.toStdString();
+    QList<QByteArray> lines = answer.split('\n');
+    lines.removeLast();
+    lines.removeLast();
+    return lines;
+}
+
+// What the console's "save" wrote, a new program goes on from: the same changestamp (renames moved it on
+// past what a count of the seed's records gives), the same token, and the next change numbered after.
+TEST(LocalServiceProgram, AStartFromASaveGoesOnFromItsChangestamp)
+{
+    if (!QFile::exists(programPath()))
+        GTEST_SKIP() << "program not built";
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("saved.json"));
+    QByteArray stamp, token, id;
+    {
+        QProcess first;
+        first.start(programPath(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                                    QStringLiteral("demo"), QStringLiteral("--documents"),
+                                    QStringLiteral("5"), QStringLiteral("--console")});
+        ASSERT_TRUE(first.waitForStarted());
+        readBanner(first);
+        id = ask(first, "ids").value(0);
+        ASSERT_FALSE(id.isEmpty());
+        for (const char* title : {"One", "Two", "Three"})
+            ASSERT_EQ(ask(first, "rename " + id + ' ' + title), QList<QByteArray>{"ok"});
+        stamp = ask(first, "changestamp").value(0);
+        token = ask(first, "token").value(0);
+        ASSERT_EQ(ask(first, "save " + saved.toUtf8()), QList<QByteArray>{"ok"});
+        first.closeWriteChannel();
+        ASSERT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 10000));
+    }
+    QProcess again;
+    again.start(programPath(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                                saved, QStringLiteral("--console")});
+    ASSERT_TRUE(again.waitForStarted());
+    const Started s = readBanner(again);
+    EXPECT_EQ(ask(again, "changestamp").value(0), stamp);
+    httplib::Client client(s.baseUrl.toStdString());
+    auto changes = client.Get("/feeds/default/private/changes?start-index=" + stamp.toStdString(),
+                              {{"Authorization", "Bearer " + token.toStdString()}, {"GData-Version", "3"}});
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->status, 200) << "the token from before the save";
+    EXPECT_NE(changes->body.find("<docs:changestamp value='" + stamp.toStdString() + "'/>"),
+              std::string::npos);
+    EXPECT_NE(changes->body.find("<title>Three</title>"), std::string::npos);
+    ASSERT_EQ(ask(again, "rename " + id + " Four"), QList<QByteArray>{"ok"});
+    EXPECT_EQ(ask(again, "changestamp").value(0), QByteArray::number(stamp.toLongLong() + 1));
+    again.closeWriteChannel();
+    EXPECT_TRUE(waitUntil([&] { return again.state() == QProcess::NotRunning; }, 10000));
+}
+
 TEST(LocalServiceProgram, RefusesBadArguments)
 {
     if (!QFile::exists(programPath()))

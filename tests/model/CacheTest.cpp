@@ -49,7 +49,9 @@ public:
     {
         asked.append({Copy::Avatar, contact, {}, priority});
     }
+    bool waitsForSignIn() const override { return signedOut; }
     QList<Asked> asked;
+    bool signedOut = false;
 };
 
 } // namespace
@@ -276,6 +278,33 @@ TEST_F(CacheTest, ReadingACopyAsksOncePerVersionAndAFailureLetsTheNextReadAskAga
     file->filePath();
     file->filePath();
     EXPECT_EQ(m_recording->asked.size(), 4);
+}
+
+// Signed out, a row drawn again and again asks for no copy and no photo (each would need the refused
+// sign-in); the first read after the sign-in asks for each, once.
+TEST_F(CacheTest, NothingIsAskedForWhileTheAccountWaitsForASignInAndTheFirstReadAfterItAsks)
+{
+    const auto file = newFile(QStringLiteral("doc9"), QStringLiteral("\"v1\""));
+    auto contact = moc()->insertNewObject<Contact>(QStringLiteral("Contact"));
+    contact->setIdentifier(QStringLiteral("c9"));
+    contact->setAvatarETag(QStringLiteral("\"p1\""));
+    save();
+    m_recording->signedOut = true;
+    for (int redraw = 0; redraw < 3; ++redraw) {
+        EXPECT_TRUE(file->filePath().isEmpty());
+        EXPECT_TRUE(file->iconPath().isEmpty());
+        contact->avatar();
+    }
+    EXPECT_TRUE(m_recording->asked.isEmpty());
+
+    m_recording->signedOut = false;
+    for (int redraw = 0; redraw < 3; ++redraw) {
+        file->filePath();
+        contact->avatar();
+    }
+    ASSERT_EQ(m_recording->asked.size(), 2);
+    EXPECT_EQ(m_recording->asked.at(0).copy, RecordingSession::Copy::File);
+    EXPECT_EQ(m_recording->asked.at(1).copy, RecordingSession::Copy::Avatar);
 }
 
 TEST_F(CacheTest, APhotoIsAskedForOnlyWithAPhotoVersionAndAgainAfterAFailure)

@@ -1,5 +1,6 @@
 #include "session/ConnectionStatus.h"
 
+#include "LocalService.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Timing.h"
 #include "platform/system/NetworkInformationReachability.h"
@@ -7,6 +8,7 @@
 #include "session/ApplicationServices.h"
 #include "support/WaitUntil.h"
 
+#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -224,6 +226,49 @@ TEST(ConnectionStatus, ARefusedRequestIsNoticedAtOnceAndAServiceThatNeverAnswers
     ASSERT_TRUE(waitUntil([&] { return !recorder.posted.isEmpty(); }, 3000));
     EXPECT_FALSE(hungStatus.isOnline());
     EXPECT_FALSE(hung.held.isEmpty());
+}
+
+TEST(ConnectionStatus, AMainThreadBusyPastTheProbesTimeOutIsNoServiceGone)
+{
+    // The probe's own turns are far away: only checkNow starts one.
+    Timing::Override interval("reachabilityProbeInterval", 600000);
+    Timing::Override offlineInterval("reachabilityOfflineProbeInterval", 600000);
+    Timing::Override timeout("reachabilityProbeTimeout", 300);
+    struct Row
+    {
+        const char* name;
+        bool serviceUp;
+    };
+    for (const Row& row : {Row{"service up", true}, Row{"service down", false}}) {
+        SCOPED_TRACE(row.name);
+        // The local service answers on threads of its own, while this one is busy.
+        localservice::LocalService service;
+        QString error;
+        ASSERT_TRUE(service.start(0, &error)) << error.toStdString();
+        auto watcher = Reachability::reachabilityWithHostName(QStringLiteral("127.0.0.1"), service.port());
+        auto* probe = qobject_cast<ProbeReachability*>(watcher.get());
+        ASSERT_NE(probe, nullptr);
+        ConnectionStatus status(std::move(watcher));
+        Recorder recorder;
+        recorder.watch(status);
+        ASSERT_TRUE(waitUntil([&] { return status.isOnline(); }));
+        ASSERT_TRUE(waitUntil([&] { return !probe->isProbing(); }));
+        if (!row.serviceUp)
+            service.stop();
+
+        probe->checkNow();
+        ASSERT_TRUE(waitUntil([&] { return probe->isProbing(); }));
+        // The main thread does nothing but its own work for well past the probe's time-out.
+        const QDeadlineTimer busy(3 * 300);
+        while (!busy.hasExpired())
+            QThread::yieldCurrentThread();
+        ASSERT_TRUE(waitUntil([&] { return !probe->isProbing(); }));
+
+        EXPECT_EQ(status.isOnline(), row.serviceUp);
+        const QList<QVariant> expected =
+            row.serviceUp ? QList<QVariant>{qint64(0)} : QList<QVariant>{qint64(0), qint64(1)};
+        EXPECT_EQ(recorder.posted, expected);
+    }
 }
 
 TEST(ConnectionStatus, SystemNetworkInformationReportsOnceStarted)

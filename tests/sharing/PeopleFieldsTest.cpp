@@ -42,10 +42,10 @@
 namespace tavrel {
 namespace {
 
-// Two people whose names begin with "al", one whose name begins with "dmi", and the addresses the
-// contact editor changes, one per case; a document of the user's own for every case of every
-// sharing field.
-constexpr int kCases = 21;
+// Two people whose names begin with "al", one whose name begins with "dmi", stored addresses that
+// the address rule refuses or whose beginnings end where a label ends, and the addresses the contact
+// editor changes, one per case; a document of the user's own for every case of every sharing field.
+constexpr int kCases = 29;
 
 QByteArray seedText()
 {
@@ -62,6 +62,13 @@ QByteArray seedText()
     contact(QStringLiteral("c4"), QStringLiteral("Bruno Horvat"), QStringLiteral("bruno.horvat@example.org"));
     contact(QStringLiteral("c5"), QStringLiteral("Elena Tanaka-Wolkenstein"),
             QStringLiteral("elena.tanaka-wolkenstein.11@example.net"));
+    contact(QStringLiteral("c6"), QStringLiteral("Eve Old"), QStringLiteral("eve@example.comm"));
+    contact(QStringLiteral("c7"), QStringLiteral("Ann Mail"), QStringLiteral("ann@mail.tavrel.test"));
+    contact(QStringLiteral("c8"), QStringLiteral("Cy Dept"), QStringLiteral("cy@dept.corp.example.com"));
+    contact(QStringLiteral("c9"), QStringLiteral("Em Lab"), QStringLiteral("em@lab.uni.example.org"));
+    contact(QStringLiteral("c10"), QStringLiteral("Di Eu"), QStringLiteral("di@eu.corp.example.net"));
+    contact(QStringLiteral("c11"), QStringLiteral("Tim Typo"), QStringLiteral("tim@example.comm"));
+    contact(QStringLiteral("c12"), QStringLiteral("Ole Intranet"), QStringLiteral("ole@intranet.corp"));
     QJsonArray documents;
     QJsonArray readers;
     for (int round = 0; round < kCases; ++round) {
@@ -79,6 +86,10 @@ QByteArray seedText()
                 {QStringLiteral("kind"), QStringLiteral("document")},
                 {QStringLiteral("title"), QStringLiteral("%1 %2").arg(QLatin1String(field)).arg(round)}});
     }
+    // Listed, Tim's address is edited in place rather than made a new contact.
+    readers.append(QJsonObject{{QStringLiteral("scope"), QStringLiteral("user")},
+                               {QStringLiteral("value"), QStringLiteral("tim@example.comm")},
+                               {QStringLiteral("role"), QStringLiteral("reader")}});
     documents.append(QJsonObject{{QStringLiteral("resourceId"), QStringLiteral("document:people")},
                                  {QStringLiteral("kind"), QStringLiteral("document")},
                                  {QStringLiteral("title"), QStringLiteral("People")},
@@ -473,6 +484,53 @@ const Case kTable[] = {
     {"\"Name <address>\"",
      [](const Field& f) { typeText(f.window, QStringLiteral("Bruno Horvat <bruno.horvat@example.org>")); },
      "bruno.horvat@example.org"},
+    // Whole or not by the address alone, whatever the address book holds.
+    {"a whole address beside a longer stored one, finished by Return",
+     [](const Field& f) {
+         typeText(f.window, QStringLiteral("eve@example.com"));
+         ASSERT_TRUE(listShown(f));
+         ASSERT_GE(rowReading(f, QStringLiteral("eve@example.comm")), 0);
+         key(f.window, Qt::Key_Return);
+     },
+     "eve@example.com"},
+    {"a stored address cut where a label ends, finished by Return",
+     [](const Field& f) {
+         typeText(f.window, QStringLiteral("ann@mail.tavrel"));
+         ASSERT_TRUE(listShown(f));
+         key(f.window, Qt::Key_Return);
+     },
+     nullptr},
+    {"a stored address cut where a label ends, finished by Tab",
+     [](const Field& f) {
+         typeText(f.window, QStringLiteral("cy@dept.corp"));
+         ASSERT_TRUE(listShown(f));
+         key(f.window, Qt::Key_Tab);
+     },
+     nullptr},
+    {"a stored address cut where a label ends, left as the field loses the focus",
+     [](const Field& f) {
+         typeText(f.window, QStringLiteral("em@lab.uni"));
+         key(f.window, Qt::Key_Escape);
+         f.loseFocus();
+     },
+     nullptr},
+    {"a stored address cut where a label ends, in a pasted list",
+     [](const Field& f) {
+         QApplication::clipboard()->setText(QStringLiteral("zed@example.org, di@eu.corp, yan@example.org"));
+         key(f.window, Qt::Key_V, Qt::ControlModifier);
+     },
+     nullptr},
+    {"a stored address the rule refuses, picked by a click",
+     [](const Field& f) {
+         typeText(f.window, QStringLiteral("eve"));
+         ASSERT_TRUE(listShown(f));
+         pick(f, rowReading(f, QStringLiteral("eve@example.comm")));
+     },
+     nullptr},
+    {"\"Name <address>\" whose last label is no top-level domain",
+     [](const Field& f) { typeText(f.window, QStringLiteral("Ann Lee <ann@tavrel.te>")); }, nullptr},
+    {"an address nobody stored at a name reserved for examples",
+     [](const Field& f) { typeText(f.window, QStringLiteral("kim@lab.example")); }, "kim@lab.example"},
 };
 static_assert(std::size(kTable) == kCases);
 
@@ -559,6 +617,63 @@ TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
             cleanUp();
         }
     }
+}
+
+// Lines pasted into a field of people are entries of their own, each judged by the address rule alone.
+TEST_F(PeopleFieldsTest, LinesPastedAreEntriesOfTheirOwn)
+{
+    for (const FieldKind kind : {FieldKind::ShareWith, FieldKind::UploadShareWith,
+                                 FieldKind::QuickSharePopover, FieldKind::ChangeOwner}) {
+        SCOPED_TRACE(int(kind));
+        Field field = open(kind, 0);
+        ASSERT_TRUE(field.window && field.tokens);
+        QApplication::clipboard()->setText(
+            QStringLiteral("Kim Ode <kim@lab.example>\nzed@example.org\r\nann@mail.tavrel\n"));
+        key(field.window, Qt::Key_V, Qt::ControlModifier);
+        if (listShown(field))
+            key(field.window, Qt::Key_Escape);
+        key(field.window, Qt::Key_Return);
+        QStringList made;
+        for (const ShareToken& token : field.tokens->tokens())
+            made.append(token.isPerson() ? token.address : QStringLiteral("text: ") + token.text);
+        EXPECT_EQ(made, (QStringList{QStringLiteral("kim@lab.example"), QStringLiteral("zed@example.org"),
+                                     QStringLiteral("text: ann@mail.tavrel")}));
+        field.tokens->clear();
+        cleanUp();
+    }
+}
+
+// A typo in a stored address ("tim@example.comm") corrected in the contact editor, with the keys and the
+// Save button as the user does, while the list offers the stored address the text begins: the
+// correction is saved.
+TEST_F(PeopleFieldsTest, TheContactEditorCorrectsATypoInAStoredAddress)
+{
+    m_editor = new TQEditMailController;
+    const auto tim = storedMail(QStringLiteral("Tim Typo"));
+    ASSERT_TRUE(tim);
+    m_editor->setEmail(tim);
+    m_editor->showWindowModalToWindow(nullptr);
+    QWidget* window = m_editor->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    m_editor->contactField()->setFocus();
+    key(window, Qt::Key_End);
+    key(window, Qt::Key_Backspace);
+    ASSERT_EQ(m_editor->contactField()->text(), QStringLiteral("tim@example.com"));
+    ASSERT_TRUE(m_editor->completer()->popup()->isVisible()) << "the list offers tim@example.comm";
+    key(window, Qt::Key_Escape);
+    auto* save = window->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    ASSERT_TRUE(save);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, save->mapTo(window, save->rect().center()));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_editor->isWarningShown());
+    EXPECT_TRUE(test::waitUntil(
+        [this] {
+            const auto stored = storedMail(QStringLiteral("Tim Typo"));
+            return stored && stored->address() == QLatin1String("tim@example.com");
+        },
+        20000));
 }
 
 QRect globalRect(const QWidget* widget)

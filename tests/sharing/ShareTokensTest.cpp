@@ -18,6 +18,12 @@ protected:
         bob = mail(QStringLiteral("bob@x.com"));
         mail(QStringLiteral("bob@x.com.evil.org"));
         mail(QStringLiteral("carl@x.com.evil.org"));
+        // Stored addresses the rule refuses: a typo, and one whose domain is no name anyone can have.
+        mail(QStringLiteral("eve@example.comm"), QStringLiteral("Eve Old"));
+        mail(QStringLiteral("di@eu.corp"));
+        // Longer stored addresses whose beginnings end where a label ends.
+        mail(QStringLiteral("cy@dept.corp.example.com"));
+        mail(QStringLiteral("fay@mail.tavrel.test"));
         moc()->save();
     }
     ShareToken token(const QString& text, ShareTokens::Rules rules = ShareTokens::Rules::ShareWith) const
@@ -49,18 +55,22 @@ TEST_F(ShareTokensTest, TypedTextBecomesAPersonAnAddressOrPlainText)
         {"ann", ShareToken::Text, nullptr},
         {"Ann Lee", ShareToken::Text, nullptr},
         {"bob@", ShareToken::Text, nullptr},
-        // The beginning of a stored address, or any domain short of two labels with a last one of two
-        // letters, is nobody's address, however it is written.
+        // A domain of one label, or whose last label is no top-level domain, is nobody's address,
+        // however it is written: the beginnings of stored addresses cut where a label ends included.
         {"bob@x", ShareToken::Text, nullptr},
         {"ann@b-c", ShareToken::Text, nullptr},
         {"ann@b-c.", ShareToken::Text, nullptr},
         {"ann@b-c.c", ShareToken::Text, nullptr},
-        {"ann@b-c.co", ShareToken::Text, nullptr},
-        {"ANN@B-C.CO", ShareToken::Text, nullptr},
-        {"bob@x.co", ShareToken::Text, nullptr},
+        {"cy@dept.corp", ShareToken::Text, nullptr},
+        {"fay@mail.tavrel", ShareToken::Text, nullptr},
+        {"em@lab.uni", ShareToken::Text, nullptr},
+        {"ann@tavrel.te", ShareToken::Text, nullptr},
+        {"Ann Lee <ann@tavrel.te>", ShareToken::Text, nullptr},
+        {"ann@tavrel.te (Ann Lee)", ShareToken::Text, nullptr},
         {"Ann Lee <ann@b-c>", ShareToken::Text, nullptr},
         {"ann@b-c (Ann Lee)", ShareToken::Text, nullptr},
         {"host@localhost", ShareToken::Text, nullptr},
+        {"zed@example", ShareToken::Text, nullptr},
         {"zed@example.x", ShareToken::Text, nullptr},
         {"zed@example.c0", ShareToken::Text, nullptr},
         {"zed@10.0.0.1", ShareToken::Text, nullptr},
@@ -71,17 +81,37 @@ TEST_F(ShareTokensTest, TypedTextBecomesAPersonAnAddressOrPlainText)
         {"Ann Lee <ann>", ShareToken::Text, nullptr},
         {"ann (Ann Lee)", ShareToken::Text, nullptr},
         {"Ann Lee <ann@b-c.com> bob@x.com", ShareToken::Text, nullptr},
+        // A stored address the rule refuses is nobody's either, typed or picked: the user corrects it.
+        {"eve@example.comm", ShareToken::Text, nullptr},
+        {"Eve Old <eve@example.comm>", ShareToken::Text, nullptr},
+        {"di@eu.corp", ShareToken::Text, nullptr},
         // Addresses nobody stored, with "+" and "-", and a name in front.
         {"Dora Mae <dora@my-company.com>", ShareToken::Address, "dora@my-company.com"},
         {"a+b@x.org", ShareToken::Address, "a+b@x.org"},
         {"a@my-company.com", ShareToken::Address, "a@my-company.com"},
-        // Whole addresses: a two-letter last label, many labels, the other characters of a local part.
+        // Whole addresses: top-level domains of the list, of two letters or many, under a suffix of
+        // two labels or at one, in capitals, in another script or as the name system writes it; the
+        // names reserved for tests and examples; the other characters of a local part.
         {"zed@example.co", ShareToken::Address, "zed@example.co"},
         {"zed@mail.sub.example.museum", ShareToken::Address, "zed@mail.sub.example.museum"},
+        {"zed@agency.co.uk", ShareToken::Address, "zed@agency.co.uk"},
+        {"zed@nic.in", ShareToken::Address, "zed@nic.in"},
+        {"Zed@Example.NET", ShareToken::Address, "Zed@Example.NET"},
+        {"zed@m\u00FCller.de", ShareToken::Address, "zed@m\u00FCller.de"},
+        {"zed@xn--mller-kva.de", ShareToken::Address, "zed@xn--mller-kva.de"},
+        {"zed@m\u00FCller.d\u00E9", ShareToken::Text, nullptr},
+        {"zed@tavrel.test", ShareToken::Address, "zed@tavrel.test"},
+        {"zed@home.example", ShareToken::Address, "zed@home.example"},
+        {"zed@nowhere.invalid", ShareToken::Address, "zed@nowhere.invalid"},
+        {"zed@box.localhost", ShareToken::Address, "zed@box.localhost"},
         {"o'brien.z_x/y=q@x.ie", ShareToken::Address, "o'brien.z_x/y=q@x.ie"},
         {"Zed <zed@example.co>", ShareToken::Address, "zed@example.co"},
-        // With a name, an address is typed whole on purpose: the list offers nothing for such text.
+        // Whole beside a longer stored address: what is stored decides nothing.
+        {"ann@b-c.co", ShareToken::Address, "ann@b-c.co"},
+        {"ANN@B-C.CO", ShareToken::Address, "ANN@B-C.CO"},
         {"Ann Lee <ann@b-c.co>", ShareToken::Address, "ann@b-c.co"},
+        {"bob@x.co", ShareToken::Address, "bob@x.co"},
+        {"eve@example.com", ShareToken::Address, "eve@example.com"},
         // The exact address wins over one that only begins with it, stored or not.
         {"bob@x.com", ShareToken::Person, "bob@x.com"},
         {"carl@x.com", ShareToken::Address, "carl@x.com"},
@@ -102,7 +132,7 @@ TEST_F(ShareTokensTest, TypedTextBecomesAPersonAnAddressOrPlainText)
             const ShareToken made = token(QString::fromUtf8(row.typed), rules);
             EXPECT_EQ(made.kind, row.kind);
             if (row.address) {
-                EXPECT_EQ(made.address, QLatin1String(row.address));
+                EXPECT_EQ(made.address, QString::fromUtf8(row.address));
             }
             EXPECT_EQ(made.isPerson(), row.kind != ShareToken::Text);
             if (made.kind == ShareToken::Text) {
@@ -130,6 +160,9 @@ TEST_F(ShareTokensTest, CompletionsOfferEachPersonOnceAndNeverTheUser)
     bobs.sort();
     EXPECT_EQ(bobs, (QStringList{QStringLiteral("bob@x.com"), QStringLiteral("bob@x.com.evil.org")}));
     EXPECT_TRUE(share.completions(QStringLiteral("me")).isEmpty());
+    // A stored address the rule refuses is still offered: picked, it is marked for the user to correct.
+    EXPECT_EQ(share.completions(QStringLiteral("eve")),
+              QStringList{QStringLiteral("Eve Old <eve@example.comm>")});
     EXPECT_TRUE(share.completions(QStringLiteral("zebra")).isEmpty());
 
     // A second record of Ann's address: the share-with field offers her once, the change-owner field

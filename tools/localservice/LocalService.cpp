@@ -473,10 +473,13 @@ bool LocalService::loadSeed(const QByteArray& json, QString* error)
 {
     std::lock_guard lock(d->mutex);
     const QString base = d->state.base;
-    const bool ok = LocalServiceSeed::load(d->state, json, error);
+    QJsonObject tokens;
+    if (!LocalServiceSeed::load(d->state, json, error, &tokens))
+        return false;
     d->state.base = base;
+    d->oauth.restoreTokens(tokens);
     d->transfers.clear();
-    return ok;
+    return true;
 }
 
 void LocalService::generate(const GenerateOptions& options)
@@ -491,7 +494,7 @@ void LocalService::generate(const GenerateOptions& options)
 QByteArray LocalService::exportSeed() const
 {
     std::lock_guard lock(d->mutex);
-    return LocalServiceSeed::exportJson(d->state);
+    return LocalServiceSeed::exportJson(d->state, d->oauth.savedTokens());
 }
 
 } // namespace tavrel::localservice

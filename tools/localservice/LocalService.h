@@ -122,10 +122,12 @@ public:
     quint16 port() const;
     QString baseUrl() const; // "http://127.0.0.1:PORT"
 
-    // Seeding: replaces the whole account.
+    // Seeding: replaces the whole account (a save's tokens are added to those issued).
     bool loadSeed(const QByteArray& json, QString* error = nullptr);
     void generate(const GenerateOptions& options);
-    QByteArray exportSeed() const; // the current state as seed JSON
+    // The service as it stands, as seed JSON a restart goes on from: changestamps, ETags, removed and left
+    // documents and valid tokens included (README.md, "A save").
+    QByteArray exportSeed() const;
 
     // OAuth: the client the service accepts, and the tokens it hands out.
     void setClientCredentials(const QString& clientId, const QString& clientSecret);

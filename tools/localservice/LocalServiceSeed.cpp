@@ -6,6 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace tavrel::localservice {
 
@@ -103,9 +106,56 @@ QString time(const QDateTime& t)
 {
     return t.isValid() ? AtomText::isoTime(t) : QString();
 }
+
+// The time the object gives under `key`, or `fallback` when it gives none that reads.
+QDateTime timeOf(const QJsonObject& o, const char* key, const QDateTime& fallback)
+{
+    const QString s = o.value(QLatin1String(key)).toString();
+    const QDateTime t = s.isEmpty() ? QDateTime() : AtomText::parseTime(s);
+    return t.isValid() ? t : fallback;
+}
+
+// The whole number the object gives under `key`, at least `least`; `fallback` when it gives none. False
+// for anything else: a fraction, a string, a number below `least`.
+bool wholeNumber(const QJsonObject& o, const char* key, qint64 least, qint64 fallback, qint64* out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) {
+        *out = fallback;
+        return true;
+    }
+    const qint64 n = v.toInteger(std::numeric_limits<qint64>::min());
+    if (!v.isDouble() || n < least)
+        return false;
+    *out = n;
+    return true;
+}
+
+// The elements of an entry the service keeps without modelling them, as a save wrote them: each one
+// whole element, written back into answers as such (anything around it is dropped).
+bool keptElements(const QJsonObject& o, QList<QByteArray>* out)
+{
+    for (const QJsonValue& v : o.value(QStringLiteral("extras")).toArray()) {
+        const QByteArray xml = v.toString().toUtf8();
+        pugi::xml_document doc;
+        if (!v.isString() || !doc.load_buffer(xml.constData(), size_t(xml.size())) || !doc.document_element())
+            return false;
+        out->append(AtomText::serializeStandalone(doc.document_element()));
+    }
+    return true;
+}
+
+QJsonArray keptJson(const QList<QByteArray>& extras)
+{
+    QJsonArray list;
+    for (const QByteArray& x : extras)
+        list.append(QString::fromUtf8(x));
+    return list;
+}
 } // namespace
 
-bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QString* error)
+bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QString* error,
+                            QJsonObject* tokens)
 {
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
@@ -170,17 +220,29 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
         }
     }
 
-    state.clear();
-    // How the service answers, beside the account: set by the seed that names it.
-    const QJsonObject options = root.value(QStringLiteral("options")).toObject();
-    if (options.contains(QStringLiteral("etagMovesAfterCreate")))
-        state.etagMovesAfterCreate = options.value(QStringLiteral("etagMovesAfterCreate")).toBool();
+    // Read everything before the account changes, so that a bad seed leaves it as it was.
     const QJsonObject owner = root.value(QStringLiteral("owner")).toObject();
-    state.ownerEmail = owner.value(QStringLiteral("email")).toString(QStringLiteral("demo@tavrel.test"));
-    state.ownerName = owner.value(QStringLiteral("name")).toString(QStringLiteral("Demo User"));
+    const QString ownerEmail =
+        owner.value(QStringLiteral("email")).toString(QStringLiteral("demo@tavrel.test"));
+    const QString ownerName = owner.value(QStringLiteral("name")).toString(QStringLiteral("Demo User"));
     const QDateTime defaultTime = QDateTime(QDate(2026, 1, 1), QTime(9, 0), Qt::UTC);
-    for (const QJsonValue& v : docs) {
-        const QJsonObject o = v.toObject();
+    // Changestamps a save gave its records: each names one change.
+    QSet<qint64> stamps;
+    qint64 largest = 0;
+    auto takeStamp = [&](qint64 stamp) {
+        if (stamp == 0)
+            return true;
+        if (stamps.contains(stamp))
+            return false;
+        stamps.insert(stamp);
+        largest = std::max(largest, stamp);
+        return true;
+    };
+    quint64 mostSerial = 0;
+    std::vector<State::Doc> readDocs;
+    readDocs.reserve(size_t(docs.size()));
+    for (int i = 0; i < docs.size(); ++i) {
+        const QJsonObject o = docs.at(i).toObject();
         State::Doc d;
         d.kind = o.value(QStringLiteral("kind")).toString(QStringLiteral("document"));
         const QString rid = o.value(QStringLiteral("resourceId")).toString();
@@ -202,15 +264,10 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
         for (const QJsonValue& l : o.value(QStringLiteral("labels")).toArray())
             d.labels.insert(l.toString());
         d.writersCanInvite = o.value(QStringLiteral("writersCanInvite")).toBool(true);
-        auto when = [&](const char* key, const QDateTime& fallback) {
-            const QString s = o.value(QString::fromLatin1(key)).toString();
-            const QDateTime t = s.isEmpty() ? QDateTime() : AtomText::parseTime(s);
-            return t.isValid() ? t : fallback;
-        };
-        d.published = when("published", defaultTime);
-        d.updated = when("updated", d.published);
-        d.edited = d.updated;
-        d.lastViewed = when("lastViewed", QDateTime());
+        d.published = timeOf(o, "published", defaultTime);
+        d.updated = timeOf(o, "updated", d.published);
+        d.edited = timeOf(o, "edited", d.updated);
+        d.lastViewed = timeOf(o, "lastViewed", QDateTime());
         if (o.contains(QStringLiteral("contentBase64")))
             d.content =
                 QByteArray::fromBase64(o.value(QStringLiteral("contentBase64")).toString().toLatin1());
@@ -218,24 +275,72 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
             d.content = o.value(QStringLiteral("content")).toString().toUtf8();
         d.revisions = std::max(1, o.value(QStringLiteral("revisions")).toInt(1));
         if (d.ownerEmail.isEmpty()) {
-            d.ownerEmail = state.ownerEmail;
-            d.ownerName = state.ownerName;
+            d.ownerEmail = ownerEmail;
+            d.ownerName = ownerName;
         }
-        for (const QJsonValue& a : o.value(QStringLiteral("acl")).toArray()) {
-            const QJsonObject ao = a.toObject();
-            State::Acl acl;
-            acl.scopeType = ao.value(QStringLiteral("scope")).toString(QStringLiteral("user"));
-            acl.scopeValue = ao.value(QStringLiteral("value")).toString();
-            acl.role = ao.value(QStringLiteral("role")).toString(QStringLiteral("reader"));
+        qint64 stamp = 0, version = 1;
+        if (!wholeNumber(o, "changestamp", 1, 0, &stamp) || !takeStamp(stamp))
+            return fail(QStringLiteral("documents[%1]: changestamp must be a whole number above 0 that no "
+                                       "other record has")
+                            .arg(i));
+        if (!wholeNumber(o, "version", 1, 1, &version))
+            return fail(QStringLiteral("documents[%1]: version must be a whole number above 0").arg(i));
+        d.changestamp = stamp;
+        // Without its changestamp, a saved document counts as changed: its ETag moves on too.
+        d.version = quint64(version) + (stamp == 0 && o.contains(QStringLiteral("version")) ? 1 : 0);
+        d.left = o.value(QStringLiteral("left")).toBool(false);
+        if (!keptElements(o, &d.extras))
+            return fail(QStringLiteral("documents[%1]: extras must be XML elements, one a string").arg(i));
+        const QJsonArray acl = o.value(QStringLiteral("acl")).toArray();
+        for (int k = 0; k < acl.size(); ++k) {
+            const QJsonObject ao = acl.at(k).toObject();
+            State::Acl a;
+            a.scopeType = ao.value(QStringLiteral("scope")).toString(QStringLiteral("user"));
+            a.scopeValue = ao.value(QStringLiteral("value")).toString();
+            a.role = ao.value(QStringLiteral("role")).toString(QStringLiteral("reader"));
             for (const QJsonValue& r : ao.value(QStringLiteral("additionalRoles")).toArray())
-                acl.additionalRoles << r.toString();
-            acl.key = ao.value(QStringLiteral("key")).toString();
-            d.acl.append(acl);
+                a.additionalRoles << r.toString();
+            a.key = ao.value(QStringLiteral("key")).toString();
+            qint64 ruleVersion = 1, serial = 0;
+            if (!wholeNumber(ao, "version", 1, 1, &ruleVersion) || !wholeNumber(ao, "serial", 0, 0, &serial))
+                return fail(QStringLiteral("documents[%1].acl[%2]: version and serial must be whole numbers")
+                                .arg(i)
+                                .arg(k));
+            a.version = quint64(ruleVersion);
+            a.serial = quint64(serial);
+            mostSerial = std::max(mostSerial, a.serial);
+            a.updated = timeOf(ao, "updated", QDateTime());
+            d.acl.append(a);
         }
-        state.insertDoc(std::move(d));
+        readDocs.push_back(std::move(d));
     }
-    for (const QJsonValue& v : root.value(QStringLiteral("contacts")).toArray()) {
-        const QJsonObject o = v.toObject();
+    // Documents deleted for good, which the changes feed still reports as removed.
+    std::vector<std::pair<qint64, State::ChangeRecord>> removed;
+    const QJsonArray gone = root.value(QStringLiteral("removed")).toArray();
+    for (int i = 0; i < gone.size(); ++i) {
+        const QJsonObject o = gone.at(i).toObject();
+        const QString rid = o.value(QStringLiteral("resourceId")).toString();
+        const QString kind = rid.section(QLatin1Char(':'), 0, 0);
+        if (rid.size() <= kind.size() + 1 ||
+            State::kindFromTerm(QStringLiteral("http://schemas.google.com/docs/2007#") + kind).isEmpty())
+            return fail(
+                QStringLiteral("removed[%1]: resourceId \"%2\" must be \"<kind>:<id>\"").arg(i).arg(rid));
+        if (ids.contains(rid))
+            return fail(QStringLiteral("removed[%1]: \"%2\" is a document of the seed").arg(i).arg(rid));
+        qint64 stamp = 0;
+        if (!wholeNumber(o, "changestamp", 1, 0, &stamp) || stamp == 0 || !takeStamp(stamp))
+            return fail(
+                QStringLiteral("removed[%1]: changestamp must be a whole number above 0 that no other "
+                               "record has")
+                    .arg(i));
+        removed.emplace_back(stamp,
+                             State::ChangeRecord{rid, kind, o.value(QStringLiteral("title")).toString(), true,
+                                                 timeOf(o, "when", defaultTime)});
+    }
+    std::vector<State::Contact> readContacts;
+    const QJsonArray contacts = root.value(QStringLiteral("contacts")).toArray();
+    for (int i = 0; i < contacts.size(); ++i) {
+        const QJsonObject o = contacts.at(i).toObject();
         State::Contact c;
         c.id = o.value(QStringLiteral("id")).toString();
         c.fullName = o.value(QStringLiteral("name")).toString();
@@ -258,12 +363,63 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
         if (o.contains(QStringLiteral("photoBase64"))) {
             c.photo = QByteArray::fromBase64(o.value(QStringLiteral("photoBase64")).toString().toLatin1());
             c.photoMime = o.value(QStringLiteral("photoMimeType")).toString(QStringLiteral("image/png"));
-            c.photoVersion = 1;
         }
-        const QString updated = o.value(QStringLiteral("updated")).toString();
-        c.updated = updated.isEmpty() ? defaultTime : AtomText::parseTime(updated);
-        state.insertContact(std::move(c));
+        qint64 version = 1, photoVersion = 0;
+        if (!wholeNumber(o, "version", 1, 1, &version) ||
+            !wholeNumber(o, "photoVersion", 0, 0, &photoVersion))
+            return fail(
+                QStringLiteral("contacts[%1]: version and photoVersion must be whole numbers").arg(i));
+        c.version = quint64(version);
+        c.photoVersion = quint64(photoVersion);
+        if (o.contains(QStringLiteral("photoBase64")))
+            c.photoVersion = std::max<quint64>(1, c.photoVersion);
+        if (!keptElements(o, &c.extras))
+            return fail(QStringLiteral("contacts[%1]: extras must be XML elements, one a string").arg(i));
+        c.updated = timeOf(o, "updated", defaultTime);
+        readContacts.push_back(std::move(c));
     }
+    const QJsonObject counters = root.value(QStringLiteral("counters")).toObject();
+    qint64 given = 0, rules = 0, madeIds = 0;
+    if (!wholeNumber(root, "largestChangestamp", 0, 0, &given) ||
+        !wholeNumber(counters, "rules", 0, 0, &rules) || !wholeNumber(counters, "ids", 0, 0, &madeIds))
+        return fail(QStringLiteral("largestChangestamp and counters must be whole numbers"));
+    const QJsonObject tokenLists = root.value(QStringLiteral("tokens")).toObject();
+    for (const char* list : {"access", "refresh"}) {
+        for (const QJsonValue& v : tokenLists.value(QString::fromLatin1(list)).toArray()) {
+            const QJsonObject o = v.toObject();
+            const bool expires = qstrcmp(list, "access") == 0;
+            if (o.value(QStringLiteral("token")).toString().isEmpty() ||
+                o.value(QStringLiteral("email")).toString().isEmpty() ||
+                (expires && !timeOf(o, "expires", QDateTime()).isValid()))
+                return fail(QStringLiteral("tokens.%1: each needs a token, an email%2")
+                                .arg(QString::fromLatin1(list),
+                                     expires ? QStringLiteral(" and when it expires") : QString()));
+        }
+    }
+
+    state.clear();
+    // How the service answers, beside the account: set by the seed that names it.
+    const QJsonObject options = root.value(QStringLiteral("options")).toObject();
+    if (options.contains(QStringLiteral("etagMovesAfterCreate")))
+        state.etagMovesAfterCreate = options.value(QStringLiteral("etagMovesAfterCreate")).toBool();
+    state.ownerEmail = ownerEmail;
+    state.ownerName = ownerName;
+    // New ids and rules follow those the saved service made, deleted ones included: none comes back.
+    state.idCounter = quint64(madeIds);
+    state.aclSerial = std::max({state.aclSerial, quint64(rules), mostSerial});
+    // Documents without a changestamp come after every saved change.
+    state.changestamp = std::max(given, largest);
+    for (State::Doc& d : readDocs)
+        state.insertDoc(std::move(d));
+    for (auto& [stamp, record] : removed)
+        state.changes[stamp] = std::move(record);
+    for (State::Contact& c : readContacts)
+        state.insertContact(std::move(c));
+    // A save goes on from its largest changestamp: what a client saw before is never numbered again.
+    if (root.contains(QStringLiteral("largestChangestamp")))
+        state.changestamp = std::max(given, state.changes.empty() ? 0 : state.changes.rbegin()->first);
+    if (tokens)
+        *tokens = tokenLists;
     return true;
 }
 
@@ -486,7 +642,7 @@ void LocalServiceSeed::generate(LocalServiceState& state, const GenerateOptions&
     }
 }
 
-QByteArray LocalServiceSeed::exportJson(const LocalServiceState& state)
+QByteArray LocalServiceSeed::exportJson(const LocalServiceState& state, const QJsonObject& tokens)
 {
     QJsonObject root;
     QJsonObject owner;
@@ -527,13 +683,43 @@ QByteArray LocalServiceSeed::exportJson(const LocalServiceState& state)
             if (d.revisions > 1)
                 o.insert(QStringLiteral("revisions"), d.revisions);
             QJsonArray acl;
-            for (const State::Acl& a : d.acl)
-                acl.append(aclJson(a));
+            for (const State::Acl& a : d.acl) {
+                QJsonObject rule = aclJson(a);
+                if (a.version != 1)
+                    rule.insert(QStringLiteral("version"), qint64(a.version));
+                if (a.serial != 0)
+                    rule.insert(QStringLiteral("serial"), qint64(a.serial));
+                if (a.updated.isValid() && a.updated != d.updated)
+                    rule.insert(QStringLiteral("updated"), time(a.updated));
+                acl.append(rule);
+            }
             o.insert(QStringLiteral("acl"), acl);
+            if (!d.extras.isEmpty())
+                o.insert(QStringLiteral("extras"), keptJson(d.extras));
+            if (d.edited != d.updated)
+                o.insert(QStringLiteral("edited"), time(d.edited));
+            if (d.version != 1)
+                o.insert(QStringLiteral("version"), qint64(d.version));
+            o.insert(QStringLiteral("changestamp"), d.changestamp);
+            if (d.left)
+                o.insert(QStringLiteral("left"), true);
             docs.append(o);
         }
     }
     root.insert(QStringLiteral("documents"), docs);
+    // Documents deleted for good: the changes feed reports them removed to clients that saw them.
+    QJsonArray removed;
+    for (const auto& [stamp, change] : state.changes) {
+        if (!change.removed || state.docSeq.contains(change.rid))
+            continue;
+        removed.append(QJsonObject{{QStringLiteral("resourceId"), change.rid},
+                                   {QStringLiteral("title"), change.title},
+                                   {QStringLiteral("changestamp"), stamp},
+                                   {QStringLiteral("when"), time(change.when)}});
+    }
+    if (!removed.isEmpty())
+        root.insert(QStringLiteral("removed"), removed);
+    root.insert(QStringLiteral("largestChangestamp"), state.changestamp);
     QJsonArray contacts;
     for (const auto& [seq, c] : state.contacts) {
         QJsonObject o;
@@ -567,9 +753,24 @@ QByteArray LocalServiceSeed::exportJson(const LocalServiceState& state)
         if (c.deleted)
             o.insert(QStringLiteral("deleted"), true);
         o.insert(QStringLiteral("updated"), time(c.updated));
+        if (!c.extras.isEmpty())
+            o.insert(QStringLiteral("extras"), keptJson(c.extras));
+        if (c.version != 1)
+            o.insert(QStringLiteral("version"), qint64(c.version));
+        if (c.photoVersion != (c.photo.isEmpty() ? 0 : 1))
+            o.insert(QStringLiteral("photoVersion"), qint64(c.photoVersion));
         contacts.append(o);
     }
     root.insert(QStringLiteral("contacts"), contacts);
+    QJsonObject counters;
+    if (state.aclSerial != 0)
+        counters.insert(QStringLiteral("rules"), qint64(state.aclSerial));
+    if (state.idCounter != 0)
+        counters.insert(QStringLiteral("ids"), qint64(state.idCounter));
+    if (!counters.isEmpty())
+        root.insert(QStringLiteral("counters"), counters);
+    if (!tokens.isEmpty())
+        root.insert(QStringLiteral("tokens"), tokens);
     // The switch is written when it is off, as it starts on.
     if (!state.etagMovesAfterCreate)
         root.insert(QStringLiteral("options"), QJsonObject{{QStringLiteral("etagMovesAfterCreate"), false}});

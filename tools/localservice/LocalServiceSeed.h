@@ -4,6 +4,7 @@
 #include "LocalServiceState.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QString>
 
 namespace tavrel::localservice {
@@ -12,9 +13,14 @@ namespace tavrel::localservice {
 class LocalServiceSeed
 {
 public:
-    static bool load(LocalServiceState& state, const QByteArray& json, QString* error);
+    // `tokens` receives the seed's tokens (those of a save), for the OAuth resource to take back.
+    static bool load(LocalServiceState& state, const QByteArray& json, QString* error,
+                     QJsonObject* tokens = nullptr);
     static void generate(LocalServiceState& state, const GenerateOptions& options);
-    static QByteArray exportJson(const LocalServiceState& state);
+    // Everything a restart needs to go on where the service stood: the account, every record's
+    // changestamp and ETag versions, the removed records the changes feed reports, the counters, and the
+    // `tokens` given (OAuthResource::savedTokens).
+    static QByteArray exportJson(const LocalServiceState& state, const QJsonObject& tokens = {});
 };
 
 } // namespace tavrel::localservice

@@ -3,6 +3,7 @@
 #include "AtomText.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
 
@@ -68,6 +69,13 @@ void LocalServiceState::clear()
     nextContactSeq = 1;
     ++contactsVersion;
     idCounter = 0;
+}
+
+quint64 LocalServiceState::firstContactsVersion()
+{
+    // Anywhere in a wide range: a service started from a save never answers its predecessor's tag of
+    // the contact list for other contents (a client would take a 304 and miss what changed).
+    return QRandomGenerator::global()->generate64() >> 16;
 }
 
 QDateTime LocalServiceState::now()
@@ -177,8 +185,12 @@ LocalServiceState::Doc& LocalServiceState::insertDoc(Doc d)
         if (!a.updated.isValid())
             a.updated = d.updated;
     }
-    d.changestamp = ++changestamp;
-    changes[d.changestamp] = ChangeRecord{d.rid, d.kind, d.title, false, d.updated};
+    // A saved document keeps its changestamp, so that clients that saw it do not take it for a change.
+    if (d.changestamp <= 0)
+        d.changestamp = ++changestamp;
+    else
+        changestamp = std::max(changestamp, d.changestamp);
+    changes[d.changestamp] = ChangeRecord{d.rid, d.kind, d.title, d.left, d.edited};
     const qint64 seq = d.seq;
     docSeq.insert(d.rid, seq);
     docLocal.insert(d.local, d.rid);

@@ -125,7 +125,7 @@ public:
     std::map<qint64, Contact> contacts;
     QHash<QString, qint64> contactSeq;
     qint64 nextContactSeq = 1;
-    quint64 contactsVersion = 1;
+    quint64 contactsVersion = firstContactsVersion(); // the contact list's tag; never saved
 
     // The documents a request made that the service goes on working on (movesOnAfterCreate) get a new
     // ETag once it is answered, as the service's own do; off only where asked
@@ -138,6 +138,7 @@ public:
     QDateTime lastNow;
 
     void clear();
+    static quint64 firstContactsVersion();
     QDateTime now();
     QString newLocalId(const QString& kind);
     QString newContactId();
@@ -148,7 +149,7 @@ public:
     // Whether the collection `folder` is `ancestor` or lies inside it, through any chain of parents:
     // putting `ancestor` into `folder` would make a cycle.
     bool isWithin(const QString& folder, const QString& ancestor);
-    Doc& insertDoc(Doc doc); // assigns seq and a changestamp
+    Doc& insertDoc(Doc doc); // assigns seq, and a changestamp unless it has one (a saved document)
     // Records a change of the document: new ETag, times, changestamp.
     void touch(Doc& doc, bool modified = true);
     // Under etagMovesAfterCreate, the documents made since `firstSeq` (nextDocSeq before a request) that

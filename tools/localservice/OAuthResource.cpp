@@ -1,8 +1,12 @@
 #include "OAuthResource.h"
 
+#include "AtomText.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QMap>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -129,7 +133,8 @@ QString OAuthResource::issueAccessToken(const QString& email)
 {
     const QString token = newToken("ya29.");
     m_accessTokens.insert(
-        token, Token{email, std::chrono::steady_clock::now() + std::chrono::seconds(m_tokenLifetime), false});
+        token, Token{email, std::chrono::steady_clock::now() + std::chrono::seconds(m_tokenLifetime), false,
+                     QDateTime::currentDateTimeUtc().addSecs(m_tokenLifetime)});
     return token;
 }
 
@@ -150,6 +155,57 @@ void OAuthResource::expireAccessTokens()
 {
     for (Token& t : m_accessTokens)
         t.expired = true;
+}
+
+QJsonObject OAuthResource::savedTokens() const
+{
+    const auto now = std::chrono::steady_clock::now();
+    QMap<QString, QJsonObject> access, refresh;
+    for (auto it = m_accessTokens.constBegin(); it != m_accessTokens.constEnd(); ++it) {
+        if (it->expired || now >= it->expires)
+            continue;
+        access.insert(it.key(), QJsonObject{{QStringLiteral("token"), it.key()},
+                                            {QStringLiteral("email"), it->email},
+                                            {QStringLiteral("expires"), AtomText::isoTime(it->until)}});
+    }
+    for (auto it = m_refreshTokens.constBegin(); it != m_refreshTokens.constEnd(); ++it)
+        refresh.insert(it.key(), QJsonObject{{QStringLiteral("token"), it.key()},
+                                             {QStringLiteral("email"), it.value()}});
+    QJsonObject out;
+    if (!access.isEmpty()) {
+        QJsonArray list;
+        for (const QJsonObject& o : access)
+            list.append(o);
+        out.insert(QStringLiteral("access"), list);
+    }
+    if (!refresh.isEmpty()) {
+        QJsonArray list;
+        for (const QJsonObject& o : refresh)
+            list.append(o);
+        out.insert(QStringLiteral("refresh"), list);
+    }
+    return out;
+}
+
+void OAuthResource::restoreTokens(const QJsonObject& saved)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const QJsonValue& v : saved.value(QStringLiteral("access")).toArray()) {
+        const QJsonObject o = v.toObject();
+        const QDateTime until = AtomText::parseTime(o.value(QStringLiteral("expires")).toString());
+        const qint64 left = now.msecsTo(until);
+        if (left <= 0)
+            continue;
+        m_accessTokens.insert(o.value(QStringLiteral("token")).toString(),
+                              Token{o.value(QStringLiteral("email")).toString(),
+                                    std::chrono::steady_clock::now() + std::chrono::milliseconds(left), false,
+                                    until});
+    }
+    for (const QJsonValue& v : saved.value(QStringLiteral("refresh")).toArray()) {
+        const QJsonObject o = v.toObject();
+        m_refreshTokens.insert(o.value(QStringLiteral("token")).toString(),
+                               o.value(QStringLiteral("email")).toString());
+    }
 }
 
 void OAuthResource::setClientCredentials(const QString& clientId, const QString& clientSecret)

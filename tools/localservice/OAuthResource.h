@@ -4,7 +4,9 @@
 #include "Request.h"
 #include "Response.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QJsonObject>
 #include <QPair>
 #include <QString>
 #include <chrono>
@@ -34,6 +36,11 @@ public:
     QString issueRefreshToken(const QString& email);
     void expireAccessTokens(); // every access token issued so far stops working
     void revokeTokens();       // every token issued so far stops working, refresh tokens too
+    // The tokens still good, for a save (sorted, so that a save of the same service reads the same), and
+    // those of a save taken back beside the ones issued since: a client signed in before a restart stays
+    // signed in. Codes of a sign-in under way are not saved.
+    QJsonObject savedTokens() const;
+    void restoreTokens(const QJsonObject& saved);
     void setClientCredentials(const QString& clientId, const QString& clientSecret);
     void setAccessTokenLifetime(int seconds) { m_tokenLifetime = seconds; }
     void setAuthorizationDenied(bool denied) { m_denyAuthorization = denied; }
@@ -44,6 +51,7 @@ private:
         QString email;
         std::chrono::steady_clock::time_point expires;
         bool expired = false;
+        QDateTime until; // when it expires, as a save says it
     };
 
     QString newToken(const char* prefix);

@@ -86,7 +86,7 @@ QByteArray ServiceConsole::answer(const QByteArray& command)
         m_service.addFault(fault);
         return done(true);
     } else if (verb == "save" && !rest.isEmpty()) {
-        // The account as it stands, as a seed a later start can take (--seed FILE).
+        // The service as it stands, as a seed a later start goes on from (--seed FILE).
         QSaveFile file(rest);
         if (!file.open(QIODevice::WriteOnly) || file.write(m_service.exportSeed()) < 0 || !file.commit())
             return done(false);

@@ -1,6 +1,7 @@
 #include "platform/gdata/GDataResumableUpload.h"
 
 #include "platform/gdata/GDataConstants.h"
+#include "platform/gdata/OAuth2Authentication.h"
 #include "platform/system/TQLog.h"
 
 #include <QRandomGenerator>
@@ -402,6 +403,12 @@ void GDataResumableUpload::queryStatus()
 
 void GDataResumableUpload::tryFailed(int status, const QByteArray& data, const Error& error, bool chunkCut)
 {
+    // Held back before it went: asking again sends nothing until the user signs in again, and the
+    // session is kept for that try.
+    if (OAuth2Authentication::isRefusal(error)) {
+        finish(status, data, error);
+        return;
+    }
     const bool network = error.domain() == kGTMHTTPFetcherErrorDomain;
     noteFailure(status, data, network);
     const bool transient =

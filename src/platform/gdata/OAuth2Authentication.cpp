@@ -1,5 +1,7 @@
 #include "platform/gdata/OAuth2Authentication.h"
 
+#include "platform/runtime/NotificationCenter.h"
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -177,6 +179,8 @@ void OAuth2Authentication::setRefreshToken(const QString& refreshToken)
 {
     std::lock_guard lock(m_mutex);
     m_refreshToken = refreshToken;
+    if (!refreshToken.isEmpty())
+        m_refusal = Error();
 }
 
 void OAuth2Authentication::setExpirationDate(const QDateTime& expirationDate)
@@ -254,6 +258,8 @@ bool OAuth2Authentication::setKeysForResponseString(const QString& responseStrin
     m_expiryMargin = -1;
     if (values.contains(kEmailKey))
         m_userEmail = values.value(kEmailKey);
+    // A sign-in's tokens: requests may go again.
+    m_refusal = Error();
     return true;
 }
 
@@ -266,6 +272,26 @@ bool OAuth2Authentication::isAccessTokenExpired() const
         return false;
     const int margin = m_expiryMargin >= 0 ? m_expiryMargin : expiryMarginSeconds;
     return QDateTime::currentDateTimeUtc().addSecs(margin) >= m_expirationDate;
+}
+
+bool OAuth2Authentication::isRefusal(const Error& error)
+{
+    return error.domain() == kErrorDomain && (error.code() == 400 || error.code() == 401);
+}
+
+Error OAuth2Authentication::refusal() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_refusal;
+}
+
+void OAuth2Authentication::refuseUntilSignedIn(const Error& refusal)
+{
+    if (refusal.isNull())
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_refusal.isNull())
+        m_refusal = refusal;
 }
 
 bool OAuth2Authentication::canAuthorize() const
@@ -294,7 +320,7 @@ bool OAuth2Authentication::authorizeRequestNow(QNetworkRequest* request)
         request->setRawHeader("Authorization", QByteArray());
         return true;
     }
-    if (isAccessTokenExpired())
+    if (isAccessTokenExpired() || !refusal().isNull())
         return false;
     const QString token = accessToken();
     request->setRawHeader("Authorization", "Bearer " + token.toUtf8());
@@ -339,14 +365,23 @@ void OAuth2Authentication::refreshAccessToken(Completion done)
             Qt::DirectConnection);
     Waiter waiter{context, std::move(done)};
     QString refresh;
+    Error refused;
     {
         std::lock_guard lock(m_mutex);
         m_accessToken.clear();
-        m_waiters.append(waiter);
-        if (m_refreshing)
-            return;
-        m_refreshing = true;
-        refresh = m_refreshToken;
+        // Tokens the endpoint refused are not offered again: the answer would be the same.
+        refused = m_refusal;
+        if (refused.isNull()) {
+            m_waiters.append(waiter);
+            if (m_refreshing)
+                return;
+            m_refreshing = true;
+            refresh = m_refreshToken;
+        }
+    }
+    if (!refused.isNull()) {
+        deliver(waiter, refused);
+        return;
     }
     if (refresh.isEmpty()) {
         finishRefresh(tokenError(kErrorNoRefreshToken, QStringLiteral("There is no refresh token.")));
@@ -411,13 +446,22 @@ void OAuth2Authentication::startTokenRequest(const QString& refreshToken)
 void OAuth2Authentication::finishRefresh(const Error& error)
 {
     QList<Waiter> waiters;
+    bool refused = false;
     {
         std::lock_guard lock(m_mutex);
         waiters.swap(m_waiters);
         m_refreshing = false;
+        refused = isRefusal(error) && m_refusal.isNull();
+        if (refused)
+            m_refusal = error;
     }
     for (const Waiter& waiter : waiters)
         deliver(waiter, error);
+    // Whatever asked (a thumbnail's download, with nobody to tell), the account's owner hears it.
+    if (refused)
+        NotificationCenter::defaultCenter().post(kTokensRefusedNotification,
+                                                 QVariant::fromValue(quintptr(this)),
+                                                 {{kRefusalKey, QVariant::fromValue(error)}});
 }
 
 void OAuth2Authentication::deliver(const Waiter& waiter, const Error& error)

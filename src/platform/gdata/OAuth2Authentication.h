@@ -20,6 +20,11 @@ namespace tavrel {
 // of the worker that asked for it; while one is under way, further refreshes join it instead of sending
 // another. Completions run on the thread that asked (it needs a running event loop), never inside the
 // token thread.
+//
+// Once the token endpoint refuses a refresh (400 or 401: "invalid_grant" and its kind), the tokens are
+// known to be dead: every later refresh and every request to the service is answered with that refusal
+// at once, without a byte on the wire, until a sign-in brings new tokens (setKeysForResponseString,
+// setRefreshToken). A refresh that fails to get an answer (offline, a 5xx) refuses nothing.
 class OAuth2Authentication : public GDataAuthorizer, public std::enable_shared_from_this<OAuth2Authentication>
 {
 public:
@@ -32,6 +37,11 @@ public:
         kErrorSignInTimedOut = -1004,      // the sign-in did not end within OAuth2SignIn::kTimeLimit
         // An answer of the token endpoint with an HTTP error has that status as code.
     };
+
+    // Posted (on the token thread) when the token endpoint first refuses this authentication's tokens:
+    // the object is the authentication's address (quintptr), the user info's kRefusalKey the error.
+    static inline const QString kTokensRefusedNotification = QStringLiteral("OAuth2TokensRefused");
+    static inline const QString kRefusalKey = QStringLiteral("refusal");
 
     // The access token counts as expired this long before its stated end, so that a request signed
     // just before the end does not arrive too late; at most half the lifetime of a token the provider
@@ -68,6 +78,14 @@ public:
 
     bool isAccessTokenExpired() const;
 
+    // Whether the error is the token endpoint's refusal of the tokens (not a failure to reach it).
+    static bool isRefusal(const Error& error);
+    // The refusal that holds every request back until new tokens come; null while the tokens may work.
+    Error refusal() const;
+    // Holds every request back with `refusal` until new tokens come (the service refused them some
+    // other way); a null error changes nothing.
+    void refuseUntilSignedIn(const Error& refusal);
+
     // GDataAuthorizer. authorizeRequest calls `done` at once, before returning, when the token is usable;
     // otherwise after the refresh, so the request must outlive the call until then.
     void authorizeRequest(QNetworkRequest* request, Completion done) override;
@@ -101,6 +119,7 @@ private:
     int m_expiryMargin = -1; // seconds; -1: expiryMarginSeconds
     QString m_userEmail;
     bool m_refreshing = false;
+    Error m_refusal;
     QList<Waiter> m_waiters;
     int m_tokenRequestCount = 0;
 };

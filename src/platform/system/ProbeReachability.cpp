@@ -1,6 +1,11 @@
 #include "platform/system/ProbeReachability.h"
 
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/runtime/Timing.h"
+
+#include <QEventLoop>
+#include <QTcpSocket>
+#include <atomic>
 
 namespace tavrel {
 
@@ -8,6 +13,58 @@ namespace {
 inline const Timing kProbeInterval{"reachabilityProbeInterval", 15000};
 inline const Timing kOfflineProbeInterval{"reachabilityOfflineProbeInterval", 3000};
 inline const Timing kProbeTimeout{"reachabilityProbeTimeout", 5000};
+// How soon a probe whose watcher stopped lets its thread go.
+constexpr int kCancelCheckMs = 50;
+} // namespace
+
+// One probe, shared by the watcher and the probe's thread.
+struct ProbeReachability::Probe
+{
+    std::atomic<bool> cancelled{false};
+    std::atomic<NetworkStatus> status{NotReachable};
+};
+
+namespace {
+
+// Asks the port with an event loop of the calling thread; answers whether it answered in time.
+Reachability::NetworkStatus askPort(const QString& host, quint16 port, int timeoutMs,
+                                    const std::atomic<bool>& cancelled)
+{
+    QEventLoop loop;
+    QTcpSocket socket;
+    Reachability::NetworkStatus status = Reachability::NotReachable;
+    const auto finish = [&](Reachability::NetworkStatus answered) {
+        status = answered;
+        loop.quit();
+    };
+    // Accepting is not answering: a hung service's system still accepts connections.
+    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] {
+        socket.write("HEAD / HTTP/1.1\r\nHost: " + host.toUtf8() + "\r\nConnection: close\r\n\r\n");
+    });
+    QObject::connect(&socket, &QTcpSocket::readyRead, &loop,
+                     [&] { finish(Reachability::ReachableViaNetwork); });
+    // A host that closes after accepting is there (a service speaking another protocol).
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&](QAbstractSocket::SocketError error) {
+        finish(error == QAbstractSocket::RemoteHostClosedError ? Reachability::ReachableViaNetwork
+                                                               : Reachability::NotReachable);
+    });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, [&] { finish(Reachability::NotReachable); });
+    QTimer cancelCheck;
+    QObject::connect(&cancelCheck, &QTimer::timeout, &loop, [&] {
+        if (cancelled.load())
+            finish(Reachability::NotReachable);
+    });
+    timeout.start(timeoutMs);
+    cancelCheck.start(kCancelCheckMs);
+    socket.connectToHost(host, port);
+    loop.exec();
+    socket.disconnect();
+    socket.abort();
+    return status;
+}
+
 } // namespace
 
 ProbeReachability::ProbeReachability(const QString& hostName, quint16 port, QObject* parent)
@@ -33,48 +90,42 @@ bool ProbeReachability::startNotifier()
 void ProbeReachability::stopNotifier()
 {
     m_timer.stop();
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
+    if (m_probe) {
+        m_probe->cancelled = true;
+        m_probe.reset();
     }
 }
 
 void ProbeReachability::checkNow()
 {
     // A probe under way answers soon enough.
-    if (!m_socket)
+    if (!m_probe)
         m_timer.start(0);
 }
 
 void ProbeReachability::probe()
 {
-    auto* socket = new QTcpSocket(this);
-    m_socket = socket;
-    auto* timeout = new QTimer(socket);
-    timeout->setSingleShot(true);
-    // Accepting is not answering: a hung service's system still accepts connections.
-    connect(socket, &QTcpSocket::connected, socket, [socket, this] {
-        socket->write("HEAD / HTTP/1.1\r\nHost: " + hostName().toUtf8() + "\r\nConnection: close\r\n\r\n");
-    });
-    connect(socket, &QTcpSocket::readyRead, this, [this] { finishProbe(ReachableViaNetwork); });
-    // A host that closes after accepting is there (a service speaking another protocol).
-    connect(socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        finishProbe(error == QAbstractSocket::RemoteHostClosedError ? ReachableViaNetwork : NotReachable);
-    });
-    connect(timeout, &QTimer::timeout, this, [this] { finishProbe(NotReachable); });
-    timeout->start(int(kProbeTimeout.milliseconds()));
-    socket->connectToHost(hostName(), m_port);
+    if (m_probe)
+        return;
+    auto probe = std::make_shared<Probe>();
+    m_probe = probe;
+    const QString host = hostName();
+    const quint16 port = m_port;
+    const int timeoutMs = int(kProbeTimeout.milliseconds());
+    // The answer is taken here once this thread is free again, however late that is.
+    ThreadDispatch::runInBackground(
+        [probe, host, port, timeoutMs] { probe->status = askPort(host, port, timeoutMs, probe->cancelled); },
+        this,
+        [this, probe] {
+            if (m_probe != probe)
+                return;
+            m_probe.reset();
+            finishProbe(probe->status.load());
+        });
 }
 
 void ProbeReachability::finishProbe(NetworkStatus status)
 {
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
-    }
     const bool changed = !m_reported || status != m_status;
     m_status = status;
     m_reported = true;

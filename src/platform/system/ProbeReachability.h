@@ -2,15 +2,16 @@
 
 #include "platform/system/Reachability.h"
 
-#include <QPointer>
-#include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 namespace tavrel {
 
 // Reachability by asking the host's port now and then: reachable when it accepts the connection and
 // answers a request line (or closes it) within the time-out, so a service that hangs counts as not
 // reachable. Looks more often while not reachable. Reports the first answer and then every change.
+// Each probe runs on a thread of its own, where its time-out is measured: a main thread busy for longer
+// than the time-out delays the report, but never turns a quick answer into none.
 class ProbeReachability : public Reachability
 {
     Q_OBJECT
@@ -25,6 +26,10 @@ public:
     void stopNotifier() override;
     NetworkStatus currentReachabilityStatus() const override { return m_status; }
     void checkNow() override;
+    // Whether a probe is under way (its answer not yet taken on this thread).
+    bool isProbing() const { return m_probe != nullptr; }
+
+    struct Probe;
 
 private:
     void probe();
@@ -34,7 +39,7 @@ private:
     NetworkStatus m_status = NotReachable;
     bool m_reported = false;
     QTimer m_timer;
-    QPointer<QTcpSocket> m_socket;
+    std::shared_ptr<Probe> m_probe;
 };
 
 } // namespace tavrel

@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QUrlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -292,6 +293,73 @@ TEST_F(OAuth2LocalServiceTest, RefusedRefreshReachesEveryWaiter)
     EXPECT_EQ(tokenRequests().size(), 1);
     EXPECT_FALSE(authentication->refreshToken().isEmpty())
         << "a refusal keeps the refresh token for a later try";
+}
+
+// The token endpoint's refusal of the tokens holds every later request back at once, with nothing on
+// the wire, until a sign-in brings new ones; a refresh that met no refusal (a busy endpoint, a
+// connection cut) holds nothing back, and the next request asks again.
+TEST_F(OAuth2LocalServiceTest, ARefusedRefreshHoldsEveryRequestBackUntilASignInAndAFailedOneNothing)
+{
+    struct Row
+    {
+        const char* name;
+        std::function<void()> fault;
+        bool refused;
+        qint64 code;
+    };
+    const auto answer = [this](Fault::Kind kind, int status) {
+        Fault fault{kind, QStringLiteral("POST"), QStringLiteral("^/o/oauth2/token$"), 100, status};
+        m_service.addFault(fault);
+    };
+    const QList<Row> rows = {
+        {"the tokens revoked (invalid_grant)", [this] { m_service.revokeTokens(); }, true, 400},
+        {"the client refused (401)", [&] { answer(Fault::Status, 401); }, true, 401},
+        {"the endpoint busy (503)", [&] { answer(Fault::Status, 503); }, false, 503},
+        {"the answer lost with its connection", [&] { answer(Fault::LoseAnswer, 0); }, false,
+         OAuth2Authentication::kErrorTokenRequestFailed},
+    };
+    constexpr int kRequests = 3;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_service.clearFaults();
+        auto authentication = signedInAuthentication();
+        row.fault();
+        m_service.clearJournal();
+        QList<Error> errors;
+        for (int i = 0; i < kRequests; ++i) {
+            QNetworkRequest request(m_configuration.userInfoURL());
+            std::optional<Error> result;
+            authentication->authorizeRequest(&request, [&](const Error& error) { result = error; });
+            ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+            errors.append(*result);
+            EXPECT_TRUE(request.rawHeader("Authorization").isEmpty());
+        }
+        std::optional<Error> refreshed;
+        authentication->refreshAccessToken([&](const Error& error) { refreshed = error; });
+        ASSERT_TRUE(waitUntil([&] { return refreshed.has_value(); }, 20000));
+        errors.append(*refreshed);
+        for (const Error& error : std::as_const(errors)) {
+            EXPECT_EQ(error.domain(), OAuth2Authentication::kErrorDomain);
+            EXPECT_EQ(error.code(), row.code);
+        }
+        EXPECT_EQ(authentication->tokenRequestCount(), row.refused ? 1 : kRequests + 1);
+        if (row.refused) {
+            EXPECT_EQ(tokenRequests().size(), 1);
+        }
+        EXPECT_EQ(OAuth2Authentication::isRefusal(authentication->refusal()), row.refused);
+
+        // A sign-in's tokens: requests are signed again.
+        m_service.clearFaults();
+        ASSERT_TRUE(authentication->setKeysForResponseString(
+            QStringLiteral("refresh_token=") + m_service.issueRefreshToken(m_service.ownerEmail())));
+        EXPECT_TRUE(authentication->refusal().isNull());
+        QNetworkRequest request(m_configuration.userInfoURL());
+        std::optional<Error> result;
+        authentication->authorizeRequest(&request, [&](const Error& error) { result = error; });
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+        EXPECT_TRUE(result->isNull()) << result->description().toStdString();
+        EXPECT_EQ(statusOfSignedRequest(*authentication), 200);
+    }
 }
 
 } // namespace
