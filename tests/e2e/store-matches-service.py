@@ -6,9 +6,9 @@
 STORE is the program's store file (SQLite), SAVED the service's account as its console's "save" writes
 it. Compared for every document the account has in its lists: that it is there at all, its title, its
 trashed and starred marks, the collections it is in, its owner, and its access list as the store keeps
-it (people by role, and the one rule for everyone or a domain; groups are not kept); and each contact
-by its id and name. Prints each difference on a line of its own and ends with status 1 when there is
-any.
+it (people by role, and the one rule for everyone or a domain; groups are not kept). Contacts are
+left out: only a full synchronisation reads them again, not the one of the changes that a start runs.
+Prints each difference on a line of its own and ends with status 1 when there is any.
 """
 import json
 import sqlite3
@@ -50,9 +50,8 @@ def store_documents(path):
         if doc["folder"] and doc["parent_pk"] in by_pk:
             doc["parents"].add(by_pk[doc["parent_pk"]])
         doc["general"] = generals.get(doc["general_pk"])
-    contacts = dict(db.execute("SELECT identifier, name FROM ZGoogleObject WHERE Z_ENT = ?", (entities["Contact"],)))
     db.close()
-    return docs, contacts
+    return docs
 
 
 def service_documents(path):
@@ -85,20 +84,7 @@ def service_documents(path):
             else:
                 doc["general"].append((scope, role, bool(rule.get("key"))))
         docs[entry["resourceId"]] = doc
-    contacts = {c["id"]: c.get("name", "") for c in saved.get("contacts", []) if not c.get("deleted")}
-    return docs, contacts
-
-
-def contact_differences(store, service):
-    out = []
-    for cid in sorted(set(service) - set(store)):
-        out.append("contact %s (%s): at the service, not in the store" % (cid, service[cid]))
-    for cid in sorted(set(store) - set(service)):
-        out.append("contact %s (%s): in the store, not at the service" % (cid, store[cid]))
-    for cid in sorted(set(store) & set(service)):
-        if store[cid] != service[cid]:
-            out.append("contact %s: name %r in the store, %r at the service" % (cid, store[cid], service[cid]))
-    return out
+    return docs
 
 
 def differences(store, service):
@@ -142,15 +128,14 @@ def differences(store, service):
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    store, store_contacts = store_documents(sys.argv[1])
-    service, service_contacts = service_documents(sys.argv[2])
-    found = differences(store, service) + contact_differences(store_contacts, service_contacts)
+    store = store_documents(sys.argv[1])
+    service = service_documents(sys.argv[2])
+    found = differences(store, service)
     for line in found[:60]:
         print(line)
     if len(found) > 60:
         print("... and %d more" % (len(found) - 60))
-    print("%d documents and %d contacts in the store, %d and %d at the service, %d differences" %
-          (len(store), len(store_contacts), len(service), len(service_contacts), len(found)))
+    print("%d documents in the store, %d at the service, %d differences" % (len(store), len(service), len(found)))
     sys.exit(1 if found else 0)
 
 
