@@ -71,7 +71,7 @@ census_line() {
 write_notes() {
   {
     echo "random seed: $TAVREL_RANDOM_SEED (replay: TAVREL_RANDOM_SEED=$TAVREL_RANDOM_SEED TAVREL_RANDOM_SECONDS=$DURATION)"
-    echo "the windows shown (times shown, role, name or first item):"
+    echo "the windows shown (times shown, role, name or [its first control's]):"
     census_line | sed 's/^/  /'
     echo "the last 50 actions:"
     tail -50 "$ACTIONS" 2>/dev/null || true
@@ -339,9 +339,8 @@ read_targets() {
       W_KEY[wi]="$kind $key"
     elif [ "$wi" -ge 0 ]; then
       T_KIND+=("$kind") T_BOX+=("$x $y $w $h") T_NAME+=("$name") T_WIN+=("$wi")
-      # A menu is known by its first item.
-      [ "${W_ROLE[wi]}" != popup-menu ] || [ "${W_KEY[wi]}" != "popup-menu (untitled)" ] ||
-        W_KEY[wi]="popup-menu ${name:-(untitled)}"
+      # A window without a name (a menu, a pop-over) is known by its first control with one.
+      [ -z "$name" ] || [ "${W_KEY[wi]}" != "${W_ROLE[wi]} (untitled)" ] || W_KEY[wi]="${W_ROLE[wi]} [$name]"
     fi
   done
   local -A now=()
@@ -929,6 +928,6 @@ store_matches || {
 tail -1 "$WORK/store-vs-service.txt"
 check_watch
 write_notes
-echo "the windows shown (times shown, role, name or first item):"
+echo "the windows shown (times shown, role, name or [its first control's]):"
 census_line | sed 's/^/  /'
 echo "PASS: $DURATION s of aimed input, the service changing, slow, holding and restarted; the quit command ended the program; started again, its store holds what the service holds"
