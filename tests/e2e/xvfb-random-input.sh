@@ -793,8 +793,19 @@ value='${PEOPLE[$R]}'/></entry>")
   [ "$choice" -ne 2 ] || mapfile -t IDS < <(console ids)
 }
 service_down() { ! curl -s -o /dev/null --max-time 5 "$URL/"; }
-stop_service() {
+# Saves the account; answers whether it is what the save before held.
+saved_again() {
+  [ ! -f "$WORK/service-saved.json" ] || mv "$WORK/service-saved.json" "$WORK/service-saved-before.json"
   [ "$(console "save $WORK/service-saved.json")" = ok ] || fail "the service did not save its account"
+  cmp -s "$WORK/service-saved.json" "$WORK/service-saved-before.json"
+}
+# Stops the service without losing what it answered: every request is held from now on (and refused
+# when it stops), and the save is taken once two in a row agree, when the requests that came before
+# the hold have all been answered.
+stop_service() {
+  console "hang ." >/dev/null
+  rm -f "$WORK/service-saved.json"
+  until_true 300 saved_again || fail "the service's account kept changing while every request was held"
   act "service: stopped"
   if [ -n "$RESTARTED_PID" ]; then
     kill "$RESTARTED_PID" 2>/dev/null || true
