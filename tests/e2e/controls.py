@@ -24,6 +24,7 @@ import re
 import subprocess
 import sys
 import time
+import traceback
 
 import gi
 
@@ -315,6 +316,10 @@ def serve():
         except GLib.Error as error:
             program.app = None
             answer = ["error: " + words(error.message)]
+        except Exception as error:  # noqa: BLE001 - told, and the helper goes on answering
+            traceback.print_exc()
+            program.app = None
+            answer = ["error: " + words(repr(error))]
         print("\n".join(answer + ["."]), flush=True)
         return True
 
@@ -338,7 +343,10 @@ def watch(pid_file, stall_file, seconds):
         if now != pid:
             pid, name = now, None
         if pid and name is None:
-            name = bus_name_of(pid)
+            try:
+                name = bus_name_of(pid)
+            except GLib.Error:
+                name = None
         if name is not None:
             started = time.monotonic()
             try:

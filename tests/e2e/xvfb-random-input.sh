@@ -146,7 +146,10 @@ watch_program() {
 # Fails the run when the watch found the window not answering, saying what its main thread was doing
 # and what was done before.
 check_watch() {
-  [ -s "$WORK/stall" ] || return 0
+  if [ ! -s "$WORK/stall" ]; then
+    kill -0 "$WATCH_PID" 2>/dev/null || fail "the watch ended: $(tail -5 "$WORK/controls.err")"
+    return 0
+  fi
   local stalled seconds
   read -r stalled seconds <"$WORK/stall"
   act "the window did not answer for $seconds s"
