@@ -382,11 +382,18 @@ pick_control() {
   rnd ${#weights[@]}
   PICKED=${weights[$R]}
 }
-# A place of the main window's sidebar, in PICKED (its buttons are named after their pictures).
+# The places of the main window's sidebar, as a screen reader names them: the string table's texts.
+PLACES=()
+for key in AllItemsBack AllFavoritesBack AllContactsBack AllCollectionsBack TrashBack; do
+  PLACES+=("$(sed -n "s/^ *\"$key\": \"\(.*\)\",\{0,1\}\$/\1/p" "$HERE/../../resources/strings/en.json" | head -1)")
+done
+# A place of the sidebar, in PICKED.
 pick_place() {
-  local i places=()
+  local i place places=()
   for i in "${!T_NAME[@]}"; do
-    [[ ${T_NAME[i]} != *Back ]] || places+=("$i")
+    for place in "${PLACES[@]}"; do
+      [ "${T_NAME[i]}" != "$place" ] || [ "${T_KIND[i]}" != button ] || places+=("$i")
+    done
   done
   [ ${#places[@]} -gt 0 ] || return 1
   rnd ${#places[@]}
