@@ -11,7 +11,6 @@ acts on the program.
                                           among them, which the application does not list), each
                                           followed by "control KIND X Y W H NAME" for the controls it
                                           shows
-                        ping              "pong MS" once the program answered, or "error ..."
   controls.py watch PIDFILE STALLFILE SECONDS
                       pings the program whose process id PIDFILE holds (none while it holds 0), one
                       ping a second; when an answer takes SECONDS or more, writes "PID SECONDS" to
@@ -269,12 +268,10 @@ def bus_name_of(pid):
 
 
 def ping(name, timeout_ms):
-    """A round trip through the program's main thread: the milliseconds it took."""
-    started = time.monotonic()
+    """A round trip through the program's main thread, which answers every accessibility call."""
     a11y_bus().call_sync(name, "/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Properties", "Get",
                          GLib.Variant("(ss)", ("org.a11y.atspi.Accessible", "ChildCount")), None,
                          Gio.DBusCallFlags.NO_AUTO_START, timeout_ms, None)
-    return int((time.monotonic() - started) * 1000)
 
 
 def serve():
@@ -303,14 +300,7 @@ def serve():
             if asked[:1] == ["app"] and len(asked) == 2:
                 program.follow(int(asked[1]))
             elif asked == ["targets"]:
-                started = time.monotonic()
                 answer = targets(program)
-                if os.environ.get("CONTROLS_TRACE"):
-                    sys.stderr.write("targets: %d lines in %.3f s, %d things shown\n" %
-                                     (len(answer), time.monotonic() - started, len(program.shown)))
-            elif asked == ["ping"]:
-                name = bus_name_of(program.pid)
-                answer = ["error: no such program"] if name is None else ["pong %d" % ping(name, 600000)]
             else:
                 answer = ["error: unknown command"]
         except GLib.Error as error:

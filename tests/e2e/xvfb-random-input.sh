@@ -332,9 +332,10 @@ read_targets() {
     if [ "$what" = window ]; then
       wi=$((wi + 1))
       W_ROLE[wi]=$kind W_BOX[wi]="$x $y $w $h" W_NAME[wi]=$name
-      # A window named after a document (its preview) is counted as one kind; counts in names as N.
+      # The windows named after a document (its details, its preview) are counted as one kind;
+      # counts in names as N.
       if [[ $name =~ [0-9]+(\.[A-Za-z0-9]+)?$ ]]; then
-        key="(a document's title)"
+        key="(named after a document)"
       else
         key=${name:-(untitled)}
         key=${key//+([0-9])/N}
