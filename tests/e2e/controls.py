@@ -13,8 +13,9 @@ acts on the program.
                                           shows
   controls.py watch PIDFILE STALLFILE SECONDS
                       pings the program whose process id PIDFILE holds (none while it holds 0), one
-                      ping a second; when an answer takes SECONDS or more, writes "PID SECONDS" to
-                      STALLFILE and ends.
+                      ping a second; when an answer takes SECONDS or more, writes "PID SECONDS RAN"
+                      to STALLFILE (RAN: the seconds of processor time its main thread used meanwhile)
+                      and ends.
 A ping asks the program for a property of its accessible root: its main thread answers, so an answer
 late is a window that does not answer.
 """
@@ -321,6 +322,16 @@ def serve():
     loop.run()
 
 
+def main_thread_seconds(pid):
+    """The processor time the process's main thread has used."""
+    try:
+        with open("/proc/%d/task/%d/stat" % (pid, pid)) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, IndexError, ValueError):
+        return 0.0
+
+
 def watch(pid_file, stall_file, seconds):
     """Pings until an answer is late; a program that is gone, or not yet on the bus, is no stall."""
     pid, name = 0, None
@@ -339,6 +350,7 @@ def watch(pid_file, stall_file, seconds):
                 name = None
         if name is not None:
             started = time.monotonic()
+            ran = main_thread_seconds(pid)
             try:
                 ping(name, int(seconds * 1000))
             except GLib.Error:
@@ -346,8 +358,9 @@ def watch(pid_file, stall_file, seconds):
                 name = None
             took = time.monotonic() - started
             if took >= seconds and os.path.exists("/proc/%d" % pid):
+                # How much of the wait the main thread ran, to tell work from a machine too busy.
                 with open(stall_file, "w") as f:
-                    f.write("%d %.1f\n" % (pid, took))
+                    f.write("%d %.1f %.1f\n" % (pid, took, main_thread_seconds(pid) - ran))
                 return
         time.sleep(1)
 

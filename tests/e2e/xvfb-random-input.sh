@@ -150,11 +150,11 @@ check_watch() {
     kill -0 "$WATCH_PID" 2>/dev/null || fail "the watch ended: $(tail -5 "$WORK/controls.err")"
     return 0
   fi
-  local stalled seconds
-  read -r stalled seconds <"$WORK/stall"
+  local stalled seconds ran
+  read -r stalled seconds ran <"$WORK/stall"
   act "the window did not answer for $seconds s"
   {
-    echo "The program (pid $stalled) did not answer for $seconds s."
+    echo "The program (pid $stalled) did not answer for $seconds s; its main thread ran $ran s of them."
     if command -v gdb >/dev/null; then
       echo "Its main thread:"
       timeout 120 gdb -batch -p "$stalled" -ex "thread apply 1 bt 40" 2>/dev/null | grep -E '^#|^Thread' | head -60
