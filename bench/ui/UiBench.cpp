@@ -5,7 +5,10 @@
 // each page of scrolling (median of 200 pages); each character after the first of a 10-character search
 // in the first order (median); switching the grouping from date to owner; the first character of the
 // search in each grouping (by date, typed once the list is read and the work its paints started is
-// done; by owner, typed right after the regrouping), also as a ratio to the baseline's query; the peak
+// done; by owner, typed right after the regrouping), also as a ratio to the baseline's query; a selection
+// of every row in each grouping (Ctrl+A and its paint, then a right click on a row: the row menu's
+// validation; the window's update: the title bar's, the main menu's and the list keys' commands
+// validated along the chain; the drag data of the selection), each as a multiple of one paint; the peak
 // memory, and the memory the list holds per row once shown and searched. An absolute time does not hold from
 // machine to machine, so each time is also printed as a ratio ("_per_base") to a baseline measured in the
 // same run: one indexed query of a screen's rows, as the list reads its first screen, and one paint of those
@@ -29,20 +32,28 @@
 #include "platform/gdata/OAuth2Configuration.h"
 #include "platform/runtime/OperationQueue.h"
 #include "platform/system/Paths.h"
+#include "platform/ui/MessageNames.h"
+#include "platform/ui/ResponderChain.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UiPlatform.h"
+#include "platform/ui/UserInterfaceItem.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 #include "support/BenchHome.h"
 
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QScrollBar>
 #include <QThread>
@@ -153,6 +164,99 @@ void paint(TQAllItemsController* list)
     QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
     viewport->render(&image);
     ++g_painted;
+}
+
+// A selection of every row and what reads it, in ms.
+struct Selected
+{
+    int rows = 0;
+    double selectAll = 0;
+    double rowMenu = 0;
+    double windowUpdate = 0;
+    double dragData = 0;
+    quint64 reads = 0;
+};
+
+Selected selectEveryRow(TQAllItemsController* list)
+{
+    // What the commands read of the rows is read behind them, after the rows.
+    QElapsedTimer waited;
+    waited.start();
+    while (!list->groupedProvider()->factsAreCurrent() && waited.elapsed() < 120000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    std::fprintf(stderr, "the rows' facts read %.0f ms after the rows\n", waited.nsecsElapsed() / 1e6);
+    QAbstractItemView* table = list->table();
+    table->setFocus();
+    Selected figures;
+    const quint64 readsBefore = RowSelection::reads();
+    QElapsedTimer one;
+    one.start();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(table, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier);
+    QApplication::sendEvent(table, &release);
+    QCoreApplication::processEvents();
+    paint(list);
+    figures.selectAll = one.nsecsElapsed() / 1e6;
+    figures.rows = RowSelection::of(table->selectionModel()).count();
+
+    // A right click on a document row in the middle of the screen: the menu opens (and validates).
+    const QPoint at(table->viewport()->width() / 2, table->viewport()->height() / 2);
+    one.restart();
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, table->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(table->viewport(), &click);
+    figures.rowMenu = one.nsecsElapsed() / 1e6;
+    if (QWidget* menu = QApplication::activePopupWidget())
+        menu->close();
+    QCoreApplication::processEvents();
+
+    // What the window validates after each input: its title bar, its main menu and the list's keys.
+    static const QLatin1String commands[] = {
+        Commands::newFakeAction, Commands::fastUpdate, Commands::uploadFilesOrFolder,
+        Commands::openRecent,    Commands::goFind,     Commands::toggleFilesInsideFolders,
+        Commands::open,          Commands::rename,     Commands::deleteEntity,
+        Commands::share,
+    };
+    QList<QAction*> items;
+    for (const QLatin1String& command : commands)
+        items.append(UserInterfaceItem::makeAction(QString(), command, table));
+    one.restart();
+    for (QAction* item : std::as_const(items))
+        ResponderChain::validate(UserInterfaceItem::command(item), item, nullptr, table);
+    figures.windowUpdate = one.nsecsElapsed() / 1e6;
+    figures.reads = RowSelection::reads() - readsBefore;
+    qDeleteAll(items);
+
+    // What a drag of the selection carries.
+    one.restart();
+    const QList<int> rows = list->selectedRows();
+    delete list->tableViewMimeDataForRows(list->tableView(), rows);
+    figures.dragData = one.nsecsElapsed() / 1e6;
+
+    // Back to one row, as the list starts.
+    list->selectRow(1);
+    QCoreApplication::processEvents();
+    return figures;
+}
+
+void printSelected(const char* grouping, const Selected& figures, double basePaint)
+{
+    std::printf("select_all_%s_rows: %d\n", grouping, figures.rows);
+    std::printf("select_all_%s_ms: %.1f\n", grouping, figures.selectAll);
+    std::printf("select_all_%s_row_menu_ms: %.1f\n", grouping, figures.rowMenu);
+    std::printf("select_all_%s_window_update_ms: %.1f\n", grouping, figures.windowUpdate);
+    std::printf("select_all_%s_drag_data_ms: %.1f\n", grouping, figures.dragData);
+    // Ctrl+A, its paint, the menu and the window's update together.
+    std::printf("select_all_%s_selection_readings: %llu\n", grouping,
+                static_cast<unsigned long long>(figures.reads));
+    std::printf("select_all_%s_per_paint: %.1f\n", grouping, figures.selectAll / basePaint);
+    std::printf("select_all_%s_row_menu_per_paint: %.1f\n", grouping, figures.rowMenu / basePaint);
+    std::printf("select_all_%s_window_update_per_paint: %.1f\n", grouping, figures.windowUpdate / basePaint);
+    std::printf("select_all_%s_menu_and_update_per_paint: %.1f\n", grouping,
+                (figures.rowMenu + figures.windowUpdate) / basePaint);
+    std::printf("select_all_%s_drag_data_per_paint: %.1f\n", grouping, figures.dragData / basePaint);
 }
 
 } // namespace
@@ -309,6 +413,13 @@ int main(int argc, char** argv)
     // before it (the store's page cache included).
     const double bytesPerRow = listed > 0 ? (bench::rssKb() - rssBeforeList) * 1024.0 / listed : 0;
 
+    // Every row selected, in the first order.
+    bar->setValue(0);
+    paint(list);
+    settle(session.get());
+    const Selected selectedByTime = selectEveryRow(list);
+    settle(session.get());
+
     // Date groups to owner groups (the owner key of the sort menu).
     bar->setValue(0);
     paint(list);
@@ -331,6 +442,11 @@ int main(int argc, char** argv)
     // Typed right after the regrouping, as a user who groups then searches does.
     const Typed typedByOwner = typeSearch();
     std::fprintf(stderr, "by owner, a keystroke: %.1f ms\n", typedByOwner.later);
+    // Every row selected among the owners' groups (a range of rows per group).
+    bar->setValue(0);
+    paint(list);
+    settle(session.get());
+    const Selected selectedByOwner = selectEveryRow(list);
 
     std::printf("documents: %d\n", listed);
     std::printf("open_to_first_paint_ms: %.1f\n", firstPaint);
@@ -353,6 +469,9 @@ int main(int argc, char** argv)
     // The first character against the one indexed query of a screen's rows.
     std::printf("first_keystroke_by_time_per_base_query: %.1f\n", typedByTime.first / baseQuery);
     std::printf("first_keystroke_by_owner_per_base_query: %.1f\n", typedByOwner.first / baseQuery);
+    // A selection of every row against one paint of a screen.
+    printSelected("by_time", selectedByTime, basePaint);
+    printSelected("by_owner", selectedByOwner, basePaint);
     std::fflush(stdout);
 
     view.reset();

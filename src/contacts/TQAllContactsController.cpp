@@ -25,6 +25,7 @@
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/ActionRequests.h"
@@ -214,15 +215,15 @@ void TQAllContactsController::refresh()
     noteHeightOfRows();
     TQFirstLevelViewController::refresh();
     // A list shown with nothing selected starts on its first person, header or not.
-    if (isInstalled() && selectedRows().isEmpty() && table()->model() == dataProvider())
+    if (isInstalled() && rowSelection().isEmpty() && table()->model() == dataProvider())
         selectFirstContactRow();
 }
 
 void TQAllContactsController::arrangedObjectsDidChange()
 {
     const int rows = dataProvider() ? dataProvider()->count() : 0;
-    const QList<int> selected = selectedRows();
-    if (rows > 1 && (selected.isEmpty() || selected == QList<int>{0}) && isGroupRow(0))
+    const RowSelection& selected = rowSelection();
+    if (rows > 1 && (selected.isEmpty() || (selected.count() == 1 && selected.first() == 0)) && isGroupRow(0))
         selectRow(1);
     noteHeightOfRows();
     TQFirstLevelViewController::refresh();
@@ -416,7 +417,7 @@ void TQAllContactsController::exportTovCard(QObject* sender)
     trackMenuEvent(sender, Commands::exportTovCard);
     QList<std::shared_ptr<Mail>> mails = selectedMails();
     const int clicked = clickedRow();
-    if (clicked >= 0 && !selectedRows().contains(clicked))
+    if (clicked >= 0 && !rowSelection().contains(clicked))
         mails = {mailAtRow(clicked)};
     if (mails.isEmpty())
         return;

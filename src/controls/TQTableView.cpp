@@ -19,6 +19,7 @@
 #include "platform/ui/CurrentEvent.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/Drawing.h"
+#include "platform/ui/RowSelection.h"
 
 #include <QContextMenuEvent>
 #include <QDrag>
@@ -319,7 +320,7 @@ void TQTableView::drawRow(QPainter& painter, const QRect& rect, int row, qreal o
     const qreal opacityBefore = painter.opacity();
     painter.setOpacity(opacityBefore * opacity);
     const bool focused = hasFocus() || isEditing();
-    const bool selected = selectionModel() && selectionModel()->isRowSelected(row, rootIndex());
+    const bool selected = RowSelection::of(selectionModel()).contains(row);
     // Over the style's own selection panel: the look is ours alone.
     painter.fillRect(rect, TQUISettings::rowBackgroundColor());
     // Selected rows stay visible without focus, in grey (see selectionColor).
@@ -370,6 +371,7 @@ void TQTableView::drawGrid(QPainter& painter, const QRect& clip)
     const QRect gridStrip = headerStrip(kGroupHeaderHeight);
     const bool focused = hasFocus() || isEditing();
     const int rows = model() ? model()->rowCount() : 0;
+    const RowSelection& chosen = RowSelection::of(selectionModel());
     for (int row = first; row < first + count; ++row) {
         if (sectioned && (isGroupRow(row) || isGroupRow(row + 1)))
             continue;
@@ -377,8 +379,8 @@ void TQTableView::drawGrid(QPainter& painter, const QRect& clip)
         const QRectF line(rr.left(), Drawing::floorf(rr.bottom() + 1 - 0.5), rr.width(), 1);
         if ((sectioned && line.intersects(gridStrip)) || !line.intersects(visible))
             continue;
-        const bool nextSelected = row + 1 < rows && selectionModel()->isRowSelected(row + 1, rootIndex());
-        const bool selected = selectionModel()->isRowSelected(row, rootIndex()) || nextSelected;
+        const bool nextSelected = row + 1 < rows && chosen.contains(row + 1);
+        const bool selected = chosen.contains(row) || nextSelected;
         painter.fillRect(line,
                          m_rows.gridColor(selected, focused, TQUISettings::selectedGridBackgroundColor(),
                                           TQUISettings::gridBackgroundColor()));
@@ -414,11 +416,23 @@ void TQTableView::selectRowIndexes(const QList<int>& rows, bool extend)
 {
     if (!selectionModel() || !model())
         return;
+    // One range per run of rows, chosen at once: a select per row made a range per row.
+    QList<int> sorted = rows;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QItemSelection chosen;
+    for (qsizetype at = 0; at < sorted.size();) {
+        qsizetype end = at;
+        while (end + 1 < sorted.size() && sorted.at(end + 1) == sorted.at(end) + 1)
+            ++end;
+        chosen.append(
+            QItemSelectionRange(model()->index(sorted.at(at), 0), model()->index(sorted.at(end), 0)));
+        at = end + 1;
+    }
     if (!extend)
         selectionModel()->clearSelection();
-    for (const int row : rows)
-        selectionModel()->select(model()->index(row, 0),
-                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!chosen.isEmpty())
+        selectionModel()->select(chosen, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (rows.size() == 1) {
         const int top = rowViewportPosition(rows.first());
         const int contentTop = top + verticalScrollBar()->value();
@@ -519,7 +533,7 @@ QMenu* TQTableView::menuForRow(int row)
         return nullptr;
     m_lastClickedRow = row;
     setFocus(Qt::PopupFocusReason);
-    if (!selectionModel()->isRowSelected(row, rootIndex())) {
+    if (!RowSelection::of(selectionModel()).contains(row)) {
         selectRowIndexes({row}, false);
         viewport()->repaint();
     }
@@ -528,10 +542,8 @@ QMenu* TQTableView::menuForRow(int row)
     // Its items are enabled and titled by the responders from this table on, as each time it opens.
     CommandValidation::attachToMenu(menu, this);
     if (m_delegate && m_delegate->respondsTo(TQTableViewDelegate::WillDisplayMenu)) {
-        QList<int> rows;
-        for (const QModelIndex& index : selectionModel()->selectedRows())
-            rows.append(index.row());
-        std::sort(rows.begin(), rows.end());
+        // A copy: the delegate may change the selection.
+        const QList<int> rows = RowSelection::of(selectionModel()).rows();
         m_delegate->tableViewWillDisplayMenu(this, menu, rows);
     }
     return menu;
@@ -606,10 +618,8 @@ bool TQTableView::canDragRows(const QList<int>& rows) const
 
 void TQTableView::startDrag(Qt::DropActions supportedActions)
 {
-    QList<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedRows())
-        rows.append(index.row());
-    std::sort(rows.begin(), rows.end());
+    // A copy: writing the rows may select them anew.
+    const QList<int> rows = RowSelection::of(selectionModel()).rows();
     if (!canDragRows(rows) || !model())
         return;
     QMimeData* mime = nullptr;

@@ -1,6 +1,7 @@
 #include "documents/ChangeOwnerMenu.h"
 
 #include "model/Contact.h"
+#include "model/DocumentFacts.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "model/SharingRoles.h"
@@ -32,6 +33,48 @@ QString personTitle(const Mail& person)
 
 } // namespace
 
+namespace {
+
+// The people who could become the owner, each once in the order first met; more than a menu can show
+// are not listed at all: the item then opens the dialog, where any of them can be named.
+class Candidates
+{
+public:
+    void addPeopleOf(const FileEntryAbstract& document)
+    {
+        addAll(document.viewers());
+        addAll(document.commenters());
+        addAll(document.editors());
+    }
+    bool tooMany() const { return m_tooMany; }
+    QList<std::shared_ptr<Mail>> listed() const
+    {
+        return m_tooMany ? QList<std::shared_ptr<Mail>>() : m_people;
+    }
+
+private:
+    void addAll(const QList<std::shared_ptr<Mail>>& people)
+    {
+        for (const auto& person : people) {
+            if (m_tooMany)
+                return;
+            if (!person || m_met.contains(person->objectID()))
+                continue;
+            m_met.insert(person->objectID());
+            m_people.append(person);
+            m_tooMany = m_people.size() > ChangeOwnerMenu::kMostListed;
+        }
+    }
+
+    QList<std::shared_ptr<Mail>> m_people;
+    QSet<ManagedObjectID> m_met;
+    bool m_tooMany = false;
+};
+
+void fill(QObject* item, bool enabled, const QList<std::shared_ptr<Mail>>& candidates, QObject* target);
+
+} // namespace
+
 void ChangeOwnerMenu::setup(QObject* item, const QList<ManagedObjectPtr>& documents,
                             ManagedObjectContext* context, QObject* target)
 {
@@ -50,38 +93,38 @@ void ChangeOwnerMenu::setup(QObject* item, const QList<ManagedObjectPtr>& docume
     };
 
     bool enabled = true;
-    // Each person once, in the order first met (a stable order for the menu). More than a menu can show
-    // are not listed at all: the item then opens the dialog, where any of them can be named.
-    QList<std::shared_ptr<Mail>> candidates;
-    QSet<ManagedObjectID> met;
-    bool tooMany = false;
-    const auto addAll = [&](const QList<std::shared_ptr<Mail>>& people) {
-        for (const auto& person : people) {
-            if (tooMany)
-                return;
-            if (!person || met.contains(person->objectID()))
-                continue;
-            met.insert(person->objectID());
-            candidates.append(person);
-            tooMany = candidates.size() > kMostListed;
-        }
-    };
+    Candidates candidates;
     for (const ManagedObjectPtr& record : documents) {
         const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
         if (!entry)
             continue;
-        const QString resourceId = entry->resourceId();
-        const bool kindAllowed = resourceId.startsWith(QLatin1String("document")) ||
-                                 resourceId.startsWith(QLatin1String("spreadsheet")) ||
-                                 resourceId.startsWith(QLatin1String("drawing"));
-        if (!isOwnMail(entry->owner()) || !kindAllowed) {
+        if (!isOwnMail(entry->owner()) || !DocumentFacts::ownerMayChange(entry->resourceId())) {
             enabled = false;
             break;
         }
-        addAll(entry->viewers());
-        addAll(entry->commenters());
-        addAll(entry->editors());
+        candidates.addPeopleOf(*entry);
     }
+    fill(item, enabled, candidates.listed(), target);
+}
+
+void ChangeOwnerMenu::setup(QObject* item, bool enabled, const std::function<ManagedObjectPtr()>& next,
+                            QObject* target)
+{
+    Candidates candidates;
+    while (!candidates.tooMany()) {
+        const ManagedObjectPtr record = next();
+        if (!record)
+            break;
+        if (const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record))
+            candidates.addPeopleOf(*entry);
+    }
+    fill(item, enabled, candidates.listed(), target);
+}
+
+namespace {
+
+void fill(QObject* item, bool enabled, const QList<std::shared_ptr<Mail>>& candidates, QObject* target)
+{
     UserInterfaceItem::setEnabled(item, enabled);
 
     auto* action = qobject_cast<QAction*>(item);
@@ -90,8 +133,6 @@ void ChangeOwnerMenu::setup(QObject* item, const QList<ManagedObjectPtr>& docume
         action->setMenu(nullptr);
         previous->deleteLater();
     }
-    if (tooMany)
-        candidates.clear();
     if (candidates.isEmpty()) {
         UserInterfaceItem::setTitle(item, StringTable::text(QStringLiteral("ChangeOwner")));
         return;
@@ -114,5 +155,7 @@ void ChangeOwnerMenu::setup(QObject* item, const QList<ManagedObjectPtr>& docume
                                                      Commands::changeOwnership, submenu, 0, target));
     action->setMenu(submenu);
 }
+
+} // namespace
 
 } // namespace tavrel

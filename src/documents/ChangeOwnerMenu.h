@@ -3,6 +3,7 @@
 #include "platform/store/ManagedObject.h"
 
 #include <QList>
+#include <functional>
 
 class QObject;
 
@@ -22,6 +23,12 @@ public:
     static constexpr int kMostListed = 40;
 
     static void setup(QObject* item, const QList<ManagedObjectPtr>& documents, ManagedObjectContext* context,
+                      QObject* target);
+
+    // The same for documents too many to read whole: `enabled` tells whether every one is the user's
+    // own and of such a kind, and `next` hands the documents that have people, in turn, until the
+    // submenu has more than it lists (none: no more).
+    static void setup(QObject* item, bool enabled, const std::function<ManagedObjectPtr()>& next,
                       QObject* target);
 };
 

@@ -34,6 +34,7 @@
 #include "platform/system/TQLog.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/DocumentPrinter.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/ApplicationServices.h"
@@ -181,8 +182,10 @@ bool TQAllItemsCommands::grantsRight(const CommandRight& declared, QObject* item
     // A person of the change-owner menu, or an application, stands for no document.
     const ManagedObjectPtr stands =
         entryOf(UserInterfaceItem::representedObject(item).value<ManagedObjectPtr>());
-    return DocumentCommandRights::grants(declared, stands ? QList<ManagedObjectPtr>{stands}
-                                                          : TQAllItemsValidation::items(*m_list));
+    if (stands)
+        return DocumentCommandRights::grants(declared, QList<ManagedObjectPtr>{stands});
+    // The selection's rights, from the facts every validator of the event shares.
+    return m_list->commandFacts().grants(declared);
 }
 
 const QWidget* TQAllItemsCommands::onlineView()
@@ -220,12 +223,12 @@ static Selected selectedOf(TQAllItemsController* list)
 // The row selected last: the table's current row when it is selected, else the last selected one.
 static int selectedRowOf(TQAllItemsController* list)
 {
-    const QList<int> rows = list->selectedRows();
+    const RowSelection& rows = list->rowSelection();
     if (rows.isEmpty())
         return -1;
     QAbstractItemView* table = list->table();
     const int current = table && table->selectionModel() ? table->selectionModel()->currentIndex().row() : -1;
-    return rows.contains(current) ? current : rows.constLast();
+    return rows.contains(current) ? current : rows.last();
 }
 
 // "Selection or selected row": the selected records, or the selected row's alone when it is not
@@ -239,13 +242,6 @@ static QList<ManagedObjectPtr> selectionOrSelectedRow(TQAllItemsController* list
 }
 
 // The clicked row's record, else the selected records.
-static QList<ManagedObjectPtr> clickedOrSelected(TQAllItemsController* list, const Selected& selected)
-{
-    if (const ManagedObjectPtr clicked = list->recordAtRow(list->clickedRow()))
-        return {clicked};
-    return selected.records;
-}
-
 static QList<ManagedObjectPtr> clickedOrSelected(TQAllItemsController* list)
 {
     if (const ManagedObjectPtr clicked = list->recordAtRow(list->clickedRow()))
@@ -274,7 +270,8 @@ void TQAllItemsCommands::open(QObject* sender)
 void TQAllItemsCommands::editEntity(QObject* sender)
 {
     const Selected selected = selectedOf(m_list);
-    clearNewMarks(clickedOrSelected(m_list, selected));
+    // The new marks go by the rows' facts: only the new records are read.
+    toggleNewState(nullptr);
     QUrl application;
     if (qobject_cast<QAction*>(sender))
         application = UserInterfaceItem::representedObject(sender).toUrl();
@@ -309,7 +306,8 @@ void TQAllItemsCommands::chooseApplication(QObject* sender)
     trackMenuEvent(sender, Commands::chooseApplication);
     // What the command was given for: the selection may change or go while the panel is open.
     const Selected selected = selectedOf(m_list);
-    clearNewMarks(clickedOrSelected(m_list, selected));
+    // The new marks go by the rows' facts: only the new records are read.
+    toggleNewState(nullptr);
     const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list, selected);
     QPointer<TQAllItemsCommands> self(this);
     Support::chooseApplication(m_list, records.isEmpty() ? nullptr : records.constLast(),
@@ -413,7 +411,8 @@ void TQAllItemsCommands::toggleStarState(QObject* sender)
         TQLog("E: Called Starred for no selection");
         return;
     }
-    clearNewMarks(clickedOrSelected(m_list, selected));
+    // The new marks go by the rows' facts: only the new records are read.
+    toggleNewState(nullptr);
     Support::toggleStar(m_list, selectionOrSelectedRow(m_list, selected));
 }
 
@@ -471,7 +470,23 @@ void TQAllItemsCommands::toggleViewedState(QObject* sender)
 
 void TQAllItemsCommands::toggleNewState(QObject*)
 {
-    clearNewMarks(clickedOrSelected(m_list));
+    // The clicked row's record, else the selected ones; only those that are new are read (a
+    // selection of every row holds a few).
+    QList<ManagedObjectPtr> records;
+    const bool unsaved = m_list->hasUnsavedDocuments();
+    const auto take = [this, unsaved, &records](int row) {
+        const auto facts = m_list->factsOfRow(row, unsaved);
+        if (facts && (*facts & DocumentFacts::New))
+            if (ManagedObjectPtr record = m_list->recordAtRow(row))
+                records.append(record);
+    };
+    if (const int clicked = m_list->clickedRow(); m_list->factsOfRow(clicked, unsaved))
+        take(clicked);
+    else
+        for (const RowSelection::Span& span : m_list->rowSelection().spans())
+            for (int row = span.first; row <= span.last; ++row)
+                take(row);
+    clearNewMarks(records);
 }
 
 void TQAllItemsCommands::clearNewMarks(const QList<ManagedObjectPtr>& records)

@@ -13,6 +13,7 @@
 #include "controls/TQStateItemCell.h"
 #include "controls/TQTableView.h"
 #include "controls/TQTitledGroupTableCell.h"
+#include "documents/DocumentCommandSupport.h"
 #include "documents/DocumentRowDelegate.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsDragging.h"
@@ -27,12 +28,14 @@
 #include "model/Mail.h"
 #include "model/TQPreferencesManager.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/CellItemDelegate.h"
 #include "platform/ui/CommandValidation.h"
 #include "platform/ui/CurrentEvent.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/IPersonView.h"
@@ -300,8 +303,9 @@ void TQAllItemsController::arrangedObjectsDidChange()
     // the views follow, fetching them again would give the same rows.
     if (refreshingContent()) {
         const int rows = dataProvider() ? dataProvider()->count() : 0;
-        const QList<int> selected = selectedRows();
-        if (rows > 1 && (selected.isEmpty() || selected == QList<int>{0}) && isGroupRow(0))
+        const RowSelection& selected = rowSelection();
+        if (rows > 1 && (selected.isEmpty() || (selected.count() == 1 && selected.first() == 0)) &&
+            isGroupRow(0))
             selectRow(1);
     }
     refreshViews();
@@ -350,6 +354,16 @@ int TQAllItemsController::rowOfRecord(const ManagedObjectPtr& record) const
     return record && dataProvider() ? dataProvider()->rowOfObjectID(record->objectID()) : -1;
 }
 
+QList<ManagedObjectPtr> TQAllItemsController::selectedRecords(int atMost) const
+{
+    QList<ManagedObjectPtr> records;
+    for (const RowSelection::Span& span : rowSelection().spans())
+        for (int row = span.first; row <= span.last && records.size() < atMost; ++row)
+            if (ManagedObjectPtr record = recordAtRow(row))
+                records.append(record);
+    return records;
+}
+
 QList<ManagedObjectPtr> TQAllItemsController::selectedRecords() const
 {
     QList<ManagedObjectPtr> records;
@@ -358,6 +372,78 @@ QList<ManagedObjectPtr> TQAllItemsController::selectedRecords() const
         if (ManagedObjectPtr record = recordAtRow(row))
             records.append(record);
     return records;
+}
+
+bool TQAllItemsController::hasUnsavedDocuments() const
+{
+    ManagedObjectContext* context = dataProvider() ? dataProvider()->managedObjectContext() : nullptr;
+    return context && context->hasChangesForEntities({QStringLiteral("FileEntryAbstract")});
+}
+
+std::optional<DocumentFacts::Facts> TQAllItemsController::factsOfRow(int row) const
+{
+    return factsOfRow(row, hasUnsavedDocuments());
+}
+
+std::optional<DocumentFacts::Facts> TQAllItemsController::factsOfRow(int row, bool unsaved) const
+{
+    ListModel* provider = dataProvider();
+    if (!provider || row < 0 || row >= provider->count() || isGroupRow(row) || provider->isRemovedRow(row))
+        return std::nullopt;
+    // A record changed and not saved says its facts itself: the rows keep those of their last fetch.
+    ManagedObjectContext* context = provider->managedObjectContext();
+    if (unsaved && context)
+        if (const auto changed = std::dynamic_pointer_cast<FileEntryAbstract>(
+                context->objectRegisteredForID(provider->arrangedObjectIDs().at(row)));
+            changed && changed->hasChanges())
+            return DocumentFacts::of(*changed, DocumentCommandSupport::username());
+    if (TQTimeGroupedFilesController* grouped = groupedProvider())
+        return grouped->factsOfRow(row);
+    const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(recordAtRow(row));
+    if (!entry)
+        return std::nullopt;
+    return DocumentFacts::of(*entry, DocumentCommandSupport::username());
+}
+
+void TQAllItemsController::forEachCommandRow(
+    const std::function<void(int row, DocumentFacts::Facts facts)>& visit) const
+{
+    const bool unsaved = hasUnsavedDocuments();
+    const RowSelection& selection = rowSelection();
+    const int clicked = clickedRow();
+    // The row a menu was opened on stands alone outside the selection.
+    if (clicked >= 0 && !selection.contains(clicked)) {
+        if (const auto facts = factsOfRow(clicked, unsaved)) {
+            visit(clicked, *facts);
+            return;
+        }
+    }
+    // A copy: a visitor may change the selection.
+    const QList<RowSelection::Span> spans = selection.spans();
+    for (const RowSelection::Span& span : spans)
+        for (int row = span.first; row <= span.last; ++row)
+            if (const auto facts = factsOfRow(row, unsaved))
+                visit(row, *facts);
+}
+
+const SelectionFacts& TQAllItemsController::commandFacts() const
+{
+    TQTimeGroupedFilesController* grouped = groupedProvider();
+    const RowSelection& selection = rowSelection();
+    // A menu opened on a selected row is about the selection, as the toolbar is.
+    const int clicked = clickedRow();
+    const int alone = clicked >= 0 && !selection.contains(clicked) ? clicked : -1;
+    const CommandFactsOrigin origin{selection.serial(), alone, grouped ? grouped->factsReading() : 0};
+    // Without the provider's kept facts, or while documents are changed and not saved (their records
+    // say their facts), what the records say may change at any time.
+    if (grouped && m_commandFactsOrigin == origin && !hasUnsavedDocuments())
+        return m_commandFacts;
+    SelectionFacts::countGathering();
+    SelectionFacts gathered;
+    forEachCommandRow([&gathered](int row, DocumentFacts::Facts facts) { gathered.add(row, facts); });
+    m_commandFacts = gathered;
+    m_commandFactsOrigin = origin;
+    return m_commandFacts;
 }
 
 int TQAllItemsController::clickedRow() const

@@ -2,6 +2,7 @@
 
 #include "controls/PullToRefreshScrollView.h"
 #include "controls/TQTableViewDelegate.h"
+#include "documents/SelectionFacts.h"
 #include "lists/TQFirstLevelViewController.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/ui/CommandRight.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -113,6 +115,21 @@ public:
     int rowOfRecord(const ManagedObjectPtr& record) const;
     // The records of the selected rows, in row order (headers left out).
     QList<ManagedObjectPtr> selectedRecords() const;
+    // The first of them, at most that many (enough to tell one from several without reading all).
+    QList<ManagedObjectPtr> selectedRecords(int atMost) const;
+    // What validation reads of the records the list's commands act on (the selected ones, or the row
+    // a contextual menu was opened on alone when it lies outside the selection), gathered from the
+    // rows' kept facts once per selection: a menu's validators, the toolbar and the keys share one
+    // gathering, whatever the number of rows, and no record is read for it.
+    const SelectionFacts& commandFacts() const;
+    // The facts of a record's row; none for a header, a row kept for a record that went, and beyond
+    // the rows. A document changed and not saved says its facts itself: a pass over many rows asks
+    // hasUnsavedDocuments() once and hands it to each row.
+    std::optional<DocumentFacts::Facts> factsOfRow(int row) const;
+    std::optional<DocumentFacts::Facts> factsOfRow(int row, bool unsavedDocuments) const;
+    bool hasUnsavedDocuments() const;
+    // The rows the list's commands act on (as commandFacts()), each with its facts, in row order.
+    void forEachCommandRow(const std::function<void(int row, DocumentFacts::Facts facts)>& visit) const;
     // The row a contextual menu was opened on, -1 when none.
     int clickedRow() const;
     // The row last pressed (a row's own buttons send their commands from the list, not from the row),
@@ -193,6 +210,17 @@ private:
     TQFloatingLabelController* m_labelController = nullptr;
     bool m_hiddenFiles = false;
     SpinningIndicator* m_quickLookProgress = nullptr;
+    // The last gathering of commandFacts() and what it was gathered from: the selection's reading,
+    // the row a menu was opened on, the provider's reading of the facts.
+    struct CommandFactsOrigin
+    {
+        quint64 selection = 0;
+        int clicked = -1;
+        quint64 facts = 0;
+        bool operator==(const CommandFactsOrigin&) const = default;
+    };
+    mutable SelectionFacts m_commandFacts;
+    mutable std::optional<CommandFactsOrigin> m_commandFactsOrigin;
 };
 
 } // namespace tavrel

@@ -6,8 +6,10 @@
 #include "controls/TQTableView.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
+#include "lists/TQTimeGroupedFilesController.h"
 #include "model/Category.h"
 #include "model/File.h"
+#include "model/FileCachedFile.h"
 #include "model/TQStringExtensions.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -19,6 +21,7 @@
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/RowSelection.h"
 #include "window/ActionRequests.h"
 #include "window/TQMainWindowController.h"
 
@@ -83,23 +86,33 @@ TQAllItemsDragging::~TQAllItemsDragging()
 QMimeData* TQAllItemsDragging::mimeDataForRows(const QList<int>& rows)
 {
     if (m_list->selectedRows() != rows) {
-        m_list->selectRow(-1);
-        for (const int row : rows)
-            m_list->table()->selectionModel()->select(m_list->table()->model()->index(row, 0),
-                                                      QItemSelectionModel::Select |
-                                                          QItemSelectionModel::Rows);
+        if (TQTableView* table = m_list->tableView())
+            table->selectRowIndexes(rows, false);
         m_list->table()->viewport()->update();
     }
+    // The documents' identifiers as the list keeps them, and the current copies on the disk from the
+    // cache's own records (those of the documents opened or previewed): no dragged record is read but
+    // those with a copy, and none asks for a download, so a drag of every row starts at once.
+    TQTimeGroupedFilesController* grouped = m_list->groupedProvider();
+    const QHash<ManagedObjectID, std::shared_ptr<FileCachedFile>> copies = cachedCopies();
     QStringList identifiers;
+    identifiers.reserve(rows.size());
     QList<QUrl> files;
+    const bool unsaved = m_list->hasUnsavedDocuments();
     for (const int row : rows) {
-        const auto entry = entryOf(m_list->recordAtRow(row));
-        if (!entry)
+        if (!m_list->factsOfRow(row, unsaved))
             continue;
-        identifiers.append(entry->identifier());
-        const auto file = std::dynamic_pointer_cast<File>(entry);
-        if (file && !file->filePath().isEmpty() && file->isFilePathConsistent()) {
-            const QUrl url(file->filePath());
+        if (grouped) {
+            identifiers.append(grouped->identifierOfRow(row));
+        } else if (const auto entry = entryOf(m_list->recordAtRow(row))) {
+            identifiers.append(entry->identifier());
+        }
+        const auto copy = copies.value(m_list->dataProvider()->arrangedObjectIDs().at(row));
+        const QString path = copy ? copy->storedValue() : QString();
+        const auto file =
+            path.isEmpty() ? nullptr : std::dynamic_pointer_cast<File>(m_list->recordAtRow(row));
+        if (file && file->isFilePathConsistent()) {
+            const QUrl url(path);
             if (url.isLocalFile() && QFileInfo::exists(url.toLocalFile()))
                 files.append(url);
         }
@@ -108,6 +121,21 @@ QMimeData* TQAllItemsDragging::mimeDataForRows(const QList<int>& rows)
     DragBus::setFileURLs(data, files);
     DragBus::setFileItems(data, identifiers);
     return data;
+}
+
+QHash<ManagedObjectID, std::shared_ptr<FileCachedFile>> TQAllItemsDragging::cachedCopies() const
+{
+    QHash<ManagedObjectID, std::shared_ptr<FileCachedFile>> copies;
+    ManagedObjectContext* context = m_list->managedObjectContext();
+    if (!context)
+        return copies;
+    FetchRequest request(QStringLiteral("FileCachedFile"));
+    request.setPredicate(Predicate::format(QStringLiteral("value != nil")));
+    for (const ManagedObjectPtr& record : context->executeFetchRequest(request))
+        if (const auto copy = std::dynamic_pointer_cast<FileCachedFile>(record))
+            if (const auto file = copy->file())
+                copies.insert(file->objectID(), copy);
+    return copies;
 }
 
 QPixmap TQAllItemsDragging::dragImageForRows(const QList<int>& rows, QPoint* offset) const
@@ -236,7 +264,7 @@ bool TQAllItemsDragging::acceptorCanAcceptDraggingInfo(QObject*, QDropEvent* inf
     bool accepted = false;
     if (isOwnDrag(info)) {
         const int row = rowUnder(info);
-        accepted = row >= 0 && !m_list->isGroupRow(row) && !m_list->selectedRows().contains(row) &&
+        accepted = row >= 0 && !m_list->isGroupRow(row) && !m_list->rowSelection().contains(row) &&
                    std::dynamic_pointer_cast<Category>(m_list->recordAtRow(row)) != nullptr;
         target = accepted ? TQTableView::DropOnRow : TQTableView::DropNowhere;
     } else if (DragBus::hasFileItems(data)) {

@@ -3,6 +3,7 @@
 #include "controls/TQDestinationDropDelegate.h"
 #include "platform/store/ManagedObject.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPixmap>
 #include <QStringList>
@@ -13,6 +14,7 @@ class QMimeData;
 
 namespace tavrel {
 
+class FileCachedFile;
 class TQAllItemsController;
 
 // Drag and drop of the document list. Rows leave as the current cached copies of their documents
@@ -48,6 +50,8 @@ public:
     bool acceptorProcessDraggingInfo(QObject* acceptor, QDropEvent* info) override;
 
 private:
+    // The current copies on the disk, by their documents' ids.
+    QHash<ManagedObjectID, std::shared_ptr<FileCachedFile>> cachedCopies() const;
     int rowUnder(QDropEvent* info) const;
     bool isOwnDrag(QDropEvent* info) const;
 

@@ -15,6 +15,7 @@
 #include "platform/system/TQLog.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
@@ -100,8 +101,13 @@ bool TQAllItemsQuickLook::isControllingPanel() const
 
 ManagedObjectPtr TQAllItemsQuickLook::lastSelectedRecord() const
 {
-    const QList<ManagedObjectPtr> records = m_list->selectedRecords();
-    return records.isEmpty() ? nullptr : records.constLast();
+    // From the end: the records before it are not read.
+    const QList<RowSelection::Span>& spans = m_list->rowSelection().spans();
+    for (auto span = spans.crbegin(); span != spans.crend(); ++span)
+        for (int row = span->last; row >= span->first; --row)
+            if (ManagedObjectPtr record = m_list->recordAtRow(row))
+                return record;
+    return nullptr;
 }
 
 void TQAllItemsQuickLook::toggleQuickLook()
@@ -116,7 +122,7 @@ void TQAllItemsQuickLook::activateQuickLook()
 {
     // The window shows one record, as the Preview item of the row menu, which is offered for exactly
     // one: for several it would open empty.
-    const QList<ManagedObjectPtr> records = m_list->selectedRecords();
+    const QList<ManagedObjectPtr> records = m_list->selectedRecords(2);
     if (records.size() != 1) {
         logMultipleSelection();
         return;
@@ -170,7 +176,7 @@ void TQAllItemsQuickLook::getForQLDidFinishWithResult(const QVariant& result, co
 
 int TQAllItemsQuickLook::numberOfPreviewItems()
 {
-    if (m_list->selectedRecords().size() == 1)
+    if (m_list->selectedRecords(2).size() == 1)
         return 1;
     logMultipleSelection();
     return 0;
@@ -178,7 +184,7 @@ int TQAllItemsQuickLook::numberOfPreviewItems()
 
 std::shared_ptr<TQPreviewItemAdapter> TQAllItemsQuickLook::previewItemAtIndex(int)
 {
-    const QList<ManagedObjectPtr> records = m_list->selectedRecords();
+    const QList<ManagedObjectPtr> records = m_list->selectedRecords(2);
     if (records.size() != 1) {
         logMultipleSelection();
         return TQPreviewItemAdapter::previewItemWithURL(TQPreviewPanel::kErrorPageURL,
@@ -206,8 +212,7 @@ bool TQAllItemsQuickLook::previewPanelHandleEvent(QKeyEvent* event)
     if (event->type() != QEvent::KeyPress)
         return false;
     const int rows = m_list->dataProvider() ? m_list->dataProvider()->rowCount() : 0;
-    const QList<int> selected = m_list->selectedRows();
-    const int current = selected.isEmpty() ? -1 : selected.constLast();
+    const int current = m_list->rowSelection().last();
     int next = -1;
     if (event->key() == Qt::Key_Down) {
         next = current + 1;

@@ -7,6 +7,7 @@
 #include "documents/TQAllItemsController.h"
 #include "lists/DocumentRowRoles.h"
 #include "model/Contact.h"
+#include "model/DocumentFacts.h"
 #include "model/DocumentRights.h"
 #include "model/File.h"
 #include "model/GDataMail.h"
@@ -14,8 +15,10 @@
 #include "model/Mail.h"
 #include "model/SharingRoles.h"
 #include "model/TQStringExtensions.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "session/TQSession.h"
@@ -172,11 +175,45 @@ void TQAllItemsRowMenus::setupApplicationMenu(QMenu* menu, const ManagedObjectPt
 
 void TQAllItemsRowMenus::setupOwnershipMenu(QObject* item)
 {
-    QList<ManagedObjectPtr> documents;
-    for (int row : m_list->selectedRows())
-        if (ManagedObjectPtr record = m_list->recordAtRow(row))
-            documents.append(record);
-    ChangeOwnerMenu::setup(item, documents, m_list->managedObjectContext(), m_list->documentCommands());
+    // From the rows' facts: whether every selected document may be handed over, and which of them
+    // (up to the first that may not) have people to list, read a few at a time until the submenu is
+    // full. A selection of every row reads no more records than a screen.
+    constexpr DocumentFacts::Facts kMovable = DocumentFacts::Owned | DocumentFacts::OwnerChangeable;
+    bool enabled = true;
+    QList<int> shared;
+    const bool unsaved = m_list->hasUnsavedDocuments();
+    for (const RowSelection::Span& span : m_list->rowSelection().spans()) {
+        for (int row = span.first; enabled && row <= span.last; ++row) {
+            const auto facts = m_list->factsOfRow(row, unsaved);
+            if (!facts)
+                continue;
+            enabled = (*facts & kMovable) == kMovable;
+            if (enabled && (*facts & DocumentFacts::People))
+                shared.append(row);
+        }
+    }
+    ManagedObjectContext* context = m_list->managedObjectContext();
+    qsizetype next = 0;
+    QList<ManagedObjectPtr> batch;
+    qsizetype inBatch = 0;
+    const auto nextShared = [&]() -> ManagedObjectPtr {
+        if (inBatch == batch.size()) {
+            constexpr qsizetype kBatch = 64;
+            batch.clear();
+            inBatch = 0;
+            QList<ManagedObjectID> faults;
+            for (; next < shared.size() && batch.size() < kBatch; ++next)
+                if (ManagedObjectPtr record = m_list->recordAtRow(shared.at(next))) {
+                    batch.append(record);
+                    if (record->isFault())
+                        faults.append(record->objectID());
+                }
+            if (context)
+                context->fireFaults(faults);
+        }
+        return inBatch < batch.size() ? batch.at(inBatch++) : nullptr;
+    };
+    ChangeOwnerMenu::setup(item, enabled, nextShared, m_list->documentCommands());
 }
 
 void TQAllItemsRowMenus::menuWillHighlightItem(QMenu* menu, QAction* item)

@@ -75,32 +75,37 @@ QList<ManagedObjectPtr> TQAllItemsValidation::items(TQAllItemsController& list)
 
 namespace {
 
-QList<ManagedObjectPtr> itemsOf(TQAllItemsCommands& commands)
+// What the validators read of the records: gathered once for all of them, from the rows' facts.
+const SelectionFacts& factsOf(TQAllItemsCommands& commands)
 {
-    return TQAllItemsValidation::items(*commands.list());
+    return commands.list()->commandFacts();
+}
+
+bool mayShare(DocumentFacts::Facts facts)
+{
+    return DocumentFacts::rights(facts).mayShare();
+}
+
+// The one record the command acts on; none for none or several.
+ManagedObjectPtr onlyRecord(TQAllItemsController& list)
+{
+    const SelectionFacts& facts = list.commandFacts();
+    return facts.count() == 1 ? list.recordAtRow(facts.lastRow()) : nullptr;
 }
 
 } // namespace
 
 bool TQAllItemsValidation::editEntity(TQAllItemsController& list, QObject*)
 {
-    bool anyDocument = false;
-    bool anyCollection = false;
-    for (const ManagedObjectPtr& record : items(list))
-        (isCollectionRecord(record) ? anyCollection : anyDocument) = true;
-    return !(anyCollection && !anyDocument);
+    // Collections alone are not opened.
+    const SelectionFacts& facts = list.commandFacts();
+    return facts.isEmpty() || !facts.every(DocumentFacts::Collection);
 }
 
 // Some item of the command's must be the user's to share: for none, the command could only refuse.
 bool TQAllItemsValidation::share(TQAllItemsController& list, QObject* item)
 {
-    if (!showsView(item, TQMainWindowController::kShareWithClass))
-        return false;
-    const QString me = SharingPermissions::username();
-    for (const ManagedObjectPtr& record : items(list))
-        if (const auto entry = entryOf(record); entry && DocumentRights::of(*entry, me).mayShare())
-            return true;
-    return false;
+    return showsView(item, TQMainWindowController::kShareWithClass) && list.commandFacts().some(mayShare);
 }
 
 bool TQAllItemsValidation::shareWith(TQAllItemsCommands& commands, QObject* item)
@@ -110,21 +115,13 @@ bool TQAllItemsValidation::shareWith(TQAllItemsCommands& commands, QObject* item
 
 bool TQAllItemsValidation::toggleStarState(TQAllItemsCommands& commands, QObject* item)
 {
-    bool allStarred = true;
-    for (const ManagedObjectPtr& record : itemsOf(commands))
-        if (const auto entry = entryOf(record))
-            allStarred = allStarred && entry->isStarred();
-    setTitleKey(item, allStarred ? "MenuRemoveStar" : "MenuAddStar");
+    setTitleKey(item, factsOf(commands).every(DocumentFacts::Starred) ? "MenuRemoveStar" : "MenuAddStar");
     return true;
 }
 
 bool TQAllItemsValidation::toggleViewedState(TQAllItemsCommands& commands, QObject* item)
 {
-    bool anyNew = false;
-    for (const ManagedObjectPtr& record : itemsOf(commands))
-        if (const auto entry = entryOf(record))
-            anyNew = anyNew || entry->isNew();
-    setTitleKey(item, anyNew ? "MenuMarkViewed" : "MenuMarkUnviewed");
+    setTitleKey(item, factsOf(commands).some(DocumentFacts::New) ? "MenuMarkViewed" : "MenuMarkUnviewed");
     return true;
 }
 
@@ -132,31 +129,30 @@ bool TQAllItemsValidation::openWith(TQAllItemsCommands& commands, QObject* item)
 {
     if (UserInterfaceItem::tag(item) != TQAllItemsController::kOpenWithTag)
         return true;
-    const QList<ManagedObjectPtr> items = itemsOf(commands);
+    const SelectionFacts& facts = factsOf(commands);
     auto* action = qobject_cast<QAction*>(item);
-    const bool rebuild = items.size() <= 1 && (items.isEmpty() || !isCollectionRecord(items.constLast()));
+    const bool rebuild = facts.count() <= 1 && !facts.some(DocumentFacts::Collection);
     if (!rebuild || !action || !action->menu())
         return false;
-    commands.list()->rowMenus()->setupApplicationMenu(action->menu(),
-                                                      items.isEmpty() ? nullptr : items.constLast());
+    commands.list()->rowMenus()->setupApplicationMenu(action->menu(), onlyRecord(*commands.list()));
     return true;
 }
 
 bool TQAllItemsValidation::showPreview(TQAllItemsCommands& commands, QObject* item)
 {
     setTitleKey(item, "Preview");
-    return itemsOf(commands).size() == 1;
+    return factsOf(commands).count() == 1;
 }
 
 bool TQAllItemsValidation::showSharingContacts(TQAllItemsCommands& commands, QObject* item)
 {
     setTitleKey(item, "Sharings");
-    const QList<ManagedObjectPtr> items = itemsOf(commands);
+    const int count = factsOf(commands).count();
     // One record shows its people in the detail view, several in a window of their own: a view the
     // program does not have is not offered.
-    return showsView(item, items.size() > 1 ? "TQSharingDetailsController"
-                                            : TQFileViewController::kSharingTabClass) &&
-           !items.isEmpty();
+    return showsView(item,
+                     count > 1 ? "TQSharingDetailsController" : TQFileViewController::kSharingTabClass) &&
+           count > 0;
 }
 
 bool TQAllItemsValidation::shareOne(TQAllItemsCommands& commands, QObject* item)
@@ -164,22 +160,18 @@ bool TQAllItemsValidation::shareOne(TQAllItemsCommands& commands, QObject* item)
     const bool exists = QuickSharePresenter::sharingViewsExist();
     if (auto* action = qobject_cast<QAction*>(item))
         action->setVisible(exists);
-    return exists && !itemsOf(commands).isEmpty();
+    return exists && !factsOf(commands).isEmpty();
 }
 
 bool TQAllItemsValidation::showSharingSettings(TQAllItemsCommands& commands, QObject* item)
 {
-    return showsView(item, SharingViewNames::kSharingSettingsClass) && !itemsOf(commands).isEmpty();
+    return showsView(item, SharingViewNames::kSharingSettingsClass) && !factsOf(commands).isEmpty();
 }
 
 // Only the documents the user may share give their link: for none, the command could only refuse.
 bool TQAllItemsValidation::getLinkToShare(TQAllItemsCommands& commands, QObject*)
 {
-    const QString me = SharingPermissions::username();
-    for (const ManagedObjectPtr& record : itemsOf(commands))
-        if (const auto entry = entryOf(record); entry && DocumentRights::of(*entry, me).mayShare())
-            return true;
-    return false;
+    return factsOf(commands).some(mayShare);
 }
 
 bool TQAllItemsValidation::toggleGenericPermission(TQAllItemsCommands&, QObject* item)
@@ -192,16 +184,15 @@ bool TQAllItemsValidation::toggleGenericPermission(TQAllItemsCommands&, QObject*
 bool TQAllItemsValidation::organize(TQAllItemsCommands& commands, QObject* item)
 {
     setTitleKey(item, "Organize");
-    const QList<ManagedObjectPtr> items = itemsOf(commands);
-    return showsView(item, items.size() > 1 ? "TQOrganizeItemsController"
-                                            : TQFileViewController::kCollectionsTabClass) &&
-           !items.isEmpty();
+    const int count = factsOf(commands).count();
+    return showsView(item,
+                     count > 1 ? "TQOrganizeItemsController" : TQFileViewController::kCollectionsTabClass) &&
+           count > 0;
 }
 
 bool TQAllItemsValidation::rename(TQAllItemsCommands& commands, QObject*)
 {
-    const QList<ManagedObjectPtr> items = itemsOf(commands);
-    const auto entry = items.size() == 1 ? entryOf(items.constFirst()) : nullptr;
+    const auto entry = entryOf(onlyRecord(*commands.list()));
     return entry && DocumentRights::of(*entry, SharingPermissions::username()).mayRename();
 }
 
@@ -216,9 +207,8 @@ bool TQAllItemsValidation::changeOwnership(TQAllItemsCommands& commands, QObject
 bool TQAllItemsValidation::printEntity(TQAllItemsCommands& commands, QObject*)
 {
     // Only what prints is offered: a copy on the disk of a kind the printing path draws.
-    const QList<ManagedObjectPtr> items = itemsOf(commands);
-    return items.size() == 1 && !isCollectionRecord(items.constFirst()) &&
-           !TQAllItemsCommands::printableCopyOf(items.constFirst()).isEmpty();
+    const ManagedObjectPtr record = onlyRecord(*commands.list());
+    return record && !isCollectionRecord(record) && !TQAllItemsCommands::printableCopyOf(record).isEmpty();
 }
 
 bool TQAllItemsValidation::openInBrowser(TQAllItemsCommands&, QObject* item)

@@ -19,6 +19,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/ActionError.h"
@@ -92,12 +93,12 @@ const CommandTable& TQContactSharedFilesCommands::commands()
 
 int TQContactSharedFilesCommands::selectedRow() const
 {
-    const QList<int> rows = m_contactList->selectedRows();
+    const RowSelection& rows = m_contactList->rowSelection();
     if (rows.isEmpty())
         return -1;
     QAbstractItemView* table = m_contactList->isViewLoaded() ? m_contactList->table() : nullptr;
     const int current = table && table->selectionModel() ? table->selectionModel()->currentIndex().row() : -1;
-    return rows.contains(current) ? current : rows.constLast();
+    return rows.contains(current) ? current : rows.last();
 }
 
 void TQContactSharedFilesCommands::showDenied(const char* messageKey, const QString& action)

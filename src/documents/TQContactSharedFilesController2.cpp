@@ -21,6 +21,7 @@
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/OpeningAnimation.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/ActionError.h"
@@ -131,7 +132,7 @@ QAbstractItemView* TQContactSharedFilesController2::makeTable(QWidget* parent)
         if (row < 0 || isGroupRow(row))
             return;
         table->setFocus(Qt::PopupFocusReason);
-        if (!table->selectionModel()->isRowSelected(row, QModelIndex()))
+        if (!rowSelection().contains(row))
             selectRow(row);
         // Just off the pointer, as every row menu (see TQTableView::contextMenuEvent).
         m_rowMenu->popup(table->viewport()->mapToGlobal(point) + QPoint(1, 1));
@@ -144,8 +145,8 @@ void TQContactSharedFilesController2::arrangedObjectsDidChange()
 {
     // A header first: the first document is selected instead.
     const int rows = dataProvider() ? dataProvider()->count() : 0;
-    const QList<int> selected = selectedRows();
-    if (rows > 1 && (selected.isEmpty() || selected == QList<int>{0}) && isGroupRow(0))
+    const RowSelection& selected = rowSelection();
+    if (rows > 1 && (selected.isEmpty() || (selected.count() == 1 && selected.first() == 0)) && isGroupRow(0))
         selectRow(1);
     refresh();
 }
@@ -270,8 +271,7 @@ QWidget* TQContactSharedFilesController2::makeRowView(int row)
 
 int TQContactSharedFilesController2::selectedRow() const
 {
-    const QList<int> rows = selectedRows();
-    return rows.isEmpty() ? -1 : rows.constLast();
+    return rowSelection().last();
 }
 
 void TQContactSharedFilesController2::open(QObject* sender)
@@ -379,7 +379,7 @@ const CommandTable& TQContactSharedFilesController2::commands()
                       return record && !ContactFileAccess::isOwnedBy(record, list.m_email);
                   })
             .on(Commands::rename, &L::rename,
-                [](L& list, QObject*) { return list.selectedRows().size() == 1; })
+                [](L& list, QObject*) { return list.rowSelection().count() == 1; })
             .on(Commands::renameAfterEdit, &L::renameAfterEdit);
     return table;
 }

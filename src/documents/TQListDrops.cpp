@@ -9,6 +9,7 @@
 #include "platform/system/DMTracker.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/RowSelection.h"
 #include "window/ActionRequests.h"
 
 #include <QDropEvent>
@@ -87,10 +88,15 @@ bool TQListDrops::canAccept(const QDropEvent* info, bool needsCollection)
     if (row >= 0 && m_list->isGroupRow(row))
         return false;
     const bool onCollection = bool(collectionUnderPointer(info));
-    const bool records = !draggedRecords(data).isEmpty();
+    // Whether any dragged record is stored, asked at each move: read up to the first, not all of them.
+    bool records = false;
+    if (ManagedObjectContext* context = m_list->managedObjectContext())
+        for (const QString& identifier : DragBus::fileItems(data))
+            if ((records = bool(FileEntryAbstract::fileEntryAbstractWithIdentifier(identifier, context))))
+                break;
     bool accepted = false;
     if (isOwnDrag(info)) {
-        accepted = onCollection && !m_list->selectedRows().contains(row);
+        accepted = onCollection && !m_list->rowSelection().contains(row);
     } else {
         const bool files = !DragBus::fileURLs(data).isEmpty();
         const bool trashed = records && DragBus::hasTrashedItems(data);

@@ -21,6 +21,7 @@
 #include "platform/ui/CellItemDelegate.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/TQNavigationController.h"
@@ -222,8 +223,8 @@ QString TQSharedFilesController::noSearchString() const
 void TQSharedFilesController::arrangedObjectsDidChange()
 {
     const int rows = dataProvider() ? dataProvider()->count() : 0;
-    const QList<int> selected = selectedRows();
-    if (rows > 1 && (selected.isEmpty() || selected == QList<int>{0}) && isGroupRow(0))
+    const RowSelection& selected = rowSelection();
+    if (rows > 1 && (selected.isEmpty() || (selected.count() == 1 && selected.first() == 0)) && isGroupRow(0))
         selectRow(1);
     refresh();
 }
@@ -260,13 +261,13 @@ int TQSharedFilesController::rowOfRecord(const ManagedObjectPtr& record) const
 
 int TQSharedFilesController::selectedRow() const
 {
-    const QList<int> rows = selectedRows();
+    const RowSelection& rows = rowSelection();
     if (rows.isEmpty())
         return -1;
     auto* self = const_cast<TQSharedFilesController*>(this);
     QAbstractItemView* list = self->isViewLoaded() ? self->table() : nullptr;
     const int current = list && list->selectionModel() ? list->selectionModel()->currentIndex().row() : -1;
-    return rows.contains(current) ? current : rows.constLast();
+    return rows.contains(current) ? current : rows.last();
 }
 
 ManagedObjectPtr TQSharedFilesController::selectedRecord() const

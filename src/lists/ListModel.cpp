@@ -284,9 +284,20 @@ bool ListModel::entitiesRead(const Predicate& predicate, const QString& searchKe
         if (descriptor.hasComparator() || !addKeyPathEntities(entity, descriptor.key(), names))
             return false;
     for (const FetchColumn& column : fetchColumns()) {
-        const bool known = column.kind() == FetchColumn::Kind::Condition
-                               ? addPredicateEntities(entity, column.predicate().node().get(), names)
-                               : addKeyPathEntities(entity, column.key(), names);
+        bool known = true;
+        switch (column.kind()) {
+        case FetchColumn::Kind::Condition:
+            known = addPredicateEntities(entity, column.predicate().node().get(), names);
+            break;
+        case FetchColumn::Kind::Flags:
+            for (const Predicate& flag : column.flagPredicates())
+                known = known && addPredicateEntities(entity, flag.node().get(), names);
+            break;
+        case FetchColumn::Kind::KeyPath:
+        case FetchColumn::Kind::Count:
+            known = addKeyPathEntities(entity, column.key(), names);
+            break;
+        }
         if (!known)
             return false;
     }

@@ -154,7 +154,7 @@ public:
 
     // While set, the list follows the main context's changes.
     bool automaticallyPreparesContent() const { return m_automaticallyPreparesContent; }
-    void setAutomaticallyPreparesContent(bool prepares);
+    virtual void setAutomaticallyPreparesContent(bool prepares);
 
     // Asked to rename a row's record when its title is edited in place; the rows of a list without one
     // are not editable.

@@ -4,6 +4,7 @@
 #include "model/TQUtility.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/TQNavigationController.h"
 
@@ -115,12 +116,12 @@ void TQFirstLevelViewController::viewDidInstall()
 const CommandTable& TQFirstLevelViewController::commands()
 {
     using C = TQFirstLevelViewController;
-    const auto someSelected = [](C& list, QObject*) { return !list.selectedRows().isEmpty(); };
+    const auto someSelected = [](C& list, QObject*) { return !list.rowSelection().isEmpty(); };
     static const CommandTable table =
         CommandTableOf<C>(TQTableViewController::commands())
             .also(Commands::share, someSelected)
             .also(Commands::deleteEntity, someSelected)
-            .also(Commands::editEntity, [](C& list, QObject*) { return list.selectedRows().size() == 1; })
+            .also(Commands::editEntity, [](C& list, QObject*) { return list.rowSelection().count() == 1; })
             .guard([](C&, QObject* item) {
                 return TQUtility::actionAllowedOffline(UserInterfaceItem::command(item));
             });

@@ -13,6 +13,7 @@
 #include "platform/ui/CurrentEvent.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/ControlServicesFeed.h"
@@ -48,11 +49,26 @@ public:
             QItemSelectionModel::select(selection, command);
             return;
         }
+        // One range per run of rows that may be selected: a range per row would make every later
+        // reading and change of the selection (and each row's paint) cost the number of rows.
         QItemSelection allowed;
-        for (const QItemSelectionRange& range : selection)
-            for (int row = range.top(); row <= range.bottom(); ++row)
-                if (m_controller->tableViewShouldSelectRow(row))
-                    allowed.select(model()->index(row, range.left()), model()->index(row, range.right()));
+        for (const QItemSelectionRange& range : selection) {
+            int first = -1;
+            for (int row = range.top(); row <= range.bottom() + 1; ++row) {
+                const bool takes = row <= range.bottom() && m_controller->tableViewShouldSelectRow(row);
+                if (takes && first < 0)
+                    first = row;
+                if (!takes && first >= 0) {
+                    allowed.append(
+                        QItemSelectionRange(model()->index(first, range.left(), range.parent()),
+                                            model()->index(row - 1, range.right(), range.parent())));
+                    first = -1;
+                }
+            }
+        }
+        // The rows asked about draw again, chosen or not (one update, not one per row).
+        if (m_controller->m_table)
+            m_controller->m_table->viewport()->update();
         // A refused click leaves the selection as it was.
         if (allowed.isEmpty() && !selection.isEmpty())
             return;
@@ -301,7 +317,7 @@ void TQTableViewController::gotFirstRows(const ListFetchPtr& fetch)
     m_fetchedRowsCurrent = true;
     refresh();
     m_fetchedRowsCurrent = false;
-    if (selectedRows().isEmpty() && m_dataProvider->count() > 1)
+    if (rowSelection().isEmpty() && m_dataProvider->count() > 1)
         selectRow(1);
 }
 
@@ -372,7 +388,7 @@ void TQTableViewController::refreshAndSubscribe()
     disconnect(m_observation);
     m_observation = connect(m_dataProvider, &ListModel::arrangedObjectsChanged, this,
                             [this] { arrangedObjectsDidChange(); });
-    const QList<int> selected = selectedRows();
+    const RowSelection& selected = rowSelection();
     if (selected.isEmpty()) {
         // The second row: the first is often a group header. Fewer rows: nothing.
         if (m_dataProvider->count() > 1)
@@ -431,15 +447,14 @@ void TQTableViewController::scrollTo(bool bottom)
                                            kScrollDuration, Animations::Curve::EaseOut, this));
 }
 
+const RowSelection& TQTableViewController::rowSelection() const
+{
+    return RowSelection::of(m_table ? m_table->selectionModel() : nullptr);
+}
+
 QList<int> TQTableViewController::selectedRows() const
 {
-    QList<int> rows;
-    if (!m_table || !m_table->selectionModel())
-        return rows;
-    for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
-        rows << index.row();
-    std::sort(rows.begin(), rows.end());
-    return rows;
+    return rowSelection().rows();
 }
 
 void TQTableViewController::selectRow(int row)
@@ -466,9 +481,9 @@ void TQTableViewController::selectNext(QObject*)
     const int rows = m_table && m_table->model() ? m_table->model()->rowCount() : 0;
     if (rows == 0)
         return;
-    const QList<int> selected = selectedRows();
+    const int last = rowSelection().last();
     // From nothing, or from the last row, the first row is next.
-    int target = selected.isEmpty() ? 0 : selected.last() + 1;
+    int target = last < 0 ? 0 : last + 1;
     if (target >= rows)
         target = 0;
     // One group header is stepped over; past the end the list starts again.
@@ -482,9 +497,9 @@ void TQTableViewController::selectPrevious(QObject*)
     const int rows = m_table && m_table->model() ? m_table->model()->rowCount() : 0;
     if (rows == 0)
         return;
-    const QList<int> selected = selectedRows();
+    const int last = rowSelection().last();
     // From nothing, or from the first row, the last row is previous.
-    int target = selected.isEmpty() || selected.last() == 0 ? rows - 1 : selected.last() - 1;
+    int target = last <= 0 ? rows - 1 : last - 1;
     if (isGroupRow(target))
         target = target == 0 ? rows - 1 : target - 1;
     selectRow(target);
@@ -493,7 +508,7 @@ void TQTableViewController::selectPrevious(QObject*)
 void TQTableViewController::stepWithArrowKey(int direction)
 {
     const int rows = m_table->model() ? m_table->model()->rowCount() : 0;
-    const QList<int> selected = selectedRows();
+    const RowSelection& selected = rowSelection();
     int target = selected.isEmpty() ? (direction > 0 ? 0 : rows - 1)
                                     : (direction > 0 ? selected.last() : selected.first()) + direction;
     // Arrow keys step over every header and stop at the ends.
@@ -510,22 +525,18 @@ bool TQTableViewController::tableViewShouldSelectRow(int row)
     // A row kept in place for a record that went offers nothing to act on.
     if (isGroupRow(row) || (m_dataProvider && m_dataProvider->isRemovedRow(row)))
         return false;
-    bool answer = true;
     const QEvent::Type type = CurrentEvent::type();
     const Qt::MouseButton button = CurrentEvent::button();
-    if (type == QEvent::MouseButtonPress && (button == Qt::LeftButton || button == Qt::RightButton)) {
-        if (Cell* cell = dataCellForRow(row)) {
-            const QRectF frame = m_table->visualRect(m_table->model()->index(row, 0));
-            const Cell::HitResults hits =
-                cell->hitTest(CurrentEvent::mousePosition(m_table->viewport()), frame);
-            if (hits & Cell::NoSelect)
-                answer = false;
-        }
-    }
-    const QRect rowRect = m_table->visualRect(m_table->model()->index(row, 0));
-    if (rowRect.intersects(m_table->viewport()->rect()))
-        m_table->viewport()->update();
-    return answer;
+    if (type != QEvent::MouseButtonPress || (button != Qt::LeftButton && button != Qt::RightButton))
+        return true;
+    // Only the row under the pointer can have been pressed on an in-row button: the others of a
+    // range (a shift-click) are not configured to be asked.
+    const QPointF at = CurrentEvent::mousePosition(m_table->viewport());
+    const QRectF frame = m_table->visualRect(m_table->model()->index(row, 0));
+    if (!frame.contains(at))
+        return true;
+    Cell* cell = dataCellForRow(row);
+    return !cell || !(cell->hitTest(at, frame) & Cell::NoSelect);
 }
 
 bool TQTableViewController::isGroupRow(int) const

@@ -15,6 +15,7 @@ class CellItemDelegate;
 class ListModel;
 class Notification;
 class RowOrderHold;
+class RowSelection;
 class SpinningIndicator;
 class TQNoSearchProvider;
 
@@ -79,6 +80,10 @@ public:
     bool tableHasFocus(QObject* item) const;
     void operationDidFinishWithResult(const QVariant& result, const QVariant& error) override;
 
+    // The rows that are selected, read from the selection's ranges once until it changes (see
+    // RowSelection): what a reader needs of it (how many, whether a row is among them, the last) is
+    // asked there, without listing every row.
+    const RowSelection& rowSelection() const;
     // The rows that are selected, in order.
     QList<int> selectedRows() const;
     // Selects exactly that row (none for -1), whatever tableViewShouldSelectRow says.

@@ -1,5 +1,6 @@
 #include "lists/TQTimeGroupedFilesController.h"
 
+#include "model/FileEntryAbstract.h"
 #include "model/GDataMail.h"
 #include "model/Mail.h"
 #include "platform/runtime/Clock.h"
@@ -125,7 +126,13 @@ template <typename Rows> QList<ManagedObjectID> idsOf(const Rows& rows)
 TQTimeGroupedFilesController::TQTimeGroupedFilesController(ManagedObjectContext* context,
                                                            const QString& entityName, QObject* parent)
     : ListModel(context, entityName, parent)
-{}
+{
+    // What the commands read of the rows follows the documents and the rows' request.
+    if (context)
+        connect(context, &ManagedObjectContext::objectsDidChange, this,
+                &TQTimeGroupedFilesController::noteChangedDocuments);
+    connect(this, &ListModel::arrangedObjectsChanged, this, &TQTimeGroupedFilesController::readFactsIfStale);
+}
 
 TQTimeGroupedFilesController::~TQTimeGroupedFilesController() = default;
 

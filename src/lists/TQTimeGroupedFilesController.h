@@ -1,10 +1,14 @@
 #pragma once
 
 #include "controls/TQGroupWrapper.h"
+#include "lists/ListFetch.h"
 #include "lists/ListModel.h"
+#include "model/DocumentFacts.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace tavrel {
@@ -63,6 +67,8 @@ public:
     // The list asks for an order: the last descriptor counts, its key mapped to the real sort key and
     // the groupper. Switching only the groupper (same order) only regroups.
     void setSortDescriptors(const QList<SortDescriptor>& descriptors) override;
+    // A list that follows the store reads what its commands read of the rows behind them.
+    void setAutomaticallyPreparesContent(bool prepares) override;
 
     // The rows (count(), objectAtRow() and rowOfObjectID() of the base count header rows too; a header
     // row has no record).
@@ -74,6 +80,17 @@ public:
     TQGroupWrapperPtr groupOfRow(int row) const;
     // The headers in row order.
     QList<TQGroupWrapperPtr> groups() const;
+    // --- What the commands read of each document (TQTimeGroupedFilesFacts.cpp) ---
+    // The facts of a document row (DocumentFacts) and its identifier, kept from a read of the rows'
+    // documents on a thread of its own behind the rows (again after each change of the documents),
+    // so that a menu, the toolbar or a drag over every row reads no record; a document changed since
+    // that read, or not in it, says them from its record. None for a header and beyond the rows.
+    std::optional<DocumentFacts::Facts> factsOfRow(int row) const;
+    QString identifierOfRow(int row) const;
+    // Counts the changes of what factsOfRow() answers: what was worked out from it before may be stale.
+    quint64 factsReading() const { return m_factsReading; }
+    // Whether every row's facts are those of a read made after the last change of the documents.
+    bool factsAreCurrent() const;
 
     // DisplayRole of a header row: its title; GroupRole: the header (TQGroupWrapperPtr) of a header
     // row, none for a document row; the document roles of a document row.
@@ -140,6 +157,17 @@ protected:
     QString ownerTitleName(const QVariant& mailID, const QString& address) const;
 
 private:
+    // Reads the facts and identifiers of the rows' documents on a thread of its own (one read at a
+    // time: a change meanwhile reads again after it), then keeps them.
+    void readFactsInBackground();
+    // Reads them when the rows' request or the documents changed since the last read.
+    void readFactsIfStale();
+    QString factsRequestKey() const;
+    void factsRead(const std::shared_ptr<ListFetch>& fetch, quint64 changes);
+    // The documents a change of the context touched say their facts from their records until read.
+    void noteChangedDocuments(const ObjectsDidChangeNotification& notification);
+    // Where a document row's kept values are; -1 for none.
+    qsizetype keptPosition(int row) const;
     // The value of a role of a row (a document's or a header's).
     QVariant rowValue(int row, const ManagedObjectPtr& record, int role) const;
     // Loads the records of the rows from about the row on, and the records their roles read through
@@ -190,6 +218,19 @@ private:
     bool m_arrangedRowByRow = false;
     mutable QHash<ManagedObjectID, qint64> m_groupOfID;
     mutable bool m_groupOfIDValid = false;
+    // The facts and identifiers of the documents last read, and where each document's are: (key,
+    // position) by key (keys are unique among documents and collections).
+    std::vector<std::pair<qint64, qint32>> m_keptAt;
+    std::vector<DocumentFacts::Facts> m_facts;
+    ColumnValues m_identifiers;
+    quint64 m_factsReading = 0;
+    // Changes of the documents noted, the documents changed since the read was begun, and the read.
+    quint64 m_documentChanges = 0;
+    QSet<ManagedObjectID> m_changedSinceRead;
+    QString m_readRequest;
+    quint64 m_readChanges = 0;
+    bool m_reading = false;
+    bool m_readAgain = false;
 };
 
 } // namespace tavrel

@@ -8,13 +8,21 @@ namespace tavrel {
 
 DocumentRights DocumentRights::of(const FileEntryAbstract& file, const QString& user)
 {
-    DocumentRights rights;
+    DocumentRights rights = ofStanding(SharingRoles::isOwner(file, user),
+                                       SharingRoles::isEditor(file, user) && file.writersCanInvite(),
+                                       !file.accessListUnavailable());
     rights.m_user = user;
     if (const auto owner = file.owner())
         rights.m_ownerAddress = owner->address();
-    rights.m_owner = SharingRoles::isOwner(file, user);
-    rights.m_share = rights.m_owner || (SharingRoles::isEditor(file, user) && file.writersCanInvite());
-    rights.m_accessKnown = !file.accessListUnavailable();
+    return rights;
+}
+
+DocumentRights DocumentRights::ofStanding(bool owner, bool invitingWriter, bool accessKnown)
+{
+    DocumentRights rights;
+    rights.m_owner = owner;
+    rights.m_share = owner || invitingWriter;
+    rights.m_accessKnown = accessKnown;
     return rights;
 }
 

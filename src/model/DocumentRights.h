@@ -21,6 +21,9 @@ public:
     {
         return file ? of(*file, user) : DocumentRights();
     }
+    // The same from the user's standing alone: the owner, a writer of a document whose writers may
+    // invite, and whether its access list is read (a list's kept facts of a row, DocumentFacts).
+    static DocumentRights ofStanding(bool owner, bool invitingWriter, bool accessKnown);
 
     bool isOwner() const { return m_owner; }
     // Whether the document's access list has been read: until it is, who has access is not known.

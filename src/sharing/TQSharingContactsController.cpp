@@ -33,6 +33,7 @@
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/OnlineFlag.h"
 #include "platform/ui/ResponderChain.h"
+#include "platform/ui/RowSelection.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "sharing/PermissionRowDelegate.h"
@@ -233,8 +234,8 @@ std::shared_ptr<Mail> TQSharingContactsController::personAtRow(int row) const
 
 std::shared_ptr<Mail> TQSharingContactsController::selectedPerson() const
 {
-    const QList<int> rows = const_cast<TQSharingContactsController*>(this)->selectedRows();
-    return rows.isEmpty() ? nullptr : personAtRow(rows.constFirst());
+    const RowSelection& rows = rowSelection();
+    return rows.isEmpty() ? nullptr : personAtRow(rows.first());
 }
 
 QWidget* TQSharingContactsController::rowControl(int row) const

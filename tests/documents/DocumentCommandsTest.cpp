@@ -12,6 +12,7 @@
 #include "documents/TQAllItemsRowMenus.h"
 #include "documents/TQFileViewController.h"
 #include "lists/ListModel.h"
+#include "lists/TQTimeGroupedFilesController.h"
 #include "model/File.h"
 #include "model/FileCachedFile.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -119,7 +120,7 @@ protected:
         m_account.service.clearJournal();
 
         list = std::make_unique<TQAllItemsController>();
-        auto* provider = new ListModel(m_account.master(), QStringLiteral("FileEntryAbstract"));
+        ListModel* provider = makeProvider();
         provider->setSortDescriptors({SortDescriptor(QStringLiteral("title"))});
         list->setDataProvider(provider);
         QWidget* view = list->view();
@@ -222,6 +223,13 @@ protected:
         UserInterfaceItem::setTag(item.get(), tag);
         return item;
     }
+
+    // The rows in the order of their titles, read from the records.
+    virtual ListModel* makeProvider()
+    {
+        return new ListModel(m_account.master(), QStringLiteral("FileEntryAbstract"));
+    }
+    void expectValidationFollowsTheItemsOfEachSelection();
 
     std::unique_ptr<TQAllItemsController> list;
     std::unique_ptr<ActionRequests::Recorder> requests;
@@ -941,14 +949,19 @@ TEST_F(DocumentCommandsTest, AnApplicationChosenWithOtherOpensTheDocumentsTheCom
     }
 }
 
-TEST_F(DocumentCommandsTest, ValidationFollowsTheItemsOfEachSelection)
+// Each item of the row menu over selections of one, several, a collection, documents of other
+// owners and rights mixed: enabled as the records allow, titled as they are.
+void DocumentCommandsTest::expectValidationFollowsTheItemsOfEachSelection()
 {
+    // Changed and not saved: validated at once, the record says it.
     entry(QStringLiteral("document:alpha"))->setIsNew(true);
     const QString alpha = QStringLiteral("document:alpha");
     const QString beta = QStringLiteral("document:beta");
     const QString box = QStringLiteral("folder:box");
     const QString shared = QStringLiteral("document:shared");
-    const QList<QStringList> selections = {{}, {alpha}, {alpha, beta}, {box}, {shared}, {beta}};
+    const QString readonly = QStringLiteral("document:readonly");
+    const QList<QStringList> selections = {{},       {alpha}, {alpha, beta}, {box},
+                                           {shared}, {beta},  {readonly},    {alpha, readonly}};
     struct Row
     {
         const char* command;
@@ -966,35 +979,43 @@ TEST_F(DocumentCommandsTest, ValidationFollowsTheItemsOfEachSelection)
     const QString changeOwner = StringTable::text(QStringLiteral("ChangeOwner"));
     const QString changeOwnerTo = StringTable::text(QStringLiteral("ChangeOwnerTo"));
     const Row rows[] = {
-        // selections:       none   alpha  several box    shared beta
-        {"editEntity:", 0, {false, true, false, false, true, true}, {}},
+        // selections:       none   alpha  several box    shared beta   readonly mixed
+        {"editEntity:", 0, {false, true, false, false, true, true, true, false}, {}},
         // The star sends at once: offline it is titled but not offered.
         {"toggleStarState:",
          0,
-         {false, false, false, false, false, false},
-         {removeStar, add, add, add, add, removeStar}},
+         {false, false, false, false, false, false, false, false},
+         {removeStar, add, add, add, add, removeStar, add, add}},
         {"toggleViewedState:",
          0,
-         {true, true, true, true, true, true},
-         {unviewed, viewed, viewed, unviewed, unviewed, unviewed}},
+         {true, true, true, true, true, true, true, true},
+         {unviewed, viewed, viewed, unviewed, unviewed, unviewed, unviewed, viewed}},
         {"showPreview:",
          0,
-         {false, true, false, true, true, true},
-         {preview, preview, preview, preview, preview, preview}},
-        {"rename:", 0, {false, true, false, true, true, true}, {}},
+         {false, true, false, true, true, true, true, false},
+         {preview, preview, preview, preview, preview, preview, preview, preview}},
+        {"rename:", 0, {false, true, false, true, true, true, false, false}, {}},
         // Nothing is downloaded: nothing prints.
-        {"printEntity:", 0, {false, false, false, false, false, false}, {}},
-        {"openWith:", TQAllItemsController::kOpenWithTag, {true, true, false, false, true, true}, {}},
-        {"openWith:", 0, {true, true, true, true, true, true}, {}},
+        {"printEntity:", 0, {false, false, false, false, false, false, false, false}, {}},
+        {"openWith:",
+         TQAllItemsController::kOpenWithTag,
+         {true, true, false, false, true, true, true, false},
+         {}},
+        {"openWith:", 0, {true, true, true, true, true, true, true, true}, {}},
         {"openInBrowser:",
          TQAllItemsController::kOpenInBrowserTag,
-         {false, false, false, false, false, false},
+         {false, false, false, false, false, false, false, false},
          {}},
+        // Every one must be the user's own; the people listed are those of the documents up to the
+        // first that is not.
         {"changeOwnership:",
          TQAllItemsController::kChangeOwnerTag,
-         {true, true, true, false, false, true},
-         {changeOwner, changeOwnerTo, changeOwnerTo, changeOwner, changeOwner, changeOwnerTo}},
-        {"download:", 0, {true, true, true, true, true, true}, {}},
+         {true, true, true, false, false, true, false, false},
+         {changeOwner, changeOwnerTo, changeOwnerTo, changeOwner, changeOwner, changeOwnerTo, changeOwner,
+          changeOwnerTo}},
+        // Some one must be the user's to share.
+        {"getLinkToShare:", 0, {false, true, true, true, true, true, false, true}, {}},
+        {"download:", 0, {true, true, true, true, true, true, true, true}, {}},
     };
     for (const Row& row : rows) {
         for (qsizetype i = 0; i < selections.size(); ++i) {
@@ -1026,6 +1047,27 @@ TEST_F(DocumentCommandsTest, ValidationFollowsTheItemsOfEachSelection)
     auto star = menuItem(QStringLiteral("toggleStarState:"));
     EXPECT_TRUE(ResponderChain::validate(UserInterfaceItem::command(star.get()), star.get(),
                                          list->documentCommands()));
+}
+
+TEST_F(DocumentCommandsTest, ValidationFollowsTheItemsOfEachSelection)
+{
+    expectValidationFollowsTheItemsOfEachSelection();
+}
+
+// The all-items list's own provider, which keeps each row's facts from its fetch: validation reads
+// them, not the records, and answers the same.
+class DocumentCommandsKeptFactsTest : public DocumentCommandsTest
+{
+protected:
+    ListModel* makeProvider() override { return new TQTimeGroupedFilesController(m_account.master()); }
+};
+
+TEST_F(DocumentCommandsKeptFactsTest, ValidationFollowsTheItemsOfEachSelection)
+{
+    TQTimeGroupedFilesController* grouped = list->groupedProvider();
+    ASSERT_TRUE(grouped);
+    ASSERT_TRUE(test::waitUntil([grouped] { return grouped->factsAreCurrent(); }, 10000));
+    expectValidationFollowsTheItemsOfEachSelection();
 }
 
 TEST_F(DocumentCommandsTest, TheChangeOwnerSubmenuListsEachPersonOnce)

@@ -4,6 +4,8 @@
 #include "documents/TQAllItemsQuickLook.h"
 #include "documents/TQPreviewPanel.h"
 #include "model/Category.h"
+#include "model/File.h"
+#include "model/FileCachedFile.h"
 #include "platform/ui/DragBus.h"
 
 #include <QApplication>
@@ -106,6 +108,14 @@ TEST_F(DocumentDragTest, ADragCarriesIdentifiersWithTheProcessAndTheCurrentCopie
     std::unique_ptr<QMimeData> uncached(
         dragging()->mimeDataForRows({rowOf(QStringLiteral("document:alpha"))}));
     EXPECT_TRUE(DragBus::fileURLs(uncached.get()).isEmpty());
+
+    // A newer version at the service: the copy is not carried, and the drag asks for no download (a
+    // drag of every row of a long list asked for each of them).
+    const QString held = notes->fileCachedFile()->lastRequestedETag();
+    notes->setETag(QStringLiteral("\"newer\""));
+    std::unique_ptr<QMimeData> stale(dragging()->mimeDataForRows({rowOf(QStringLiteral("file:notes"))}));
+    EXPECT_TRUE(DragBus::fileURLs(stale.get()).isEmpty());
+    EXPECT_EQ(notes->fileCachedFile()->lastRequestedETag(), held);
 }
 
 TEST_F(DocumentDragTest, APressAndMoveDragsThePressedRowsAndSelectsNoneOfTheRowsPassed)

@@ -255,6 +255,38 @@ TEST_F(TableViewControllerTest, ClicksSelectRowsButNotThroughTheirButtonsOrOnHea
     EXPECT_EQ(list->selectedRows(), QList<int>{1});
 }
 
+// Ctrl+A and a shift-click select the rows between the headers as one range per run: a range per row
+// would make every later reading of the selection, and each row's paint, cost the number of rows.
+TEST_F(TableViewControllerTest, SelectingManyRowsMakesOneRangePerRunBetweenHeaders)
+{
+    // Rows: 0 header, 1 a, 2 b, 3 c, 4 header, 5 d, 6 e, 7 header, 8 f.
+    insert(QStringLiteral("Today"), 0, true);
+    insert(QStringLiteral("a"), 1);
+    insert(QStringLiteral("b"), 2);
+    insert(QStringLiteral("c"), 3);
+    insert(QStringLiteral("Yesterday"), 4, true);
+    insert(QStringLiteral("d"), 5);
+    insert(QStringLiteral("e"), 6);
+    insert(QStringLiteral("Earlier"), 7, true);
+    insert(QStringLiteral("f"), 8);
+    auto list = makeList();
+    list->view()->resize(320, 600);
+    ASSERT_TRUE(test::showAndExpose(list->view()));
+    installAndWait(*list);
+    QAbstractItemView* table = list->table();
+    table->setFocus();
+
+    QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list->selectedRows(), (QList<int>{1, 2, 3, 5, 6, 8}));
+    EXPECT_EQ(table->selectionModel()->selection().size(), 3);
+
+    list->selectRow(2);
+    const QRect sixth = table->visualRect(list->dataProvider()->index(6));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, QPoint(20, sixth.center().y()));
+    EXPECT_EQ(list->selectedRows(), (QList<int>{2, 3, 5, 6}));
+    EXPECT_EQ(table->selectionModel()->selection().size(), 2);
+}
+
 TEST_F(TableViewControllerTest, RefreshRequestsReachOnlyInstalledLists)
 {
     auto list = makeList();

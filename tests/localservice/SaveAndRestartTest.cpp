@@ -108,9 +108,12 @@ protected:
         std::vector<std::string> rids;
         auto r = get("/feeds/default/private/full?showfolders=true&max-results=1000");
         EXPECT_TRUE(r && r->status == 200);
-        if (r)
-            for (pugi::xml_node e : parse(r->body).child("feed").children("entry"))
-                rids.push_back(e.child_value("gd:resourceId"));
+        if (!r)
+            return rids;
+        // The document outlives the loop: a temporary in the range expression would not.
+        const pugi::xml_document doc = parse(r->body);
+        for (pugi::xml_node e : doc.child("feed").children("entry"))
+            rids.push_back(e.child_value("gd:resourceId"));
         return rids;
     }
 

@@ -1,6 +1,8 @@
 #include "model/SharingRoles.h"
 
 #include "StoreFixture.h"
+#include "model/Category.h"
+#include "model/DocumentFacts.h"
 #include "model/DocumentRights.h"
 #include "model/File.h"
 #include "model/Mail.h"
@@ -98,6 +100,93 @@ TEST_F(SharingRolesTest, EachRoleMayDoWhatTheServiceAllowsIt)
     EXPECT_TRUE(DocumentRights::of(*file, "owner@x.com").mayShare());
     file->setAccessListUnavailable(false);
     EXPECT_TRUE(DocumentRights::of(*file, "owner@x.com").mayChooseVisibility());
+}
+
+// What a list keeps of each document (read in SQL with its rows, in one number) is what the record
+// says, and gives the rights the record gives, for the user and for no user; with an unsaved change
+// the store reads the records instead, with the same answers.
+TEST_F(SharingRolesTest, TheFactsAListKeepsOfADocumentAreWhatItsRecordSays)
+{
+    using F = DocumentFacts;
+    const auto document = [&](const char* resourceId, const char* owner) {
+        auto file = moc()->insertNewObject<File>("File");
+        file->setResourceId(QString::fromLatin1(resourceId));
+        if (owner)
+            file->setOwner(mail(owner));
+        return file;
+    };
+    auto mine = document("document:mine", kUser);
+    mine->setIsStarred(true);
+    mine->setIsNew(true);
+    mine->setEditors({mail("ed@x.com")});
+    auto shouted = document("pdf:shouted", "ME@Example.COM");
+    shouted->setAccessListUnavailable(true);
+    auto inviting = document("document:inviting", "bob@x.com");
+    inviting->setWritersCanInvite(true);
+    inviting->setEditors({mail("ed@x.com"), mail(kUser)});
+    auto writer = document("spreadsheet:writer", "bob@x.com");
+    writer->setEditors({mail(kUser)});
+    auto reader = document("file:reader", "bob@x.com");
+    reader->setWritersCanInvite(true);
+    reader->setViewers({mail(kUser)});
+    auto nobodys = document("drawing:nobodys", nullptr);
+    nobodys->setCommenters({mail("co@x.com")});
+    auto box = moc()->insertNewObject<Category>("Category");
+    box->setResourceId(QStringLiteral("folder:box"));
+    box->setOwner(mail(kUser));
+    save();
+
+    const struct
+    {
+        std::shared_ptr<FileEntryAbstract> record;
+        DocumentFacts::Facts facts; // for the user
+    } rows[] = {
+        {mine, F::Starred | F::New | F::Owned | F::OwnerChangeable | F::People},
+        {shouted, F::Owned | F::AccessUnknown},
+        {inviting, F::InvitingWriter | F::OwnerChangeable | F::People},
+        {writer, F::OwnerChangeable | F::People},
+        {reader, F::People},
+        {nobodys, F::OwnerChangeable | F::People},
+        {box, F::Collection | F::Owned},
+    };
+    const auto read = [&](ManagedObjectContext& context, const QString& user) {
+        Error error;
+        const auto fetched = context.executeFetchRequestForValues(
+            FetchRequest(QStringLiteral("FileEntryAbstract")), {F::column(user)}, &error);
+        EXPECT_TRUE(error.isNull()) << error.description().toStdString();
+        QHash<ManagedObjectID, F::Facts> facts;
+        for (qsizetype at = 0; at < fetched.ids.size(); ++at)
+            facts.insert(fetched.ids.at(at),
+                         F::fromColumn(fetched.values.integer(at, 0), fetched.ids.at(at)));
+        return facts;
+    };
+    for (const QString& user : {QString::fromLatin1(kUser), QString()}) {
+        SCOPED_TRACE(user.toStdString());
+        // A context of its own reads them in SQL: it holds no record after.
+        ManagedObjectContext fresh(moc()->coordinator());
+        const auto inSql = read(fresh, user);
+        EXPECT_TRUE(fresh.registeredObjects().isEmpty());
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.record->resourceId().toStdString());
+            const F::Facts expected =
+                user.isEmpty() ? F::Facts(row.facts & ~(F::Owned | F::InvitingWriter)) : row.facts;
+            EXPECT_EQ(F::of(*row.record, user), expected);
+            EXPECT_EQ(inSql.value(row.record->objectID()), expected);
+            const DocumentRights fromFacts = F::rights(expected);
+            const DocumentRights fromRecord = DocumentRights::of(*row.record, user);
+            EXPECT_EQ(fromFacts.isOwner(), fromRecord.isOwner());
+            EXPECT_EQ(fromFacts.mayShare(), fromRecord.mayShare());
+            EXPECT_EQ(fromFacts.mayChooseVisibility(), fromRecord.mayChooseVisibility());
+            EXPECT_EQ(fromFacts.mayChangeOwner(), fromRecord.mayChangeOwner());
+        }
+    }
+    // Unsaved: the star taken off one, the user made a writer who may invite of another.
+    mine->setIsStarred(false);
+    writer->setWritersCanInvite(true);
+    const auto inMemory = read(*moc(), QString::fromLatin1(kUser));
+    EXPECT_EQ(inMemory.value(mine->objectID()), F::New | F::Owned | F::OwnerChangeable | F::People);
+    EXPECT_EQ(inMemory.value(writer->objectID()), F::InvitingWriter | F::OwnerChangeable | F::People);
+    EXPECT_EQ(inMemory.value(box->objectID()), F::Collection | F::Owned);
 }
 
 } // namespace

@@ -125,6 +125,26 @@ bool FetchPlan::columnSql(const FetchColumn& column, ColumnSql& out) const
         out.expressions = {QStringLiteral("(CASE WHEN (%1) THEN 1 ELSE 0 END)").arg(sql)};
         return true;
     }
+    case FetchColumn::Kind::Flags: {
+        out.read = Read::Count;
+        QStringList bits;
+        for (qsizetype bit = 0; bit < column.flagPredicates().size(); ++bit) {
+            const auto& node = column.flagPredicates().at(bit).node();
+            const qint64 value = qint64(1) << bit;
+            if (!node) {
+                bits.append(QString::number(value));
+                continue;
+            }
+            PredicateSqlTranslator translator(*m_schema);
+            QString sql;
+            if (!translator.translate(*node, m_entity, QStringLiteral("t"), sql, out.binds))
+                return false;
+            bits.append(QStringLiteral("(CASE WHEN (%1) THEN %2 ELSE 0 END)").arg(sql).arg(value));
+        }
+        out.expressions = {bits.isEmpty() ? QStringLiteral("0")
+                                          : QStringLiteral("(%1)").arg(bits.join(QStringLiteral(" | ")))};
+        return true;
+    }
     case FetchColumn::Kind::Count: {
         // Also a relationship of a sub-entity: the other records of the table hold none.
         const RelationshipDescription* r = nullptr;

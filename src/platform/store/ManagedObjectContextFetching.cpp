@@ -201,6 +201,14 @@ ManagedObjectContext::executeFetchRequestForValues(const FetchRequest& request,
                 case FetchColumn::Kind::Condition:
                     result.values.appendBool(i, column.predicate().evaluate(record.get()));
                     break;
+                case FetchColumn::Kind::Flags: {
+                    qint64 flags = 0;
+                    for (qsizetype bit = 0; bit < column.flagPredicates().size(); ++bit)
+                        if (column.flagPredicates().at(bit).evaluate(record.get()))
+                            flags |= qint64(1) << bit;
+                    result.values.appendInteger(i, flags);
+                    break;
+                }
                 case FetchColumn::Kind::Count: {
                     const RelationshipDescription* r = record->entity()->relationship(column.key());
                     result.values.appendInteger(
