@@ -67,8 +67,9 @@ WINDOW_ROLES = {Atspi.Role.POPUP_MENU, Atspi.Role.MENU, Atspi.Role.WINDOW, Atspi
                 Atspi.Role.FRAME, Atspi.Role.PANEL, Atspi.Role.ALERT}
 
 
-def words(text):
-    return " ".join((text or "").split())
+def words(text, most=120):
+    """A name on one line; a long one (a row naming all its links) cut, as the scripts need its start."""
+    return " ".join((text or "").split())[:most]
 
 
 def shown(accessible):

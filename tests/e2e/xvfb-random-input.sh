@@ -18,7 +18,7 @@
 # Usage: xvfb-random-input.sh TAVREL LOCALSERVICE SCREENSHOT
 # TAVREL_RANDOM_SEED=N makes the same choices again (the seed is printed at the start);
 # TAVREL_RANDOM_SECONDS sets how long the input goes on (180 s when the program is built with
-# AddressSanitizer, 60 s otherwise).
+# AddressSanitizer, 150 s otherwise).
 export E2E_SEED=
 export E2E_SERVICE_ARGS="--documents 2000 --collections 40 --contacts 60"
 if [ -z "${E2E_ON_DISPLAY:-}" ]; then
@@ -41,7 +41,7 @@ if [ -n "${TAVREL_RANDOM_SECONDS:-}" ]; then
 elif grep -aqm1 __asan_init "$TAVREL"; then
   DURATION=180
 else
-  DURATION=60
+  DURATION=150
 fi
 HERE=$(cd "$(dirname "$0")" && pwd)
 PORT=${URL##*:}
@@ -67,10 +67,35 @@ census_line() {
   local key
   for key in "${!CENSUS[@]}"; do echo "${CENSUS[$key]} $key"; done | sort -k1,1nr -k2
 }
+# The windows a user reaches by aiming, and how the census knows each (a pattern of its lines).
+WANTED=("Share With|^[a-z-]+ Share$"
+  "a quick-share or role pop-over|\\[(Share…|Remove access)\\]$"
+  "Sharing Settings|^[a-z-]+ Sharing settings$"
+  "Sharing Details of several items|^[a-z-]+ Sharing of N items$"
+  "Change Owner|^[a-z-]+ Change Owner$"
+  "the contact editor|^[a-z-]+ (Edit|New) Contact$"
+  "a person's menu|^popup-menu \\[Show Profile\\]$"
+  "an alert|^alert "
+  "a chooser|^[a-z-]+ Choose (Files to Upload|an Application|a Folder for Downloads|a Folder for the vCards)$")
+# Which of them the run reached (with how often) and which not.
+census_wanted() {
+  local wanted label pattern key times reached=() missed=()
+  for wanted in "${WANTED[@]}"; do
+    label=${wanted%%|*} pattern=${wanted#*|} times=0
+    for key in "${!CENSUS[@]}"; do
+      [[ ! $key =~ $pattern ]] || times=$((times + CENSUS[$key]))
+    done
+    if [ "$times" -gt 0 ]; then reached+=("$label ($times)"); else missed+=("$label"); fi
+  done
+  local IFS=,
+  echo "reached: ${reached[*]:-none}"
+  echo "not reached: ${missed[*]:-none}"
+}
 # Says how to replay the run, what it did last and the census, whichever way the run ends.
 write_notes() {
   {
     echo "random seed: $TAVREL_RANDOM_SEED (replay: TAVREL_RANDOM_SEED=$TAVREL_RANDOM_SEED TAVREL_RANDOM_SECONDS=$DURATION)"
+    census_wanted
     echo "the windows shown (times shown, role, name or [its first control's]):"
     census_line | sed 's/^/  /'
     echo "the last 50 actions:"
@@ -374,6 +399,9 @@ pick_control() {
       field | image) weight=2 ;;
       *) weight=1 ;;
     esac
+    # What opens a window of its own (an item that ends in "…", the details, a person's profile and
+    # editor) is what a hand in a menu goes for most.
+    [[ $kind != menuitem || ! ${T_NAME[i]} =~ (…$|^($OPENERS)$) ]] || weight=12
     while [ "$weight" -gt 0 ]; do
       weights+=("$i")
       weight=$((weight - 1))
@@ -383,6 +411,10 @@ pick_control() {
   rnd ${#weights[@]}
   PICKED=${weights[$R]}
 }
+# Menu items that open a window without saying so by an ellipsis: the string table's texts.
+OPENERS=$(for key in Sharings ShowProfile EditContact NewContactItem; do
+  sed -n "s/^ *\"$key\": \"\(.*\)\",\{0,1\}\$/\1/p" "$HERE/../../resources/strings/en.json" | head -1
+done | paste -sd'|')
 # The places of the main window's sidebar, as a screen reader names them: the string table's texts.
 PLACES=()
 for key in AllItemsBack AllFavoritesBack AllContactsBack AllCollectionsBack TrashBack; do
@@ -609,13 +641,14 @@ random_action() {
   close_choosers
   pick_window
   # The gesture, by its weight out of 100: in the main window lists are selected, opened, dragged
-  # and given menus; in a dialog or pop-over its buttons are pressed and its fields typed into; a
-  # menu open is mostly answered, an item picked (one that cannot be, now and then) or left by a key.
+  # and given menus, and places changed; in a dialog or pop-over its buttons are pressed and its
+  # fields typed into; a menu open is mostly answered, an item picked (one that cannot be, now and
+  # then) or left by a key.
   local gestures
   if [ "${W_ROLE[WI]}" = popup-menu ]; then
     gestures=(item 70 disabled-item 5 key 25)
   elif [ "${W_KEY[WI]}" = "$MAIN_KEY" ]; then
-    gestures=(click 42 menu 12 double 4 modified 5 type 6 drag 8 all 5 wheel 4 miss 4 key 10)
+    gestures=(click 38 place 4 menu 12 double 4 modified 5 type 6 drag 8 all 5 wheel 4 miss 4 key 10)
   else
     gestures=(click 50 menu 5 double 3 type 20 drag 4 wheel 3 miss 5 key 10)
   fi
@@ -640,7 +673,11 @@ random_action() {
       click_control "$PICKED" 1
       ;;
     menu)
-      pick_control "$WI" "row|row-part|button|image|field" || pick_control "" row || return 0
+      # In the main window mostly a row's menu, where its documents are acted on.
+      rnd 5
+      if [ "$R" -eq 0 ] || ! pick_control "$WI" "row|row-part"; then
+        pick_control "$WI" "row|row-part|button|image|field" || pick_control "" row || return 0
+      fi
       click_control "$PICKED" 3
       ;;
     double)
@@ -652,6 +689,14 @@ random_action() {
       rnd 2
       local modifier=(shift ctrl)
       click_control "$PICKED" 1 "${modifier[$R]}"
+      # Then often the menu of what is selected, on the row just added to it.
+      rnd 2
+      [ "$R" -eq 0 ] || click_control "$PICKED" 3
+      ;;
+    place)
+      # Another place of the sidebar: its documents, contacts, collections or trash.
+      pick_place || return 0
+      click_control "$PICKED" 1
       ;;
     type) type_into_field "$WI" || true ;;
     drag) drag || true ;;
@@ -682,7 +727,12 @@ random_action() {
         ours "$(xdotool getwindowfocus 2>/dev/null || true)" || return 0
       fi
       local keys=("${KEYS[@]}")
-      [ "${W_ROLE[WI]}" != popup-menu ] || keys=(Escape Escape Down Up Return Right Left)
+      # A menu is moved in or left; a dialog or pop-over mostly answered or left.
+      if [ "${W_ROLE[WI]}" = popup-menu ]; then
+        keys=(Escape Escape Down Up Return Right Left)
+      elif [ "${W_KEY[WI]}" != "$MAIN_KEY" ]; then
+        keys=(Escape Escape Escape Return Return Tab shift+Tab Down Up space BackSpace)
+      fi
       rnd ${#keys[@]}
       act "key ${keys[$R]}"
       xdotool key "${keys[$R]}" 2>/dev/null || true
@@ -952,4 +1002,5 @@ check_watch
 write_notes
 echo "the windows shown (times shown, role, name or [its first control's]):"
 census_line | sed 's/^/  /'
+census_wanted
 echo "PASS: $DURATION s of aimed input, the service changing, slow, holding and restarted; the quit command ended the program; started again, its store holds what the service holds"
