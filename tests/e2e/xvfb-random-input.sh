@@ -242,12 +242,12 @@ gone() {
   [ "$state" = Z ]
 }
 start_again() {
-  local shown
-  shown=$(logged "MainWindow: .* with [1-9][0-9]* documents")
   (cd "$WORK" && exec "$TAVREL" --service "$URL" --sign-in-without-browser) >>"$WORK/tavrel.out" 2>&1 &
   PID=$!
   OWN_CHILD=1
-  until_true 900 more_logged "MainWindow: .* with [1-9][0-9]* documents" "$shown" || fail "the account was never shown again"
+  # The window comes back at the place it was left, which may list nothing (an emptied trash): any
+  # count of this process's says its account is shown.
+  until_true 900 more_logged "\\[$PID\\] .*MainWindow: .* with [0-9]+ documents" 0 || fail "the account was never shown again"
 }
 # How the program ended, when it did with an error.
 say_ended() {
@@ -482,7 +482,7 @@ pick_window() {
     done
   done
   rnd 20
-  if [ ${#others[@]} -gt 0 ] && [ "$R" -lt $((rich ? 17 : 8)) ]; then
+  if [ ${#others[@]} -gt 0 ] && [ "$R" -lt $((rich ? 15 : 8)) ]; then
     rnd ${#others[@]}
     WI=${others[$R]}
   else
@@ -650,7 +650,7 @@ random_action() {
   elif [ "${W_KEY[WI]}" = "$MAIN_KEY" ]; then
     gestures=(click 38 place 4 menu 12 double 4 modified 5 type 6 drag 8 all 5 wheel 4 miss 4 key 10)
   else
-    gestures=(click 50 menu 5 double 3 type 20 drag 4 wheel 3 miss 5 key 10)
+    gestures=(click 45 menu 5 double 3 type 17 drag 4 wheel 3 miss 3 key 20)
   fi
   rnd 100
   kind=$R
