@@ -9,6 +9,7 @@ PACKAGES=(
   libsqlite3-dev libpugixml-dev libcpp-httplib-dev zlib1g-dev libpsl-dev publicsuffix
   xvfb xauth dbus fonts-dejavu-core xdg-utils shared-mime-info
   x11-utils xdotool openbox trayer curl libxcb1-dev
+  at-spi2-core python3-pyatspi
   adwaita-icon-theme
 )
 missing=()

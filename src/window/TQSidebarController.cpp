@@ -142,6 +142,8 @@ QWidget* TQSidebarController::loadView()
         auto* button = new CellButton(cell, sidebar);
         button->setObjectName(QStringLiteral("mode%1").arg(i + 1));
         button->setToolTip(StringTable::text(kModeTitles.at(i)));
+        // The cell's title is the key of the text: a screen reader says the text.
+        button->setAccessibleName(button->toolTip());
         button->resize(TQSidebar::kButtonSize, TQSidebar::kButtonSize);
     }
     return sidebar;

@@ -1,20 +1,33 @@
 #!/usr/bin/env bash
 # Random real input over every window of the real program on an X display (Xvfb, openbox) for a
-# bounded time: clicks, right and double clicks, drags, wheel turns and keys at random points of the
-# main window and of whatever else it shows (dialogs, pop-overs, menus), while the account changes at
-# the service (renames, trashes, deletions, shares, access removed, link changes, new documents), the
-# service turns slow for a while and restarts once. Then the quit command: the program must end by
-# itself with status 0, and (lib.sh) no process may leave a sanitizer report nor the program say that a
-# shared object was deleted directly.
+# bounded time, aimed where a user aims: at the controls each window shows, as a user's assistive
+# technology reads them over AT-SPI (buttons, fields, menu items, list rows and the parts a row draws
+# itself: its star, picture, people and share button), with clicks, right and double clicks,
+# shift and ctrl clicks, addresses typed whole and unfinished, drags that glide and rest over places
+# and rows, wheel turns, keys, and Ctrl+A on a 2,000-document account followed by its menus and keys.
+# Meanwhile the account changes at the service (renames, trashes, deletions, shares, access removed,
+# links, new documents, stars, a contact deleted, an owner changed), the service turns slow or holds
+# requests for a while, and restarts once from its save. A watch pings the program every second
+# through its accessibility (answered by its main thread): an answer 10 s late fails the run and says
+# what was being done. Then the quit command: the program must end by itself with status 0; a new
+# start must then hold in its store what the service holds, document by document; and (lib.sh) no
+# process may leave a sanitizer report nor the program say that a shared object was deleted directly.
+# At the end a census says which windows were shown and how often.
 # The input only ever goes to the program's own windows; a browser, file manager or application it
 # would start is a stand-in of the work folder, and a file chooser is closed as soon as it shows.
 # Usage: xvfb-random-input.sh TAVREL LOCALSERVICE SCREENSHOT
 # TAVREL_RANDOM_SEED=N makes the same choices again (the seed is printed at the start);
 # TAVREL_RANDOM_SECONDS sets how long the input goes on (180 s when the program is built with
-# AddressSanitizer, 60 s otherwise).
+# AddressSanitizer, 150 s otherwise).
 export E2E_SEED=
-export E2E_SERVICE_ARGS="--documents 300 --collections 25 --contacts 40"
+export E2E_SERVICE_ARGS="--documents 2000 --collections 40 --contacts 60"
 if [ -z "${E2E_ON_DISPLAY:-}" ]; then
+  # What reads the windows as assistive technology does: the accessibility bus and its Python client.
+  if [ ! -f /usr/share/dbus-1/services/org.a11y.Bus.service ] ||
+    ! /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0"); from gi.repository import Atspi' 2>/dev/null; then
+    echo "SKIP: at-spi2-core or python3-pyatspi is missing (scripts/setup.sh installs them)"
+    exit 77
+  fi
   export TAVREL_RANDOM_SEED=${TAVREL_RANDOM_SEED:-$(((RANDOM << 15 | RANDOM) % 1000000000))}
   echo "random seed: $TAVREL_RANDOM_SEED (TAVREL_RANDOM_SEED=$TAVREL_RANDOM_SEED makes the same choices)"
 fi
@@ -28,26 +41,63 @@ if [ -n "${TAVREL_RANDOM_SECONDS:-}" ]; then
 elif grep -aqm1 __asan_init "$TAVREL"; then
   DURATION=180
 else
-  DURATION=60
+  DURATION=150
 fi
+HERE=$(cd "$(dirname "$0")" && pwd)
 PORT=${URL##*:}
 ACTIONS="$WORK/actions.log"
 NOTES="$WORK/run-notes.txt"
-RESTARTED_PID=''
+RESTARTED_PID='' CONTROLS_PID='' WATCH_PID=''
 SCREEN_W=1280 SCREEN_H=800
+# A window that does not answer for this long fails the run.
+STALL_SECONDS=10
 
 # Sets R to a random whole number below $1 (in this shell, so that the seed decides the sequence).
 rnd() { R=$((RANDOM % $1)); }
 # Notes one action with the second it came at.
 act() {
-  local ms=$((${EPOCHREALTIME/./} / 1000 - STARTED_MS))
-  echo "$((ms / 1000)).$(printf %03d $((ms % 1000)))s $*" >>"$ACTIONS"
+  local ms=$((${EPOCHREALTIME/./} / 1000 - STARTED_MS)) part
+  printf -v part %03d $((ms % 1000))
+  echo "$((ms / 1000)).${part}s $*" >>"$ACTIONS"
 }
 
-# Says how to replay the run and what it did last, whichever way the run ends.
+# ---- the census: which windows were shown, how many times ----
+declare -A CENSUS=() SHOWN_NOW=()
+census_line() {
+  local key
+  for key in "${!CENSUS[@]}"; do echo "${CENSUS[$key]} $key"; done | sort -k1,1nr -k2
+}
+# The windows a user reaches by aiming, and how the census knows each (a pattern of its lines).
+WANTED=("Share With|^[a-z-]+ Share$"
+  "a quick-share or role pop-over|\\[(Share…|Remove access)\\]$"
+  "Sharing Settings|^[a-z-]+ Sharing settings$"
+  "Sharing Details of several items|^[a-z-]+ Sharing of N items$"
+  "Change Owner|^[a-z-]+ Change Owner$"
+  "the contact editor|^[a-z-]+ (Edit|New) Contact$"
+  "a person's menu|^popup-menu \\[Show Profile\\]$"
+  "an alert|^alert "
+  "a chooser|^[a-z-]+ Choose (Files to Upload|an Application|a Folder for Downloads|a Folder for the vCards)$")
+# Which of them the run reached (with how often) and which not.
+census_wanted() {
+  local wanted label pattern key times reached=() missed=()
+  for wanted in "${WANTED[@]}"; do
+    label=${wanted%%|*} pattern=${wanted#*|} times=0
+    for key in "${!CENSUS[@]}"; do
+      [[ ! $key =~ $pattern ]] || times=$((times + CENSUS[$key]))
+    done
+    if [ "$times" -gt 0 ]; then reached+=("$label ($times)"); else missed+=("$label"); fi
+  done
+  local IFS=,
+  echo "reached: ${reached[*]:-none}"
+  echo "not reached: ${missed[*]:-none}"
+}
+# Says how to replay the run, what it did last and the census, whichever way the run ends.
 write_notes() {
   {
     echo "random seed: $TAVREL_RANDOM_SEED (replay: TAVREL_RANDOM_SEED=$TAVREL_RANDOM_SEED TAVREL_RANDOM_SECONDS=$DURATION)"
+    census_wanted
+    echo "the windows shown (times shown, role, name or [its first control's]):"
+    census_line | sed 's/^/  /'
     echo "the last 50 actions:"
     tail -50 "$ACTIONS" 2>/dev/null || true
   } >"$NOTES"
@@ -57,10 +107,12 @@ end_of_run() {
   write_notes
   if [ "$status" -ne 0 ]; then cat "$NOTES" >&2; fi
   stop
-  if [ -n "$RESTARTED_PID" ]; then
-    kill "$RESTARTED_PID" 2>/dev/null || true
-    wait "$RESTARTED_PID" 2>/dev/null || true
-  fi
+  local pid
+  for pid in "$RESTARTED_PID" "$CONTROLS_PID" "$WATCH_PID"; do
+    [ -n "$pid" ] || continue
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   exit "$status"
 }
 trap end_of_run EXIT
@@ -86,12 +138,65 @@ cat >"$XDG_CONFIG_HOME/openbox/menu.xml" <<'EOF'
 EOF
 openbox --reconfigure
 
+# ---- what the program shows, as assistive technology reads it (controls.py) ----
+# The program publishes its widgets on the accessibility bus, as for a screen reader.
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+mkfifo "$WORK/controls.in" "$WORK/controls.out"
+/usr/bin/python3 "$HERE/controls.py" serve <"$WORK/controls.in" >"$WORK/controls.out" 2>"$WORK/controls.err" &
+CONTROLS_PID=$!
+exec 8>"$WORK/controls.in" 9<"$WORK/controls.out"
+ready=''
+read -r -t 60 ready <&9 || true
+[ "$ready" = ready ] || fail "the accessibility bus did not start: $(cat "$WORK/controls.err")"
+# Asks the helper; its answer's lines in ANSWER. Its every call to the program is bounded, so that a
+# program that does not answer gives an error soon.
+ask() {
+  local line
+  ANSWER=()
+  echo "$1" >&8
+  while IFS= read -r -t 60 line <&9; do
+    [ "$line" != . ] || return 0
+    ANSWER+=("$line")
+  done
+  fail "the accessibility helper did not answer \"$1\": $(tail -5 "$WORK/controls.err")"
+}
+# The watch: a ping a second through the program's main thread; the first late one ends it.
+echo 0 >"$WORK/watched-pid"
+/usr/bin/python3 "$HERE/controls.py" watch "$WORK/watched-pid" "$WORK/stall" "$STALL_SECONDS" 2>>"$WORK/controls.err" &
+WATCH_PID=$!
+watch_program() {
+  echo "$PID" >"$WORK/watched-pid"
+  ask "app $PID"
+}
+# Fails the run when the watch found the window not answering, saying what its main thread was doing
+# and what was done before.
+check_watch() {
+  if [ ! -s "$WORK/stall" ]; then
+    kill -0 "$WATCH_PID" 2>/dev/null || fail "the watch ended: $(tail -5 "$WORK/controls.err")"
+    return 0
+  fi
+  local stalled seconds ran
+  read -r stalled seconds ran <"$WORK/stall"
+  act "the window did not answer for $seconds s"
+  {
+    echo "The program (pid $stalled) did not answer for $seconds s; its main thread ran $ran s of them."
+    if command -v gdb >/dev/null; then
+      echo "Its main thread:"
+      timeout 120 gdb -batch -p "$stalled" -ex "thread apply 1 bt 40" 2>/dev/null | grep -E '^#|^Thread' | head -60
+    fi
+    echo "What was done before:"
+    tail -40 "$ACTIONS"
+  } >&2
+  fail "the window did not answer a ping for $STALL_SECONDS s"
+}
+
 STARTED_MS=$((${EPOCHREALTIME/./} / 1000))
 : >"$ACTIONS"
 write_notes
 open_main_window
+watch_program
 act "the main window shows"
-echo "random input for $DURATION s"
+echo "random input for $DURATION s on an account of $(console ids | wc -l) documents"
 
 # ---- the program's own ends ----
 # A random click may pick Quit in a menu, or restart the program from Preferences: both end the
@@ -100,6 +205,7 @@ echo "random input for $DURATION s"
 OWN_CHILD=1 RESTARTS_SEEN=0
 program_ended_by_itself() {
   local status=0 restarts quits_before=$QUITS
+  echo 0 >"$WORK/watched-pid"
   if [ "$OWN_CHILD" -eq 1 ]; then
     wait "$PID" || status=$?
     if [ "$status" -ne 0 ]; then
@@ -125,7 +231,7 @@ program_ended_by_itself() {
     start_again
   fi
   until_true 600 has_window || fail "the program shows no window after it started again"
-  MAIN=$(titled Tavrel)
+  watch_program
 }
 has_window() { [ -n "$(windows)" ]; }
 # Whether the program's process is gone; one that restarted itself is reaped by another, maybe never.
@@ -136,12 +242,12 @@ gone() {
   [ "$state" = Z ]
 }
 start_again() {
-  local shown
-  shown=$(logged "MainWindow: .* with [1-9][0-9]* documents")
   (cd "$WORK" && exec "$TAVREL" --service "$URL" --sign-in-without-browser) >>"$WORK/tavrel.out" 2>&1 &
   PID=$!
   OWN_CHILD=1
-  until_true 900 more_logged "MainWindow: .* with [1-9][0-9]* documents" "$shown" || fail "the account was never shown again"
+  # The window comes back at the place it was left, which may list nothing (an emptied trash): any
+  # count of this process's says its account is shown.
+  until_true 900 more_logged "\\[$PID\\] .*MainWindow: .* with [0-9]+ documents" 0 || fail "the account was never shown again"
 }
 # How the program ended, when it did with an error.
 say_ended() {
@@ -158,146 +264,484 @@ QUITS=$(logged "Quit: done")
 
 # ---- the program's windows ----
 ROOT=$(($(xwininfo -root | awk '/Window id:/ {print $4}')))
-# The program's shown windows: their ids (WINS), and those big enough to aim at with their boxes on
-# the screen (BOXES, "ID X Y W H" a line), read by one request for each action: every process
-# started costs a moment on a loaded machine.
-read_windows() {
-  local -A shown=()
-  local id line tree x y
-  local geometry=' ([0-9]+)x([0-9]+)[-+]+[0-9]+[-+]+[0-9]+ +([-+]+[0-9]+)([-+]+[0-9]+)$'
-  WINS=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null || true) BOXES=''
+# The program's shown windows on the display (WINS, their ids). Read again when the pointer meets a
+# window not among them: every process started costs a moment on a loaded machine.
+WINS=''
+read_wins() { WINS=$(xdotool search --onlyvisible --pid "$PID" 2>/dev/null || true); }
+# Those big enough to aim at, with their boxes on the screen (BOXES, "ID X Y W H" a line), for when
+# their controls cannot be read.
+read_boxes() {
+  local id pairs='' hex
+  read_wins
+  BOXES=''
   [ -n "$WINS" ] || return 0
-  for id in $WINS; do shown[$(printf 0x%x "$id")]=$id; done
-  tree=$(xwininfo -root -tree 2>/dev/null) || return 0
-  while read -r id line; do
-    if [[ $id != 0x* ]] || [ -z "${shown[$id]:-}" ] || ! [[ $line =~ $geometry ]]; then continue; fi
-    x=${BASH_REMATCH[3]/+-/-} y=${BASH_REMATCH[4]/+-/-}
-    [ "${BASH_REMATCH[1]}" -lt 4 ] || [ "${BASH_REMATCH[2]}" -lt 4 ] ||
-      BOXES="$BOXES${BOXES:+$'\n'}${shown[$id]} $((${x#+})) $((${y#+})) ${BASH_REMATCH[1]} ${BASH_REMATCH[2]}"
-  done <<<"$tree"
+  for id in $WINS; do
+    printf -v hex 0x%x "$id"
+    pairs="$pairs $hex=$id"
+  done
+  # A line of the tree: ID "NAME": (CLASS) WxH+X+Y +ABSX+ABSY (an absolute place may read "+-5").
+  BOXES=$(xwininfo -root -tree 2>/dev/null | awk -v pairs="$pairs" '
+    BEGIN { n = split(pairs, p, " "); for (i = 1; i <= n; i++) { split(p[i], kv, "="); want[kv[1]] = kv[2] } }
+    ($1 in want) && $(NF - 1) ~ /^[0-9]+x[0-9]+/ {
+      split($(NF - 1), size, "x"); w = size[1] + 0; h = size[2] + 0
+      at = $NF; match(at, /^[-+]+[0-9]+/); x = substr(at, 1, RLENGTH); y = substr(at, RLENGTH + 1)
+      gsub(/\+/, "", x); gsub(/\+/, "", y)
+      if (w >= 4 && h >= 4) print want[$1], x + 0, y + 0, w, h
+    }') || true
 }
 # Whether window $1 is one of the program's shown windows.
-ours() { [ -n "$1" ] && grep -qx "$1" <<<"$WINS"; }
+ours() { [ -n "$1" ] && [[ $'\n'$WINS$'\n' == *$'\n'$1$'\n'* ]]; }
 # Moves the pointer to $1,$2 and answers whether what lies there is one of the program's windows: the
 # window itself (a menu, a pop-up) or the window manager's frame around it. Anything else (the
 # desktop, another program) is never sent an event.
+declare -A FRAMES=()
+FRAMES_OF=''
 point_at_ours() {
-  local WINDOW='' id tree
+  local WINDOW='' id tree hex
   local key value
   while IFS='=' read -r key value; do
     [ "$key" != WINDOW ] || WINDOW=$value
   done < <(xdotool mousemove "$1" "$2" getmouselocation --shell 2>/dev/null || true)
   [ -n "$WINDOW" ] && [ "$WINDOW" != "$ROOT" ] || return 1
   ours "$WINDOW" && return 0
-  tree=$(xwininfo -tree -id "$WINDOW" 2>/dev/null) || return 1
-  for id in $WINS; do
-    grep -q "^ *0x$(printf %x "$id") " <<<"$tree" && return 0
-  done
-  return 1
+  # A frame is asked about once while the same windows are shown.
+  if [ "$FRAMES_OF" != "$WINS" ] || [ -z "${FRAMES[$WINDOW]:-}" ]; then
+    read_wins
+    ours "$WINDOW" && return 0
+    if [ "$FRAMES_OF" != "$WINS" ]; then
+      FRAMES=()
+      FRAMES_OF=$WINS
+    fi
+  fi
+  if [ -z "${FRAMES[$WINDOW]:-}" ]; then
+    FRAMES[$WINDOW]=no
+    tree=$(xwininfo -tree -id "$WINDOW" 2>/dev/null) || return 1
+    for id in $WINS; do
+      printf -v hex %x "$id"
+      if [[ $tree == *$'\n'*" 0x$hex "* ]]; then
+        FRAMES[$WINDOW]=yes
+        break
+      fi
+    done
+  fi
+  [ "${FRAMES[$WINDOW]}" = yes ]
 }
 # File choosers and the application chooser are closed at once: what a random click would pick there
 # (a folder of the whole disk to upload, an application to start) is none of this run's business.
 CHOOSERS='^(Choose Files to Upload|Choose an Application|Choose a Folder for Downloads|Choose a Folder for the vCards)$'
 close_choosers() {
-  local id
-  # The main window alone is no chooser.
-  [ "$WINS" != "$MAIN" ] || return 0
+  local id name shown=0
+  for name in "${W_NAME[@]}"; do
+    [[ ! $name =~ $CHOOSERS ]] || shown=1
+  done
+  [ "$shown" -eq 1 ] || return 0
   for id in $(xdotool search --all --onlyvisible --pid "$PID" --name "$CHOOSERS" 2>/dev/null || true); do
     act "Escape on the chooser $id ($(xdotool getwindowname "$id" 2>/dev/null || true))"
     timeout 5 xdotool windowactivate --sync "$id" key Escape 2>/dev/null || xdotool key --window "$id" Escape 2>/dev/null || true
   done
 }
 
-# ---- random input ----
-KEYS=(Escape Escape Return Return Tab shift+Tab Up Down Down Left Right F2 Delete ctrl+a ctrl+c ctrl+v ctrl+w
-  space BackSpace Home End Page_Down Page_Up)
-WORDS=(a b e jon ann ann@tavrel ann@tavrel.test "Ann Lee" el br report x "new name" 2026)
-random_action() {
-  local lines=() line id x y w h px py qx qy kind
-  [ -z "$BOXES" ] || mapfile -t lines <<<"$BOXES"
-  if [ ${#lines[@]} -eq 0 ]; then
-    # The window went away (closed, hidden): a start with no verb brings it back.
-    act "no window shown: start to activate"
-    timeout 60 "$TAVREL" --service "$URL" >>"$WORK/activate.out" 2>&1 || true
-    return 0
-  fi
-  # Another window than the main one, when there is one, gets most of the input.
-  rnd ${#lines[@]}
-  line=${lines[$R]}
-  if [ ${#lines[@]} -gt 1 ]; then
-    rnd 10
-    if [ "$R" -lt 6 ]; then
-      for line in "${lines[@]}"; do
-        rnd 2
-        [ "${line%% *}" != "$MAIN" ] && [ "$R" -eq 0 ] && break
-      done
+# ---- the windows' controls ----
+shopt -s extglob
+# The main window as the helper reads it (its role is the toolkit's word), once it is read.
+MAIN_KEY=
+# Windows (W_ROLE W_BOX W_NAME W_KEY) and their controls (T_KIND T_BOX T_NAME T_WIN, T_WIN the
+# index of its window) as the helper read them; the census counts a window each time it appears.
+read_targets() {
+  local what kind x y w h name wi=-1 key
+  W_ROLE=() W_BOX=() W_NAME=() W_KEY=() T_KIND=() T_BOX=() T_NAME=() T_WIN=()
+  ask targets
+  case ${ANSWER[0]:-} in error*) return 1 ;; esac
+  for line in "${ANSWER[@]}"; do
+    read -r what kind x y w h name <<<"$line"
+    if [ "$what" = window ]; then
+      wi=$((wi + 1))
+      W_ROLE[wi]=$kind W_BOX[wi]="$x $y $w $h" W_NAME[wi]=$name
+      # The windows named after a document (its details, its preview) are counted as one kind;
+      # counts in names as N.
+      if [[ $name =~ [0-9]+(\.[A-Za-z0-9]+)?$ ]]; then
+        key="(named after a document)"
+      else
+        key=${name:-(untitled)}
+        key=${key//+([0-9])/N}
+      fi
+      W_KEY[wi]="$kind $key"
+    elif [ "$wi" -ge 0 ]; then
+      T_KIND+=("$kind") T_BOX+=("$x $y $w $h") T_NAME+=("$name") T_WIN+=("$wi")
+      # A window without a name (a menu, a pop-over) is known by its first control with one.
+      [ -z "$name" ] || [ "${W_KEY[wi]}" != "${W_ROLE[wi]} (untitled)" ] || W_KEY[wi]="${W_ROLE[wi]} [$name]"
     fi
+  done
+  local -A now=()
+  if [ -z "$MAIN_KEY" ]; then
+    for wi in "${!W_KEY[@]}"; do
+      [ "${W_NAME[wi]}" != Tavrel ] || [ "${W_ROLE[wi]}" = alert ] || MAIN_KEY=${W_KEY[wi]}
+    done
   fi
-  read -r id x y w h <<<"$line"
-  rnd "$w"
-  px=$((x + R))
-  rnd "$h"
-  py=$((y + R))
-  [ "$px" -lt "$SCREEN_W" ] && [ "$py" -lt "$SCREEN_H" ] && [ "$px" -ge 0 ] && [ "$py" -ge 0 ] || return 0
-  rnd 100
-  kind=$R
-  if [ "$kind" -lt 60 ]; then
-    point_at_ours "$px" "$py" || {
-      act "not ours under $px,$py: nothing sent"
-      return 0
-    }
-    if [ "$kind" -lt 28 ]; then
-      act "click at $px,$py in $id"
-      xdotool click 1 2>/dev/null || true
-    elif [ "$kind" -lt 36 ]; then
-      act "right click at $px,$py in $id"
-      xdotool click 3 2>/dev/null || true
-    elif [ "$kind" -lt 43 ]; then
-      act "double click at $px,$py in $id"
-      xdotool click --repeat 2 --delay 60 1 2>/dev/null || true
-    elif [ "$kind" -lt 47 ]; then
-      rnd 2
-      local modifier=(shift ctrl)
-      act "${modifier[$R]}+click at $px,$py in $id"
-      xdotool keydown "${modifier[$R]}" click 1 keyup "${modifier[$R]}" 2>/dev/null || xdotool keyup shift ctrl 2>/dev/null || true
-    elif [ "$kind" -lt 51 ]; then
-      rnd 2
-      act "wheel $((R + 4)) at $px,$py in $id"
-      xdotool click --repeat 3 "$((R + 4))" 2>/dev/null || true
+  for key in "${W_KEY[@]}"; do
+    now[$key]=1
+    [ -n "${SHOWN_NOW[$key]:-}" ] || CENSUS[$key]=$((${CENSUS[$key]:-0} + 1))
+  done
+  SHOWN_NOW=()
+  for key in "${!now[@]}"; do SHOWN_NOW[$key]=1; done
+}
+# The index of a control of window $1 (any window when empty) whose kind matches the pattern $2;
+# nothing when there is none. Each control of a kind a user aims at counts as often as its weight.
+pick_control() {
+  local i weights=() kind weight
+  for i in "${!T_KIND[@]}"; do
+    [ -z "$1" ] || [ "${T_WIN[i]}" = "$1" ] || continue
+    kind=${T_KIND[i]}
+    [[ $kind =~ ^($2)$ ]] || continue
+    case $kind in
+      row | row-part) weight=5 ;;
+      button | menuitem | tab | toggle | check | radio | combo | link) weight=3 ;;
+      field | image) weight=2 ;;
+      *) weight=1 ;;
+    esac
+    # What opens a window of its own (an item that ends in "…", the details, a person's profile and
+    # editor) is what a hand in a menu goes for most.
+    [[ $kind != menuitem || ! ${T_NAME[i]} =~ (…$|^($OPENERS)$) ]] || weight=12
+    while [ "$weight" -gt 0 ]; do
+      weights+=("$i")
+      weight=$((weight - 1))
+    done
+  done
+  [ ${#weights[@]} -gt 0 ] || return 1
+  rnd ${#weights[@]}
+  PICKED=${weights[$R]}
+}
+# Menu items that open a window without saying so by an ellipsis: the string table's texts.
+OPENERS=$(for key in Sharings ShowProfile EditContact NewContactItem; do
+  sed -n "s/^ *\"$key\": \"\(.*\)\",\{0,1\}\$/\1/p" "$HERE/../../resources/strings/en.json" | head -1
+done | paste -sd'|')
+# The places of the main window's sidebar, as a screen reader names them: the string table's texts.
+PLACES=()
+for key in AllItemsBack AllFavoritesBack AllContactsBack AllCollectionsBack TrashBack; do
+  PLACES+=("$(sed -n "s/^ *\"$key\": \"\(.*\)\",\{0,1\}\$/\1/p" "$HERE/../../resources/strings/en.json" | head -1)")
+done
+# A place of the sidebar, in PICKED.
+pick_place() {
+  local i place places=()
+  for i in "${!T_NAME[@]}"; do
+    for place in "${PLACES[@]}"; do
+      [ "${T_NAME[i]}" != "$place" ] || [ "${T_KIND[i]}" != button ] || places+=("$i")
+    done
+  done
+  [ ${#places[@]} -gt 0 ] || return 1
+  rnd ${#places[@]}
+  PICKED=${places[$R]}
+}
+# The point of control $1 to aim at, in PX PY. A list's row is aimed at one of the parts its cells
+# draw (TQBigDocumentTableCell, TQBigContactTableCell, TQContactTableCell, TQPermissionTableCell2):
+# on its left the star, the lock, a person's picture or the document's; its title; on its right the
+# share button, the people's pictures and the buttons a row shows on its end. Other controls anywhere
+# inside.
+aim_at() {
+  local x y w h cy
+  read -r x y w h <<<"${T_BOX[$1]}"
+  if [ "${T_KIND[$1]}" = row ] && [ "$h" -ge 30 ] && [ "$w" -ge 300 ]; then
+    cy=$((y + h / 2))
+    # The share button and the people's pictures, where the sharing windows open, count more.
+    local spots=("15 $((y + 31))" "30 $cy" "38 $cy" "46 $cy" "69 $cy" "-20 $cy" "-20 $cy" "-20 $cy" "-28 $cy"
+      "-28 $cy" "-45 $cy" "-63 $cy" "-63 $cy" "-116 $cy" "-170 $cy" "-224 $cy" "title")
+    [ "$h" -lt 60 ] || spots+=("19 $((y + h - 30))")
+    rnd ${#spots[@]}
+    read -r PX PY <<<"${spots[$R]}"
+    if [ "$PX" = title ]; then
+      rnd $((w / 3))
+      PX=$((x + 110 + R)) PY=$((y + h / 3))
+    elif [ "$PX" -lt 0 ]; then
+      PX=$((x + w + PX))
     else
-      rnd "$w"
-      qx=$((x + R))
-      rnd "$h"
-      qy=$((y + R))
-      act "drag from $px,$py to $qx,$qy in $id"
-      xdotool mousedown 1 2>/dev/null || return 0
-      xdotool mousemove "$(((px + qx) / 2))" "$(((py + qy) / 2))" 2>/dev/null || true
-      sleep 0.1 # a pacing step: the drag is under way whatever the time
-      xdotool mousemove "$((qx < SCREEN_W ? qx : SCREEN_W - 1))" "$((qy < SCREEN_H ? qy : SCREEN_H - 1))" 2>/dev/null || true
-      sleep 0.1
-      xdotool mouseup 1 2>/dev/null || true
+      PX=$((x + PX))
     fi
-    return 0
-  fi
-  # Keys go where the keyboard's focus is: only when that is the program's.
-  if ! ours "$(xdotool getwindowfocus 2>/dev/null || true)"; then
-    act "focus not ours: activate $id"
-    timeout 5 xdotool windowactivate --sync "$id" 2>/dev/null || true
-    ours "$(xdotool getwindowfocus 2>/dev/null || true)" || return 0
-  fi
-  if [ "$kind" -lt 90 ]; then
-    rnd ${#KEYS[@]}
-    act "key ${KEYS[$R]}"
-    xdotool key "${KEYS[$R]}" 2>/dev/null || true
   else
-    rnd ${#WORDS[@]}
-    act "type '${WORDS[$R]}'"
-    xdotool type --delay 20 "${WORDS[$R]}" 2>/dev/null || true
+    rnd $((w * 3 / 5 + 1))
+    PX=$((x + w / 5 + R))
+    rnd $((h * 3 / 5 + 1))
+    PY=$((y + h / 5 + R))
+  fi
+  [ "$PX" -ge 0 ] && [ "$PY" -ge 0 ] && [ "$PX" -lt "$SCREEN_W" ] && [ "$PY" -lt "$SCREEN_H" ]
+}
+# The window to act in: another than the main one most of the time, when there is one (a dialog or
+# a menu just opened is where a hand goes next), the more likely the more controls it shows (a
+# preview shows one).
+pick_window() {
+  local i others=() rich=0 count
+  local -A controls=()
+  for i in "${T_WIN[@]}"; do controls[$i]=$((${controls[$i]:-0} + 1)); done
+  for i in "${!W_KEY[@]}"; do
+    [ "${W_KEY[i]}" != "$MAIN_KEY" ] || continue
+    count=${controls[$i]:-0}
+    [ "$count" -le 1 ] || rich=1
+    [ "$count" -le 6 ] || count=6
+    while [ "$count" -ge 0 ]; do
+      others+=("$i")
+      count=$((count - 1))
+    done
+  done
+  rnd 20
+  if [ ${#others[@]} -gt 0 ] && [ "$R" -lt $((rich ? 15 : 8)) ]; then
+    rnd ${#others[@]}
+    WI=${others[$R]}
+  else
+    rnd ${#W_KEY[@]}
+    WI=$R
   fi
 }
 
+# ---- random input ----
+KEYS=(Escape Return Return Tab shift+Tab Up Down Down Left Right F2 Delete ctrl+a ctrl+c ctrl+v space
+  BackSpace Home End Page_Down Page_Up)
+# What is typed into fields: addresses whole (a top-level domain, or a name kept for tests and
+# examples), unfinished (the beginning of one, cut where a label ends), a name with its address, typos,
+# names and words.
+TYPED=(eve@example.com ann@mail.tavrel "Ann Lee <ann@tavrel.te>" ann@tavrel.te cy@dept.corp em@lab.uni
+  di@eu.corp tim@example.comm tim@example.com alice.adler@tavrel.test greta.costa@tavrel.test "Bruno Horvat"
+  bruno greta ann@ eve@example "new.person@example.org" a jon report 2026 "new name")
+ENDINGS=(Return Return Tab comma space Escape BackSpace '')
+# A click of button $2 at the point of control $1 (a double click with $3 = 2, a shift or ctrl click
+# with $3 naming it).
+click_control() {
+  local index=$1 button=$2 how=${3:-}
+  aim_at "$index" || return 0
+  point_at_ours "$PX" "$PY" || {
+    act "not ours under $PX,$PY: nothing sent"
+    return 0
+  }
+  act "${how:+$how }click $button on ${T_KIND[$index]} '${T_NAME[$index]}' at $PX,$PY in ${W_KEY[${T_WIN[$index]}]}"
+  case $how in
+    2) xdotool click --repeat 2 --delay 60 "$button" 2>/dev/null || true ;;
+    shift | ctrl) xdotool keydown "$how" click "$button" keyup "$how" 2>/dev/null || xdotool keyup shift ctrl 2>/dev/null || true ;;
+    *) xdotool click "$button" 2>/dev/null || true ;;
+  esac
+}
+# A field of window $1 (or any) clicked and typed into, then ended one way or another.
+type_into_field() {
+  pick_control "$1" field || pick_control "" field || return 1
+  click_control "$PICKED" 1
+  rnd 2
+  [ "$R" -eq 0 ] || xdotool key ctrl+a 2>/dev/null || true
+  rnd ${#TYPED[@]}
+  local text=${TYPED[$R]}
+  rnd ${#ENDINGS[@]}
+  act "type '$text' then '${ENDINGS[$R]}'"
+  xdotool type --delay 15 "$text" 2>/dev/null || true
+  [ -z "${ENDINGS[$R]}" ] || xdotool key "${ENDINGS[$R]}" 2>/dev/null || true
+}
+# A drag as a hand makes one: pressed on a row's part or a control, then many small moves over half a
+# second or more, a rest past the spring-loading time over a place of the sidebar, a row or a
+# control, maybe on to a second target and a rest there, then a drop or Escape.
+glide_to() {
+  local fx=$1 fy=$2 tx=$3 ty=$4 steps i
+  rnd 20
+  steps=$((20 + R))
+  GLIDE=()
+  for i in $(seq 1 "$steps"); do
+    rnd 15
+    GLIDE+=(mousemove "$((fx + (tx - fx) * i / steps))" "$((fy + (ty - fy) * i / steps))" sleep "0.0$((25 + R))")
+  done
+}
+drag() {
+  local sx sy tx ty rest
+  pick_control "" "row|image|button|field" || return 1
+  aim_at "$PICKED" || return 0
+  sx=$PX sy=$PY
+  point_at_ours "$sx" "$sy" || return 0
+  local from="${T_KIND[$PICKED]} '${T_NAME[$PICKED]}'"
+  # Over a place of the sidebar, a row or any control.
+  rnd 3
+  if [ "$R" -eq 0 ] && pick_place; then :
+  else pick_control "" "row|button|menuitem|field|tab" || return 0; fi
+  aim_at "$PICKED" || return 0
+  tx=$PX ty=$PY
+  local steps=(mousedown 1)
+  glide_to "$sx" "$sy" "$tx" "$ty"
+  steps+=("${GLIDE[@]}")
+  rnd 6
+  rest=1.$((1 + R))
+  # Still over the target past the spring-loading time.
+  steps+=(sleep "$rest")
+  local to="${T_KIND[$PICKED]} '${T_NAME[$PICKED]}'"
+  rnd 3
+  if [ "$R" -eq 0 ] && pick_control "" "row|button" && aim_at "$PICKED"; then
+    glide_to "$tx" "$ty" "$PX" "$PY"
+    steps+=("${GLIDE[@]}" sleep "$rest")
+    to="$to, then ${T_KIND[$PICKED]} '${T_NAME[$PICKED]}'"
+  fi
+  rnd 5
+  if [ "$R" -eq 0 ]; then
+    steps+=(key Escape mouseup 1)
+    to="$to, Escape"
+  else
+    steps+=(mouseup 1)
+  fi
+  act "drag from $from at $sx,$sy to $to, resting $rest s"
+  xdotool "${steps[@]}" 2>/dev/null || xdotool mouseup 1 2>/dev/null || true
+}
+# Ctrl+A in the main window's list, then its row menu, the window's menu (the rightmost button of
+# its title bar), Return, Delete or F2.
+select_all() {
+  local i main=-1 menu=-1 x y w h wy best=0
+  for i in "${!W_KEY[@]}"; do
+    [ "${W_KEY[i]}" != "$MAIN_KEY" ] || main=$i
+  done
+  [ "$main" -ge 0 ] && pick_control "$main" row || return 1
+  click_control "$PICKED" 1
+  act "key ctrl+a"
+  xdotool key ctrl+a 2>/dev/null || true
+  rnd 5
+  case $R in
+    0 | 1)
+      pick_control "$main" row && click_control "$PICKED" 3
+      ;;
+    2)
+      read -r _ wy _ _ <<<"${W_BOX[main]}"
+      for i in "${!T_KIND[@]}"; do
+        if [ "${T_WIN[i]}" = "$main" ] && [ "${T_KIND[i]}" = button ]; then
+          read -r x y w h <<<"${T_BOX[i]}"
+          if [ "$y" -lt $((wy + 40)) ] && [ "$x" -gt "$best" ]; then best=$x menu=$i; fi
+        fi
+      done
+      [ "$menu" -lt 0 ] || click_control "$menu" 1
+      ;;
+    *)
+      local keys=(Return Delete F2)
+      rnd 3
+      act "key ${keys[$R]} on the selection"
+      xdotool key "${keys[$R]}" 2>/dev/null || true
+      ;;
+  esac
+}
+random_action() {
+  local lines=() id x y w h px py kind
+  if ! read_targets || [ ${#W_KEY[@]} -eq 0 ]; then
+    read_boxes
+    [ -z "$BOXES" ] || mapfile -t lines <<<"$BOXES"
+    if [ ${#lines[@]} -eq 0 ]; then
+      # The window went away (closed, hidden): a start with no verb brings it back.
+      act "no window shown: start to activate"
+      timeout 60 "$TAVREL" --service "$URL" >>"$WORK/activate.out" 2>&1 || true
+      return 0
+    fi
+    # Nothing read of the windows: a click anywhere in one of them.
+    rnd ${#lines[@]}
+    read -r id x y w h <<<"${lines[$R]}"
+    rnd "$w"
+    px=$((x + R))
+    rnd "$h"
+    py=$((y + R))
+    if point_at_ours "$px" "$py"; then
+      act "click at $px,$py in $id (its controls unread)"
+      xdotool click 1 2>/dev/null || true
+    fi
+    return 0
+  fi
+  close_choosers
+  pick_window
+  # The gesture, by its weight out of 100: in the main window lists are selected, opened, dragged
+  # and given menus, and places changed; in a dialog or pop-over its buttons are pressed and its
+  # fields typed into; a menu open is mostly answered, an item picked (one that cannot be, now and
+  # then) or left by a key.
+  local gestures
+  if [ "${W_ROLE[WI]}" = popup-menu ]; then
+    gestures=(item 70 disabled-item 5 key 25)
+  elif [ "${W_KEY[WI]}" = "$MAIN_KEY" ]; then
+    gestures=(click 38 place 4 menu 12 double 4 modified 5 type 6 drag 8 all 5 wheel 4 miss 4 key 10)
+  else
+    gestures=(click 45 menu 5 double 3 type 17 drag 4 wheel 3 miss 3 key 20)
+  fi
+  rnd 100
+  kind=$R
+  while [ "$kind" -ge "${gestures[1]}" ]; do
+    kind=$((kind - gestures[1]))
+    gestures=("${gestures[@]:2}")
+  done
+  case ${gestures[0]} in
+    item)
+      pick_control "$WI" menuitem || return 0
+      click_control "$PICKED" 1
+      ;;
+    disabled-item)
+      pick_control "$WI" disabled-menuitem || return 0
+      click_control "$PICKED" 1
+      ;;
+    click)
+      pick_control "$WI" "row|row-part|button|menuitem|tab|toggle|check|radio|combo|link|image|field|scroll" ||
+        pick_control "$WI" ".*" || return 0
+      click_control "$PICKED" 1
+      ;;
+    menu)
+      # In the main window mostly a row's menu, where its documents are acted on.
+      rnd 5
+      if [ "$R" -eq 0 ] || ! pick_control "$WI" "row|row-part"; then
+        pick_control "$WI" "row|row-part|button|image|field" || pick_control "" row || return 0
+      fi
+      click_control "$PICKED" 3
+      ;;
+    double)
+      pick_control "$WI" "row|image|button" || return 0
+      click_control "$PICKED" 1 2
+      ;;
+    modified)
+      pick_control "$WI" row || return 0
+      rnd 2
+      local modifier=(shift ctrl)
+      click_control "$PICKED" 1 "${modifier[$R]}"
+      # Then often the menu of what is selected, on the row just added to it.
+      rnd 2
+      [ "$R" -eq 0 ] || click_control "$PICKED" 3
+      ;;
+    place)
+      # Another place of the sidebar: its documents, contacts, collections or trash.
+      pick_place || return 0
+      click_control "$PICKED" 1
+      ;;
+    type) type_into_field "$WI" || true ;;
+    drag) drag || true ;;
+    all) select_all || true ;;
+    wheel)
+      pick_control "$WI" "row|row-part|scroll" || return 0
+      aim_at "$PICKED" && point_at_ours "$PX" "$PY" || return 0
+      rnd 2
+      act "wheel $((R + 4)) at $PX,$PY"
+      xdotool click --repeat 3 "$((R + 4))" 2>/dev/null || true
+      ;;
+    miss)
+      # Anywhere in the window, as a hand that misses.
+      read -r x y w h <<<"${W_BOX[WI]}"
+      rnd "$w"
+      px=$((x + R))
+      rnd "$h"
+      py=$((y + R))
+      [ "$px" -lt "$SCREEN_W" ] && [ "$py" -lt "$SCREEN_H" ] && point_at_ours "$px" "$py" || return 0
+      act "click at $px,$py in ${W_KEY[WI]}"
+      xdotool click 1 2>/dev/null || true
+      ;;
+    key)
+      # Keys go where the keyboard's focus is: only when that is the program's.
+      if ! ours "$(xdotool getwindowfocus 2>/dev/null || true)"; then
+        act "focus not ours: click in ${W_KEY[WI]}"
+        pick_control "$WI" ".*" && click_control "$PICKED" 1
+        ours "$(xdotool getwindowfocus 2>/dev/null || true)" || return 0
+      fi
+      local keys=("${KEYS[@]}")
+      # A menu is moved in or left; a dialog or pop-over mostly answered or left.
+      if [ "${W_ROLE[WI]}" = popup-menu ]; then
+        keys=(Escape Escape Down Up Return Right Left)
+      elif [ "${W_KEY[WI]}" != "$MAIN_KEY" ]; then
+        keys=(Escape Escape Escape Return Return Tab shift+Tab Down Up space BackSpace)
+      fi
+      rnd ${#keys[@]}
+      act "key ${keys[$R]}"
+      xdotool key "${keys[$R]}" 2>/dev/null || true
+      ;;
+  esac
+}
+
 # ---- the service's side ----
-SERVICE_UP=1 SLOW_UNTIL=0 DOWN_UNTIL=0
+SERVICE_UP=1 FAULT_UNTIL=0 DOWN_UNTIL=0 HOLDING=0
 rnd 30
 RESTART_AT=$((SECONDS + DURATION * (30 + R) / 100))
 NEXT_CHANGE=$((SECONDS + 2))
@@ -308,19 +752,24 @@ random_id() {
   rnd ${#IDS[@]}
   ID=${IDS[$R]}
 }
-# A request as another client of the owner; its answer's status (000 when none came).
+# A request as another client of the owner; its answer's status (000 when none came). The body, when
+# one is given, is an Atom entry.
 as_client() {
   local method=$1 path=$2 body=()
   [ -z "${3:-}" ] || body=(--data-binary "$3")
   curl -s -o /dev/null -w "%{http_code}" --max-time 20 -X "$method" -H "GData-Version: 3.0" -H "If-Match: *" \
     -H "Authorization: Bearer $(console token)" -H "Content-Type: application/atom+xml" \
-    "${body[@]}" "$URL/feeds/default/private/full/$path" || true
+    "${body[@]}" "$URL$path" || true
 }
+DOCS=/feeds/default/private/full
+STARRED="<category scheme='http://schemas.google.com/g/2005/labels' term='http://schemas.google.com/g/2005/labels#starred' label='starred'/>"
 service_change() {
   local answer='' rule choice
   random_id
-  rnd 8
+  rnd 13
   choice=$R
+  # While the service holds requests, a client's would wait with them: the console's changes go on.
+  case "$HOLDING $choice" in "1 4" | "1 5" | "1 7" | "1 8" | "1 9") choice=0 ;; esac
   case $choice in
     0) answer=$(console "rename $ID Renamed elsewhere $SECONDS") ;;
     1) answer=$(console "trash $ID") ;;
@@ -335,36 +784,89 @@ service_change() {
       # Someone's access removed.
       rule=$(console "acl $ID" | awk '$2 == "user" && $1 != "owner" {print $3}' | head -1)
       [ -n "$rule" ] || return 0
-      answer=$(as_client DELETE "$ID/acl/user%3A$rule")
+      answer=$(as_client DELETE "$DOCS/$ID/acl/user%3A$rule")
       ;;
     5)
       # The link to share: taken away where there is one, made where there is none.
       if console "acl $ID" | grep -q " default"; then
-        answer=$(as_client DELETE "$ID/acl/default")
+        answer=$(as_client DELETE "$DOCS/$ID/acl/default")
       else
-        answer=$(as_client POST "$ID/acl" "<entry xmlns='http://www.w3.org/2005/Atom' \
+        answer=$(as_client POST "$DOCS/$ID/acl" "<entry xmlns='http://www.w3.org/2005/Atom' \
 xmlns:gAcl='http://schemas.google.com/acl/2007'><gAcl:withKey key=''><gAcl:role value='reader'/></gAcl:withKey>\
 <gAcl:scope type='default'/></entry>")
       fi
       ;;
     6) answer=$(console "add Added elsewhere $SECONDS") ;;
     7)
-      [ "$SLOW_UNTIL" -eq 0 ] || return 0
-      rnd 1500
-      act "service: slow, $((500 + R)) ms a request"
-      console "slow $((500 + R))" >/dev/null
+      # The star, put on or taken off: the entry as the service has it, sent back with its star changed.
+      local entry
+      entry=$(curl -sf --max-time 20 -H "GData-Version: 3.0" -H "Authorization: Bearer $(console token)" \
+        "$URL$DOCS/$ID") || return 0
+      if [[ $entry =~ (<category[^>]*labels#starred[^>]*/>) ]]; then
+        entry=${entry/"${BASH_REMATCH[1]}"/}
+      else
+        entry=${entry/<\/entry>/$STARRED<\/entry>}
+      fi
+      answer=$(as_client PUT "$DOCS/$ID" "$entry")
+      ;;
+    8)
+      # A contact deleted.
+      local contact
+      contact=$(curl -sf --max-time 20 -H "GData-Version: 3.0" -H "Authorization: Bearer $(console token)" \
+        "$URL/m8/feeds/contacts/default/full?max-results=1000" | grep -oE "/base/[0-9a-f]{16}</id>" |
+        cut -c7-22 || true)
+      [ -n "$contact" ] || return 0
+      mapfile -t contacts <<<"$contact"
+      rnd ${#contacts[@]}
+      ID=contact:${contacts[$R]}
+      answer=$(as_client DELETE "/m8/feeds/contacts/default/full/${contacts[$R]}")
+      ;;
+    9)
+      # The owner changed: one of the account's own documents handed to someone else.
+      console "acl $ID" | grep -qx "owner $(sed -n 2p "$WORK/service.out")" || return 0
+      rnd ${#PEOPLE[@]}
+      answer=$(as_client POST "$DOCS/$ID/acl" "<entry xmlns='http://www.w3.org/2005/Atom' \
+xmlns:gAcl='http://schemas.google.com/acl/2007'><gAcl:role value='owner'/><gAcl:scope type='user' \
+value='${PEOPLE[$R]}'/></entry>")
+      ;;
+    10 | 11)
+      # A spell of faults: every request slow, or some held until the spell ends.
+      [ "$FAULT_UNTIL" -eq 0 ] || return 0
+      if [ "$choice" -eq 10 ]; then
+        rnd 1500
+        act "service: slow, $((500 + R)) ms a request"
+        console "slow $((500 + R))" >/dev/null
+      else
+        local held=(/changes /acl /m8/ /feeds/ /feeds/vt .)
+        rnd ${#held[@]}
+        act "service: holds every request matching ${held[$R]}"
+        console "hang ${held[$R]}" >/dev/null
+        HOLDING=1
+      fi
       rnd 10
-      SLOW_UNTIL=$((SECONDS + 5 + R))
+      FAULT_UNTIL=$((SECONDS + 5 + R))
       return 0
       ;;
+    12) answer=$(console "trash $ID") ;;
   esac
   act "service: change $choice of $ID (${answer//$'\n'/ })"
   # What deletions left behind is forgotten by the next choices.
   [ "$choice" -ne 2 ] || mapfile -t IDS < <(console ids)
 }
 service_down() { ! curl -s -o /dev/null --max-time 5 "$URL/"; }
-stop_service() {
+# Saves the account; answers whether it is what the save before held.
+saved_again() {
+  [ ! -f "$WORK/service-saved.json" ] || mv "$WORK/service-saved.json" "$WORK/service-saved-before.json"
   [ "$(console "save $WORK/service-saved.json")" = ok ] || fail "the service did not save its account"
+  cmp -s "$WORK/service-saved.json" "$WORK/service-saved-before.json"
+}
+# Stops the service without losing what it answered: every request is held from now on (and refused
+# when it stops), and the save is taken once two in a row agree, when the requests that came before
+# the hold have all been answered.
+stop_service() {
+  console "hang ." >/dev/null
+  rm -f "$WORK/service-saved.json"
+  until_true 300 saved_again || fail "the service's account kept changing while every request was held"
   act "service: stopped"
   if [ -n "$RESTARTED_PID" ]; then
     kill "$RESTARTED_PID" 2>/dev/null || true
@@ -409,13 +911,14 @@ service_step() {
     [ "$SECONDS" -ge "$DOWN_UNTIL" ] && start_service
     return 0
   fi
-  if [ "$SLOW_UNTIL" -gt 0 ] && [ "$SECONDS" -ge "$SLOW_UNTIL" ]; then
+  if [ "$FAULT_UNTIL" -gt 0 ] && [ "$SECONDS" -ge "$FAULT_UNTIL" ]; then
     console clear-faults >/dev/null
-    SLOW_UNTIL=0
-    act "service: fast again"
+    FAULT_UNTIL=0 HOLDING=0
+    act "service: answers at once again"
   fi
   if [ "$RESTART_AT" -gt 0 ] && [ "$SECONDS" -ge "$RESTART_AT" ]; then
-    RESTART_AT=0
+    RESTART_AT=0 FAULT_UNTIL=0 HOLDING=0
+    console clear-faults >/dev/null
     stop_service
     rnd 5
     DOWN_UNTIL=$((SECONDS + 2 + R))
@@ -430,14 +933,15 @@ service_step() {
 
 END=$((SECONDS + DURATION))
 while [ "$SECONDS" -lt "$END" ]; do
+  check_watch
   if gone; then program_ended_by_itself; fi
-  read_windows
-  close_choosers
   service_step
   random_action
+  check_watch
   rnd 150
+  printf -v pause 0.%03d $((10 + R))
   # A pacing pause between events, as a person's; no step depends on it.
-  sleep "0.$(printf %03d $((10 + R)))"
+  sleep "$pause"
 done
 act "the random input ends"
 echo "$(wc -l <"$ACTIONS") actions; the service changed $(grep -c '^[0-9.]*s service: change' "$ACTIONS") times"
@@ -445,20 +949,58 @@ echo "$(wc -l <"$ACTIONS") actions; the service changed $(grep -c '^[0-9.]*s ser
 # The end: the service answers at its own pace again, and the quit command ends the program.
 [ "$SERVICE_UP" -eq 1 ] || start_service
 console clear-faults >/dev/null
-act "quit command"
-"$TAVREL" --service "$URL" quit >>"$WORK/quit.out" 2>&1 || fail "the quit command failed: $(cat "$WORK/quit.out")"
-if ! until_true 1200 gone; then
-  command -v gdb >/dev/null && gdb -batch -p "$PID" -ex "thread apply all bt 25" 2>/dev/null | head -200 >&2
-  fail "the program did not end within 120 s of the quit command"
-fi
-status=0
-# A program that restarted itself is not this shell's child: its log says how it ended.
-[ "$OWN_CHILD" -eq 0 ] || wait "$PID" || status=$?
-if [ "$status" -ne 0 ]; then
-  say_ended "$status"
+quit_and_wait() {
+  act "quit command"
+  echo 0 >"$WORK/watched-pid"
+  "$TAVREL" --service "$URL" quit >>"$WORK/quit.out" 2>&1 || fail "the quit command failed: $(cat "$WORK/quit.out")"
+  if ! until_true 1200 gone; then
+    command -v gdb >/dev/null && gdb -batch -p "$PID" -ex "thread apply all bt 25" 2>/dev/null | head -200 >&2
+    fail "the program did not end within 120 s of the quit command"
+  fi
+  local status=0
+  # A program that restarted itself is not this shell's child: its log says how it ended.
+  [ "$OWN_CHILD" -eq 0 ] || wait "$PID" || status=$?
+  if [ "$status" -ne 0 ]; then
+    say_ended "$status"
+    PID=''
+    fail "the program ended with status $status after the quit command"
+  fi
   PID=''
-  fail "the program ended with status $status after the quit command"
-fi
-PID=''
-[ "$(logged "Quit: done")" -gt "$QUITS" ] || fail "the log does not say the quit was done"
-echo "PASS: $DURATION s of random input, the service changing, slow and restarted; the quit command ended the program"
+  [ "$(logged "Quit: done")" -gt "$QUITS" ] || fail "the log does not say the quit was done"
+  QUITS=$(logged "Quit: done")
+}
+quit_and_wait
+echo "the quit command ended the program with status 0"
+
+# A new start synchronises: its store then holds what the service holds, document by document.
+STORE=$(find "$XDG_DATA_HOME/Tavrel" -name data.storedata | head -1)
+[ -n "$STORE" ] || fail "the program left no store"
+store_matches() {
+  [ "$(console "save $WORK/service-final.json")" = ok ] || fail "the service did not save its account"
+  /usr/bin/python3 "$HERE/store-matches-service.py" "$STORE" "$WORK/service-final.json" >"$WORK/store-vs-service.txt" 2>&1
+}
+act "started again to synchronise"
+start_again
+watch_program
+# Until it does, or for a bounded time: each comparison reads the whole account.
+deadline=$((SECONDS + 180))
+until store_matches; do
+  check_watch
+  [ "$SECONDS" -lt "$deadline" ] || {
+    cat "$WORK/store-vs-service.txt" >&2
+    fail "the store of the program started again does not hold what the service holds"
+  }
+  sleep 1
+done
+quit_and_wait
+store_matches || {
+  cat "$WORK/store-vs-service.txt" >&2
+  fail "the store, once the program quit, does not hold what the service holds"
+}
+tail -1 "$WORK/store-vs-service.txt"
+check_watch
+write_notes
+echo "the windows shown (times shown, role, name or [its first control's]):"
+census_line | sed 's/^/  /'
+census_wanted
+echo "PASS: $DURATION s of aimed input, the service changing, slow, holding and restarted; the quit command ended the program; started again, its store holds what the service holds"

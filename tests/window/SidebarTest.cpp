@@ -74,6 +74,19 @@ protected:
     std::unique_ptr<TQSidebarController> sidebar;
 };
 
+// Each place's button carries the string table's key as its cell's title: a screen reader says the
+// place's name, as its tooltip does.
+TEST_F(SidebarTest, AScreenReaderSaysEachPlacesName)
+{
+    const QList<QAbstractButton*> buttons = sidebar->sidebar()->buttons();
+    ASSERT_FALSE(buttons.isEmpty());
+    for (QAbstractButton* place : buttons) {
+        EXPECT_FALSE(place->toolTip().isEmpty());
+        EXPECT_EQ(place->accessibleName(), place->toolTip());
+    }
+    EXPECT_EQ(buttons.first()->accessibleName(), StringTable::text(QStringLiteral("AllItemsBack")));
+}
+
 TEST_F(SidebarTest, DropMatrix)
 {
     struct Row

@@ -27,7 +27,7 @@ void CellButton::setCell(std::shared_ptr<Cell> cell)
     cancelTracking();
     m_cell = cell ? std::move(cell) : std::make_shared<Cell>();
     m_cell->setEnabled(isEnabled());
-    setAccessibleName(m_cell->title());
+    updateAccessibleName();
     updateGeometry();
     update();
 }
@@ -40,7 +40,7 @@ QString CellButton::title() const
 void CellButton::setTitle(const QString& title)
 {
     m_cell->setTitle(title);
-    setAccessibleName(title);
+    updateAccessibleName();
     updateGeometry();
     update();
 }
@@ -208,6 +208,18 @@ void CellButton::changeEvent(QEvent* event)
         m_cell->setEnabled(isEnabled());
         update();
     }
+}
+
+bool CellButton::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTipChange)
+        updateAccessibleName();
+    return QAbstractButton::event(event);
+}
+
+void CellButton::updateAccessibleName()
+{
+    setAccessibleName(m_cell->title().isEmpty() ? toolTip() : m_cell->title());
 }
 
 void CellButton::hideEvent(QHideEvent* event)

@@ -11,7 +11,8 @@ namespace tavrel {
 // A button that hosts one cell: it paints the cell over its whole rectangle, tells it hover while the
 // button is enabled, and runs the cell's tracking from its own press, move and release handlers. A
 // release inside sends the cell's action and then emits clicked(). Space and Return click it from the
-// keyboard. The cell follows the button's enabled state.
+// keyboard. The cell follows the button's enabled state. A screen reader names it by its cell's title,
+// or by its tooltip when the cell shows a picture alone.
 class CellButton : public QAbstractButton, public CellHost
 {
     Q_OBJECT
@@ -53,9 +54,11 @@ protected:
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool hitButton(const QPoint& position) const override;
+    bool event(QEvent* event) override;
 
 private:
     void cancelTracking();
+    void updateAccessibleName();
 
     std::shared_ptr<Cell> m_cell;
     // The cell being tracked: kept so that a cell replaced during tracking still ends its tracking.

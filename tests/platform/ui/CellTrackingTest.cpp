@@ -259,5 +259,22 @@ TEST_F(CellTrackingTest, AnActionThatReplacesTheCellEndsTheClickOnTheCellThatTra
     EXPECT_EQ(second->actions, 1);
 }
 
+// A screen reader names the button by its cell's title; a picture alone by the button's tooltip, in
+// whatever order the two are set.
+TEST_F(CellTrackingTest, AScreenReaderNamesTheButtonByItsTitleOrElseItsTooltip)
+{
+    EXPECT_EQ(button->accessibleName(), QString());
+    button->setToolTip(QStringLiteral("Synchronise Now"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Synchronise Now"));
+    button->setTitle(QStringLiteral("Open"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Open"));
+    button->setToolTip(QStringLiteral("Opens the document"));
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Open"));
+    button->setTitle(QString());
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Opens the document"));
+    button->setCell(std::make_shared<RecordingCell>());
+    EXPECT_EQ(button->accessibleName(), QStringLiteral("Opens the document"));
+}
+
 } // namespace
 } // namespace tavrel
