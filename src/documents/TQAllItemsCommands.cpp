@@ -241,14 +241,6 @@ static QList<ManagedObjectPtr> selectionOrSelectedRow(TQAllItemsController* list
     return selected.records;
 }
 
-// The clicked row's record, else the selected records.
-static QList<ManagedObjectPtr> clickedOrSelected(TQAllItemsController* list)
-{
-    if (const ManagedObjectPtr clicked = list->recordAtRow(list->clickedRow()))
-        return {clicked};
-    return list->selectedRecords();
-}
-
 // --- Opening ---
 
 void TQAllItemsCommands::executeFile(QObject*)
@@ -468,16 +460,29 @@ void TQAllItemsCommands::renameRecord(const ManagedObjectPtr& record, const QStr
 void TQAllItemsCommands::toggleViewedState(QObject* sender)
 {
     trackMenuEvent(sender, Commands::toggleViewedState);
-    const QList<ManagedObjectPtr> records = clickedOrSelected(m_list);
+    // The clicked row's record, else the selected ones; whether any is new goes by the rows' facts,
+    // so that a selection of every row loads no record here.
+    QList<ManagedObjectPtr> records;
+    bool anyNew = false;
+    const bool unsaved = m_list->hasUnsavedDocuments();
+    const auto take = [this, unsaved, &records, &anyNew](int row) {
+        if (const auto facts = m_list->factsOfRow(row, unsaved))
+            if (ManagedObjectPtr record = m_list->recordAtRow(row)) {
+                anyNew = anyNew || (*facts & DocumentFacts::New);
+                records.append(std::move(record));
+            }
+    };
+    if (m_list->recordAtRow(m_list->clickedRow()))
+        take(m_list->clickedRow());
+    else
+        for (const RowSelection::Span& span : m_list->rowSelection().spans())
+            for (int row = span.first; row <= span.last; ++row)
+                take(row);
     if (records.isEmpty()) {
         TQLog("E: Called Mark viewed for no selection");
         return;
     }
     // The item reads "Mark as Viewed" when any of them is new, else "Mark as Not Viewed": do what it says.
-    bool anyNew = false;
-    for (const ManagedObjectPtr& record : records)
-        if (const auto entry = entryOf(record))
-            anyNew = anyNew || entry->isNew();
     ActionRequests::execute(
         DocumentActions::markAsViewed({identifier("viewed"), m_list}, recordValues(records), anyNew),
         callback(m_list, &TQAllItemsController::operationDidFinishWithResult));
