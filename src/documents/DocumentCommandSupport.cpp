@@ -323,9 +323,10 @@ static void sendTrashAndRemove(TQViewController* list, const DocumentCommandSupp
 }
 
 void DocumentCommandSupport::trashOrRemove(TQViewController* list, const RemovalAnswers& answers,
-                                           const QList<ManagedObjectPtr>& records)
+                                           const QList<ManagedObjectPtr>& records,
+                                           const QList<ManagedObjectPtr>& owned)
 {
-    QList<ManagedObjectPtr> toTrash;
+    QList<ManagedObjectPtr> toTrash = owned;
     QList<ManagedObjectPtr> toDelete;
     for (const ManagedObjectPtr& record : records)
         (isOthers(record) ? toDelete : toTrash).append(record);

@@ -78,13 +78,15 @@ public:
     // The user's own documents go to the trash at once; others' are removed after a confirmation
     // (unless the user asked not to be asked again). The answers go to the target's
     // documentsDidTrashWithResult() and documentsDidDeleteWithResult().
+    // The records known to be the user's (owned) are not read again: only the others' owners are.
     template <typename T>
-    static void trashOrRemove(TQViewController* list, T* target, const QList<ManagedObjectPtr>& records)
+    static void trashOrRemove(TQViewController* list, T* target, const QList<ManagedObjectPtr>& records,
+                              const QList<ManagedObjectPtr>& owned = {})
     {
         trashOrRemove(list,
                       RemovalAnswers{callback(target, &T::documentsDidTrashWithResult),
                                      callback(target, &T::documentsDidDeleteWithResult)},
-                      records);
+                      records, owned);
     }
     struct RemovalAnswers
     {
@@ -92,7 +94,8 @@ public:
         InvocationPtr deleted;
     };
     static void trashOrRemove(TQViewController* list, const RemovalAnswers& answers,
-                              const QList<ManagedObjectPtr>& records);
+                              const QList<ManagedObjectPtr>& records,
+                              const QList<ManagedObjectPtr>& owned = {});
     // Makes the sender's represented person the owner of the records after a confirmation (a warning
     // first when the person is of another domain, if asked for), or opens the change-owner dialog
     // without one.

@@ -598,12 +598,28 @@ void TQAllItemsCommands::remove(QObject* sender)
 
 void TQAllItemsCommands::deleteEntity(QObject*)
 {
-    const QList<ManagedObjectPtr> records = selectionOrSelectedRow(m_list, selectedOf(m_list));
-    if (records.isEmpty()) {
+    // The user's own documents are known by the rows' facts: only the others' records are read for
+    // their owners, in one go, so that a selection of every row stays quick.
+    QList<ManagedObjectPtr> owned;
+    QList<ManagedObjectPtr> others;
+    const bool unsaved = m_list->hasUnsavedDocuments();
+    for (const RowSelection::Span& span : m_list->rowSelection().spans())
+        for (int row = span.first; row <= span.last; ++row)
+            if (const auto facts = m_list->factsOfRow(row, unsaved))
+                if (ManagedObjectPtr record = m_list->recordAtRow(row))
+                    ((*facts & DocumentFacts::Owned) ? owned : others).append(std::move(record));
+    if (owned.isEmpty() && others.isEmpty()) {
         TQLog("E: Called Delete for no selection");
         return;
     }
-    Support::trashOrRemove(m_list, this, records);
+    if (ManagedObjectContext* context = m_list->managedObjectContext()) {
+        QList<ManagedObjectID> faults;
+        for (const ManagedObjectPtr& record : std::as_const(others))
+            if (record->isFault())
+                faults.append(record->objectID());
+        context->fireFaults(faults);
+    }
+    Support::trashOrRemove(m_list, this, others, owned);
 }
 
 // --- Owner ---
