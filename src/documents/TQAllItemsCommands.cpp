@@ -405,21 +405,17 @@ void TQAllItemsCommands::toggleStarState(QObject* sender)
     }
     // The new marks and the stars go by the rows' facts: only the records that change are read.
     toggleNewState(nullptr);
-    const bool unsaved = m_list->hasUnsavedDocuments();
     // Every selected document starred: the act unstars them; else it stars those without.
-    bool allStarred = true;
-    const QList<RowSelection::Span> spans = selection.spans();
-    for (const RowSelection::Span& span : spans)
-        for (int row = span.first; row <= span.last && allStarred; ++row)
-            if (const auto facts = m_list->factsOfRow(row, unsaved))
-                allStarred = (*facts & DocumentFacts::Starred) != 0;
+    QList<int> starred;
+    QList<int> unstarred;
+    m_list->forEachSelectedRow([&starred, &unstarred](int row, DocumentFacts::Facts facts) {
+        ((facts & DocumentFacts::Starred) ? starred : unstarred).append(row);
+    });
+    const bool allStarred = unstarred.isEmpty();
     QList<ManagedObjectPtr> toChange;
-    for (const RowSelection::Span& span : spans)
-        for (int row = span.first; row <= span.last; ++row)
-            if (const auto facts = m_list->factsOfRow(row, unsaved);
-                facts && ((*facts & DocumentFacts::Starred) != 0) == allStarred)
-                if (ManagedObjectPtr record = m_list->recordAtRow(row))
-                    toChange.append(std::move(record));
+    for (const int row : std::as_const(allStarred ? starred : unstarred))
+        if (ManagedObjectPtr record = m_list->recordAtRow(row))
+            toChange.append(std::move(record));
     Support::setStar(m_list, toChange, !allStarred);
 }
 
@@ -464,20 +460,19 @@ void TQAllItemsCommands::toggleViewedState(QObject* sender)
     // so that a selection of every row loads no record here.
     QList<ManagedObjectPtr> records;
     bool anyNew = false;
-    const bool unsaved = m_list->hasUnsavedDocuments();
-    const auto take = [this, unsaved, &records, &anyNew](int row) {
-        if (const auto facts = m_list->factsOfRow(row, unsaved))
-            if (ManagedObjectPtr record = m_list->recordAtRow(row)) {
-                anyNew = anyNew || (*facts & DocumentFacts::New);
-                records.append(std::move(record));
-            }
+    const auto take = [this, &records, &anyNew](int row, DocumentFacts::Facts facts) {
+        if (ManagedObjectPtr record = m_list->recordAtRow(row)) {
+            anyNew = anyNew || (facts & DocumentFacts::New);
+            records.append(std::move(record));
+        }
     };
-    if (m_list->recordAtRow(m_list->clickedRow()))
-        take(m_list->clickedRow());
-    else
-        for (const RowSelection::Span& span : m_list->rowSelection().spans())
-            for (int row = span.first; row <= span.last; ++row)
-                take(row);
+    const int clicked = m_list->clickedRow();
+    if (m_list->recordAtRow(clicked)) {
+        if (const auto facts = m_list->factsOfRow(clicked))
+            take(clicked, *facts);
+    } else {
+        m_list->forEachSelectedRow(take);
+    }
     if (records.isEmpty()) {
         TQLog("E: Called Mark viewed for no selection");
         return;
@@ -493,19 +488,15 @@ void TQAllItemsCommands::toggleNewState(QObject*)
     // The clicked row's record, else the selected ones; only those that are new are read (a
     // selection of every row holds a few).
     QList<ManagedObjectPtr> records;
-    const bool unsaved = m_list->hasUnsavedDocuments();
-    const auto take = [this, unsaved, &records](int row) {
-        const auto facts = m_list->factsOfRow(row, unsaved);
-        if (facts && (*facts & DocumentFacts::New))
+    const auto take = [this, &records](int row, DocumentFacts::Facts facts) {
+        if (facts & DocumentFacts::New)
             if (ManagedObjectPtr record = m_list->recordAtRow(row))
                 records.append(record);
     };
-    if (const int clicked = m_list->clickedRow(); m_list->factsOfRow(clicked, unsaved))
-        take(clicked);
+    if (const int clicked = m_list->clickedRow(); const auto facts = m_list->factsOfRow(clicked))
+        take(clicked, *facts);
     else
-        for (const RowSelection::Span& span : m_list->rowSelection().spans())
-            for (int row = span.first; row <= span.last; ++row)
-                take(row);
+        m_list->forEachSelectedRow(take);
     clearNewMarks(records);
 }
 
@@ -602,12 +593,10 @@ void TQAllItemsCommands::deleteEntity(QObject*)
     // their owners, in one go, so that a selection of every row stays quick.
     QList<ManagedObjectPtr> owned;
     QList<ManagedObjectPtr> others;
-    const bool unsaved = m_list->hasUnsavedDocuments();
-    for (const RowSelection::Span& span : m_list->rowSelection().spans())
-        for (int row = span.first; row <= span.last; ++row)
-            if (const auto facts = m_list->factsOfRow(row, unsaved))
-                if (ManagedObjectPtr record = m_list->recordAtRow(row))
-                    ((*facts & DocumentFacts::Owned) ? owned : others).append(std::move(record));
+    m_list->forEachSelectedRow([this, &owned, &others](int row, DocumentFacts::Facts facts) {
+        if (ManagedObjectPtr record = m_list->recordAtRow(row))
+            ((facts & DocumentFacts::Owned) ? owned : others).append(std::move(record));
+    });
     if (owned.isEmpty() && others.isEmpty()) {
         TQLog("E: Called Delete for no selection");
         return;

@@ -418,8 +418,15 @@ void TQAllItemsController::forEachCommandRow(
             return;
         }
     }
+    forEachSelectedRow(visit);
+}
+
+void TQAllItemsController::forEachSelectedRow(
+    const std::function<void(int row, DocumentFacts::Facts facts)>& visit) const
+{
+    const bool unsaved = hasUnsavedDocuments();
     // A copy: a visitor may change the selection.
-    const QList<RowSelection::Span> spans = selection.spans();
+    const QList<RowSelection::Span> spans = rowSelection().spans();
     for (const RowSelection::Span& span : spans)
         for (int row = span.first; row <= span.last; ++row)
             if (const auto facts = factsOfRow(row, unsaved))

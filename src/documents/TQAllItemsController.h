@@ -130,6 +130,8 @@ public:
     bool hasUnsavedDocuments() const;
     // The rows the list's commands act on (as commandFacts()), each with its facts, in row order.
     void forEachCommandRow(const std::function<void(int row, DocumentFacts::Facts facts)>& visit) const;
+    // Each selected row with its facts, in row order (group rows and removed rows have none).
+    void forEachSelectedRow(const std::function<void(int row, DocumentFacts::Facts facts)>& visit) const;
     // The row a contextual menu was opened on, -1 when none.
     int clickedRow() const;
     // The row last pressed (a row's own buttons send their commands from the list, not from the row),
