@@ -10,10 +10,8 @@
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "model/TQMOCMaster.h"
-#include "pipeline/GDManagerManager.h"
 #include "pipeline/TQSessionContexts.h"
 #include "pipeline/VUvodozuManager.h"
-#include "platform/gdata/GDataConstants.h"
 #include "platform/gdata/OAuth2Authentication.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -394,7 +392,7 @@ void TQSession::signInWasRefused(const Error& error)
 {
     if (!isSignInRefusal(error))
         return;
-    // A refusal by the service itself (a 401 to a new token) holds the requests back too.
+    // Held back from every request of the account, whoever met it first.
     if (const auto token = m_account ? m_account->authToken() : nullptr)
         token->refuseUntilSignedIn(error);
     if (m_needsSignIn)
@@ -418,18 +416,11 @@ void TQSession::signedInAgain()
 
 bool TQSession::isSignInRefusal(const Error& error)
 {
-    if (error.isNull())
-        return false;
-    const QString& domain = error.domain();
-    const qint64 code = error.code();
-    // The token endpoint's own refusal ("invalid_grant" and its kind) comes as its HTTP status.
-    if (domain == OAuth2Authentication::kErrorDomain)
-        return OAuth2Authentication::isRefusal(error) || code == OAuth2Authentication::kErrorNoRefreshToken;
-    if (domain == VUvodozuManager::kErrorDomain)
-        return code == VUvodozuManager::kNotAuthorizedErrorCode;
-    if (domain == GDManagerManager::kErrorDomain)
-        return code == GDManagerManager::kNotAuthorizedErrorCode;
-    return (domain == kGTMHTTPFetcherStatusDomain || domain == kGDataServiceErrorDomain) && code == 401;
+    // Only the token endpoint refuses the sign-in: its refusal of the grant, or no refresh token to ask
+    // with. A 401 of the service that a new token did not get past is that request's own failure.
+    return error.domain() == OAuth2Authentication::kErrorDomain &&
+           (OAuth2Authentication::isRefusal(error) ||
+            error.code() == OAuth2Authentication::kErrorNoRefreshToken);
 }
 
 TQOperationPtr TQSession::updateOperationWithClassName(const QString& className, bool shouldSendNotification,

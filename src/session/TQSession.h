@@ -139,7 +139,8 @@ public:
     // The account's authentication holds new tokens from a sign-in: requests go again, and the account
     // is brought up to date (its first synchronisation again, when that is what the refusal stopped).
     void signedInAgain();
-    // Whether the error says the service refused the account's sign-in (rather than failed to answer).
+    // Whether the error says the token endpoint refused the account's sign-in (invalid_grant and its
+    // kind, or no refresh token), rather than failed to answer or was answered by a passing fault.
     static bool isSignInRefusal(const Error& error);
 
 signals:

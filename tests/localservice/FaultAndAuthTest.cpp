@@ -1,4 +1,5 @@
 #include "LocalServiceFixture.h"
+#include "ServiceConsole.h"
 #include "support/WaitUntil.h"
 
 #include <QJsonDocument>
@@ -201,6 +202,81 @@ TEST_F(FaultAndAuthTest, CodeAndRefreshFlowsIssueWorkingTokens)
     ASSERT_EQ(refreshed->status, 200);
     m_token = jsonOf(refreshed).value(QStringLiteral("access_token")).toString().toStdString();
     EXPECT_EQ(get("/feeds/default/private/full")->status, 200);
+}
+
+// A script makes the token endpoint fail with the console's "token-fault KIND [COUNT [RETRY-AFTER]]": the
+// next token requests are answered as the kind says, then it answers again, and nothing else is touched.
+TEST_F(FaultAndAuthTest, TheConsolesTokenFaultsAnswerTheTokenEndpointAsTheirKindSays)
+{
+    localservice::ServiceConsole console(m_service);
+    const std::string refresh =
+        "grant_type=refresh_token&refresh_token=" +
+        QUrl::toPercentEncoding(m_service.issueRefreshToken(m_service.ownerEmail())).toStdString();
+    struct Row
+    {
+        const char* command;
+        int status; // 0: the connection closes without an answer
+        const char* error = "";
+        const char* retryAfter = "";
+        const char* type = "";
+    };
+    const Row rows[] = {
+        {"token-fault unavailable", 503, "", "30", "text/plain"},
+        {"token-fault too-many 1 5", 429, "", "5", "text/plain"},
+        {"token-fault html-400", 400, "", "", "text/html; charset=UTF-8"},
+        {"token-fault empty-400", 400},
+        {"token-fault invalid_grant", 400, "invalid_grant", "", "application/json"},
+        {"token-fault invalid_client", 401, "invalid_client", "", "application/json"},
+        {"token-fault unauthorized_client", 400, "unauthorized_client", "", "application/json"},
+        {"token-fault invalid_request", 400, "invalid_request", "", "application/json"},
+        {"token-fault invalid_scope", 400, "invalid_scope", "", "application/json"},
+        {"token-fault closed", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.command);
+        ASSERT_EQ(console.answer(row.command), QByteArray("ok\n.\n"));
+        EXPECT_EQ(get("/feeds/metadata/default")->status, 200) << "other requests pass";
+        auto r = token(refresh);
+        if (row.status == 0) {
+            EXPECT_FALSE(r && r->status > 0) << r->status;
+        } else {
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, row.status);
+            EXPECT_EQ(jsonOf(r).value(QStringLiteral("error")).toString(), QString::fromLatin1(row.error));
+            EXPECT_EQ(r->get_header_value("Retry-After"), row.retryAfter);
+            EXPECT_EQ(r->get_header_value("Content-Type"), row.type);
+        }
+        auto next = token(refresh);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->status, 200) << "used up";
+    }
+
+    // A count, and 0 for as long as the faults stand; a hang holds the answer until they are cleared.
+    ASSERT_EQ(console.answer("token-fault unavailable 2 0"), QByteArray("ok\n.\n"));
+    EXPECT_EQ(token(refresh)->status, 503);
+    EXPECT_EQ(token(refresh)->status, 503);
+    EXPECT_EQ(token(refresh)->status, 200);
+    ASSERT_EQ(console.answer("token-fault invalid_grant 0"), QByteArray("ok\n.\n"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(token(refresh)->status, 400);
+    ASSERT_EQ(console.answer("clear-faults"), QByteArray("ok\n.\n"));
+    ASSERT_EQ(console.answer("token-fault hang"), QByteArray("ok\n.\n"));
+    auto held = std::async(std::launch::async, [port = m_service.port(), refresh] {
+        httplib::Client c("127.0.0.1", port);
+        c.set_read_timeout(30);
+        auto r = c.Post("/o/oauth2/token", refresh, "application/x-www-form-urlencoded");
+        return r ? r->status : -1;
+    });
+    EXPECT_TRUE(waitUntil([&] { return m_service.hangingRequests() == 1; }, 5000));
+    ASSERT_EQ(console.answer("clear-faults"), QByteArray("ok\n.\n"));
+    EXPECT_EQ(held.get(), 200);
+
+    for (const char* wrong : {"token-fault", "token-fault sometimes", "token-fault unavailable many",
+                              "token-fault unavailable -1", "token-fault unavailable 1 2 3"}) {
+        SCOPED_TRACE(wrong);
+        EXPECT_TRUE(console.answer(wrong).startsWith("error: token-fault KIND"));
+    }
+    EXPECT_EQ(token(refresh)->status, 200);
 }
 
 TEST_F(FaultAndAuthTest, RequestsWithoutAValidTokenAreRefused)

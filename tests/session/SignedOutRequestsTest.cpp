@@ -1,4 +1,5 @@
 #include "SessionFixture.h"
+#include "TokenFaults.h"
 #include "actions/DocumentActions.h"
 #include "model/Contact.h"
 #include "model/ContextFetch.h"
@@ -20,6 +21,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string_view>
 
 namespace tavrel::test {
 
@@ -256,6 +258,47 @@ TEST_F(SignedOutRequestsTest, NothingThatNeedsTheRefusedTokensGoesOutUntilTheAcc
     EXPECT_TRUE(waitUntil([&] { return copies(first) == copies(second); }, 20000));
     EXPECT_TRUE(stopSynchronising(first));
     EXPECT_TRUE(stopSynchronising(second));
+}
+
+// The service stops taking the access token (a 401), and the refreshes that follow meet a passing fault
+// of the token endpoint, whatever its kind: the synchronisation waits for a later try and ends well once
+// the endpoint answers, and the account is never signed out.
+TEST_F(SignedOutRequestsTest, APassingFaultOfTheRefreshAfterA401NeverSignsOutAndTheSynchronisationGoesOn)
+{
+    Timing::Override firstWait("tokenRetryFirstWait", 20);
+    Timing::Override timeLimit("tokenRequestTimeLimit", 500);
+    TQSession session(makeAccount(m_account.service.ownerEmail()));
+    ASSERT_TRUE(startAndSettle(session));
+    ASSERT_EQ(session.state(), TQSession::kRunning);
+    const std::shared_ptr<OAuth2Authentication> tokens = session.account()->authToken();
+    bool signedOut = false;
+    QObject::connect(&session, &TQSession::needsSignInChanged, &session,
+                     [&](bool needed) { signedOut = signedOut || needed; });
+    QList<Error> finished;
+    QObject::connect(&session, &TQSession::synchronisationFinished, &session,
+                     [&](const Error& error) { finished.append(error); });
+    for (const char* kind : {"unavailable", "closed", "hang", "html-400", "empty-400", "invalid_request"}) {
+        SCOPED_TRACE(kind);
+        m_account.service.clearFaults();
+        m_account.service.expireAccessTokens();
+        m_account.service.addFault(*localservice::tokenEndpointFault(QString::fromLatin1(kind), 2, 0));
+        m_account.service.clearJournal();
+        const int asked = tokens->tokenRequestCount();
+        const qsizetype before = finished.size();
+        session.mocManager()->masterMOC()->fastUpdate();
+        ASSERT_TRUE(waitUntil([&] { return finished.size() > before; }, 20000));
+        EXPECT_TRUE(finished.last().isNull()) << finished.last().description().toStdString();
+        EXPECT_FALSE(session.needsSignIn());
+        EXPECT_TRUE(tokens->refusal().isNull());
+        // Refused once for the old token; failed tries, then the one answered, one after another (Qt sends
+        // a request again by itself, once, after a connection that closed without an answer).
+        const auto changes = m_account.requests(QStringLiteral("GET"), kChanges);
+        ASSERT_FALSE(changes.isEmpty());
+        EXPECT_EQ(changes.constFirst().status, 401);
+        EXPECT_EQ(tokens->tokenRequestCount() - asked, std::string_view(kind) == "closed" ? 2 : 3);
+    }
+    EXPECT_FALSE(signedOut);
+    EXPECT_TRUE(stopSynchronising(session));
 }
 
 } // namespace tavrel::test

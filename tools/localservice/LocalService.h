@@ -22,6 +22,7 @@ struct JournalEntry
     QByteArray body;                // the first MiB of it; nothing for a refused request
     qint64 bodySize = 0;            // how many bytes the body had
     int status = 0;                 // what the service answered
+    qint64 answeredAtMs = 0;        // when it was answered: milliseconds of std::chrono::steady_clock
 };
 
 // What handleMessage answers.

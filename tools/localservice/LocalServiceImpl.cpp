@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <httplib.h>
@@ -425,6 +426,9 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
     j.body = r.spooled ? r.spooled->head() : r.body;
     j.bodySize = r.bodySize();
     j.status = dropRequest ? 0 : out.status;
+    j.answeredAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                         std::chrono::steady_clock::now().time_since_epoch())
+                         .count();
     journal.append(std::move(j), refusal.has_value() || unauthorised);
     return out;
 }

@@ -1,6 +1,7 @@
 #include "ServiceConsole.h"
 
 #include "LocalService.h"
+#include "TokenFaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,6 +95,8 @@ QByteArray ServiceConsole::answer(const QByteArray& command)
     } else if (verb == "clear-faults") {
         m_service.clearFaults();
         return done(true);
+    } else if (verb == "token-fault") {
+        return tokenFaultCommand(m_service, words);
     } else if (verb == "revoke-tokens") {
         m_service.revokeTokens();
         return done(true);

@@ -20,6 +20,9 @@ class LocalService;
 //   slow MILLISECONDS                      every request waits that long first, until cleared
 //   save FILE                              the service as a seed file; --seed FILE goes on from it
 //   revoke-tokens                          every token stops working; refreshes get "invalid_grant"
+//   token-fault KIND [COUNT [RETRY-AFTER]] the next COUNT token requests (1; 0: until cleared) fail as
+//                                          KIND says (TokenFaults.h: unavailable, closed, hang, html-400,
+//                                          invalid_grant ...); a 503 or 429 says Retry-After (30 s)
 // An unknown or malformed command answers "error ..." and changes nothing.
 class ServiceConsole
 {

@@ -25,6 +25,13 @@ public:
     virtual bool authorizeRequestNow(QNetworkRequest* request) = 0;
     // Forgets the access token and asks the token endpoint for a new one.
     virtual void refreshAccessToken(Completion done) = 0;
+    // The service answered 401 to a request signed with `refusedAuthorization` (its Authorization
+    // header): a refresh, unless a newer token came meanwhile.
+    virtual void refreshAccessTokenRefused(const QByteArray& refusedAuthorization, Completion done)
+    {
+        Q_UNUSED(refusedAuthorization);
+        refreshAccessToken(std::move(done));
+    }
     virtual bool canAuthorize() const = 0;
     virtual QString userEmail() const = 0;
     // The service the token belongs to: only requests to its origin (scheme, host and port) carry it.

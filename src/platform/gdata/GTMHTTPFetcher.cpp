@@ -199,7 +199,9 @@ void GTMHTTPFetcher::authorizeAndSend()
         return;
     }
     std::weak_ptr<GTMHTTPFetcher> weak = weak_from_this();
-    m_authorizer->authorizeRequest(&m_sending, [weak](const Error& error) {
+    // Signed into a copy the completion holds: a refresh may outlast this fetcher, which a stop drops.
+    auto signing = std::make_shared<QNetworkRequest>(m_sending);
+    m_authorizer->authorizeRequest(signing.get(), [weak, signing](const Error& error) {
         auto self = weak.lock();
         if (!self || self->m_stopped || !self->m_fetching)
             return;
@@ -207,6 +209,7 @@ void GTMHTTPFetcher::authorizeAndSend()
             self->finish(error);
             return;
         }
+        self->m_sending = *signing;
         self->send();
     });
 }
@@ -485,17 +488,19 @@ void GTMHTTPFetcher::onFinished()
         !m_refreshedAfter401) {
         m_refreshedAfter401 = true;
         std::weak_ptr<GTMHTTPFetcher> weak = weak_from_this();
-        const QByteArray body = m_data;
-        m_authorizer->refreshAccessToken([weak, body](const Error& error) {
-            auto self = weak.lock();
-            if (!self || self->m_stopped || !self->m_fetching)
-                return;
-            if (error) {
-                self->finish(statusError(kGTMHTTPFetcherStatusDomain, 401, body, self->m_request.url()));
-                return;
-            }
-            self->authorizeAndSend();
-        });
+        // The refresh's own failure is what is said: a refusal of the grant signs out, anything else
+        // (the token endpoint busy or silent) passes.
+        m_authorizer->refreshAccessTokenRefused(m_sending.rawHeader("Authorization"),
+                                                [weak](const Error& error) {
+                                                    auto self = weak.lock();
+                                                    if (!self || self->m_stopped || !self->m_fetching)
+                                                        return;
+                                                    if (error) {
+                                                        self->finish(error);
+                                                        return;
+                                                    }
+                                                    self->authorizeAndSend();
+                                                });
         return;
     }
 

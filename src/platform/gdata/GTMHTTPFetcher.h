@@ -28,7 +28,8 @@ using GTMHTTPFetcherPtr = std::shared_ptr<GTMHTTPFetcher>;
 // One HTTP exchange, started on the calling thread (which must run an event loop) and finished on it:
 // the request is signed by the authorizer, transient failures (connection reset, time-outs, 5xx
 // answers, 503 with Retry-After) are retried with capped, jittered exponential back-off, a 401 leads
-// to one token refresh and one replay, and the completion gets (fetcher, data, error). An HTTP status of
+// to one token refresh and one replay (a refresh that fails ends the fetch with the refresh's error), and
+// the completion gets (fetcher, data, error). An HTTP status of
 // 300 or more is an error of kGTMHTTPFetcherStatusDomain with the status as code and the body in the user
 // info; a failure below HTTP is an error of kGTMHTTPFetcherErrorDomain, and so is any network error Qt
 // reports on a 2xx answer (a body it could not decompress, a cut connection). With a destination file the

@@ -1,14 +1,21 @@
 #include "platform/gdata/OAuth2Authentication.h"
 
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/system/TQLog.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QRandomGenerator>
 #include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <mutex>
 
 namespace tavrel {
@@ -93,6 +100,52 @@ QVariantMap parseTokenAnswer(const QByteArray& body)
     return map;
 }
 
+// The error of an OAuth 2 error answer (RFC 6749, section 5.2: a JSON object with "error"); empty for
+// any other body (a proxy's page, nothing, text).
+QString oauthError(const QByteArray& body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonValue error =
+        document.isObject() ? document.object().value(QStringLiteral("error")) : QJsonValue();
+    return error.isString() ? error.toString() : QString();
+}
+
+// Seconds the answer's Retry-After asks for (a number or an HTTP date); -1 without one.
+double retryAfterSeconds(const QNetworkReply* reply)
+{
+    const QByteArray header = reply->rawHeader("Retry-After").trimmed();
+    if (header.isEmpty())
+        return -1;
+    bool ok = false;
+    const double seconds = header.toDouble(&ok);
+    if (ok)
+        return std::max(0.0, seconds);
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(header), Qt::RFC2822Date);
+    return when.isValid() ? double(std::max<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when))) : -1;
+}
+
+qint64 steadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The longest Retry-After taken as it is: a longer one is a mistake of the endpoint's.
+constexpr double kLongestRetryAfterSeconds = 3600;
+
+// The authentications whose token requests fail now (isTokenEndpointFailing).
+std::mutex& failingMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+int& failingCount()
+{
+    static int count = 0;
+    return count;
+}
+
 const QString kAccessTokenKey = QStringLiteral("access_token");
 const QString kRefreshTokenKey = QStringLiteral("refresh_token");
 const QString kExpiresInKey = QStringLiteral("expires_in");
@@ -124,7 +177,9 @@ OAuth2Authentication::OAuth2Authentication(const OAuth2Configuration& configurat
 
 OAuth2Authentication::~OAuth2Authentication()
 {
-    // A refresh under way keeps the object alive, so nobody waits here any more.
+    // A refresh under way keeps the object alive, so nobody waits here any more. Its failing endpoint is
+    // no longer counted; nobody is told (this may run at the end of the process), a new window asks.
+    setFailing(false, false);
 }
 
 OAuth2Configuration OAuth2Authentication::configuration() const
@@ -179,8 +234,11 @@ void OAuth2Authentication::setRefreshToken(const QString& refreshToken)
 {
     std::lock_guard lock(m_mutex);
     m_refreshToken = refreshToken;
-    if (!refreshToken.isEmpty())
+    if (!refreshToken.isEmpty()) {
         m_refusal = Error();
+        m_failuresInARow = 0;
+        m_notBefore = 0;
+    }
 }
 
 void OAuth2Authentication::setExpirationDate(const QDateTime& expirationDate)
@@ -258,8 +316,10 @@ bool OAuth2Authentication::setKeysForResponseString(const QString& responseStrin
     m_expiryMargin = -1;
     if (values.contains(kEmailKey))
         m_userEmail = values.value(kEmailKey);
-    // A sign-in's tokens: requests may go again.
+    // A sign-in's tokens: requests may go again, and a refresh needs no wait.
     m_refusal = Error();
+    m_failuresInARow = 0;
+    m_notBefore = 0;
     return true;
 }
 
@@ -276,7 +336,35 @@ bool OAuth2Authentication::isAccessTokenExpired() const
 
 bool OAuth2Authentication::isRefusal(const Error& error)
 {
-    return error.domain() == kErrorDomain && (error.code() == 400 || error.code() == 401);
+    static const QStringList kRefusals{QStringLiteral("invalid_grant"), QStringLiteral("invalid_client"),
+                                       QStringLiteral("unauthorized_client")};
+    return error.domain() == kErrorDomain && (error.code() == 400 || error.code() == 401) &&
+           kRefusals.contains(error.userInfo().value(kProviderErrorKey).toString());
+}
+
+bool OAuth2Authentication::isTokenEndpointFailing()
+{
+    std::lock_guard lock(failingMutex());
+    return failingCount() > 0;
+}
+
+void OAuth2Authentication::setFailing(bool failing, bool tell)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(failingMutex());
+        {
+            std::lock_guard own(m_mutex);
+            if (m_failing == failing)
+                return;
+            m_failing = failing;
+        }
+        failingCount() += failing ? 1 : -1;
+        changed = failingCount() == (failing ? 1 : 0);
+    }
+    if (changed && tell)
+        NotificationCenter::defaultCenter().post(kTokenEndpointFailingNotification, QVariant(),
+                                                 {{kFailingKey, failing}});
 }
 
 Error OAuth2Authentication::refusal() const
@@ -348,6 +436,20 @@ void OAuth2Authentication::authorizeRequest(QNetworkRequest* request, Completion
     });
 }
 
+void OAuth2Authentication::refreshAccessTokenRefused(const QByteArray& refusedAuthorization, Completion done)
+{
+    // Another asker's refresh brought a newer token since the request was signed: sign with that one.
+    if (!refusedAuthorization.isEmpty()) {
+        QNetworkRequest probe(serviceURL());
+        if (authorizeRequestNow(&probe) && probe.rawHeader("Authorization") != refusedAuthorization) {
+            if (done)
+                done(Error());
+            return;
+        }
+    }
+    refreshAccessToken(std::move(done));
+}
+
 void OAuth2Authentication::refreshAccessToken(Completion done)
 {
     // The completion's context lives in the asking thread, so the answer arrives there. A thread that
@@ -363,84 +465,206 @@ void OAuth2Authentication::refreshAccessToken(Completion done)
                 delete context;
             },
             Qt::DirectConnection);
-    Waiter waiter{context, std::move(done)};
-    QString refresh;
-    Error refused;
+    const qint64 now = steadyMilliseconds();
+    Waiter waiter{context, std::move(done), now};
+    Error answer;
+    bool start = false;
+    bool noRefreshToken = false;
+    qint64 delay = 0;
     {
         std::lock_guard lock(m_mutex);
         m_accessToken.clear();
-        // Tokens the endpoint refused are not offered again: the answer would be the same.
-        refused = m_refusal;
-        if (refused.isNull()) {
+        if (!m_refusal.isNull()) {
+            // Tokens the endpoint refused are not offered again: the answer would be the same.
+            answer = m_refusal;
+        } else if (!m_lastFailure.isNull() && m_notBefore - now > kTokenWaitPatience.milliseconds()) {
+            // The next try is further off than anyone waits: the asker hears why at once.
+            answer = m_lastFailure;
+        } else {
             m_waiters.append(waiter);
-            if (m_refreshing)
-                return;
-            m_refreshing = true;
-            refresh = m_refreshToken;
+            if (!m_refreshing) {
+                m_refreshing = true;
+                start = true;
+                noRefreshToken = m_refreshToken.isEmpty();
+                delay = std::max<qint64>(0, m_notBefore - now);
+            }
         }
     }
-    if (!refused.isNull()) {
-        deliver(waiter, refused);
+    if (!answer.isNull()) {
+        deliver(waiter, answer);
         return;
     }
-    if (refresh.isEmpty()) {
+    if (noRefreshToken) {
         finishRefresh(tokenError(kErrorNoRefreshToken, QStringLiteral("There is no refresh token.")));
         return;
     }
-    startTokenRequest(refresh);
+    if (start)
+        scheduleTokenRequest(delay);
 }
 
-void OAuth2Authentication::startTokenRequest(const QString& refreshToken)
+void OAuth2Authentication::scheduleTokenRequest(qint64 delayMs)
 {
     // Held until the answer came, so a refresh cannot outlive the object it fills.
     auto self = shared_from_this();
-    {
-        std::lock_guard lock(m_mutex);
-        ++m_tokenRequestCount;
-    }
+    QObject* tokenThread = TokenThread::context();
     QMetaObject::invokeMethod(
-        TokenThread::context(),
-        [self, refreshToken] {
-            const OAuth2Configuration configuration = self->configuration();
-            QNetworkRequest request(configuration.tokenURL());
-            request.setHeader(QNetworkRequest::ContentTypeHeader,
-                              QStringLiteral("application/x-www-form-urlencoded"));
-            request.setRawHeader("Accept", "application/json");
-            QUrlQuery form;
-            const auto add = [&form](const QString& key, const QString& value) {
-                form.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
-            };
-            add(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
-            add(QStringLiteral("refresh_token"), refreshToken);
-            add(QStringLiteral("client_id"), configuration.clientID());
-            add(QStringLiteral("client_secret"), configuration.clientSecret());
-            QNetworkReply* reply = TokenThread::networkAccessManager()->post(
-                request, form.toString(QUrl::FullyEncoded).toUtf8());
-            QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply] {
-                reply->deleteLater();
-                const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                const QVariantMap answer = parseTokenAnswer(reply->readAll());
-                const QString providerError = answer.value(QStringLiteral("error")).toString();
-                Error error;
-                if (status >= 400) {
-                    error = tokenError(
-                        status,
-                        QStringLiteral("The token endpoint refused the refresh (%1).")
-                            .arg(providerError.isEmpty() ? QString::number(status) : providerError),
-                        {{QStringLiteral("error"), providerError}});
-                } else if (reply->error() != QNetworkReply::NoError) {
-                    error = tokenError(kErrorTokenRequestFailed, reply->errorString());
-                } else if (answer.value(kAccessTokenKey).toString().isEmpty()) {
-                    error =
-                        tokenError(kErrorTokenRequestFailed,
-                                   QStringLiteral("The token endpoint answered without an access token."));
-                } else {
-                    self->setKeysForResponseDictionary(answer);
-                }
-                self->finishRefresh(error);
+        tokenThread,
+        [self, tokenThread, delayMs] {
+            if (delayMs <= 0) {
+                self->sendTokenRequest();
+                return;
+            }
+            // A child of the thread's object: stopped with it when the application ends.
+            auto* timer = new QTimer(tokenThread);
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+            QObject::connect(timer, &QTimer::timeout, tokenThread, [self, timer] {
+                timer->deleteLater();
+                self->sendTokenRequest();
             });
+            timer->start(std::chrono::milliseconds(delayMs));
         },
         Qt::QueuedConnection);
+}
+
+void OAuth2Authentication::sendTokenRequest()
+{
+    // A sign-in may have brought tokens while the try waited.
+    if (!isAccessTokenExpired()) {
+        finishRefresh(Error());
+        return;
+    }
+    QString refreshToken;
+    {
+        std::lock_guard lock(m_mutex);
+        refreshToken = m_refreshToken;
+        if (!refreshToken.isEmpty())
+            ++m_tokenRequestCount;
+    }
+    if (refreshToken.isEmpty()) {
+        finishRefresh(tokenError(kErrorNoRefreshToken, QStringLiteral("There is no refresh token.")));
+        return;
+    }
+    auto self = shared_from_this();
+    const OAuth2Configuration configuration = self->configuration();
+    QNetworkRequest request(configuration.tokenURL());
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    request.setRawHeader("Accept", "application/json");
+    QUrlQuery form;
+    const auto add = [&form](const QString& key, const QString& value) {
+        form.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    };
+    add(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+    add(QStringLiteral("refresh_token"), refreshToken);
+    add(QStringLiteral("client_id"), configuration.clientID());
+    add(QStringLiteral("client_secret"), configuration.clientSecret());
+    QNetworkReply* reply =
+        TokenThread::networkAccessManager()->post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    // A request that never gets its answer would hold every later refresh: it ends at its limit.
+    const qint64 limit = kTokenRequestTimeLimit.milliseconds();
+    auto* timeLimit = new QTimer(reply);
+    timeLimit->setSingleShot(true);
+    timeLimit->setTimerType(Qt::PreciseTimer);
+    QObject::connect(timeLimit, &QTimer::timeout, reply, [reply] {
+        reply->setProperty("timedOut", true);
+        reply->abort();
+    });
+    timeLimit->start(std::chrono::milliseconds(limit));
+    QObject::connect(reply, &QNetworkReply::finished, reply, [self, reply, limit, refreshToken] {
+        reply->deleteLater();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QByteArray body = reply->readAll();
+        if (reply->property("timedOut").toBool()) {
+            self->tokenRequestFailed(
+                tokenError(kErrorTokenRequestFailed,
+                           QStringLiteral("The token endpoint did not answer within %1 seconds.")
+                               .arg(double(limit) / 1000.0)),
+                -1);
+            return;
+        }
+        if (status == 0) {
+            self->tokenRequestFailed(
+                tokenError(
+                    kErrorTokenRequestFailed,
+                    QStringLiteral("The token endpoint could not be reached: %1").arg(reply->errorString())),
+                -1);
+            return;
+        }
+        if (status >= 300) {
+            const QString providerError = oauthError(body);
+            Error error = tokenError(status, QString(), {{kProviderErrorKey, providerError}});
+            const bool refused = isRefusal(error);
+            error.setUserInfoValue(
+                Error::kLocalizedDescriptionKey,
+                refused ? QStringLiteral("The token endpoint refused the sign-in (%1).").arg(providerError)
+                        : QStringLiteral("The token endpoint failed (%1).")
+                              .arg(providerError.isEmpty()
+                                       ? QString::number(status)
+                                       : QStringLiteral("%1 %2").arg(status).arg(providerError)));
+            // A sign-in brought another refresh token while this one was asked about: that one is asked.
+            if (refused && self->refreshToken() != refreshToken)
+                self->sendTokenRequest();
+            else if (refused)
+                self->finishRefresh(error);
+            else
+                self->tokenRequestFailed(error, retryAfterSeconds(reply));
+            return;
+        }
+        const QVariantMap answer = parseTokenAnswer(body);
+        if (reply->error() != QNetworkReply::NoError || answer.value(kAccessTokenKey).toString().isEmpty()) {
+            self->tokenRequestFailed(
+                tokenError(
+                    kErrorTokenRequestFailed,
+                    reply->error() != QNetworkReply::NoError
+                        ? QStringLiteral("The token endpoint's answer was cut: %1").arg(reply->errorString())
+                        : QStringLiteral("The token endpoint answered without an access token.")),
+                -1);
+            return;
+        }
+        self->setKeysForResponseDictionary(answer);
+        self->finishRefresh(Error());
+    });
+}
+
+void OAuth2Authentication::tokenRequestFailed(const Error& error, double retryAfter)
+{
+    const qint64 now = steadyMilliseconds();
+    QList<Waiter> answered;
+    bool tryAgain = false;
+    qint64 wait = 0;
+    int failures = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        failures = ++m_failuresInARow;
+        // Doubled with each failure in a row; jittered, so that many clients do not come back at once,
+        // never below half of it, so that each wait is at least as long as the one before.
+        const double exponential =
+            std::min(double(kTokenRetryLongestWait.milliseconds()),
+                     double(kTokenRetryFirstWait.milliseconds()) * std::pow(2.0, std::min(failures - 1, 30)));
+        wait = qint64(exponential * (0.5 + 0.5 * QRandomGenerator::global()->generateDouble()));
+        if (retryAfter >= 0)
+            wait = std::max(wait, qint64(std::min(retryAfter, kLongestRetryAfterSeconds) * 1000));
+        m_notBefore = now + wait;
+        m_lastFailure = error;
+        // Whoever would wait past their patience for the next try hears the failure now.
+        const qint64 patience = kTokenWaitPatience.milliseconds();
+        for (qsizetype i = 0; i < m_waiters.size();) {
+            if (m_notBefore - m_waiters.at(i).askedAt > patience)
+                answered.append(m_waiters.takeAt(i));
+            else
+                ++i;
+        }
+        tryAgain = !m_waiters.isEmpty();
+        m_refreshing = tryAgain;
+    }
+    TQLog("E: OAuth2Authentication: a token request failed (%@ in a row): %@; the next goes in %@ ms",
+          QString::number(failures), error.localizedDescription(), QString::number(wait));
+    setFailing(true);
+    for (const Waiter& waiter : std::as_const(answered))
+        deliver(waiter, error);
+    if (tryAgain)
+        scheduleTokenRequest(wait);
 }
 
 void OAuth2Authentication::finishRefresh(const Error& error)
@@ -454,7 +678,15 @@ void OAuth2Authentication::finishRefresh(const Error& error)
         refused = isRefusal(error) && m_refusal.isNull();
         if (refused)
             m_refusal = error;
+        if (error.isNull() || isRefusal(error)) {
+            m_failuresInARow = 0;
+            m_notBefore = 0;
+            m_lastFailure = Error();
+        }
     }
+    // The endpoint answered: it can be reached again.
+    if (error.isNull() || isRefusal(error))
+        setFailing(false);
     for (const Waiter& waiter : waiters)
         deliver(waiter, error);
     // Whatever asked (a thumbnail's download, with nobody to tell), the account's owner hears it.

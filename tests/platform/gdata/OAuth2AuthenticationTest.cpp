@@ -1,5 +1,6 @@
 #include "platform/gdata/OAuth2Authentication.h"
 
+#include "platform/runtime/Timing.h"
 #include "support/WaitUntil.h"
 
 #include <QTcpServer>
@@ -144,6 +145,8 @@ TEST(OAuth2AuthenticationTest, TheTokenGoesOnlyToItsServicesOrigin)
 
 TEST(OAuth2AuthenticationTest, RefreshFailuresComeBackAsErrorsOnTheCallingThread)
 {
+    // The asker waits for no later try.
+    Timing::Override patience(QStringLiteral("tokenWaitPatience"), 0);
     // A port that is listened on by nobody.
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
