@@ -1,5 +1,6 @@
 #include "window/TQMainWindowStatusFeed.h"
 
+#include "platform/gdata/OAuth2Authentication.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/ui/StringTable.h"
 #include "progress/TQProgressManager.h"
@@ -7,6 +8,7 @@
 #include "session/ConnectionStatus.h"
 #include "window/IStatusBar.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace tavrel {
@@ -19,6 +21,21 @@ TQMainWindowStatusFeed::TQMainWindowStatusFeed(BarProvider bar, QObject* parent)
                                                         showConnectionStatus(
                                                             notification.object().toLongLong() != 0);
                                                     });
+    // Told on the token thread.
+    QPointer<TQMainWindowStatusFeed> guard(this);
+    NotificationCenter::defaultCenter().addObserver(this,
+                                                    OAuth2Authentication::kTokenEndpointFailingNotification,
+                                                    QVariant(), [guard](const Notification&) {
+                                                        QMetaObject::invokeMethod(
+                                                            QCoreApplication::instance(),
+                                                            [guard] {
+                                                                if (guard)
+                                                                    guard->updateConnectionStatus();
+                                                            },
+                                                            Qt::QueuedConnection);
+                                                    });
+    if (OAuth2Authentication::isTokenEndpointFailing())
+        updateConnectionStatus();
     TQProgressManager* progress = TQProgressManager::progressManager();
     connect(progress, &TQProgressManager::topSessionChanged, this,
             &TQMainWindowStatusFeed::topSessionDidChange);
@@ -45,11 +62,17 @@ quint64 TQMainWindowStatusFeed::progressPercentage(quint64 part, quint64 total)
 
 void TQMainWindowStatusFeed::showConnectionStatus(bool offline)
 {
+    m_offline = offline;
+    updateConnectionStatus();
+}
+
+void TQMainWindowStatusFeed::updateConnectionStatus()
+{
     IStatusBar* bar = m_bar();
     if (!bar)
         return;
     const QString identifier = IStatusBar::kConnectionStatusIdentifier;
-    if (offline)
+    if (m_offline || OAuth2Authentication::isTokenEndpointFailing())
         bar->showStatus(StringTable::text(QStringLiteral("ServiceUnreachable")), identifier);
     else
         bar->removeStatusWithIdentifier(identifier);

@@ -12,7 +12,9 @@ class TQProgressSession;
 
 // Feeds the main window's status bar: the top session of the progress model with its progress, its
 // name as it changes and its end, and the lost connection in words (the sidebar's red frame alone
-// says too little). The bar is asked for at each use: a program may replace it while the window lives.
+// says too little), as well as a token endpoint that fails while the host answers: nothing can be asked
+// of the service then either. The bar is asked for at each use: a program may replace it while the
+// window lives.
 class TQMainWindowStatusFeed : public QObject
 {
     Q_OBJECT
@@ -32,8 +34,10 @@ public:
 
 private:
     void stopObservingProgressSession(TQProgressSession* session);
+    void updateConnectionStatus();
 
     BarProvider m_bar;
+    bool m_offline = false;
     QHash<TQProgressSession*, QList<QMetaObject::Connection>> m_progressConnections;
 };
 
