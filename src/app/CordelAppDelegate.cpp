@@ -328,6 +328,8 @@ void CordelAppDelegate::sessionWillFinish()
         releaseMainControllerLater(std::move(m_mainController));
         emit mainControllerChanged();
     }
+    // Said in the next window.
+    dropActsWaitingForSignIn();
     TQPreferencesManager::sharedManager()->setTransientValue(QStringLiteral("1"),
                                                              TQPreferencesManager::kTQFirstLaunchKey);
 }

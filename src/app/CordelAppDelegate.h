@@ -24,7 +24,6 @@ namespace tavrel {
 // window once a session has started, follows the current session, answers the application's commands,
 // uploads or opens the files handed to the program, shows action errors in the banner and saves the
 // store on quit. It is the application delegate of the responder chain. Main thread only.
-class RetryAction;
 class ServiceAnswerProbe;
 class SignInWaitingWindow;
 
@@ -101,8 +100,9 @@ public:
     // while it is kept; a refused sign-in as the sign-in banner.
     void processError(const Error& error, const QString& failedAction = QString(), quint64 requestNumber = 0);
     // The lasting banner saying the account needs signing in again, with the link that does it. A
-    // request refused for it (`failedAction`, its number) waits there with its Try Again, and goes once
-    // the user signed in again; without one, the one waiting stays offered.
+    // request refused for it (`failedAction`, its number) joins those that wait for the sign-in, which
+    // the banner names; they go once the user signed in again, one after another in the order they were
+    // made. One that cannot be kept is said as not done.
     void showSignInBanner(const QString& failedAction = QString(), quint64 requestNumber = 0);
     // A sign-in whose tokens the session's account takes in place: the session goes on with them. One
     // of another address signs the session out and starts that account's.
@@ -168,8 +168,11 @@ private:
     void accountDidSignIn(const std::shared_ptr<WXAccount>& account, const Error& error);
     void sessionDidSignInAgain(const std::shared_ptr<OAuth2Authentication>& authentication,
                                const Error& error);
-    // The session's account signed in again: the request waiting for it goes, the banner goes.
+    // The session's account signed in again: the requests waiting for it go in turn, the banner goes.
     void signedInAgain();
+    // The requests waiting for the sign-in will not go (the account signed out, or another took its
+    // place): they are let go and said as not done.
+    void dropActsWaitingForSignIn();
     // Tells the sign-in's window whether the service answers at all.
     void startServiceProbe(const QUrl& url);
     void stopServiceProbe();
@@ -194,9 +197,14 @@ private:
     QPointer<TQSession> m_renewedSession;
     // The session is signed out for another account that signed in: no sign-in is asked for then.
     bool m_switchingAccount = false;
-    // The request the sign-in banner offers to try again, and what it was in words.
-    std::weak_ptr<RetryAction> m_waitingRequest;
-    QString m_waitingAction;
+    // The user's requests that met the refused sign-in, in the order they were made, with what each was
+    // in words.
+    struct WaitingAct
+    {
+        quint64 requestNumber = 0;
+        QString failedAction;
+    };
+    QList<WaitingAct> m_actsWaitingForSignIn;
 };
 
 } // namespace tavrel

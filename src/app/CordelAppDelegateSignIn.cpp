@@ -1,6 +1,5 @@
 #include "accounts/TQAccountManager.h"
 #include "app/CordelAppDelegate.h"
-#include "app/RetryAction.h"
 #include "app/ServiceAnswerProbe.h"
 #include "app/SignInWaitingWindow.h"
 #include "app/TQMainStatusItemController.h"
@@ -19,6 +18,7 @@
 
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 // The application delegate's sign-in: its window, what it says while it waits and why it failed.
@@ -32,22 +32,18 @@ class SignInAgainAction : public IUIAction
 {
 public:
     static inline const QString kName = QStringLiteral("signInAgain");
-    explicit SignInAgainAction(std::weak_ptr<RetryAction> waiting) : m_waiting(std::move(waiting)) {}
     QString name() const override { return kName; }
     void execute() override
     {
-        // The request the banner offers to try again goes once signed in, though the banner goes now.
-        if (const auto waiting = m_waiting.lock(); waiting && waiting->isPending())
-            waiting->waitForSignIn();
         QTimer::singleShot(0, CordelAppDelegate::sharedDelegate(), [] {
             if (CordelAppDelegate* delegate = CordelAppDelegate::sharedDelegate())
                 delegate->toggleSession(nullptr);
         });
     }
-
-private:
-    std::weak_ptr<RetryAction> m_waiting;
 };
+
+// How many of the requests waiting for the sign-in the banner names; it counts the rest.
+constexpr qsizetype kNamedWaitingActs = 3;
 
 Error windowClosedError()
 {
@@ -139,11 +135,7 @@ void CordelAppDelegate::sessionDidSignInAgain(const std::shared_ptr<OAuth2Authen
     if (!session || authentication->userEmail() != session->username()) {
         TQLog("I: %@ signed in where %@ was asked for: it takes its place", authentication->userEmail(),
               session ? session->username() : QString());
-        // What waited was the other account's.
-        if (const auto waiting = std::exchange(m_waitingRequest, {}).lock()) {
-            waiting->offeredAgain();
-            waiting->linkWithdrawn();
-        }
+        // What waited was the other account's: said as not done once its session ends.
         if (session) {
             m_switchingAccount = true;
             session->logout();
@@ -170,49 +162,71 @@ void CordelAppDelegate::sessionDidSignInAgain(const std::shared_ptr<OAuth2Authen
 
 void CordelAppDelegate::signedInAgain()
 {
-    // What the user asked for while signed out goes now, before its link goes with the banner.
-    const std::shared_ptr<RetryAction> waiting = std::exchange(m_waitingRequest, {}).lock();
-    m_waitingAction.clear();
-    if (waiting && waiting->isPending())
-        waiting->execute();
+    // What the user asked for while signed out goes now, in the order it was asked.
+    QList<quint64> waiting;
+    for (const WaitingAct& act : std::exchange(m_actsWaitingForSignIn, {}))
+        waiting.append(act.requestNumber);
+    if (!waiting.isEmpty()) {
+        TQLog("I: %@ requests that waited for the sign-in go now", QString::number(waiting.size()));
+        ActionRequests::retryInOrder(waiting);
+    }
     if (m_mainController)
         m_mainController->hideBanner();
+}
+
+void CordelAppDelegate::dropActsWaitingForSignIn()
+{
+    for (const WaitingAct& act : std::exchange(m_actsWaitingForSignIn, {})) {
+        ActionRequests::letGo(act.requestNumber);
+        if (!act.failedAction.isEmpty())
+            reportProblem(StringTable::format(QStringLiteral("NotDoneSignedOut"), act.failedAction));
+    }
 }
 
 void CordelAppDelegate::showSignInBanner(const QString& failedAction, quint64 requestNumber)
 {
     IMainWindowController* controller = mainController();
-    if (!controller) {
-        if (requestNumber)
-            ActionRequests::letGo(requestNumber);
-        return;
-    }
-    if (requestNumber && ActionRequests::canRetry(requestNumber)) {
-        // A newer act takes the place of one that waited: that one is let go, as its link goes.
-        if (const auto earlier = m_waitingRequest.lock())
-            earlier->offeredAgain();
-        auto retry = std::make_shared<RetryAction>(requestNumber);
-        TQActionProcessor::sharedActionProcessor()->pushAction(retry);
-        m_waitingRequest = retry;
-        m_waitingAction = failedAction;
+    // The act waits for the sign-in, with those before it; one that cannot wait is said as not done.
+    QString notDone;
+    if (requestNumber && controller && ActionRequests::holdForSignIn(requestNumber)) {
+        m_actsWaitingForSignIn.append({requestNumber, failedAction});
     } else if (requestNumber) {
         ActionRequests::letGo(requestNumber);
+        if (!failedAction.isEmpty())
+            notDone = StringTable::format(QStringLiteral("NotDoneSignedOut"), failedAction);
     }
-    TQActionProcessor::sharedActionProcessor()->pushAction(
-        std::make_shared<SignInAgainAction>(m_waitingRequest));
-    QString message = StringTable::text(QStringLiteral("SignInAgainNeeded"));
-    QList<IMainWindowController::BannerLink> links{
-        {SignInAgainAction::kName, StringTable::text(QStringLiteral("SignInAgain"))}};
-    // The request refused for it waits in the banner, and goes once the user signed in again.
-    if (const auto waiting = m_waitingRequest.lock(); waiting && waiting->isPending()) {
-        waiting->offeredAgain();
-        if (!m_waitingAction.isEmpty())
-            message = StringTable::format(QStringLiteral("WaitsForSignIn"), m_waitingAction);
-        links.append({RetryAction::kName, StringTable::text(QStringLiteral("Retry"))});
+    if (!controller) {
+        if (!notDone.isEmpty())
+            reportProblem(notDone);
+        return;
     }
-    links.append({TQNotificationController::kDismissAction, StringTable::text(QStringLiteral("Dismiss"))});
-    // Said until the user signs in again or puts it away, laid in the window above the list.
-    controller->showBanner(message, links, true);
+    TQActionProcessor::sharedActionProcessor()->pushAction(std::make_shared<SignInAgainAction>());
+    QStringList lines;
+    if (!notDone.isEmpty())
+        lines.append(notDone);
+    const qsizetype waiting = m_actsWaitingForSignIn.size();
+    if (waiting == 0) {
+        lines.append(StringTable::text(QStringLiteral("SignInAgainNeeded")));
+    } else if (waiting == 1) {
+        const QString act = m_actsWaitingForSignIn.constFirst().failedAction;
+        lines.append(act.isEmpty() ? StringTable::text(QStringLiteral("SignInAgainNeeded"))
+                                   : StringTable::format(QStringLiteral("WaitsForSignIn"), act));
+    } else {
+        lines.append(StringTable::format(QStringLiteral("ActsWaitForSignIn"), waiting));
+        for (qsizetype i = 0; i < std::min(waiting, kNamedWaitingActs); ++i) {
+            const QString act = m_actsWaitingForSignIn.at(i).failedAction;
+            lines.append(act.isEmpty() ? StringTable::text(QStringLiteral("FailedChangeNoSubject")) : act);
+        }
+        if (waiting > kNamedWaitingActs)
+            lines.append(
+                StringTable::format(QStringLiteral("MoreActsWaitForSignIn"), waiting - kNamedWaitingActs));
+    }
+    const QList<IMainWindowController::BannerLink> links{
+        {SignInAgainAction::kName, StringTable::text(QStringLiteral("SignInAgain"))},
+        {TQNotificationController::kDismissAction, StringTable::text(QStringLiteral("Dismiss"))}};
+    // Said until the user signs in again or puts it away, laid in the window above the list. Put away,
+    // the acts still wait: the next one refused, or the status item, offers the sign-in again.
+    controller->showBanner(lines.join(QLatin1Char('\n')), links, true);
 }
 
 void CordelAppDelegate::signInDidFail(const Error& error)

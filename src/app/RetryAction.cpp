@@ -17,7 +17,7 @@ void RetryAction::execute()
 void RetryAction::linkWithdrawn()
 {
     // The banner no longer offers it: the request ends with no Try Again left.
-    if (!m_waitsForSignIn && !std::exchange(m_ran, true))
+    if (!std::exchange(m_ran, true))
         ActionRequests::letGo(m_requestNumber);
 }
 

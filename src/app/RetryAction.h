@@ -20,15 +20,10 @@ public:
     quint64 requestNumber() const { return m_requestNumber; }
     // Neither run nor withdrawn yet: the request still waits for its Try Again.
     bool isPending() const { return !m_ran; }
-    // The user went to sign in again from the banner that offered it: the request waits for that
-    // sign-in, though its link goes with the banner, until it is run or offered again.
-    void waitForSignIn() { m_waitsForSignIn = true; }
-    void offeredAgain() { m_waitsForSignIn = false; }
 
 private:
     quint64 m_requestNumber;
     bool m_ran = false;
-    bool m_waitsForSignIn = false;
 };
 
 } // namespace tavrel

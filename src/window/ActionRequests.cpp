@@ -24,6 +24,8 @@
 #include "window/RecordsDeletedHere.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QUrl>
 #include <atomic>
 
@@ -38,6 +40,25 @@ QList<ActionRequests::Request>& failures()
 {
     static QList<ActionRequests::Request> kept;
     return kept;
+}
+
+// Failed requests that wait for a sign-in, which newer failures never push out; main thread only.
+QList<ActionRequests::Request>& heldForSignIn()
+{
+    static QList<ActionRequests::Request> held;
+    return held;
+}
+
+// The list that keeps the failed request of that number, and where; null when none does.
+QList<ActionRequests::Request>* keptIn(quint64 requestNumber, qsizetype* index)
+{
+    for (QList<ActionRequests::Request>* list : {&failures(), &heldForSignIn()})
+        for (qsizetype i = 0; i < list->size(); ++i)
+            if (list->at(i).number == requestNumber) {
+                *index = i;
+                return list;
+            }
+    return nullptr;
 }
 
 // The items a request's parameters name, in the words of the list.
@@ -198,6 +219,7 @@ void keepFailure(const ActionRequests::Request& request)
 {
     QList<ActionRequests::Request>& kept = failures();
     kept.append(request);
+    kept.last().answered = nullptr;
     while (kept.size() > ActionRequests::kKeptFailures)
         release(kept.takeFirst().parameters);
 }
@@ -336,7 +358,7 @@ void noteSignInRefusal(const Error& error)
 }
 
 void run(ActionRequests::Manager manager, const QString& action, const InvocationPtr& callback,
-         const QVariantMap& parameters);
+         const QVariantMap& parameters, const std::function<void()>& answered = {});
 
 bool leftOutGone(const ActionRequests::Request& request, const QSet<ManagedObjectID>& goneIDs = {});
 
@@ -369,6 +391,11 @@ void deliver(const ActionRequests::Request& request, const QVariant& result, con
                                       error.isNull() ? answer : QVariant::fromValue(error));
         request.callback->invoke();
     };
+    // Whoever waits for the answer (the next of requests run in turn) hears of it last.
+    const auto hearAnswered = qScopeGuard([&request] {
+        if (request.answered)
+            request.answered();
+    });
     if (error.isNull()) {
         callBack();
         return;
@@ -408,7 +435,7 @@ bool leftOutGone(const ActionRequests::Request& request, const QSet<ManagedObjec
         return true;
     }
     sayGone(request, gone);
-    run(request.manager, request.action, request.callback, rest);
+    run(request.manager, request.action, request.callback, rest, request.answered);
     return true;
 }
 
@@ -426,10 +453,10 @@ void reportLateFailure(const ActionRequests::Request& request, const Error& fail
 }
 
 void run(ActionRequests::Manager manager, const QString& action, const InvocationPtr& callback,
-         const QVariantMap& parameters)
+         const QVariantMap& parameters, const std::function<void()>& answered)
 {
-    const ActionRequests::Request request{manager, action, callback, parameters,
-                                          ActionRequests::uniqueNumber()};
+    const ActionRequests::Request request{
+        manager, action, callback, parameters, ActionRequests::uniqueNumber(), answered};
     if (action == DocumentActions::kDeleteDocuments)
         RecordsDeletedHere::mark(parameters.value(TransferKeys::kDocumentEntities).toList());
     if (g_recorder) {
@@ -448,6 +475,8 @@ void run(ActionRequests::Manager manager, const QString& action, const Invocatio
                      : static_cast<VUvodozuManager*>(session->contactManager());
     if (!target) {
         TQLog("E: No session to run the action %@", action);
+        if (answered)
+            answered();
         return;
     }
     // The pipeline answers on this thread.
@@ -540,9 +569,8 @@ QString ActionRequests::failureText(const Request& request, const Error& error)
 
 bool ActionRequests::canRetry(quint64 requestNumber)
 {
-    return requestNumber != 0 &&
-           std::any_of(failures().cbegin(), failures().cend(),
-                       [&](const Request& kept) { return kept.number == requestNumber; });
+    qsizetype index = 0;
+    return requestNumber != 0 && keptIn(requestNumber, &index);
 }
 
 bool ActionRequests::retry(quint64 requestNumber)
@@ -552,35 +580,62 @@ bool ActionRequests::retry(quint64 requestNumber)
 
 bool ActionRequests::retryWith(quint64 requestNumber, const QVariantMap& replaced)
 {
-    QList<Request>& kept = failures();
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        if (kept.at(i).number != requestNumber)
-            continue;
-        Request request = kept.takeAt(i);
-        TQLog("Trying %@ again", request.action);
-        request.parameters.insert(replaced);
-        run(request.manager, request.action, request.callback, request.parameters);
-        return true;
-    }
-    return false;
+    qsizetype index = 0;
+    QList<Request>* kept = keptIn(requestNumber, &index);
+    if (!kept)
+        return false;
+    Request request = kept->takeAt(index);
+    TQLog("Trying %@ again", request.action);
+    request.parameters.insert(replaced);
+    run(request.manager, request.action, request.callback, request.parameters);
+    return true;
 }
 
 void ActionRequests::letGo(quint64 requestNumber)
 {
-    QList<Request>& kept = failures();
-    for (qsizetype i = 0; i < kept.size(); ++i)
-        if (kept.at(i).number == requestNumber) {
-            release(kept.takeAt(i).parameters);
-            return;
-        }
+    qsizetype index = 0;
+    if (QList<Request>* kept = keptIn(requestNumber, &index))
+        release(kept->takeAt(index).parameters);
 }
 
 QVariantMap ActionRequests::failedParameters(quint64 requestNumber)
 {
-    for (const Request& kept : std::as_const(failures()))
-        if (kept.number == requestNumber)
-            return kept.parameters;
-    return {};
+    qsizetype index = 0;
+    const QList<Request>* kept = keptIn(requestNumber, &index);
+    return kept ? kept->at(index).parameters : QVariantMap();
+}
+
+bool ActionRequests::holdForSignIn(quint64 requestNumber)
+{
+    qsizetype index = 0;
+    QList<Request>* kept = keptIn(requestNumber, &index);
+    if (!kept)
+        return false;
+    if (kept != &heldForSignIn())
+        heldForSignIn().append(kept->takeAt(index));
+    return true;
+}
+
+void ActionRequests::retryInOrder(const QList<quint64>& requestNumbers)
+{
+    // The numbers still to run, shared by the answers that run each next one.
+    const auto rest = std::make_shared<QList<quint64>>(requestNumbers);
+    const auto runNext = std::make_shared<std::function<void()>>();
+    *runNext = [rest, weakNext = std::weak_ptr<std::function<void()>>(runNext)] {
+        while (!rest->isEmpty()) {
+            qsizetype index = 0;
+            QList<Request>* kept = keptIn(rest->takeFirst(), &index);
+            if (!kept)
+                continue;
+            Request request = kept->takeAt(index);
+            TQLog("Trying %@ again, in turn", request.action);
+            const auto next = weakNext.lock();
+            run(request.manager, request.action, request.callback, request.parameters,
+                [next] { QTimer::singleShot(0, [next] { (*next)(); }); });
+            return;
+        }
+    };
+    (*runNext)();
 }
 
 ActionRequests::Recorder::Recorder()

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 namespace tavrel {
 
@@ -30,6 +31,8 @@ public:
         InvocationPtr callback;
         QVariantMap parameters;
         quint64 number = 0; // this run's, for a retry
+        // Runs once the request was answered (retryInOrder); never kept with a failure.
+        std::function<void()> answered = {};
     };
 
     // Queues the request (made by DocumentActions or ContactActions) on its manager of the current
@@ -60,6 +63,13 @@ public:
     // a failure that is not kept at all or that newer ones push out.
     static void letGo(quint64 requestNumber);
     static constexpr int kKeptFailures = 16;
+    // A kept failed request that waits for the user to sign in again: it is kept whatever fails after
+    // it (newer failures push out only those that do not wait), until it is run again or let go. False
+    // when it is not kept.
+    static bool holdForSignIn(quint64 requestNumber);
+    // Runs kept failed requests again one after another, each once the one before it was answered, so
+    // that the service gets them in the order given; one no longer kept is passed over.
+    static void retryInOrder(const QList<quint64>& requestNumbers);
 
     // While one exists, requests are recorded here and nothing is queued (tests).
     class Recorder

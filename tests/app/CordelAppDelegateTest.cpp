@@ -1,5 +1,6 @@
 #include "AppShellTest.h"
 #include "accounts/TQAccountManager.h"
+#include "actions/DocumentActions.h"
 #include "actions/DocumentManagerHandler.h"
 #include "actions/FastCoreDataUpdateOperation.h"
 #include "app/CordelApplication.h"
@@ -13,10 +14,12 @@
 #include "model/TQMOCMaster.h"
 #include "model/TQPreferencesManager.h"
 #include "pipeline/VUvodozuManager.h"
+#include "platform/gdata/OAuth2Authentication.h"
 #include "platform/gdata/OAuth2SignIn.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/Timing.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Settings.h"
@@ -26,6 +29,7 @@
 #include "session/TQSessionManager.h"
 #include "support/Unreadable.h"
 #include "support/WaitUntil.h"
+#include "window/ActionRequests.h"
 
 #include <QAction>
 #include <QApplication>
@@ -328,25 +332,38 @@ TEST_F(CordelAppDelegateTest, EveryActionErrorReachesTheBannerWithItsCause)
         qint64 code;
         QString text; // how the banner starts
         QString link;
+        QString providerError = {};
     };
     const QString domain = VUvodozuManager::kErrorDomain;
+    const QString oauth = OAuth2Authentication::kErrorDomain;
     const QString details = StringTable::text(QStringLiteral("MoreDetail"));
+    const QString failed =
+        StringTable::format(QStringLiteral("ActionFailedFormat"), QStringLiteral("It broke"));
+    const QString signIn = StringTable::text(QStringLiteral("SignInAgainNeeded"));
     const QList<Row> rows{
         {"unexpected", domain, VUvodozuManager::kUnexpectedErrorCode, QStringLiteral("It broke"), QString()},
         {"some entries failed", domain, VUvodozuManager::kSomeFetchErrorCode, QStringLiteral("It broke"),
          details},
-        {"another domain (a refused connection)", QStringLiteral("GTMHTTPFetcherErrorDomain"), 1,
-         StringTable::format(QStringLiteral("ActionFailedFormat"), QStringLiteral("It broke")), details},
-        {"not authorised", domain, VUvodozuManager::kNotAuthorizedErrorCode,
-         StringTable::text(QStringLiteral("SignInAgainNeeded")),
-         StringTable::text(QStringLiteral("SignInAgain"))},
+        {"another domain (a refused connection)", QStringLiteral("GTMHTTPFetcherErrorDomain"), 1, failed,
+         details},
+        // A 401 of the service that a new token did not get past says nothing of the sign-in.
+        {"not authorised", domain, VUvodozuManager::kNotAuthorizedErrorCode, QStringLiteral("It broke"),
+         details},
+        {"the token endpoint refused the grant", oauth, 400, signIn,
+         StringTable::text(QStringLiteral("SignInAgain")), QStringLiteral("invalid_grant")},
+        {"the token endpoint refused the client", oauth, 401, signIn,
+         StringTable::text(QStringLiteral("SignInAgain")), QStringLiteral("invalid_client")},
+        {"the token endpoint's 400 of another kind", oauth, 400, failed, details,
+         QStringLiteral("invalid_request")},
+        {"the token endpoint unavailable", oauth, 503, failed, details},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         window()->banner()->hide();
         window()->banner()->clear();
         const Error error(row.domain, row.code,
-                          {{Error::kLocalizedDescriptionKey, QStringLiteral("It broke")}});
+                          {{Error::kLocalizedDescriptionKey, QStringLiteral("It broke")},
+                           {OAuth2Authentication::kProviderErrorKey, row.providerError}});
         ErrorSender sender(error);
         ResponderChain::send(QStringLiteral("processActionError:"), &sender);
         EXPECT_TRUE(window()->banner()->isVisibleTo(window()->window()));
@@ -358,6 +375,56 @@ TEST_F(CordelAppDelegateTest, EveryActionErrorReachesTheBannerWithItsCause)
             EXPECT_TRUE(shown.contains(row.link)) << shown.toStdString();
         }
     }
+}
+
+// Acts refused for the sign-in wait for it in the banner, which names the first few and counts the rest.
+// The account signed out meanwhile, they will never go: nothing is sent, and the window after the next
+// sign-in says each as not done.
+TEST_F(CordelAppDelegateTest, ActsWaitingForTheSignInAreSaidAsNotDoneWhenTheAccountSignsOut)
+{
+    launchSignedIn();
+    if (HasFatalFailure())
+        return;
+    const auto documents = ContextFetch::executeFetchRequestSafely<File>(
+        currentSession()->mocManager()->masterMOC(), FetchRequest(QStringLiteral("File")));
+    ASSERT_GE(documents.size(), 5);
+    ActionRequests::Recorder recorder;
+    const Error refused(OAuth2Authentication::kErrorDomain, 400,
+                        {{Error::kLocalizedDescriptionKey, QStringLiteral("Refused by the test")},
+                         {OAuth2Authentication::kProviderErrorKey, QStringLiteral("invalid_grant")}});
+    QStringList acts;
+    for (int i = 0; i < 5; ++i) {
+        const QString name = QStringLiteral("Waits %1").arg(i);
+        ActionRequests::execute(DocumentActions::rename({}, documents.at(i), name), nullptr);
+        acts.append(
+            StringTable::format(QStringLiteral("FailedRenameDocument"), documents.at(i)->title(), name));
+        recorder.answerLast(QVariant(), QVariant::fromValue(refused));
+    }
+    ASSERT_TRUE(currentSession()->needsSignIn());
+    const QString shown = window()->banner()->text();
+    EXPECT_TRUE(shown.startsWith(StringTable::format(QStringLiteral("ActsWaitForSignIn"), 5)))
+        << shown.toStdString();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(shown.contains(acts.at(i).toHtmlEscaped()), i < 3) << i << shown.toStdString();
+    EXPECT_TRUE(shown.contains(StringTable::format(QStringLiteral("MoreActsWaitForSignIn"), 2)))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains(StringTable::text(QStringLiteral("SignInAgain")))) << shown.toStdString();
+
+    // Signed out (as when another account signs in where this one was asked for).
+    currentSession()->logout();
+    ASSERT_TRUE(waitUntil([this] { return m_signInPages.size() == 2; }));
+    ASSERT_TRUE(waitUntil([this] { return window() && window()->window()->isVisible(); }, 20000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QString told = window()->banner()->text();
+            return std::all_of(acts.cbegin(), acts.cend(), [&](const QString& act) {
+                return told.contains(
+                    StringTable::format(QStringLiteral("NotDoneSignedOut"), act).toHtmlEscaped());
+            });
+        },
+        20000))
+        << window()->banner()->text().toStdString();
+    EXPECT_EQ(recorder.requests.size(), 5) << "nothing was sent again";
 }
 
 TEST_F(CordelAppDelegateTest, MoreDetailListsEveryMessageOfTheError)

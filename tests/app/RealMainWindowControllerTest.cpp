@@ -1,6 +1,7 @@
 #include "app/RealMainWindowController.h"
 
 #include "AppShellTest.h"
+#include "TokenFaults.h"
 #include "accounts/TQAccountManager.h"
 #include "actions/DocumentActions.h"
 #include "actions/GDataContactManager.h"
@@ -12,6 +13,7 @@
 #include "chrome/TQFilterbarController.h"
 #include "chrome/TQFilteringViewController.h"
 #include "chrome/TQStatusBarController.h"
+#include "chrome/TQStatusWrapper.h"
 #include "common/ApplicationChooser.h"
 #include "controls/TQRadioButtonbar.h"
 #include "controls/TQTableView.h"
@@ -21,6 +23,7 @@
 #include "documents/TQFileViewController.h"
 #include "model/ContextFetch.h"
 #include "model/File.h"
+#include "model/Mail.h"
 #include "model/TQACLEntry.h"
 #include "model/TQLocalizedStrings.h"
 #include "model/TQMOCMaster.h"
@@ -41,6 +44,7 @@
 #include "support/WaitUntil.h"
 #include "window/ActionError.h"
 #include "window/ActionRequests.h"
+#include "window/IStatusBar.h"
 #include "window/TQMainWindowController.h"
 #include "window/TQNavigationController.h"
 #include "window/TQNotificationController.h"
@@ -780,10 +784,11 @@ TEST_F(RealMainWindowControllerTest, ARefusedSignInSaysSoAndOffersSigningInAgain
 
 // Signed out by the service (it no longer knows the program's tokens), the window asks for nothing that
 // needs them: not the rows' copies, redrawn again and again, not the poll, not what the user does. The
-// user's act waits in the banner, which says that signing in is needed, with the link that does it and
-// Try Again; signed in again, the act goes by itself and the rows' copies are fetched at the next
-// redraw. One refresh was refused, and no other was asked for.
-TEST_F(RealMainWindowControllerTest, WhileSignedOutNothingIsAskedForAndTheUsersActWaitsForTheSignIn)
+// user shares a document, renames another and stars a third: each act waits, and the banner names them
+// all, with the link that signs in again (no Try Again: it would be refused the same way). Signed in
+// again, the three go by themselves, once each and in the order they were made, and the rows' copies
+// are fetched at the next redraw. One refresh was refused, and no other was asked for.
+TEST_F(RealMainWindowControllerTest, WhileSignedOutNothingIsAskedForAndTheUsersActsWaitForTheSignIn)
 {
     launchWithTheList();
     if (HasFatalFailure())
@@ -813,6 +818,17 @@ TEST_F(RealMainWindowControllerTest, WhileSignedOutNothingIsAskedForAndTheUsersA
         return m_account.requests(QStringLiteral("GET"), QStringLiteral("/feeds/download/")).size() +
                m_account.requests(QStringLiteral("GET"), QStringLiteral("/feeds/default/media/")).size();
     };
+    // Three of the user's own documents, unstarred, shown in the list.
+    QList<std::shared_ptr<File>> mine;
+    for (const auto& document : std::as_const(m_documents))
+        if (document->owner() && document->owner()->address() == m_account.service.ownerEmail() &&
+            !document->isTrashed() && !document->isStarred() && m_list->rowOfRecord(document) >= 0 &&
+            mine.size() < 3)
+            mine.append(document);
+    ASSERT_EQ(mine.size(), 3);
+    const std::shared_ptr<File> shared = mine.at(0);
+    const std::shared_ptr<File> renamed = mine.at(1);
+    const std::shared_ptr<File> starred = mine.at(2);
 
     m_account.service.clearJournal();
     m_account.service.revokeTokens();
@@ -822,21 +838,41 @@ TEST_F(RealMainWindowControllerTest, WhileSignedOutNothingIsAskedForAndTheUsersA
     EXPECT_EQ(refreshes(), 1);
     m_account.service.clearJournal();
 
-    // Newer versions of the rows' documents are known (but the one the user renames): a redraw would
-    // fetch their copies.
-    for (const auto& document : m_documents.mid(1))
-        document->setETag(document->eTag() + QStringLiteral("-newer"));
+    // Newer versions of the other rows' documents are known: a redraw would fetch their copies.
+    for (const auto& document : std::as_const(m_documents))
+        if (!mine.contains(document))
+            document->setETag(document->eTag() + QStringLiteral("-newer"));
     redraw();
     session->mocManager()->masterMOC()->backgroundFastUpdate();
-    const std::shared_ptr<File> renamed = m_documents.first();
-    const QString before = renamed->title();
-    m_list->documentCommands()->renameRecord(renamed, QStringLiteral("Waited for the sign-in"));
     TQNotificationController* banner = TQNotificationController::sharedNotificationController();
-    ASSERT_TRUE(waitUntil(
-        [&] { return banner->plainText().contains(StringTable::text(QStringLiteral("Retry"))); }, 20000))
+    const auto says = [&](const QString& text) {
+        return waitUntil([&] { return banner->plainText().contains(text); }, 20000);
+    };
+    const QString before = renamed->title();
+    const QString person = QStringLiteral("someone@example.com");
+    ActionRequests::execute(
+        DocumentActions::setPermissions({}, {QVariant::fromValue(ManagedObjectPtr(shared))},
+                                        {TQACLEntry(TQACLEntry::User, TQACLEntry::Writer, person)}),
+        DocumentCommandSupport::callback(m_list, &TQAllItemsController::operationDidFinishWithResult));
+    const QString share =
+        StringTable::format(QStringLiteral("FailedSetPermissions"),
+                            StringTable::format(QStringLiteral("FailedItem"), shared->title()));
+    ASSERT_TRUE(says(StringTable::format(QStringLiteral("WaitsForSignIn"), share)))
         << banner->plainText().toStdString();
-    EXPECT_TRUE(banner->plainText().contains(QStringLiteral("Waited for the sign-in")));
-    EXPECT_TRUE(banner->plainText().contains(StringTable::text(QStringLiteral("SignInAgain"))));
+    m_list->documentCommands()->renameRecord(renamed, QStringLiteral("Waited for the sign-in"));
+    ASSERT_TRUE(says(QStringLiteral("Waited for the sign-in"))) << banner->plainText().toStdString();
+    m_list->documentCommands()->toggleStarStateForSelection({starred});
+    ASSERT_TRUE(says(StringTable::format(QStringLiteral("ActsWaitForSignIn"), 3)))
+        << banner->plainText().toStdString();
+    const QString text = banner->plainText();
+    EXPECT_TRUE(text.contains(share)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Waited for the sign-in"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(
+        StringTable::format(QStringLiteral("FailedStarDocuments"),
+                            StringTable::format(QStringLiteral("FailedItem"), starred->title()))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(StringTable::text(QStringLiteral("SignInAgain"))));
+    EXPECT_FALSE(text.contains(StringTable::text(QStringLiteral("Retry")))) << text.toStdString();
     expectLastingSignInBanner();
     redraw();
     ASSERT_TRUE(waitUntil(idle, 20000));
@@ -844,20 +880,101 @@ TEST_F(RealMainWindowControllerTest, WhileSignedOutNothingIsAskedForAndTheUsersA
         << m_account.service.journal().first().rawTarget.toStdString();
     EXPECT_EQ(renamed->title(), before);
 
-    // Signed in again from the banner: the act goes, the banner goes, and the next redraw fetches the
+    // Signed in again from the banner: the acts go, the banner goes, and the next redraw fetches the
     // copies.
     emit banner->notificationArea()->anchorClicked(QUrl(QStringLiteral("signInAgain")));
     ASSERT_TRUE(waitUntil([&] { return !session->needsSignIn(); }, 20000));
     EXPECT_EQ(currentSession(), session);
-    const QString id = renamed->resourceId();
+    // Each act's change, as the service got it: where in the journal, and how often.
+    const auto changes = [&](const std::function<bool(const localservice::JournalEntry&)>& of) {
+        QList<qsizetype> at;
+        const auto journal = m_account.service.journal();
+        for (qsizetype i = 0; i < journal.size(); ++i)
+            if (journal.at(i).method != QLatin1String("GET") && of(journal.at(i)))
+                at.append(i);
+        return at;
+    };
+    const auto shares = [&] {
+        return changes([&](const auto& entry) { return entry.body.contains(person.toUtf8()); });
+    };
+    const auto renames = [&] {
+        return changes([](const auto& entry) { return entry.body.contains("Waited for the sign-in"); });
+    };
+    const auto stars = [&] {
+        return changes([&](const auto& entry) {
+            return entry.path.endsWith(QLatin1String("/batch")) && entry.body.contains("starred") &&
+                   entry.body.contains(starred->resourceId().toUtf8());
+        });
+    };
+    ASSERT_TRUE(waitUntil([&] { return !stars().isEmpty() && idle(); }, 20000));
+    ASSERT_EQ(shares().size(), 1);
+    ASSERT_EQ(renames().size(), 1);
+    ASSERT_EQ(stars().size(), 1);
+    EXPECT_LT(shares().first(), renames().first());
+    EXPECT_LT(renames().first(), stars().first());
+    EXPECT_EQ(m_account.service.documentTitle(renamed->resourceId()),
+              QStringLiteral("Waited for the sign-in"));
     EXPECT_TRUE(waitUntil(
-        [&] { return m_account.service.documentTitle(id) == QLatin1String("Waited for the sign-in"); },
+        [&] { return starred->isStarred() && renamed->title() == QLatin1String("Waited for the sign-in"); },
         20000));
     EXPECT_FALSE(banner->isLasting());
     EXPECT_EQ(refreshes(), 0);
     redraw();
     EXPECT_TRUE(waitUntil([&] { return downloads() > 0; }, 20000));
     ASSERT_TRUE(waitUntil(idle, 20000));
+}
+
+// The service stops taking the access token while its token endpoint is unavailable: the user's star
+// waits for the token, the status bar says the service cannot be reached, the token endpoint is asked
+// again only after growing waits, and nobody is signed out. Once the endpoint answers, the star goes by
+// itself, nothing is said as failed, and the status bar no longer says it.
+TEST_F(RealMainWindowControllerTest, WhileTheTokenEndpointFailsTheStatusBarSaysSoAndTheActGoesOnceItAnswers)
+{
+    Timing::Override firstWait(QStringLiteral("tokenRetryFirstWait"), 50);
+    launchWithTheList();
+    if (HasFatalFailure())
+        return;
+    TQSession* session = currentSession();
+    std::shared_ptr<File> document;
+    for (const auto& each : std::as_const(m_documents))
+        if (!each->isTrashed() && !each->isStarred() && m_list->rowOfRecord(each) >= 0)
+            document = each;
+    ASSERT_TRUE(document);
+    TQStatusBarController* bar = TQStatusBarController::sharedStatusBarController();
+    const auto saysUnreachable = [&] {
+        const TQStatusWrapperPtr shown = bar->currentStatus();
+        return shown && shown->identifier() == IStatusBar::kConnectionStatusIdentifier &&
+               shown->status() == StringTable::text(QStringLiteral("ServiceUnreachable"));
+    };
+    const auto tokenRequests = [&] {
+        return m_account.requests(QStringLiteral("POST"), QStringLiteral("/o/oauth2/token")).size();
+    };
+    TQNotificationController* banner = TQNotificationController::sharedNotificationController();
+    banner->hideNotificationArea();
+    banner->setMessage(QStringLiteral("nothing said"));
+
+    m_account.service.addFault(*localservice::tokenEndpointFault(QStringLiteral("unavailable"), 0, 0));
+    m_account.service.expireAccessTokens();
+    m_account.service.clearJournal();
+    m_list->documentCommands()->toggleStarStateForSelection({document});
+    EXPECT_TRUE(waitUntil(saysUnreachable, 20000));
+    // Tried again, after a wait each time.
+    ASSERT_TRUE(waitUntil([&] { return tokenRequests() >= 3; }, 20000));
+    EXPECT_FALSE(session->needsSignIn());
+    EXPECT_FALSE(document->isStarred());
+
+    m_account.service.clearFaults();
+    const auto starredAtTheService = [&] {
+        for (const auto& entry : m_account.requests(QStringLiteral("POST"), QStringLiteral("/feeds/")))
+            if (entry.path.endsWith(QLatin1String("/batch")) && entry.status == 200 &&
+                entry.body.contains(document->resourceId().toUtf8()))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil([&] { return starredAtTheService() && document->isStarred(); }, 20000));
+    EXPECT_TRUE(waitUntil([&] { return !saysUnreachable(); }, 20000));
+    EXPECT_FALSE(session->needsSignIn());
+    EXPECT_EQ(banner->plainText(), QStringLiteral("nothing said ")) << banner->plainText().toStdString();
 }
 
 TEST_F(RealMainWindowControllerTest, ATokenRefusedToAnyRequestIsSaidAtOnceUntilDismissed)
@@ -879,8 +996,7 @@ TEST_F(RealMainWindowControllerTest, ATokenRefusedToAnyRequestIsSaidAtOnceUntilD
     const auto saysTheWaitingAct = [&] {
         const QString text = banner->plainText();
         return text.contains(QStringLiteral("“Refused”")) &&
-               text.contains(StringTable::text(QStringLiteral("SignInAgain"))) &&
-               text.contains(StringTable::text(QStringLiteral("Retry")));
+               text.contains(StringTable::text(QStringLiteral("SignInAgain")));
     };
     EXPECT_TRUE(waitUntil(saysTheWaitingAct, 20000)) << banner->plainText().toStdString();
     expectLastingSignInBanner();
