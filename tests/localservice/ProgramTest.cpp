@@ -192,6 +192,40 @@ TEST(LocalServiceProgram, ASaveThatCannotBeWrittenWholeLeavesTheOneBeforeAndSays
     EXPECT_TRUE(waitUntil([&] { return service.state() == QProcess::NotRunning; }, 10000));
 }
 
+// A second service on a port another one listens on is refused with the reason and a non-zero exit,
+// rather than share the port and take some of its connections.
+TEST(LocalServiceProgram, APortInUseIsRefused)
+{
+    if (!QFile::exists(programPath()))
+        GTEST_SKIP() << "program not built";
+    QProcess first;
+    first.start(programPath(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                                QStringLiteral("demo"), QStringLiteral("--documents"), QStringLiteral("3")});
+    ASSERT_TRUE(first.waitForStarted());
+    const Started s = readBanner(first);
+    const QString port = s.baseUrl.section(QLatin1Char(':'), -1);
+    ASSERT_FALSE(port.isEmpty()) << s.baseUrl.toStdString();
+
+    QProcess second;
+    second.start(programPath(),
+                 {QStringLiteral("--port"), port, QStringLiteral("--seed"), QStringLiteral("demo")});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_NE(second.exitCode(), 0);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("cannot listen on 127.0.0.1:") + port +
+                              QStringLiteral(": Address already in use")))
+        << said.toStdString();
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty()) << "no address is given out";
+
+    httplib::Client client(s.baseUrl.toStdString());
+    auto front = client.Get("/");
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->status, 200) << "the first goes on";
+    ::kill(pid_t(first.processId()), SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 10000));
+}
+
 TEST(LocalServiceProgram, RefusesBadArguments)
 {
     if (!QFile::exists(programPath()))
