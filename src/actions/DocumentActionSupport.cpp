@@ -8,6 +8,7 @@
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
 #include "pipeline/ActionResultKeys.h"
+#include "pipeline/RecordSet.h"
 #include "pipeline/RequestRemainder.h"
 #include "pipeline/ServiceRefusal.h"
 #include "pipeline/TQActionRequester.h"
@@ -146,20 +147,12 @@ void DocumentActionSupport::forgetGone(const VUvodozuHandler& handler, const QVa
 
 QVariantList DocumentActionSupport::recordsAmong(const QVariantList& records, const QVariantList& among)
 {
-    QVariantList found;
-    for (const QVariant& record : records)
-        if (RequestRemainder::containsRecord(among, record))
-            found.append(record);
-    return found;
+    return among.isEmpty() ? QVariantList() : RecordSet(among).among(records);
 }
 
 QVariantList DocumentActionSupport::recordsNotAmong(const QVariantList& records, const QVariantList& among)
 {
-    QVariantList rest;
-    for (const QVariant& record : records)
-        if (!RequestRemainder::containsRecord(among, record))
-            rest.append(record);
-    return rest;
+    return among.isEmpty() ? records : RecordSet(among).notAmong(records);
 }
 
 Error DocumentActionSupport::notingStale(const Error& error, const QVariantList& remaining,
