@@ -6,7 +6,8 @@
 // every 20 ms), how many progress reports said a count, and whether it failed. Usage:
 // bench_acts [documents] (default 20,000; BENCH_COLLECTIONS collections, 200); BENCH_ACTS (names, by
 // commas) runs some acts alone, in this order: star, unstar, copy_link, share, assign, download, trash,
-// restore. An act not ended after BENCH_TIMEOUT seconds (1800) says so. Figures on stdout.
+// restore. An act not ended after BENCH_TIMEOUT seconds (1800) says so. Figures on stdout; BENCH_KEEP_HOME
+// keeps the home folder (and the log in it).
 #include "actions/DocumentActions.h"
 #include "actions/TransferKeys.h"
 #include "model/Category.h"
@@ -226,6 +227,10 @@ int main(int argc, char** argv)
     measure(QStringLiteral("restore"), [&](P p) { return DocumentActions::untrash(p, own); });
 
     account.close();
-    QDir(home).removeRecursively();
+    // BENCH_KEEP_HOME keeps the home, the program's log in it, for a look at where an act spent its time.
+    if (qEnvironmentVariableIsEmpty("BENCH_KEEP_HOME"))
+        QDir(home).removeRecursively();
+    else
+        std::fprintf(stderr, "home kept: %s\n", qPrintable(home));
     return 0;
 }

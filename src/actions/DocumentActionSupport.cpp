@@ -1,5 +1,6 @@
 #include "actions/DocumentActionSupport.h"
 
+#include "actions/DocumentManagerHandler.h"
 #include "actions/GDataResultValues.h"
 #include "model/ContextFetch.h"
 #include "model/FileList.h"
@@ -239,6 +240,14 @@ QVariantMap DocumentActionSupport::answerWithStoredEntry(const VUvodozuHandler& 
     if (isError(result.value(kErrorKey)))
         return result;
     const GDataEntryDocPtr entry = documentEntryFrom(result.value(kFeedKey));
+    // A request that writes its steps' answers itself, many at a time, takes the entry; the record is
+    // the one the step named.
+    if (const auto* documents = dynamic_cast<const DocumentManagerHandler*>(&handler); documents && !created)
+        if (const auto writes = documents->deferredWrites(); writes && entry)
+            if (const QVariant requested = documents->requestedRecord(); documentFrom(requested)) {
+                writes->add(entry);
+                return answer(requested, Error());
+            }
     TQMOCMaster* master = handler.masterMOC();
     TQMOCMasterUpdater* updater = handler.masterMOCUpdater();
     ManagedObjectPtr stored;

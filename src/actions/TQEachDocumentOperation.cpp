@@ -1,11 +1,15 @@
 #include "actions/TQEachDocumentOperation.h"
 
+#include "actions/DeferredStoreWrites.h"
 #include "actions/DocumentActionSupport.h"
 #include "actions/TransferKeys.h"
 #include "model/TQLocalizedStrings.h"
+#include "model/TQMOCManager.h"
+#include "model/TQMOCMaster.h"
 #include "pipeline/RecordSet.h"
 #include "pipeline/RequestRemainder.h"
 #include "pipeline/ServiceRefusal.h"
+#include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/OperationQueue.h"
 #include "progress/IProgressConsumer.h"
@@ -106,6 +110,15 @@ void TQEachDocumentOperation::performOperation()
     if (total > 1)
         IProgressConsumer::sendActionDidProgress(progressConsumer(), name(), arguments(), 0, quint64(total));
 
+    // The steps' answered entries reach the store a part at a time, not one write per document.
+    const auto writes = std::make_shared<DeferredStoreWrites>();
+    const auto write = [&](qsizetype atLeast) {
+        if (writes->pending() < atLeast)
+            return;
+        TQMOCManager* store = session() ? session()->mocManager() : nullptr;
+        TQMOCMaster* master = store ? store->masterMOC() : nullptr;
+        writes->write(master ? master->updater() : nullptr);
+    };
     OperationQueue lanes;
     lanes.setMaxConcurrentOperationCount(kLanes);
     QThread* here = QThread::currentThread();
@@ -119,8 +132,10 @@ void TQEachDocumentOperation::performOperation()
                 if (m_dropped.contains(index))
                     continue;
             }
+            QVariantMap arguments = steps.at(index);
+            arguments.insert(DeferredStoreWrites::kKey, QVariant::fromValue(writes));
             // A step that cannot be made is passed over.
-            const TQOperationPtr step = makeStep(stepAction(), answerOfStep(index), steps.at(index));
+            const TQOperationPtr step = makeStep(stepAction(), answerOfStep(index), arguments);
             if (!step)
                 continue;
             step->setOriginThread(here);
@@ -140,12 +155,16 @@ void TQEachDocumentOperation::performOperation()
             if (finishedUnanswered.contains(index))
                 m_inFlight.remove(index);
         finishedUnanswered = ended;
+        write(BatchParts::partSize());
         report();
     }
     if (isCancelled()) {
+        // What the service did is read by the next synchronisation: a program that quits waits for no
+        // store write of it.
         lanes.cancelAllOperations();
         return;
     }
+    write(1);
     report();
     allSuboperationsDidFinish();
 }
@@ -314,8 +333,6 @@ Error TQEachDocumentOperation::errorForCaller() const
         if (done(i) || endedSteps.contains(i))
             continue;
         QVariantMap step = steps.at(i);
-        for (const QString& key : preparedKeys())
-            step.remove(key);
         if (const auto found = failures.constFind(i);
             found != failures.cend() && RequestRemainder::carriesRemainder(found.value())) {
             const RequestRemainder ofStep = RequestRemainder::remainderOf(found.value());
@@ -324,6 +341,10 @@ Error TQEachDocumentOperation::errorForCaller() const
             if (ofStep.action == stepAction())
                 step.insert(ofStep.parameters);
         }
+        // What this run learnt or gathered for its steps, a later run makes anew.
+        step.remove(DeferredStoreWrites::kKey);
+        for (const QString& key : preparedKeys())
+            step.remove(key);
         remaining.append(step);
     }
     QVariantList doneRecords = results();

@@ -5,6 +5,8 @@
 #include "actions/DocumentActionSupport.h"
 #include "actions/DocumentActions.h"
 #include "actions/TransferKeys.h"
+#include "model/GeneralACLPermissionAdapter.h"
+#include "model/TQACLEntry.h"
 #include "model/TQMOCMaster.h"
 #include "pipeline/RequestRemainder.h"
 #include "pipeline/ServiceRefusal.h"
@@ -381,6 +383,140 @@ TEST_F(PartedActsTest, WhatTheServiceDidNotDoIsNamedAndTryAgainSendsOnlyThat)
         for (const QString& id : asked)
             EXPECT_EQ(labelled(id, QStringLiteral("trashed")), !refused.contains(id)) << id.toStdString();
     }
+}
+
+// The acts of one request per document (or a few): every document is done once, its answer reaches the
+// store, the results come in the order of the documents, and the progress counts them up to the total.
+TEST_F(PartedActsTest, ActsOfARequestPerDocumentDoEachOnceAndCountThem)
+{
+    Timing::Override small("batchEntries", 4);
+    const QStringList ids = allMine();
+    const QVariant box =
+        QVariant::fromValue(std::static_pointer_cast<ManagedObject>(record(QStringLiteral("folder:box"))));
+    auto link = GeneralACLPermissionAdapter::generalACLPermissionAdapterWithUsername(m_account.address());
+    link->setRole(QStringLiteral("reader"));
+    link->setType(QStringLiteral("default"));
+    link->setHasLink(true);
+    const auto accessOf = [&](const QString& id) {
+        QStringList list;
+        for (const QJsonValue& rule : stored(id).value(QStringLiteral("acl")).toArray()) {
+            const QJsonObject a = rule.toObject();
+            list.append((a.value(QStringLiteral("scope")).toString() == QLatin1String("user")
+                             ? a.value(QStringLiteral("value")).toString()
+                             : a.value(QStringLiteral("scope")).toString()) +
+                        QLatin1Char('=') + a.value(QStringLiteral("role")).toString());
+        }
+        return list;
+    };
+    const auto addsToBox = [](const localservice::JournalEntry& entry, const QString& id) {
+        return entry.method == QLatin1String("POST") &&
+               entry.path.endsWith(QLatin1String("folder:box/contents")) &&
+               entry.body.contains(QUrl::toPercentEncoding(id));
+    };
+    const auto takesFromBox = [](const localservice::JournalEntry& entry, const QString& id) {
+        return entry.method == QLatin1String("DELETE") &&
+               entry.path.endsWith(QLatin1String("/contents/") + id);
+    };
+    const auto writesAccess = [](const localservice::JournalEntry& entry, const QString& id) {
+        return entry.method == QLatin1String("POST") && entry.path.contains(id + QLatin1String("/acl"));
+    };
+    const auto inBox = [&](const QString& id) {
+        return stored(id).value(QStringLiteral("parents")).toArray().contains(QStringLiteral("folder:box"));
+    };
+    struct Act
+    {
+        const char* name;
+        std::function<ActionRequest(const ActionRequest::Progress&)> request;
+        std::function<bool(const QString&)> holds; // at the service and in the store, of each document
+        // Whether a request the service answered changed the document (not a read of it).
+        std::function<bool(const localservice::JournalEntry&, const QString&)> changes;
+    };
+    const QList<Act> acts{
+        {"put into a collection",
+         [&](const ActionRequest::Progress& p) {
+             return DocumentActions::assignCollection(p, records(ids), box.value<ManagedObjectPtr>());
+         },
+         [&](const QString& id) { return inBox(id) && record(id)->gdataEntry()->parentLinks().size() == 1; },
+         addsToBox},
+        {"take out of it",
+         [&](const ActionRequest::Progress& p) {
+             return DocumentActions::unassignCollection(p, records(ids), box.value<ManagedObjectPtr>());
+         },
+         [&](const QString& id) { return !inBox(id) && record(id)->gdataEntry()->parentLinks().isEmpty(); },
+         takesFromBox},
+        {"open by link",
+         [&](const ActionRequest::Progress& p) {
+             return DocumentActions::setGeneralPermissions(p, records(ids), link);
+         },
+         [&](const QString& id) {
+             return accessOf(id).contains(QStringLiteral("default=reader")) && record(id)->generalACL();
+         },
+         writesAccess},
+        {"share with a person",
+         [&](const ActionRequest::Progress& p) {
+             return DocumentActions::setPermissions(
+                 p, records(ids),
+                 {TQACLEntry(TQACLEntry::User, TQACLEntry::Writer, QStringLiteral("eve@example.org"))});
+         },
+         [&](const QString& id) {
+             return accessOf(id).contains(QStringLiteral("eve@example.org=writer")) &&
+                    record(id)->xml().contains(QStringLiteral("eve@example.org"));
+         },
+         writesAccess},
+    };
+    for (const Act& act : acts) {
+        SCOPED_TRACE(act.name);
+        m_account.service.clearJournal();
+        ProgressLog progress;
+        ActionRequester requester;
+        const ActionRequest request = act.request({QStringLiteral("act_1"), &progress});
+        const int before = requester.calls();
+        m_account.documents()->executeRequest(request, requester.callback());
+        ASSERT_TRUE(waitUntil([&] { return requester.calls() > before; }, 30000));
+        ASSERT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
+        QStringList answered;
+        for (const QVariant& value : requester.result().toList())
+            answered.append(DocumentActionSupport::documentFrom(value)->gdataEntry()->resourceID());
+        EXPECT_EQ(answered, ids) << "every document, in order";
+        for (const QString& id : ids) {
+            EXPECT_TRUE(act.holds(id)) << id.toStdString();
+            int changed = 0;
+            for (const localservice::JournalEntry& entry : m_account.service.journal())
+                changed += act.changes(entry, id) ? 1 : 0;
+            EXPECT_EQ(changed, 1) << id.toStdString() << " changed once";
+        }
+        expectCountsUpTo(progress, quint64(ids.size()));
+    }
+}
+
+// Quitting while an act waits for the service ends the act at once: the session closes without waiting
+// for the answer, and the store holds what the service had done of it (the first part, read back), the
+// rest as it was.
+TEST_F(PartedActsTest, ClosingTheSessionDuringAnActEndsItWithTheStoreAsThePartsLeftIt)
+{
+    Timing::Override small("batchEntries", 4);
+    const QStringList ids = allMine();
+    localservice::Fault hang;
+    hang.kind = localservice::Fault::Hang;
+    hang.method = QStringLiteral("POST");
+    hang.pathPattern = QStringLiteral("/batch$");
+    hang.passFirst = 2; // the first part's change and its read-back
+    m_account.service.addFault(hang);
+    ActionRequester requester;
+    m_account.documents()->executeAction(
+        QStringLiteral("StarredDocuments"), requester.callback(),
+        {{TransferKeys::kDocumentEntities, records(ids)}, {TransferKeys::kIsStarred, true}});
+    ASSERT_TRUE(waitUntil([&] { return m_account.service.hangingRequests() == 1; }, 20000));
+
+    // The session goes while the service holds the second part: nothing waits for it.
+    m_account.session.reset();
+    EXPECT_EQ(requester.calls(), 0) << "a quit is no answer";
+    EXPECT_EQ(m_account.service.hangingRequests(), 1) << "closed before the service answered";
+    m_account.service.clearFaults();
+
+    m_account.openSession();
+    for (int i = 0; i < ids.size(); ++i)
+        EXPECT_EQ(record(ids.at(i))->isStarred(), i < 4) << ids.at(i).toStdString();
 }
 
 } // namespace tavrel::test
