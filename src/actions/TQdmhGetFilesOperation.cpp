@@ -30,11 +30,6 @@ struct SelectedTrees
     QHash<ManagedObjectID, quint64> bytes;
 };
 
-quint64 sizeOf(const FileEntryAbstract& record)
-{
-    return record.quotaBytesUsed().toULongLong();
-}
-
 SelectedTrees selectedTrees(const QVariantList& items)
 {
     SelectedTrees trees;
@@ -42,15 +37,12 @@ SelectedTrees selectedTrees(const QVariantList& items)
         const auto top = TransferSupport::recordOf<Category>(item);
         if (!top)
             continue;
-        quint64 bytes = 0;
         QList<std::shared_ptr<Category>> pending{top};
         QSet<ManagedObjectID> walked{top->objectID()};
         while (!pending.isEmpty()) {
             const std::shared_ptr<Category> collection = pending.takeLast();
-            for (const auto& file : collection->files()) {
+            for (const auto& file : collection->files())
                 trees.inside.insert(QVariant::fromValue(std::static_pointer_cast<ManagedObject>(file)));
-                bytes += sizeOf(*file);
-            }
             for (const auto& son : collection->sons())
                 if (son && !walked.contains(son->objectID())) {
                     walked.insert(son->objectID());
@@ -58,7 +50,7 @@ SelectedTrees selectedTrees(const QVariantList& items)
                     pending.append(son);
                 }
         }
-        trees.bytes.insert(top->objectID(), bytes);
+        trees.bytes.insert(top->objectID(), TQdmhCreateFolderAndGetContentOperation::bytesOfTree(top));
     }
     return trees;
 }
@@ -87,7 +79,7 @@ void TQdmhGetFilesOperation::setup()
             const quint64 size = !record ? 0
                                  : trees.bytes.contains(record->objectID())
                                      ? trees.bytes.value(record->objectID())
-                                     : sizeOf(*record);
+                                     : record->quotaBytesUsed().toULongLong();
             step.insert(kProgressConsumerKey, QVariant::fromValue<QObject*>(this));
             step.insert(TransferKeys::kProgressID, m_progress.addItem(size));
         }
