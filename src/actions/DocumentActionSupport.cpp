@@ -1,5 +1,6 @@
 #include "actions/DocumentActionSupport.h"
 
+#include "actions/DocumentManagerHandler.h"
 #include "actions/GDataResultValues.h"
 #include "model/ContextFetch.h"
 #include "model/FileList.h"
@@ -8,6 +9,7 @@
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
 #include "pipeline/ActionResultKeys.h"
+#include "pipeline/RecordSet.h"
 #include "pipeline/RequestRemainder.h"
 #include "pipeline/ServiceRefusal.h"
 #include "pipeline/TQActionRequester.h"
@@ -146,20 +148,12 @@ void DocumentActionSupport::forgetGone(const VUvodozuHandler& handler, const QVa
 
 QVariantList DocumentActionSupport::recordsAmong(const QVariantList& records, const QVariantList& among)
 {
-    QVariantList found;
-    for (const QVariant& record : records)
-        if (RequestRemainder::containsRecord(among, record))
-            found.append(record);
-    return found;
+    return among.isEmpty() ? QVariantList() : RecordSet(among).among(records);
 }
 
 QVariantList DocumentActionSupport::recordsNotAmong(const QVariantList& records, const QVariantList& among)
 {
-    QVariantList rest;
-    for (const QVariant& record : records)
-        if (!RequestRemainder::containsRecord(among, record))
-            rest.append(record);
-    return rest;
+    return among.isEmpty() ? records : RecordSet(among).notAmong(records);
 }
 
 Error DocumentActionSupport::notingStale(const Error& error, const QVariantList& remaining,
@@ -246,6 +240,14 @@ QVariantMap DocumentActionSupport::answerWithStoredEntry(const VUvodozuHandler& 
     if (isError(result.value(kErrorKey)))
         return result;
     const GDataEntryDocPtr entry = documentEntryFrom(result.value(kFeedKey));
+    // A request that writes its steps' answers itself, many at a time, takes the entry; the record is
+    // the one the step named.
+    if (const auto* documents = dynamic_cast<const DocumentManagerHandler*>(&handler); documents && !created)
+        if (const auto writes = documents->deferredWrites(); writes && entry)
+            if (const QVariant requested = documents->requestedRecord(); documentFrom(requested)) {
+                writes->add(entry);
+                return answer(requested, Error());
+            }
     TQMOCMaster* master = handler.masterMOC();
     TQMOCMasterUpdater* updater = handler.masterMOCUpdater();
     ManagedObjectPtr stored;

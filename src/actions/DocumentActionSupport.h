@@ -69,7 +69,9 @@ public:
     static QVariantList masterRecordsForEntries(TQMOCMaster* master, const QVariantList& entries);
     // Applies a successful answer's entry to the master context (as a new item when `created`) and
     // answers its master record; an answer with an error passes unchanged. An entry whose record is not
-    // in the store afterwards is a 703: the service did the change, but there is nothing to show.
+    // in the store afterwards is a 703: the service did the change, but there is nothing to show. A
+    // request that writes its steps' answers itself (the handler's deferredWrites()) gets the entry
+    // there, and the answer is the record the request named.
     static QVariantMap answerWithStoredEntry(const VUvodozuHandler& handler, const QVariantMap& result,
                                              bool created = false);
 

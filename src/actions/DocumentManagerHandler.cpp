@@ -26,6 +26,8 @@ void DocumentManagerHandler::forwardAction(const QString& action, const Invocati
                                            const QVariantMap& parameters)
 {
     m_addressed = addressedRecord(parameters);
+    m_deferredWrites = DeferredStoreWrites::of(parameters);
+    m_requested = parameters.value(TransferKeys::kDocumentEntity);
     m_addressesOther =
         !RequestRemainder::containsRecord({parameters.value(TransferKeys::kDocumentEntity)}, m_addressed);
     forwardActionToService(action, invocation, parameters,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/DeferredStoreWrites.h"
 #include "actions/GDataDocumentManager.h"
 #include "pipeline/VUvodozuHandler.h"
 
@@ -29,6 +30,11 @@ public:
 
     QVariantMap mappedResult(const QVariantMap& result) override;
 
+    // Of the request forwarded: the gatherer of its answered entries when its request writes them
+    // itself (DeferredStoreWrites), and the record it named as its "documentEntity".
+    std::shared_ptr<DeferredStoreWrites> deferredWrites() const { return m_deferredWrites; }
+    QVariant requestedRecord() const { return m_requested; }
+
 protected:
     // Passes the action on to the documents service unchanged; without one (a session without an
     // authentication) the requester gets 703 "The session has no documents service".
@@ -42,6 +48,8 @@ private:
     // Of the request forwarded, on the operation's thread.
     QVariant m_addressed;
     bool m_addressesOther = false;
+    std::shared_ptr<DeferredStoreWrites> m_deferredWrites;
+    QVariant m_requested;
 };
 
 } // namespace tavrel

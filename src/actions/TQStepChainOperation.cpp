@@ -9,6 +9,7 @@
 #include "pipeline/TQActionRequester.h"
 #include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuManager.h"
+#include "progress/IProgressConsumer.h"
 
 #include <QThread>
 
@@ -104,7 +105,47 @@ void TQStepChainOperation::allSuboperationsDidFinish()
 {
     if (isCancelled())
         return;
+    if (m_parts) {
+        finishWithResult(m_parts->results(), m_parts->error());
+        return;
+    }
     finishWithResult(resultForCaller(), errorForCaller());
+}
+
+bool TQStepChainOperation::setupInParts()
+{
+    const QVariantMap all = arguments();
+    if (!BatchParts::needsParts(all))
+        return false;
+    m_parts = std::make_unique<BatchParts>(name(), all);
+    const TQOperationPtr first = makeNextPart();
+    setOperations(first ? QList<TQOperationPtr>{first} : QList<TQOperationPtr>{});
+    IProgressConsumer::sendActionDidProgress(progressConsumer(), name(), all, 0, quint64(m_parts->total()));
+    return true;
+}
+
+TQOperationPtr TQStepChainOperation::makeNextPart()
+{
+    if (!m_parts || !m_parts->hasNext() || isCancelled())
+        return nullptr;
+    QVariantMap part = m_parts->takeNext();
+    // The whole request reports its progress, not each part.
+    part.remove(kProgressConsumerKey);
+    return makeStep(name(), answerBy(&TQStepChainOperation::partDidAnswer), part);
+}
+
+void TQStepChainOperation::partDidAnswer(const QVariant& result, const QVariant& error)
+{
+    m_parts->partDidAnswer(result, DocumentActionSupport::errorFrom(error));
+    IProgressConsumer::sendActionDidProgress(progressConsumer(), name(), arguments(),
+                                             quint64(m_parts->processed()), quint64(m_parts->total()));
+    const TQOperationPtr next = makeNextPart();
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_nextStep = next;
+    }
+    // A part's failure is the whole request's to say at its end: the parts go on.
+    stepDidAnswer(QVariant());
 }
 
 Error TQStepChainOperation::errorForCaller() const
@@ -239,12 +280,8 @@ Error TQStepChainOperation::batchErrorForCaller(const QStringList& runKeys) cons
 
 QVariantList TQStepChainOperation::notYetChanged(const QVariantMap& arguments)
 {
-    const QVariantList made = RequestRemainder::changeMade(arguments);
-    QVariantList rest;
-    for (const QVariant& record : arguments.value(TransferKeys::kDocumentEntities).toList())
-        if (!RequestRemainder::containsRecord(made, record))
-            rest.append(record);
-    return rest;
+    return DocumentActionSupport::recordsNotAmong(arguments.value(TransferKeys::kDocumentEntities).toList(),
+                                                  RequestRemainder::changeMade(arguments));
 }
 
 bool TQStepChainOperation::changeAlreadyMade() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/BatchParts.h"
 #include "pipeline/TQAggregateOperation.h"
 #include "platform/runtime/Error.h"
 #include "platform/store/ManagedObject.h"
@@ -32,6 +33,10 @@ namespace tavrel {
 // A chain of the user's own marks reads it and sends it once more by itself (a second batch step, with
 // the documents among "readFirst"); what remains of any such chain names it among "readFirst", so that a
 // later run reads it first.
+//
+// A chain over more documents than one batch holds (BatchParts) runs itself, the same action, once per
+// part of them, one part after another (setupInParts()); the requester hears what the parts did together,
+// and the progress consumer how many documents the parts have done of the total.
 class TQStepChainOperation : public TQAggregateOperation
 {
     Q_OBJECT
@@ -103,6 +108,11 @@ protected:
     // The documents of the arguments without those whose change an earlier run made.
     static QVariantList notYetChanged(const QVariantMap& arguments);
 
+    // A chain of a change batch calls this first in setup(): when its documents are more than one batch
+    // holds, its steps are the parts and it answers true (the subclass makes no steps of its own).
+    bool setupInParts();
+    bool runsInParts() const { return m_parts != nullptr; }
+
     // The step that changes the service, of a chain of one document.
     void setChangeStep(const TQOperationPtr& step) { m_changeStep = step; }
     // Whether the arguments say the change of the chain's document was made by an earlier run.
@@ -112,17 +122,21 @@ protected:
     mutable std::mutex m_stateMutex;
 
 private:
+    TQOperationPtr makeNextPart();
+    void partDidAnswer(const QVariant& result, const QVariant& error);
+
     std::atomic<bool> m_receivedCallback{false};
     std::atomic<bool> m_changeMade{false};
     TQOperationPtr m_changeStep;
     Error m_error;
     // The change batch's bookkeeping, under m_stateMutex.
-    QVariantList m_batched;    // the documents of the first batch
-    QVariantList m_answered;   // what the batches answered as done
-    QVariantList m_sentAgain;  // refused as changed elsewhere, read and sent again
-    QVariantList m_stale;      // refused as changed elsewhere by the last batch that sent them
-    Error m_batchFailure;      // a batch's failure that stands
-    TQOperationPtr m_nextStep; // runs before the steps that remain
+    QVariantList m_batched;              // the documents of the first batch
+    QVariantList m_answered;             // what the batches answered as done
+    QVariantList m_sentAgain;            // refused as changed elsewhere, read and sent again
+    QVariantList m_stale;                // refused as changed elsewhere by the last batch that sent them
+    Error m_batchFailure;                // a batch's failure that stands
+    TQOperationPtr m_nextStep;           // runs before the steps that remain
+    std::unique_ptr<BatchParts> m_parts; // the parts, of a chain run in parts
 };
 
 } // namespace tavrel

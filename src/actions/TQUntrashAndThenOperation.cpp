@@ -27,9 +27,7 @@ void TQUntrashAndThenOperation::setup()
     const QVariantList documents = all.value(TransferKeys::kDocumentEntities).toList();
     QList<TQOperationPtr> steps;
     // Documents an earlier run restored are not restored again.
-    if (restored.isEmpty() || std::any_of(documents.cbegin(), documents.cend(), [&](const QVariant& record) {
-            return !RequestRemainder::containsRecord(restored, record);
-        }))
+    if (restored.isEmpty() || !DocumentActionSupport::recordsNotAmong(documents, restored).isEmpty())
         if (auto step = makeStep(kUntrash, &TQUntrashAndThenOperation::untrashHandlerDidFinishWithResult, {}))
             steps.append(step);
     if (auto step = makeStep(secondAction(), &TQUntrashAndThenOperation::starredDidFinishWithResult, {}))
@@ -50,14 +48,12 @@ void TQUntrashAndThenOperation::willStartOperation(const TQOperationPtr& operati
             m_result = m_restored;
     }
     if (operation->name() == kUntrash) {
-        QVariantList toRestore;
         const QVariantList restored = [this] {
             std::lock_guard lock(m_stateMutex);
             return m_restored;
         }();
-        for (const QVariant& record : arguments.value(TransferKeys::kDocumentEntities).toList())
-            if (!RequestRemainder::containsRecord(restored, record))
-                toRestore.append(record);
+        const QVariantList toRestore = DocumentActionSupport::recordsNotAmong(
+            arguments.value(TransferKeys::kDocumentEntities).toList(), restored);
         QVariantMap untrash = arguments;
         untrash.remove(RequestRemainder::kChangeMadeKey);
         untrash.insert(TransferKeys::kDocumentEntities, toRestore);
@@ -95,9 +91,7 @@ void TQUntrashAndThenOperation::untrashHandlerDidFinishWithResult(const QVariant
     {
         std::lock_guard lock(m_stateMutex);
         // What this run restored joins what an earlier one did, in the order of the documents.
-        for (const QVariant& record : result.toList())
-            if (!RequestRemainder::containsRecord(m_restored, record))
-                m_restored.append(record);
+        m_restored += DocumentActionSupport::recordsNotAmong(result.toList(), m_restored);
         if (ended && !m_restored.isEmpty()) {
             m_restoringEnded = failure;
             goesOn = true;

@@ -38,8 +38,13 @@ QVariant TQdmhAssignCollectionOperation::resultForCaller() const
 void TQdmhAssignCollectionOperation::setup()
 {
     QList<TQOperationPtr> steps;
-    if (auto step = makeStep(kFetchFeed, &TQdmhAssignCollectionOperation::fetchFeedDidFinishWithResults, {}))
+    if (const QUrl given = arguments().value(kCollectionPostURLKey).toUrl(); given.isValid()) {
+        std::lock_guard lock(m_stateMutex);
+        m_collectionPostURL = given;
+    } else if (auto step =
+                   makeStep(kFetchFeed, &TQdmhAssignCollectionOperation::fetchFeedDidFinishWithResults, {})) {
         steps.append(step);
+    }
     if (auto step = makeStep(QStringLiteral("AssignCollectionHandler"),
                              &TQdmhAssignCollectionOperation::assignCollectionHandlerDidFinishWithResult, {}))
         steps.append(step);
@@ -51,6 +56,7 @@ void TQdmhAssignCollectionOperation::willStartOperation(const TQOperationPtr& op
     TQStepChainOperation::willStartOperation(operation);
     QVariantMap arguments = this->arguments();
     arguments.remove(kFeedURL);
+    arguments.remove(kCollectionPostURLKey);
     QUrl url;
     if (operation->name() == kFetchFeed) {
         const auto collection =

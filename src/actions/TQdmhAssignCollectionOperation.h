@@ -9,10 +9,12 @@ namespace tavrel {
 
 // "AssignCollection": reads the collection's content feed ("FetchFeed") for its post address, then
 // posts the document there ("AssignCollectionHandler"). The requester receives the updated record.
+// Given the post address ("collectionPostURL", read once for many documents), it only posts.
 class TQdmhAssignCollectionOperation : public TQStepChainOperation
 {
     Q_OBJECT
 public:
+    static inline const QString kCollectionPostURLKey = QStringLiteral("collectionPostURL");
     QUrl collectionPostURL() const;
     ManagedObjectPtr documentEntity() const;
 

@@ -17,6 +17,26 @@ namespace tavrel {
 
 TAVREL_REGISTER_CLASS(TQdmhCreateFolderAndGetContentOperation)
 
+quint64 TQdmhCreateFolderAndGetContentOperation::bytesOfTree(const std::shared_ptr<Category>& top)
+{
+    quint64 bytes = 0;
+    if (!top)
+        return bytes;
+    QList<std::shared_ptr<Category>> pending{top};
+    QSet<ManagedObjectID> walked{top->objectID()};
+    while (!pending.isEmpty()) {
+        const std::shared_ptr<Category> collection = pending.takeLast();
+        for (const auto& file : collection->files())
+            bytes += file->quotaBytesUsed().toULongLong();
+        for (const auto& son : collection->sons())
+            if (son && !walked.contains(son->objectID())) {
+                walked.insert(son->objectID());
+                pending.append(son);
+            }
+    }
+    return bytes;
+}
+
 void TQdmhCreateFolderAndGetContentOperation::setup()
 {
     // The collection's records are read here: from this worker's context.
@@ -100,7 +120,9 @@ void TQdmhCreateFolderAndGetContentOperation::setup()
         QVariantMap step;
         if (measured) {
             step.insert(kProgressConsumerKey, QVariant::fromValue<QObject*>(this));
-            step.insert(TransferKeys::kProgressID, m_progress.addItem(entry->quotaBytesUsed().toULongLong()));
+            const auto son = std::dynamic_pointer_cast<Category>(entry);
+            step.insert(TransferKeys::kProgressID,
+                        m_progress.addItem(son ? bytesOfTree(son) : entry->quotaBytesUsed().toULongLong()));
         }
         step.insert(TransferKeys::kDocumentEntity, QVariant::fromValue(ManagedObjectPtr(entry)));
         TQOperationPtr added;

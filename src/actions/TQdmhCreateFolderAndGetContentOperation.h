@@ -8,6 +8,8 @@
 
 namespace tavrel {
 
+class Category;
+
 // "CreateFolderAndGetContent": a collection ("documentEntity") as a local folder named after its title
 // (made safe as a file name) inside "rootFolderURL", or inside a new unique staging folder (whoever
 // takes the tree from there removes it, TemporaryFiles::removeStagingDirectoryHolding), holding a
@@ -36,6 +38,9 @@ public:
     // Removes the staging folders in which the tree of a request's parameters (its "treeFolders") was
     // being filled: a request that will not run again leaves nothing of them. Answers how many went.
     static int removeStagingOf(const QVariantMap& parameters);
+    // The bytes of the documents a collection holds at any depth, each collection walked once: what its
+    // tree's download counts to.
+    static quint64 bytesOfTree(const std::shared_ptr<Category>& top);
 
     void setup() override;
     void willStartOperation(const TQOperationPtr& operation) override;

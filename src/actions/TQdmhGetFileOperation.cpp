@@ -23,8 +23,14 @@ void TQdmhGetFileOperation::setup()
     const QVariant document = all.value(TransferKeys::kDocumentEntity);
     if (TransferSupport::recordOf<File>(document))
         addStep(QStringLiteral("GetFileHandler"), TransferSupport::stepArguments(all));
-    else if (TransferSupport::recordOf<Category>(document))
-        addStep(QStringLiteral("CreateFolderAndGetContent"), TransferSupport::stepArguments(all));
+    else if (TransferSupport::recordOf<Category>(document)) {
+        const TQOperationPtr tree =
+            addStep(QStringLiteral("CreateFolderAndGetContent"), TransferSupport::stepArguments(all));
+        // A download of several counts each item's bytes: the tree's come under this item's name.
+        QObject* consumer = progressConsumerOf(all.value(kProgressConsumerKey));
+        if (tree && qobject_cast<TQTransferAggregateOperation*>(consumer))
+            tree->setProgressConsumer(consumer);
+    }
 }
 
 void TQdmhGetFileOperation::willStartOperation(const TQOperationPtr& operation)

@@ -3,7 +3,10 @@
 #include "actions/TQdmhCreateFolderAndGetContentOperation.h"
 #include "actions/TransferKeys.h"
 #include "actions/TransferSupport.h"
+#include "model/Category.h"
+#include "model/File.h"
 #include "model/FileEntryAbstract.h"
+#include "pipeline/RecordSet.h"
 #include "pipeline/RequestRemainder.h"
 #include "platform/runtime/ClassRegistry.h"
 #include "progress/IProgressConsumer.h"
@@ -17,6 +20,43 @@ TQdmhGetFilesOperation::TQdmhGetFilesOperation()
     setIsHeavy(true);
 }
 
+namespace {
+
+// What the trees of the selected collections hold (documents and collections, at any depth), and the
+// size of each tree's documents: a document inside a selected collection comes with its tree, once.
+struct SelectedTrees
+{
+    RecordSet inside;
+    QHash<ManagedObjectID, quint64> bytes;
+};
+
+SelectedTrees selectedTrees(const QVariantList& items)
+{
+    SelectedTrees trees;
+    for (const QVariant& item : items) {
+        const auto top = TransferSupport::recordOf<Category>(item);
+        if (!top)
+            continue;
+        QList<std::shared_ptr<Category>> pending{top};
+        QSet<ManagedObjectID> walked{top->objectID()};
+        while (!pending.isEmpty()) {
+            const std::shared_ptr<Category> collection = pending.takeLast();
+            for (const auto& file : collection->files())
+                trees.inside.insert(QVariant::fromValue(std::static_pointer_cast<ManagedObject>(file)));
+            for (const auto& son : collection->sons())
+                if (son && !walked.contains(son->objectID())) {
+                    walked.insert(son->objectID());
+                    trees.inside.insert(QVariant::fromValue(std::static_pointer_cast<ManagedObject>(son)));
+                    pending.append(son);
+                }
+        }
+        trees.bytes.insert(top->objectID(), TQdmhCreateFolderAndGetContentOperation::bytesOfTree(top));
+    }
+    return trees;
+}
+
+} // namespace
+
 void TQdmhGetFilesOperation::setup()
 {
     // The records are read here: from this worker's context, never the requester's.
@@ -26,12 +66,20 @@ void TQdmhGetFilesOperation::setup()
     base.remove(TransferKeys::kDocumentEntities);
     m_progress.setConsumer(progressConsumer(), all.value(TransferKeys::kProgressID).toString());
     const bool measured = m_progress.consumerTakesProgress();
-    for (const QVariant& item : all.value(TransferKeys::kDocumentEntities).toList()) {
+    const QVariantList items = all.value(TransferKeys::kDocumentEntities).toList();
+    // A dropped promise names a place for each item: every item goes there as asked.
+    const SelectedTrees trees = all.contains(kDestinationURLsKey) ? SelectedTrees() : selectedTrees(items);
+    for (const QVariant& item : items) {
+        if (trees.inside.contains(item))
+            continue;
         QVariantMap step = base;
         step.insert(TransferKeys::kDocumentEntity, item);
         if (measured) {
             const auto record = TransferSupport::recordOf<FileEntryAbstract>(item);
-            const quint64 size = record ? record->quotaBytesUsed().toULongLong() : 0;
+            const quint64 size = !record ? 0
+                                 : trees.bytes.contains(record->objectID())
+                                     ? trees.bytes.value(record->objectID())
+                                     : record->quotaBytesUsed().toULongLong();
             step.insert(kProgressConsumerKey, QVariant::fromValue<QObject*>(this));
             step.insert(TransferKeys::kProgressID, m_progress.addItem(size));
         }

@@ -25,6 +25,8 @@ QVariant TQdmhStarredDocumentsOperation::results() const
 
 void TQdmhStarredDocumentsOperation::setup()
 {
+    if (setupInParts())
+        return;
     QVariantMap arguments = this->arguments();
     arguments.insert(kBatchURL, DocumentActionSupport::batchURL(session()));
     QList<TQOperationPtr> steps;

@@ -26,6 +26,8 @@ QVariant TQdmhTrashDocumentsOperation::results() const
 
 void TQdmhTrashDocumentsOperation::setup()
 {
+    if (setupInParts())
+        return;
     const QVariantMap all = arguments();
     QList<TQOperationPtr> steps;
     // Documents an earlier run trashed are only read back.

@@ -1,25 +1,35 @@
 #pragma once
 
-#include "actions/TQEachDocumentOperation.h"
+#include "actions/TQStepChainOperation.h"
 
 namespace tavrel {
 
-// "UntrashDocuments": "UntrashDocument" for each of "documentEntities"; the requester receives the
-// restored records.
-class TQdmhUntrashDocumentsOperation : public TQEachDocumentOperation
+// "UntrashDocuments": brings "documentEntities" back from the trash with one batch of updates
+// ("UntrashDocumentsHandler": each document's stored entry without the trashed label), then re-reads the
+// documents it restored ("FetchDocuments"); more documents than one batch holds go in parts, one after
+// another (BatchParts). The requester receives the restored records. Documents the batch refused as
+// changed elsewhere are read and restored once more by a second batch. What remains (RequestRemainder)
+// is as for starring: the documents the batches refused or did not do, those refused as changed
+// elsewhere to be read first; when only the re-read failed, reading them back ("changeMade").
+class TQdmhUntrashDocumentsOperation : public TQStepChainOperation
 {
     Q_OBJECT
 public:
     QStringList parameterKeys() const override;
-    void untrashDocumentDidFinishWithResult(const QVariant& result, const QVariant& error);
+    QVariantList results() const;
+
+    void setup() override;
+    void willStartOperation(const TQOperationPtr& operation) override;
+
+    void untrashDocumentsDidFinishWithResult(const QVariant& result, const QVariant& error);
+    void fetchDocumentsDidFinishWithResult(const QVariant& result, const QVariant& error);
 
 protected:
-    QString stepAction() const override { return QStringLiteral("UntrashDocument"); }
-    InvocationPtr stepAnswer() override
-    {
-        return answerBy(&TQdmhUntrashDocumentsOperation::untrashDocumentDidFinishWithResult);
-    }
-    QVariantMap extraArguments(const QVariantMap& arguments) const override;
+    QVariant resultForCaller() const override { return results(); }
+    Error errorForCaller() const override;
+
+private:
+    QVariantList m_results;
 };
 
 } // namespace tavrel

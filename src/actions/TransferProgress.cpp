@@ -49,7 +49,8 @@ void TransferProgress::itemDidProgress(const QString& identifier, const QVariant
                                        quint64 total)
 {
     const quint64 expected = m_sizes.value(identifier, 0);
-    if (expected != 0 && expected != total) {
+    // An item measured at nothing (a collection whose tree was not known) counts what it says it holds.
+    if (m_sizes.contains(identifier) && total != 0 && expected != total) {
         m_totalProgress = m_totalProgress - expected + total;
         m_sizes.insert(identifier, total);
     }

@@ -4,10 +4,12 @@
 #include "app/TQMenuView.h"
 #include "pipeline/TQQueueManager.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/StringTable.h"
 #include "progress/TQProgressSession.h"
 #include "session/TQSessionManager.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace tavrel {
 
@@ -69,8 +71,13 @@ void TQSessionMenuItemController::progressDidChange()
         setTitleExtension({});
         return;
     }
-    setTitleExtension(TQActionMenuItemController::percentageExtension(m_progressSession->progressPart(),
-                                                                      m_progressSession->progressTotal()));
+    const quint64 total = m_progressSession->progressTotal();
+    const quint64 part = std::min(m_progressSession->progressPart(), total);
+    if (m_progressSession->countsDocuments() && total > 0)
+        setTitleExtension(StringTable::format(QStringLiteral("ProgressDocumentsExtension"), part, total,
+                                              part * 100 / total));
+    else
+        setTitleExtension(TQActionMenuItemController::percentageExtension(part, total));
     for (TQActionMenuItemController* row : rows())
         row->progressDidChange();
 }

@@ -4,8 +4,10 @@
 #include "documents/TQAllItemsController.h"
 #include "documents/TQAllItemsFilteringViewController.h"
 #include "lists/ListModel.h"
+#include "model/ContextFetch.h"
 #include "model/FileEntryAbstract.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/system/DMTracker.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/MessageNames.h"
@@ -71,10 +73,23 @@ QList<ManagedObjectPtr> TQListDrops::draggedRecords(const QMimeData* data) const
     ManagedObjectContext* context = m_list->managedObjectContext();
     if (!context)
         return records;
-    for (const QString& identifier : DragBus::fileItems(data))
-        if (auto record = FileEntryAbstract::fileEntryAbstractWithIdentifier(identifier, context))
-            if (!records.contains(record))
+    // Every row of a long list may be dragged: read a few hundred records a query, each record once.
+    constexpr qsizetype kReadAtOnce = 500;
+    QStringList identifiers = DragBus::fileItems(data);
+    identifiers.removeDuplicates();
+    for (qsizetype start = 0; start < identifiers.size(); start += kReadAtOnce) {
+        const QStringList part = identifiers.mid(start, kReadAtOnce);
+        FetchRequest request(QStringLiteral("FileEntryAbstract"));
+        request.setPredicate(Predicate::format("identifier IN %@", part));
+        QHash<QString, ManagedObjectPtr> byIdentifier;
+        for (const auto& record :
+             ContextFetch::executeFetchRequestSafely<FileEntryAbstract>(context, request))
+            if (!byIdentifier.contains(record->identifier()))
+                byIdentifier.insert(record->identifier(), record);
+        for (const QString& identifier : part)
+            if (const ManagedObjectPtr record = byIdentifier.value(identifier))
                 records.append(record);
+    }
     return records;
 }
 

@@ -17,6 +17,7 @@ QVariantMap RequestRemainder::withoutRunKeys(QVariantMap arguments)
     arguments.remove(TQOperation::kActionIDKey);
     arguments.remove(TQOperation::kManagedObjectContextKey);
     arguments.remove(TQOperation::kProgressConsumerKey);
+    arguments.remove(kDeferredWritesKey);
     return arguments;
 }
 

@@ -37,8 +37,12 @@ public:
 
     bool isEmpty() const { return action.isEmpty(); }
 
+    // A parameter a request hands its steps for one run only: what gathers their answers to write them
+    // into the store together (DeferredStoreWrites of actions).
+    static inline const QString kDeferredWritesKey = QStringLiteral("deferredStoreWrites");
+
     // A request as the arguments of the operation that ran it name it, without what the pipeline gives
-    // each run anew (its number, its context, its progress consumer).
+    // each run anew (its number, its context, its progress consumer, its steps' gatherer of answers).
     static RequestRemainder ofArguments(const QString& action, const QVariantMap& arguments);
     // The arguments without what the pipeline gives each run anew.
     static QVariantMap withoutRunKeys(QVariantMap arguments);

@@ -6,6 +6,7 @@
 #include "progress/TQUploadProgressSession.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <mutex>
 
 namespace tavrel {
@@ -56,6 +57,20 @@ struct PriorityRow
     quint64 priority;
     bool hasProgress;
 };
+
+// The acts on a selection of documents: their progress counts documents done of the total.
+bool countsDocumentsByName(const QString& name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("StarredDocuments"),        QStringLiteral("TrashDocuments"),
+        QStringLiteral("DeleteDocuments"),         QStringLiteral("UntrashDocuments"),
+        QStringLiteral("UntrashAndStarDocuments"), QStringLiteral("UntrashAndShareDocuments"),
+        QStringLiteral("AssignCollections"),       QStringLiteral("UnassignCollections"),
+        QStringLiteral("SetPermissions"),          QStringLiteral("SetGeneralACLPermissions"),
+        QStringLiteral("RemovePermissions"),
+    };
+    return names.contains(name);
+}
 
 PriorityRow priorityFor(const QString& name)
 {
@@ -145,7 +160,8 @@ TQProgressSession* TQProgressSession::sessionWithName(const QString& name)
     session->setHumanReadableName(localizedString(namesMap().value(name, QStringLiteral("Updating"))));
     const PriorityRow row = priorityFor(name);
     session->setPriority(row.priority);
-    session->setHasProgress(row.hasProgress);
+    session->setCountsDocuments(countsDocumentsByName(name));
+    session->setHasProgress(row.hasProgress || session->countsDocuments());
     return session;
 }
 

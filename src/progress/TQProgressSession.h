@@ -57,6 +57,9 @@ public:
     void setPriority(quint64 priority) { m_priority = priority; }
     bool hasProgress() const { return m_hasProgress; }
     void setHasProgress(bool hasProgress) { m_hasProgress = hasProgress; }
+    // Whether its part and total count documents (an act on a selection), not bytes.
+    bool countsDocuments() const { return m_countsDocuments; }
+    void setCountsDocuments(bool counts) { m_countsDocuments = counts; }
     bool isCompleted() const { return m_isCompleted; }
     void setIsCompleted(bool completed) { m_isCompleted = completed; }
     virtual bool isStatic() const { return false; }
@@ -84,6 +87,7 @@ private:
     QHash<QString, TQProgressActionPtr> m_actions;
     quint64 m_priority = 0;
     bool m_hasProgress = false;
+    bool m_countsDocuments = false;
     bool m_isCompleted = false;
     quint64 m_progressPart = 0;
     quint64 m_progressTotal = 0;

@@ -10,6 +10,7 @@
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "model/TQACLEntry.h"
+#include "pipeline/RecordSet.h"
 #include "pipeline/RequestRemainder.h"
 #include "pipeline/ServiceRefusal.h"
 #include "pipeline/TQOperation.h"
@@ -106,9 +107,7 @@ bool onlyReadBackRemains(const RequestRemainder& rest)
     QVariantList named = rest.parameters.value(TransferKeys::kDocumentEntities).toList();
     if (const QVariant one = rest.parameters.value(TransferKeys::kDocumentEntity); one.isValid())
         named.append(one);
-    return std::all_of(named.cbegin(), named.cend(), [&](const QVariant& record) {
-        return RequestRemainder::containsRecord(made, record);
-    });
+    return RecordSet(made).notAmong(named).isEmpty();
 }
 
 QString subjectOf(const QStringList& names)
@@ -329,9 +328,7 @@ Error goneError(const ActionRequests::Request& request, const QVariantList& gone
 {
     QVariantList documents = request.parameters.value(TransferKeys::kDocumentEntities).toList();
     documents.append(request.parameters.value(TransferKeys::kDocumentEntity));
-    const bool folder = std::none_of(gone.cbegin(), gone.cend(), [&](const QVariant& record) {
-        return RequestRemainder::containsRecord(documents, record);
-    });
+    const bool folder = RecordSet(documents).among(gone).isEmpty();
     return Error(
         VUvodozuManager::kErrorDomain, VUvodozuManager::kUnexpectedErrorCode,
         {{Error::kLocalizedDescriptionKey, StringTable::text(folder ? QStringLiteral("FolderGoneError")
@@ -403,12 +400,9 @@ void deliver(const ActionRequests::Request& request, const QVariant& result, con
     }
     // What a failed deletion did not delete is not the user's deletion, should it go elsewhere later.
     if (request.action == DocumentActions::kDeleteDocuments) {
-        const QVariantList done = RequestRemainder::doneOf(error);
-        QVariantList undone;
-        for (const QVariant& record : request.parameters.value(TransferKeys::kDocumentEntities).toList())
-            if (!RequestRemainder::containsRecord(done, record))
-                undone.append(record);
-        RecordsDeletedHere::unmark(undone);
+        RecordsDeletedHere::unmark(
+            RecordSet(RequestRemainder::doneOf(error))
+                .notAmong(request.parameters.value(TransferKeys::kDocumentEntities).toList()));
     }
     keepForRetry(request, error);
     noteSignInRefusal(error);
@@ -538,11 +532,9 @@ QString ActionRequests::failureText(const Request& request, const Error& error)
     const RequestRemainder rest = RequestRemainder::remainderOf(error);
     if (rest.isEmpty()) {
         // Nothing is left to send (what failed cannot go again): the words name what was not done.
-        QVariantList undone;
         const QVariantList done = RequestRemainder::doneOf(error);
-        for (const QVariant& record : request.parameters.value(TransferKeys::kDocumentEntities).toList())
-            if (!RequestRemainder::containsRecord(done, record))
-                undone.append(record);
+        const QVariantList undone =
+            RecordSet(done).notAmong(request.parameters.value(TransferKeys::kDocumentEntities).toList());
         if (done.isEmpty() || undone.isEmpty())
             return failureText(request);
         Request named = request;
@@ -559,10 +551,8 @@ QString ActionRequests::failureText(const Request& request, const Error& error)
     // Documents whose change was made, and which are only to be read back, did not fail: the words name
     // the others.
     const QVariantList made = RequestRemainder::changeMade(rest.parameters);
-    QVariantList unchanged;
-    for (const QVariant& record : remaining.parameters.value(TransferKeys::kDocumentEntities).toList())
-        if (!RequestRemainder::containsRecord(made, record))
-            unchanged.append(record);
+    const QVariantList unchanged =
+        RecordSet(made).notAmong(remaining.parameters.value(TransferKeys::kDocumentEntities).toList());
     if (!made.isEmpty())
         remaining.parameters.insert(TransferKeys::kDocumentEntities, unchanged);
     return failureText(remaining);

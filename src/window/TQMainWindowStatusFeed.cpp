@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <algorithm>
 
 namespace tavrel {
 
@@ -99,9 +100,16 @@ void TQMainWindowStatusFeed::topSessionDidChange(TQProgressSession* session)
             stopObservingProgressSession(watched);
             return;
         }
-        if (bar)
-            bar->setProgressValue(
-                double(progressPercentage(watched->progressPart(), watched->progressTotal())), identifier);
+        if (!bar)
+            return;
+        // A count never passes its total, whatever the sessions summed.
+        const quint64 total = watched->progressTotal();
+        const quint64 part = std::min(watched->progressPart(), total);
+        bar->setProgressValue(double(progressPercentage(part, total)), identifier);
+        if (watched->countsDocuments() && total > 0)
+            bar->setMessage(StringTable::format(QStringLiteral("ProgressDocuments"),
+                                                watched->humanReadableName(), part, total),
+                            identifier);
     });
     connections << connect(session, &TQProgressSession::humanReadableNameChanged, this,
                            [this, identifier](const QString& name) {

@@ -95,8 +95,8 @@ TEST_F(BatchElementsTest, AnEntryReReadByABatchSendsNoneOfItsBatchElementsAgain)
             }
         }
     }
-    EXPECT_EQ(puts, 2) << "the rename and the restore";
-    EXPECT_GE(batches, 4) << "the stars, the trash and their re-reads";
+    EXPECT_EQ(puts, 1) << "the rename";
+    EXPECT_GE(batches, 6) << "the stars, the trash, the restore and their re-reads";
 }
 
 // The service answers a new revision with the entry as it stood before, its ETag included. The record

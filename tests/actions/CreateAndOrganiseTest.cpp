@@ -137,16 +137,24 @@ TEST_F(CreateAndOrganiseTest, PutsDocumentsIntoACollectionAndTakesThemOut)
                           assign));
     ASSERT_TRUE(assign.error().isNull()) << assign.error().localizedDescription().toStdString();
     EXPECT_EQ(assign.result().toList().size(), 2);
+    // The collection's content is read once for the address both are posted to, each in a request of
+    // its own (they may go at once, in either order).
     const QList<localservice::JournalEntry> sent = journal();
-    ASSERT_EQ(sent.size(), 4);
+    ASSERT_EQ(sent.size(), 3);
     EXPECT_EQ(sent.at(0).method + QLatin1Char(' ') + sent.at(0).path,
               QStringLiteral("GET /feeds/default/private/full/folder:box/contents"));
-    EXPECT_EQ(sent.at(1).method + QLatin1Char(' ') + sent.at(1).path,
-              QStringLiteral("POST /feeds/default/private/full/folder:box/contents"));
-    const QString posted = QString::fromUtf8(sent.at(1).body);
-    EXPECT_TRUE(posted.contains(QStringLiteral("document%3Aalpha</id>"))) << posted.toStdString();
-    EXPECT_TRUE(posted.contains(QStringLiteral("etag=\"*\"")) || posted.contains(QStringLiteral("etag='*'")));
-    EXPECT_FALSE(posted.contains(QStringLiteral("<title"))) << "only the identifier travels";
+    QStringList posts;
+    for (const localservice::JournalEntry& request : sent.mid(1)) {
+        EXPECT_EQ(request.method + QLatin1Char(' ') + request.path,
+                  QStringLiteral("POST /feeds/default/private/full/folder:box/contents"));
+        const QString posted = QString::fromUtf8(request.body);
+        posts << posted;
+        EXPECT_TRUE(posted.contains(QStringLiteral("etag=\"*\"")) ||
+                    posted.contains(QStringLiteral("etag='*'")));
+        EXPECT_FALSE(posted.contains(QStringLiteral("<title"))) << "only the identifier travels";
+    }
+    EXPECT_TRUE(posts.join(u' ').contains(QStringLiteral("document%3Aalpha</id>")));
+    EXPECT_TRUE(posts.join(u' ').contains(QStringLiteral("document%3Abeta</id>")));
     EXPECT_EQ(record(QStringLiteral("document:alpha"))->gdataEntry()->parentLinks().size(), 1);
 
     m_account.service.clearJournal();

@@ -609,6 +609,56 @@ TEST_F(DownloadTest, SeveralDocumentsReportOneProgressAndAnswerTheirCopies)
     EXPECT_EQ(steps.last().total, 200000u);
 }
 
+// A selection that holds a collection and documents inside it (every row of a list): each document comes
+// once, inside its collection's tree, and the bar's total counts its bytes once from the start, reached
+// and never passed.
+TEST_F(DownloadTest, ASelectedCollectionBringsItsDocumentsOnceAndTheBarCountsThemOnce)
+{
+    const QString box = addStoredDocument(QStringLiteral("Box"), QStringLiteral("folder"));
+    const QString inner = addStoredDocument(QStringLiteral("Inner"), QStringLiteral("folder"), {}, box);
+    const QString inBox =
+        addStoredDocument(QStringLiteral("In box"), QStringLiteral("file"), patternBytes(50000, 1), box);
+    const QString deeper =
+        addStoredDocument(QStringLiteral("Deeper"), QStringLiteral("file"), patternBytes(30000, 2), inner);
+    const QString outside =
+        addStoredDocument(QStringLiteral("Outside"), QStringLiteral("file"), patternBytes(20000, 3));
+    m_account.service.clearJournal();
+    QVariantList selected;
+    for (const QString& id : {box, inBox, inner, deeper, outside})
+        selected.append(QVariant::fromValue(ManagedObjectPtr(record(id))));
+    ProgressRecorder progress;
+    ActionRequester requester;
+    ASSERT_TRUE(runAction(QStringLiteral("GetFiles"), requester,
+                          {{QStringLiteral("documentEntities"), selected},
+                           {QStringLiteral("progressID"), QStringLiteral("download_4")},
+                           {QStringLiteral("progressConsumer"), QVariant::fromValue<QObject*>(&progress)}},
+                          30000));
+    ASSERT_TRUE(requester.error().isNull()) << requester.error().description().toStdString();
+    EXPECT_EQ(requester.result().toList().size(), 2) << "the tree of Box, and Outside";
+    for (const QString& id : {inBox, deeper, outside}) {
+        int fetched = 0;
+        for (const localservice::JournalEntry& request : m_account.service.journal())
+            fetched += request.method == QLatin1String("GET") &&
+                               (request.path.startsWith(QLatin1String("/feeds/download/")) ||
+                                request.path.startsWith(QLatin1String("/feeds/default/media/"))) &&
+                               request.rawTarget.contains(id.section(QLatin1Char(':'), 1))
+                           ? 1
+                           : 0;
+        EXPECT_EQ(fetched, 1) << id.toStdString();
+    }
+    const auto steps = progress.steps();
+    ASSERT_FALSE(steps.isEmpty());
+    quint64 last = 0;
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.total, 100000u) << "the total is known from the start";
+        EXPECT_LE(step.part, step.total);
+        EXPECT_GE(step.part, last);
+        last = step.part;
+    }
+    EXPECT_EQ(steps.last().part, 100000u);
+    EXPECT_EQ(steps.last().total, 100000u);
+}
+
 TEST_F(DownloadTest, AMissingDestinationFolderIsAnError)
 {
     const QString box = addStoredDocument(QStringLiteral("Nowhere"), QStringLiteral("folder"));

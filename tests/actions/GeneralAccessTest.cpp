@@ -116,7 +116,7 @@ TEST_F(GeneralAccessTest, ANewEntryRefusedAfterTheDeletionsIsReportedNotSuccess)
 
 TEST_F(GeneralAccessTest, OnlyWhoMayShareChangesWhoMayOpenADocument)
 {
-    // A writer whose writers may not invite is refused, and the request stops there.
+    // A writer whose writers may not invite is refused; the user's own document beside it is opened.
     const QStringList before = serviceAccessList(QStringLiteral("document:closed"));
     ActionRequester refused;
     ASSERT_TRUE(
@@ -126,12 +126,12 @@ TEST_F(GeneralAccessTest, OnlyWhoMayShareChangesWhoMayOpenADocument)
                    {QStringLiteral("generalACLPermission"),
                     permission(QStringLiteral("default"), QStringLiteral("reader"), true)}}));
     EXPECT_EQ(refused.error().code(), VUvodozuManager::kSomeFetchErrorCode);
-    EXPECT_TRUE(refused.result().toList().isEmpty());
+    ASSERT_EQ(refused.result().toList().size(), 1);
+    EXPECT_EQ(refused.result().toList().first().value<ManagedObjectPtr>(),
+              std::static_pointer_cast<ManagedObject>(record(QStringLiteral("document:beta"))));
     EXPECT_EQ(serviceAccessList(QStringLiteral("document:closed")), before);
-    for (const QString& line : requestLines()) {
-        EXPECT_FALSE(line.contains(QStringLiteral("document:beta")))
-            << "the second document is never touched";
-    }
+    EXPECT_TRUE(
+        serviceAccessList(QStringLiteral("document:beta")).contains(QStringLiteral("default=reader")));
 
     // A writer whose writers may invite opens the document to anyone with the link.
     ActionRequester taken;

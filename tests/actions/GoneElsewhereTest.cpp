@@ -316,7 +316,8 @@ TEST_F(GoneElsewhereTest, AWriteOnAnItemDeletedElsewhereSaysItIsGoneAndTheOthers
         // Nobody is told of a share that failed in part.
         EXPECT_TRUE(m_notifications.takeAll().isEmpty());
 
-        // The service answered 404 once for it, and nothing more went to it.
+        // The service answered 404 once for it (an entry of a batch, whose request is answered 200), and
+        // nothing more went to it.
         QStringList sent;
         int naming = 0;
         const QString local = deleted.section(QLatin1Char(':'), 1);
@@ -325,7 +326,8 @@ TEST_F(GoneElsewhereTest, AWriteOnAnItemDeletedElsewhereSaysItIsGoneAndTheOthers
                         QString::number(request.status);
             if (request.path.contains(local) || request.body.contains(local.toUtf8())) {
                 ++naming;
-                EXPECT_EQ(request.status, 404) << request.rawTarget.toStdString();
+                EXPECT_EQ(request.status, request.path.endsWith(QLatin1String("/batch")) ? 200 : 404)
+                    << request.rawTarget.toStdString();
             }
         }
         EXPECT_EQ(naming, 1) << sent.join(QLatin1Char('\n')).toStdString();

@@ -2,6 +2,7 @@
 #include "model/Mail.h"
 #include "model/TQACLEntry.h"
 #include "model/TQLocalizedStrings.h"
+#include "pipeline/RequestRemainder.h"
 #include "pipeline/VUvodozuManager.h"
 
 #include <pugixml.hpp>
@@ -267,7 +268,8 @@ TEST_F(SetPermissionsTest, NotificationTextsFollowTheNumbersOfDocumentsAndPeople
     }
 }
 
-TEST_F(SetPermissionsTest, AFailureInTheMiddleLeavesTheFirstSharedAndTheRestUntouched)
+// A refusal is the refused document's alone: the others are shared all the same, and only it remains.
+TEST_F(SetPermissionsTest, ARefusalInTheMiddleNamesThatDocumentAndTheOthersAreShared)
 {
     // The user only reads the second document: the service refuses its entry inside the batch.
     const QStringList order = {QStringLiteral("document:beta"), QStringLiteral("document:readonly"),
@@ -281,14 +283,21 @@ TEST_F(SetPermissionsTest, AFailureInTheMiddleLeavesTheFirstSharedAndTheRestUnto
     EXPECT_EQ(requester.error().domain(), VUvodozuManager::kErrorDomain);
     EXPECT_EQ(requester.error().code(), VUvodozuManager::kSomeFetchErrorCode);
     const QVariantList shared = requester.result().toList();
-    ASSERT_EQ(shared.size(), 1);
+    ASSERT_EQ(shared.size(), 2);
     EXPECT_EQ(shared.first().value<ManagedObjectPtr>(),
               std::static_pointer_cast<ManagedObject>(record(QStringLiteral("document:beta"))));
-    EXPECT_TRUE(serviceAccessList(QStringLiteral("document:beta"))
-                    .contains(QStringLiteral("eve@example.org=writer")));
+    EXPECT_EQ(shared.last().value<ManagedObjectPtr>(),
+              std::static_pointer_cast<ManagedObject>(record(QStringLiteral("spreadsheet:gamma"))));
+    for (const QString& id : {QStringLiteral("document:beta"), QStringLiteral("spreadsheet:gamma")})
+        EXPECT_TRUE(serviceAccessList(id).contains(QStringLiteral("eve@example.org=writer")))
+            << id.toStdString();
     EXPECT_EQ(serviceAccessList(QStringLiteral("document:readonly")), readonlyBefore);
-    for (const QString& line : requestLines())
-        EXPECT_FALSE(line.contains(QStringLiteral("gamma"))) << "the third document is never touched";
+    const QVariantList remaining = RequestRemainder::remainderOf(requester.error())
+                                       .parameters.value(QStringLiteral("documentEntities"))
+                                       .toList();
+    ASSERT_EQ(remaining.size(), 1);
+    EXPECT_EQ(remaining.first().value<ManagedObjectPtr>(),
+              std::static_pointer_cast<ManagedObject>(record(QStringLiteral("document:readonly"))));
     EXPECT_TRUE(m_notifications.takeAll().isEmpty()) << "no success is announced";
 }
 

@@ -239,12 +239,15 @@ TEST_F(TrashAndDeleteTest, RestoringAndStarringRunOnTheRestoredRecords)
     ASSERT_TRUE(runAction(DocumentActions::untrashAndStar({}, recordValues(two), true), requester));
     ASSERT_TRUE(requester.error().isNull()) << requester.error().localizedDescription().toStdString();
     EXPECT_EQ(requester.result().toList().size(), 2);
+    // Both come back in one batch of updates, are read back, then starred in one batch and read back.
     const QStringList lines = requestLines();
     ASSERT_EQ(lines.size(), 4) << lines.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(lines.at(0), QStringLiteral("PUT /feeds/default/private/expandAcl/document:old"));
-    EXPECT_EQ(lines.at(1), QStringLiteral("PUT /feeds/default/private/expandAcl/document:beta"));
-    EXPECT_EQ(lines.at(2), QStringLiteral("POST /feeds/default/private/expandAcl/batch"));
-    EXPECT_EQ(lines.at(3), QStringLiteral("POST /feeds/default/private/expandAcl/batch"));
+    for (const QString& line : lines)
+        EXPECT_EQ(line, QStringLiteral("POST /feeds/default/private/expandAcl/batch"));
+    const QList<SentEntry> restored = sentEntries(journal().first().body);
+    ASSERT_EQ(restored.size(), 2);
+    for (const SentEntry& entry : restored)
+        EXPECT_EQ(entry.operation, QStringLiteral("update"));
     for (const QString& rid : two) {
         EXPECT_FALSE(record(rid)->isTrashed()) << rid.toStdString();
         EXPECT_TRUE(record(rid)->isStarred()) << rid.toStdString();
@@ -256,7 +259,7 @@ TEST_F(TrashAndDeleteTest, AFailedRestoreStopsTheRestAndSkipsTheSecondStep)
     ASSERT_TRUE(m_account.service.trashDocument(QStringLiteral("document:beta")));
     m_account.service.clearJournal();
     m_account.service.addFault(
-        {localservice::Fault::Status, QStringLiteral("PUT"), QStringLiteral("document:old"), 1, 400});
+        {localservice::Fault::Status, QStringLiteral("POST"), QStringLiteral("/batch$"), 1, 400});
     const QStringList two = {QStringLiteral("document:old"), QStringLiteral("document:beta")};
     ActionRequester requester;
     ASSERT_TRUE(runAction(DocumentActions::untrashAndShare({}, recordValues(two),

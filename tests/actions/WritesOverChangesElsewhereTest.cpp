@@ -130,9 +130,11 @@ TEST_F(WritesOverChangesElsewhereTest, AWriteOfOneDocumentKeepsWhatChangedElsewh
         {"rename", false,
          [&](const ManagedObjectPtr& document) { return DocumentActions::rename({}, document, newTitle); },
          [&](const QString& entry) { return titleOf(entry) == newTitle; }, QStringLiteral("title")},
-        {"restore", true,
+        {"restore of one", true,
          [](const ManagedObjectPtr& document) {
-             return DocumentActions::untrash({}, {QVariant::fromValue(document)});
+             return ActionRequest{ActionRequest::Manager::Documents,
+                                  QStringLiteral("UntrashDocument"),
+                                  {{QStringLiteral("documentEntity"), QVariant::fromValue(document)}}};
          },
          [](const QString& entry) { return !labelled(entry, QStringLiteral("trashed")); },
          QStringLiteral("trashed")},

@@ -189,6 +189,7 @@ protected:
         QString operation;
         QString resourceId;
         QString etag;
+        bool taken = true; // the service took its batch (a batch answered with an error saw no entry)
     };
     static QList<SentEntry> entriesOfBatch(const QByteArray& body)
     {
@@ -225,7 +226,10 @@ protected:
         QList<SentEntry> found;
         for (const auto& request : m_account.service.journal())
             if (isListBatch(request))
-                found += entriesOfBatch(request.body);
+                for (SentEntry entry : entriesOfBatch(request.body)) {
+                    entry.taken = request.status < 300;
+                    found.append(entry);
+                }
         return found;
     }
     // The entries of a document among them, in order.
@@ -242,7 +246,7 @@ protected:
     {
         QSet<QString> seen;
         for (const SentEntry& entry : entries) {
-            if (entry.operation == QLatin1String("query") || entry.etag.isEmpty())
+            if (entry.operation == QLatin1String("query") || entry.etag.isEmpty() || !entry.taken)
                 continue;
             const QString key = entry.resourceId + QLatin1Char(' ') + entry.etag;
             EXPECT_FALSE(seen.contains(key)) << key.toStdString() << " sent twice";
@@ -463,6 +467,7 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
         return QRegularExpression::escape(id) + QStringLiteral("/acl/batch$");
     };
 
+    QStringList shelved; // the documents a row found already in the collection
     struct Case
     {
         const char* name;
@@ -601,46 +606,61 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
              EXPECT_TRUE(service.documentTitle(da).isEmpty());
              EXPECT_TRUE(service.documentTitle(db).isEmpty());
          }},
-        {"restore three, the second fails",
-         [&] { service.addFault(failing(QStringLiteral("PUT"), exact(ub))); },
+        // Restore goes in one batch of updates.
+        {"restore three, their batch fails",
+         [&] { service.addFault(failing(QStringLiteral("POST"), batch)); },
          [&] {
              ask(DocumentActions::untrash({}, records({ua, ub, uc})));
          },
-         StringTable::format(QStringLiteral("FailedUntrashDocuments"), items(2)) + QStringLiteral(": ") +
+         StringTable::format(QStringLiteral("FailedUntrashDocuments"), items(3)) + QStringLiteral(": ") +
              unexpected,
          [&] {
-             EXPECT_FALSE(labelled(ua, QStringLiteral("trashed")));
-             EXPECT_TRUE(labelled(ub, QStringLiteral("trashed")));
-             EXPECT_TRUE(labelled(uc, QStringLiteral("trashed")));
+             for (const QString& id : {ua, ub, uc})
+                 EXPECT_TRUE(labelled(id, QStringLiteral("trashed")));
          },
          nothing,
          [&] {
-             EXPECT_EQ(naming(QStringLiteral("PUT"), ua), 0);
-             EXPECT_EQ(naming(QStringLiteral("PUT"), ub), 1);
-             EXPECT_EQ(naming(QStringLiteral("PUT"), uc), 1);
+             const QList<SentEntry> entries = listBatchEntries();
+             for (const QString& id : {ua, ub, uc}) {
+                 const QList<SentEntry> named = entriesOf(entries, id);
+                 ASSERT_FALSE(named.isEmpty());
+                 EXPECT_EQ(named.first().operation, QStringLiteral("update"));
+                 for (qsizetype i = 1; i < named.size(); ++i)
+                     EXPECT_EQ(named.at(i).operation, QStringLiteral("query"));
+             }
          },
          [&] {
              for (const QString& id : {ua, ub, uc})
                  EXPECT_FALSE(labelled(id, QStringLiteral("trashed")));
          }},
-        {"restore and star two, the second's restore fails",
-         [&] { service.addFault(failing(QStringLiteral("PUT"), exact(rb))); },
+        {"restore and star two, the star fails after the restore",
+         [&] {
+             localservice::Fault fault = failing(QStringLiteral("POST"), batch);
+             fault.passFirst = 2; // the restore and its read-back
+             service.addFault(fault);
+         },
          [&] {
              ask(DocumentActions::untrashAndStar({}, records({ra, rb}), true));
          },
-         // The first is restored: only the second is said as not restored.
-         StringTable::format(QStringLiteral("FailedUntrashDocuments"), item(QStringLiteral("Star Back B"))) +
-             QStringLiteral(": ") + unexpected,
+         StringTable::format(QStringLiteral("FailedStarDocuments"), items(2)) + QStringLiteral(": ") +
+             unexpected,
          [&] {
-             EXPECT_FALSE(labelled(ra, QStringLiteral("trashed")));
-             EXPECT_FALSE(labelled(ra, QStringLiteral("starred")));
-             EXPECT_TRUE(labelled(rb, QStringLiteral("trashed")));
+             for (const QString& id : {ra, rb}) {
+                 EXPECT_FALSE(labelled(id, QStringLiteral("trashed")));
+                 EXPECT_FALSE(labelled(id, QStringLiteral("starred")));
+             }
          },
          nothing,
          [&] {
-             // The first is not restored again; both are starred.
-             EXPECT_EQ(naming(QStringLiteral("PUT"), ra), 0);
-             EXPECT_EQ(naming(QStringLiteral("PUT"), rb), 1);
+             // Nothing is restored again: only the star goes, then the read-back.
+             const QList<SentEntry> entries = listBatchEntries();
+             for (const QString& id : {ra, rb}) {
+                 const QList<SentEntry> named = entriesOf(entries, id);
+                 ASSERT_FALSE(named.isEmpty());
+                 EXPECT_EQ(named.size(), 2);
+                 EXPECT_EQ(named.first().operation, QStringLiteral("update"));
+                 EXPECT_EQ(named.last().operation, QStringLiteral("query"));
+             }
          },
          [&] {
              for (const QString& id : {ra, rb}) {
@@ -671,24 +691,24 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
              for (const QString& id : {ha, hb})
                  EXPECT_TRUE(accessList(id).contains(QStringLiteral("pat@example.org=writer")));
          }},
-        {"share two, the first's re-read fails after its change",
+        // Both are shared at once; neither is sent again, both are only read back.
+        {"share two, their re-reads fail after their changes",
          [&] { service.addFault(failing(QStringLiteral("POST"), batch)); },
          [&] {
              ask(DocumentActions::setPermissions({}, records({pa, pb}), {writer}));
          },
-         // The first is shared: only the second is said as not shared.
-         StringTable::format(QStringLiteral("FailedSetPermissions"), item(QStringLiteral("Share B"))) +
-             QStringLiteral(": ") + unexpected,
+         StringTable::format(QStringLiteral("FailedReadBackItems"), items(2)) + QStringLiteral(": ") +
+             unexpected,
          [&] {
-             EXPECT_TRUE(accessList(pa).contains(QStringLiteral("pat@example.org=writer")));
-             EXPECT_FALSE(accessList(pb).contains(QStringLiteral("pat@example.org=writer")));
+             for (const QString& id : {pa, pb})
+                 EXPECT_TRUE(accessList(id).contains(QStringLiteral("pat@example.org=writer")));
          },
          nothing,
          [&] {
-             // The first is only read back: its change is not sent again.
-             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(pa)).size(), 0);
-             EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(pb)).size(), 1);
-             EXPECT_GE(naming(QStringLiteral("POST"), pa), 1);
+             for (const QString& id : {pa, pb}) {
+                 EXPECT_EQ(sent(QStringLiteral("POST"), accessBatch(id)).size(), 0);
+                 EXPECT_GE(naming(QStringLiteral("POST"), id), 1);
+             }
          },
          [&] {
              for (const QString& id : {pa, pb})
@@ -727,30 +747,32 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
              for (const QString& id : {va, vb})
                  EXPECT_TRUE(accessList(id).contains(QStringLiteral("default=reader")));
          }},
+        // The others go on past the one refused: only it is said, and Try Again sends only it.
         {"take three out of a collection, the second fails",
          [&] { service.addFault(failing(QStringLiteral("DELETE"), exact(kb))); },
          [&] {
              ask(DocumentActions::unassignCollection({}, records({ka, kb, kc}),
                                                      record(box).value<ManagedObjectPtr>()));
          },
-         StringTable::format(QStringLiteral("FailedUnassignCollections"), items(2)) + QStringLiteral(": ") +
-             unexpected,
+         StringTable::format(QStringLiteral("FailedUnassignCollections"), item(QStringLiteral("Boxed B"))) +
+             QStringLiteral(": ") + unexpected,
          [&] {
              EXPECT_TRUE(service.document(ka).parents.isEmpty());
              EXPECT_EQ(service.document(kb).parents, QStringList{box});
-             EXPECT_EQ(service.document(kc).parents, QStringList{box});
+             EXPECT_TRUE(service.document(kc).parents.isEmpty());
          },
          nothing,
          [&] {
              EXPECT_EQ(naming(QStringLiteral("DELETE"), ka), 0);
              EXPECT_EQ(naming(QStringLiteral("DELETE"), kb), 1);
-             EXPECT_EQ(naming(QStringLiteral("DELETE"), kc), 1);
+             EXPECT_EQ(naming(QStringLiteral("DELETE"), kc), 0);
          },
          [&] {
              for (const QString& id : {ka, kb, kc})
                  EXPECT_TRUE(service.document(id).parents.isEmpty());
          }},
-        {"put three in a collection, the second's add fails",
+        // The adds go at once: one is taken, the other two fail, and Try Again sends only those.
+        {"put three in a collection, all adds but one fail",
          [&] { service.addFault(failingAfterFirst(QStringLiteral("POST"), shelfContents)); },
          [&] {
              dropOnCollection(list, {ca, cb, cc}, shelf);
@@ -758,16 +780,21 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          StringTable::format(QStringLiteral("FailedAssignCollections"), items(2)) + QStringLiteral(": ") +
              unexpected,
          [&] {
-             EXPECT_EQ(service.document(ca).parents, QStringList{shelf});
-             EXPECT_TRUE(service.document(cb).parents.isEmpty());
-             EXPECT_TRUE(service.document(cc).parents.isEmpty());
+             shelved.clear();
+             for (const QString& id : {ca, cb, cc})
+                 if (service.document(id).parents == QStringList{shelf})
+                     shelved.append(id);
+                 else
+                     EXPECT_TRUE(service.document(id).parents.isEmpty()) << id.toStdString();
+             EXPECT_EQ(shelved.size(), 1);
          },
          nothing,
          [&] {
              const auto added = sent(QStringLiteral("POST"), shelfContents);
              ASSERT_EQ(added.size(), 2);
              for (const auto& entry : added)
-                 EXPECT_FALSE(entry.body.contains(ca.section(QLatin1Char(':'), 1).toUtf8()));
+                 for (const QString& id : shelved)
+                     EXPECT_FALSE(entry.body.contains(id.section(QLatin1Char(':'), 1).toUtf8()));
          },
          [&] {
              for (const QString& id : {ca, cb, cc})
@@ -787,18 +814,18 @@ TEST_F(WhatRemainsBannerTest, OneStepFailingTryAgainSendsOnlyWhatRemains)
          [&] {
              ask(DocumentActions::removePermissions({}, records({ma, mb, mc}), {ivy}));
          },
-         StringTable::format(QStringLiteral("FailedRemovePermissions"), items(2)) + QStringLiteral(": ") +
-             unexpected,
+         StringTable::format(QStringLiteral("FailedRemovePermissions"), item(QStringLiteral("Unshare B"))) +
+             QStringLiteral(": ") + unexpected,
          [&] {
              EXPECT_FALSE(accessList(ma).contains(ivy + QStringLiteral("=writer")));
              EXPECT_TRUE(accessList(mb).contains(ivy + QStringLiteral("=writer")));
-             EXPECT_TRUE(accessList(mc).contains(ivy + QStringLiteral("=writer")));
+             EXPECT_FALSE(accessList(mc).contains(ivy + QStringLiteral("=writer")));
          },
          nothing,
          [&] {
              EXPECT_EQ(naming(QStringLiteral("DELETE"), ma), 0);
              EXPECT_EQ(naming(QStringLiteral("DELETE"), mb), 1);
-             EXPECT_EQ(naming(QStringLiteral("DELETE"), mc), 1);
+             EXPECT_EQ(naming(QStringLiteral("DELETE"), mc), 0);
          },
          [&] {
              for (const QString& id : {ma, mb, mc})

@@ -90,6 +90,7 @@ TEST_F(ProgressManagerTest, SessionsTakeClassPriorityAndNameFromTheActionName)
         quint64 priority;
         bool hasProgress;
         QString humanReadableName;
+        bool countsDocuments = false; // an act on a selection: its progress is documents done
     };
     const QList<Row> rows{
         {"FullCoreDataUpdateOperation", &TQProgressSession::staticMetaObject, 0x7fffffff, false, "Syncing"},
@@ -99,7 +100,9 @@ TEST_F(ProgressManagerTest, SessionsTakeClassPriorityAndNameFromTheActionName)
         {"GetFiles", &TQSavingProgressSession::staticMetaObject, 1000, true, "Saving"},
         {"UploadFile", &TQProgressSession::staticMetaObject, 100, true, "Uploading"},
         {"GetFile", &TQProgressSession::staticMetaObject, 100, true, "Saving"},
-        {"TrashDocuments", &TQProgressSession::staticMetaObject, 0, false, "Moving to trash"},
+        {"TrashDocuments", &TQProgressSession::staticMetaObject, 0, true, "Moving to trash", true},
+        {"SetGeneralACLPermissions", &TQProgressSession::staticMetaObject, 0, true, "Getting link to share",
+         true},
         {"SomethingElse", &TQProgressSession::staticMetaObject, 0, false, "Updating"},
         {"UpdateFinished", &TQUpdateFinishedProgressSession::staticMetaObject, 0, false, ""},
     };
@@ -111,6 +114,7 @@ TEST_F(ProgressManagerTest, SessionsTakeClassPriorityAndNameFromTheActionName)
         EXPECT_EQ(session->name(), row.name);
         EXPECT_EQ(session->priority(), row.priority);
         EXPECT_EQ(session->hasProgress(), row.hasProgress);
+        EXPECT_EQ(session->countsDocuments(), row.countsDocuments);
         EXPECT_EQ(session->isStatic(), row.name == QLatin1String("UpdateFinished"));
         if (!row.humanReadableName.isEmpty()) {
             EXPECT_EQ(session->humanReadableName(), row.humanReadableName);

@@ -175,11 +175,15 @@ public:
     void clearFaults();
     int hangingRequests() const; // requests held by a Hang fault right now
     QList<JournalEntry> journal() const;
-    void clearJournal();
+    void clearJournal();         // and the counts of answered requests below
     qint64 journalBytes() const; // what the journal holds in memory
     // How many changes the service refused as not permitted (403) since it started: whole requests,
     // and entries of batches. A client that offers only what its user may do makes none.
     int refusedRequests() const;
+    // The requests the service worked out itself (faults aside) since it started or the journal was
+    // cleared, and the time that took it, under its one lock: its own share of what a client waits.
+    int answeredRequests() const;
+    qint64 answeringMicroseconds() const;
 
     // Handles one HTTP/1.1 request message (request line, headers, then Content-Length bytes of body, or
     // all that follows the head without that header) in-process, the way a request over the socket goes:

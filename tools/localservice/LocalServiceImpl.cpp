@@ -4,6 +4,7 @@
 #include "RequestLimitStream.h"
 #include "RequestMessage.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
 #include <chrono>
@@ -404,7 +405,11 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
     bool unauthorised = false;
     if (!handled) {
         std::lock_guard lock(mutex);
+        QElapsedTimer working;
+        working.start();
         out = dispatch(r, &unauthorised);
+        answeringNanoseconds += working.nsecsElapsed();
+        ++answered;
         // What the service itself refused, not a fault a test asked for.
         refused += out.status == 403 ? 1 : int(out.body.count("<batch:status code='403'"));
     }

@@ -70,6 +70,9 @@ struct LocalService::Impl
     int hanging = 0;
     Journal journal;
     int refused = 0; // requests and batch entries answered 403
+    // The requests the service worked out itself, and the time it took, since clearJournal().
+    int answered = 0;
+    qint64 answeringNanoseconds = 0;
 
     // Larger request bodies are refused, however they are framed.
     std::atomic<qint64> bodyLimit{RequestMessage::kMaximumBodyBytes};
