@@ -22,6 +22,22 @@ struct JournalEntry
     QByteArray body;                // the first MiB of it; nothing for a refused request
     qint64 bodySize = 0;            // how many bytes the body had
     int status = 0;                 // what the service answered
+    qint64 handlingMicros = 0;      // how long its handler ran (none for a fault's or a refusal's answer)
+};
+
+// The service's own time on the requests it answered since it started or was last cleared: how many,
+// how long their handlers ran, and both by kind of request ("PUT /feeds/default/private/full/{id}").
+struct ServiceTimeFigures
+{
+    struct Kind
+    {
+        QString name;
+        qint64 requests = 0;
+        qint64 handlingMicros = 0;
+    };
+    qint64 requests = 0;
+    qint64 handlingMicros = 0;
+    QList<Kind> kinds; // the most frequent first
 };
 
 // What handleMessage answers.
@@ -179,6 +195,13 @@ public:
     // How many changes the service refused as not permitted (403) since it started: whole requests,
     // and entries of batches. A client that offers only what its user may do makes none.
     int refusedRequests() const;
+    // The service's own time on what it answered, counted however many requests come (the journal
+    // keeps only the latest), and its start again from nothing.
+    ServiceTimeFigures serviceTime() const;
+    void clearServiceTime();
+    // How many documents and collections of the account meet the expression's conditions
+    // (DocumentCensus.h: "own+untrashed+starred"); -1 with the reason when it cannot be read.
+    qint64 countDocuments(const QString& expression, QString* error = nullptr) const;
 
     // Handles one HTTP/1.1 request message (request line, headers, then Content-Length bytes of body, or
     // all that follows the head without that header) in-process, the way a request over the socket goes:

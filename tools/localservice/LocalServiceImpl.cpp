@@ -4,6 +4,7 @@
 #include "RequestLimitStream.h"
 #include "RequestMessage.h"
 
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cstdlib>
@@ -401,9 +402,13 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
         }
     }
     bool unauthorised = false;
+    qint64 handlingMicros = 0;
     if (!handled) {
         std::lock_guard lock(mutex);
+        QElapsedTimer handling;
+        handling.start();
         out = dispatch(r, &unauthorised);
+        handlingMicros = handling.nsecsElapsed() / 1000;
         // What the service itself refused, not a fault a test asked for.
         refused += out.status == 403 ? 1 : int(out.body.count("<batch:status code='403'"));
     }
@@ -425,6 +430,8 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
     j.body = r.spooled ? r.spooled->head() : r.body;
     j.bodySize = r.bodySize();
     j.status = dropRequest ? 0 : out.status;
+    j.handlingMicros = handlingMicros;
+    time.add(r.method, r.path, handlingMicros);
     journal.append(std::move(j), refusal.has_value() || unauthorised);
     return out;
 }

@@ -13,6 +13,7 @@
 #include "RequestMessage.h"
 #include "Response.h"
 #include "RouteTable.h"
+#include "ServiceTime.h"
 #include "TransferResource.h"
 
 #include <QList>
@@ -70,6 +71,7 @@ struct LocalService::Impl
     int hanging = 0;
     Journal journal;
     int refused = 0; // requests and batch entries answered 403
+    ServiceTime time;
 
     // Larger request bodies are refused, however they are framed.
     std::atomic<qint64> bodyLimit{RequestMessage::kMaximumBodyBytes};
