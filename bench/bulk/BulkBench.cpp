@@ -218,6 +218,9 @@ private:
             return errors;
         while (!log.atEnd()) {
             const QString line = QString::fromUtf8(log.readLine()).trimmed();
+            // What the offscreen platform cannot do (raise a window, grab the keyboard) is no error.
+            if (line.contains(QLatin1String("This plugin does not support")))
+                continue;
             if (line.contains(QLatin1String(" E: ")) || line.contains(QLatin1String("Warning")) ||
                 line.contains(QLatin1String("Critical")) || line.contains(QLatin1String("Fatal")))
                 errors.append(line.left(400));
@@ -280,7 +283,7 @@ private:
     Act::Ending waitForOutcome();
     // Waits for a window to show; the outcome's time is when it showed and painted.
     QWidget* waitForWindow(const QSet<QWidget*>& before, Act::Ending* ending);
-    void closeWindow(QWidget* window);
+    void closeWindow(QWidget* shown);
 
     void beginAct(const QString& name)
     {
@@ -314,6 +317,7 @@ private:
     // The acts.
     void markAct(const char* name, const QString& command, const QByteArray& notYet, const QByteArray& of,
                  const QString& what);
+    void markViewed();
     void sharingDetails();
     void collections();
     void dragOntoCollection();
@@ -567,16 +571,18 @@ QWidget* Bench::waitForWindow(const QSet<QWidget*>& before, Act::Ending* ending)
         shown->repaint();
     ending->outcomeMs = m_act->elapsed();
     // What the window reads after it shows is the act's too: a second of the loop.
+    const QPointer<QWidget> kept(shown);
     hand::idle(1000);
-    return shown;
+    return kept;
 }
 
-void Bench::closeWindow(QWidget* window)
+void Bench::closeWindow(QWidget* shown)
 {
+    const QPointer<QWidget> window(shown);
     if (!window)
         return;
     hand::key(window, Qt::Key_Escape);
-    if (window->isVisible())
+    if (window && window->isVisible())
         window->close();
     hand::idle(200);
 }
@@ -602,6 +608,30 @@ void Bench::markAct(const char* name, const QString& command, const QByteArray& 
     endAct(ending, check(m_service.count(notYet), m_service.count(of), what));
 }
 
+void Bench::markViewed()
+{
+    if (!wanted("mark_viewed"))
+        return;
+    TQAllItemsController* list = showPlace(SidebarMode::AllItems);
+    settle(list);
+    figure(QStringLiteral("mark_viewed_rows"), double(selectAll(list)));
+    beginAct(QStringLiteral("mark_viewed"));
+    QString title;
+    if (!chooseFromRowMenu(list, Commands::toggleViewedState, &title)) {
+        m_act.reset();
+        skipAct(QStringLiteral("mark_viewed"), QStringLiteral("the row menu offers no Mark as Viewed"));
+        return;
+    }
+    // The item says which way it marks them.
+    const bool viewed = title == StringTable::text(QStringLiteral("MenuMarkViewed"));
+    figure(QStringLiteral("mark_viewed_item"), title);
+    const Act::Ending ending = waitForOutcome();
+    endAct(ending,
+           check(m_service.count(viewed ? "untrashed+unhidden+unviewed" : "untrashed+unhidden+viewed"),
+                 m_service.count("untrashed+unhidden"),
+                 viewed ? QStringLiteral("viewed") : QStringLiteral("unviewed")));
+}
+
 void Bench::sharingDetails()
 {
     if (!wanted("sharing_details"))
@@ -617,7 +647,7 @@ void Bench::sharingDetails()
         return;
     }
     Act::Ending ending;
-    QWidget* shown = waitForWindow(before, &ending);
+    const QPointer<QWidget> shown = waitForWindow(before, &ending);
     endAct(ending, shown ? QStringLiteral("ok: its window shows (%1)").arg(oneLine(shown->windowTitle()))
                          : QStringLiteral("FAILED: no window"));
     closeWindow(shown);
@@ -638,7 +668,7 @@ void Bench::collections()
         return;
     }
     Act::Ending ending;
-    QWidget* shown = waitForWindow(before, &ending);
+    const QPointer<QWidget> shown = waitForWindow(before, &ending);
     TQCollectionsViewController* organize = nullptr;
     TQOutlineView* outline = shown ? shown->findChild<TQOutlineView*>() : nullptr;
     for (QWidget* at = outline; at && !organize; at = at->parentWidget())
@@ -789,7 +819,7 @@ void Bench::shareWith()
         return;
     }
     Act::Ending ending;
-    QWidget* shown = waitForWindow(before, &ending);
+    const QPointer<QWidget> shown = waitForWindow(before, &ending);
     QWidget* field = shown ? shown->findChild<QWidget*>(QStringLiteral("contacts")) : nullptr;
     auto* share = shown ? shown->findChild<QPushButton*>(QStringLiteral("shareButton")) : nullptr;
     endAct(ending, !shown             ? QStringLiteral("FAILED: no window")
@@ -963,8 +993,7 @@ void Bench::run()
             QStringLiteral("starred"));
     markAct("remove_star", Commands::toggleStarState, "untrashed+unhidden+starred", "untrashed+unhidden",
             QStringLiteral("unstarred"));
-    markAct("mark_viewed", Commands::toggleViewedState, "untrashed+unhidden+unviewed", "untrashed+unhidden",
-            QStringLiteral("viewed"));
+    markViewed();
     sharingDetails();
     collections();
     dragOntoCollection();

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -160,7 +161,7 @@ QSet<QWidget*> shownWindows()
 {
     QSet<QWidget*> shown;
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && !qobject_cast<QMenu*>(top))
+        if (top->isVisible() && !qobject_cast<QMenu*>(top) && !qobject_cast<QMessageBox*>(top))
             shown.insert(top);
     return shown;
 }

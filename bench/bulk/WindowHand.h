@@ -50,7 +50,7 @@ void closeMenus();
 
 // The alerts shown now answered with their default buttons, clicked; their texts.
 QStringList answerAlerts();
-// The visible top-level windows.
+// The visible top-level windows but menus and alerts.
 QSet<QWidget*> shownWindows();
 // A window shown since the set was taken, or none.
 QWidget* newWindow(const QSet<QWidget*>& before);
