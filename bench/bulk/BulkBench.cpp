@@ -15,12 +15,15 @@
 // For each act, "name: value" lines prefixed by the act: the longest stretch the main thread spent away
 // from its event loop and how many passed 100 ms (a 5 ms timer's lateness), the main thread's processor
 // time, the time until its outcome was said (the progress ended, banner or not), the requests the
-// service received and its own time answering them (by kind), the program's peak and current
-// resident memory (the peak started anew before the act where the kernel allows), what the banner and
-// the alerts said, the log's error lines, and what the service holds after it (a check that says
-// "ok" or what is missing). An act that has not ended after BENCH_TIMEOUT seconds (600) says so and the
-// run goes on. The memory after the first synchronisation comes first. Details go to stderr; the home
-// folder goes at the end unless BENCH_KEEP is set.
+// service received and its own time answering them (by kind), the progress the status bar's top
+// session showed (its names, its last part and total, how many steps were seen), the program's peak
+// and current resident memory (the peak started anew before the act where the kernel allows), what
+// the banner and the alerts said, the log's error lines, and what the service holds after it (a check
+// that says "ok" or what is missing). An act that has not ended after BENCH_TIMEOUT seconds (600) says
+// so and the run goes on; once the program's resident memory passes BENCH_MEMORY_LIMIT_MB (6,144; 0 for
+// none) the run ends, the machine being shared. The start's figures come first: the first
+// synchronisation's time, the main thread's stretches until it settled, and the memory then. Details go
+// to stderr; the home folder goes at the end unless BENCH_KEEP is set.
 #include "MainThreadWatch.h"
 #include "ServiceProcess.h"
 #include "WindowHand.h"
@@ -48,6 +51,7 @@
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UiPlatform.h"
 #include "progress/TQProgressManager.h"
+#include "progress/TQProgressSession.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
 #include "support/BenchHome.h"
@@ -130,6 +134,7 @@ public:
     {
         bool ended = false;
         qint64 outcomeMs = 0;
+        QString why; // when it has not ended: why not, if not the time limit
     };
 
     Act(QString name, MainThreadWatch* watch, ServiceProcess* service)
@@ -159,6 +164,21 @@ public:
             m_said.append(line);
     }
 
+    // What the status bar's top session says of its progress now.
+    void noteProgress(const QString& name, quint64 part, quint64 total)
+    {
+        if (!name.isEmpty() && !m_progressNames.contains(name) && m_progressNames.size() < 4)
+            m_progressNames.append(name);
+        if (total == 0)
+            return;
+        if (total == m_progressTotal && part < m_progressPart)
+            m_progressWentBack = true;
+        if (total != m_progressTotal || part != m_progressPart)
+            ++m_progressSteps;
+        m_progressTotal = total;
+        m_progressPart = part;
+    }
+
     // Prints the act's figures; `check` is what the service holds, said as "ok ..." or what is wrong.
     void end(const Ending& ending, const QString& check)
     {
@@ -170,7 +190,9 @@ public:
         figure(n + QStringLiteral("total_ms"), double(ending.outcomeMs));
         if (!ending.ended)
             figure(n + QStringLiteral("ended"),
-                   QStringLiteral("no: BENCH_TIMEOUT after %1 s").arg(envInt("BENCH_TIMEOUT", 600)));
+                   !ending.why.isEmpty()
+                       ? ending.why
+                       : QStringLiteral("no: BENCH_TIMEOUT after %1 s").arg(envInt("BENCH_TIMEOUT", 600)));
         const QByteArrayList time = m_service->command("time");
         qint64 requests = 0;
         qint64 micros = 0;
@@ -199,6 +221,17 @@ public:
             figure(n + QStringLiteral("peak_since"), QStringLiteral("the start (no clear_refs)"));
         if (!m_alerts.isEmpty())
             figure(n + QStringLiteral("alerts"), m_alerts.join(QStringLiteral(" | ")));
+        if (!m_progressNames.isEmpty() || m_progressSteps > 0)
+            figure(n + QStringLiteral("progress"),
+                   QStringLiteral("%1; %2").arg(
+                       m_progressNames.join(QStringLiteral(", ")),
+                       m_progressSteps == 0
+                           ? QStringLiteral("no measure")
+                           : QStringLiteral("last %1 of %2, %3 steps seen%4")
+                                 .arg(m_progressPart)
+                                 .arg(m_progressTotal)
+                                 .arg(m_progressSteps)
+                                 .arg(m_progressWentBack ? QStringLiteral(", went back") : QString())));
         figure(n + QStringLiteral("said"),
                m_said.isEmpty() ? QStringLiteral("nothing") : m_said.join(QStringLiteral(" | ")));
         const QStringList errors = logErrors();
@@ -237,6 +270,11 @@ private:
     bool m_peakReset = false;
     QStringList m_said;
     QStringList m_alerts;
+    QStringList m_progressNames;
+    quint64 m_progressPart = 0;
+    quint64 m_progressTotal = 0;
+    int m_progressSteps = 0;
+    bool m_progressWentBack = false;
 };
 
 class Bench
@@ -247,6 +285,7 @@ public:
         const QStringList acts = qEnvironmentVariable("BENCH_ACTS").split(u',', Qt::SkipEmptyParts);
         m_acts = QSet<QString>(acts.cbegin(), acts.cend());
         m_timeoutMs = qint64(envInt("BENCH_TIMEOUT", 600)) * 1000;
+        m_memoryLimitMb = envInt("BENCH_MEMORY_LIMIT_MB", 6144);
         // Every 50 ms: alerts answered (their clicks posted, so that what an answer starts is the
         // program's time) and the banner read.
         m_watch.setChore([this] { chore(); });
@@ -263,7 +302,10 @@ public:
     void run();
 
 private:
-    bool wanted(const char* act) const { return m_acts.isEmpty() || m_acts.contains(QLatin1String(act)); }
+    bool wanted(const char* act) const
+    {
+        return !m_overLimit && (m_acts.isEmpty() || m_acts.contains(QLatin1String(act)));
+    }
     void chore();
     // The list of a place, shown in the window; the place's sidebar button clicked first.
     TQAllItemsController* showPlace(SidebarMode mode);
@@ -334,6 +376,9 @@ private:
     QObject m_context;
     QSet<QString> m_acts;
     qint64 m_timeoutMs = 600000;
+    // A machine shared with others is not the program's to fill: past this, the run ends.
+    int m_memoryLimitMb = 6144;
+    bool m_overLimit = false;
     std::unique_ptr<Act> m_act;
     bool m_activitySeen = false;
     qint64 m_lastChangeMs = 0;
@@ -344,6 +389,12 @@ private:
 
 void Bench::chore()
 {
+    if (m_memoryLimitMb > 0 && !m_overLimit && Memory::residentMb() > m_memoryLimitMb) {
+        m_overLimit = true;
+        figure(QStringLiteral("aborted"), QStringLiteral("the program's resident memory passed %1 MB "
+                                                         "(BENCH_MEMORY_LIMIT_MB)")
+                                              .arg(m_memoryLimitMb));
+    }
     // The banner's words, while it shows.
     if (TQNotificationController* banner = TQNotificationController::sharedNotificationController();
         banner && banner->isShown()) {
@@ -358,6 +409,8 @@ void Bench::chore()
     } else {
         m_lastBanner.clear();
     }
+    if (TQProgressSession* top = TQProgressManager::progressManager()->topSession(); top && m_act)
+        m_act->noteProgress(top->humanReadableName(), top->progressPart(), top->progressTotal());
     // Alerts: answered with their default button by a click of its own, in the loop.
     for (QWidget* top : QApplication::topLevelWidgets()) {
         QList<QMessageBox*> boxes = top->findChildren<QMessageBox*>();
@@ -549,6 +602,8 @@ Act::Ending Bench::waitForOutcome()
     quiet.start();
     ending.ended = hand::waitFor(
         [&] {
+            if (m_overLimit)
+                return true;
             if (TQProgressManager::progressManager()->hasActivity() || alertShown()) {
                 quiet.restart();
                 return false;
@@ -558,7 +613,10 @@ Act::Ending Bench::waitForOutcome()
         },
         int(std::max<qint64>(1, m_timeoutMs - m_act->elapsed())));
     // The outcome came with the last change: the progress's end, the banner, an alert.
+    ending.ended = ending.ended && !m_overLimit;
     ending.outcomeMs = ending.ended ? m_lastChangeMs : m_act->elapsed();
+    if (m_overLimit)
+        ending.why = QStringLiteral("no: the memory limit ended the run");
     return ending;
 }
 
@@ -794,7 +852,7 @@ void Bench::dragOntoCollection()
     DragBus::postEnd(source ? source.data() : list->tableView(), sequence,
                      dropped ? Qt::LinkAction : Qt::IgnoreAction);
     if (!dropped) {
-        endAct({true, m_act->elapsed()}, QStringLiteral("FAILED: the collection's row took no drop"));
+        endAct({true, m_act->elapsed(), {}}, QStringLiteral("FAILED: the collection's row took no drop"));
         return;
     }
     const Act::Ending ending = waitForOutcome();
