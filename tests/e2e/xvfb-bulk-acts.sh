@@ -51,6 +51,11 @@ e2e_on_display "$@"
 
 HERE=$(cd "$(dirname "$0")" && pwd)
 PING_BOUND=${PING_BOUND:-2}
+# The longest wait for a step that runs over every document, in tenths of a second: within the test's
+# limit (tests/CMakeLists.txt), so that a run that waits too long says where; three times as long when
+# the program is built with AddressSanitizer.
+LONG=1500
+if grep -aqm1 __asan_init "$TAVREL"; then LONG=4500; fi
 CONTROLS_PID='' WATCH_PID=''
 end_of_run() {
   local status=$?
@@ -124,7 +129,7 @@ PID=$!
 DOCUMENTS=$(console "count untrashed+unhidden" | head -1)
 # The first synchronisation of 20,000 documents: minutes on a loaded machine; a start from the
 # synchronised account shows it at once.
-watched_until 6000 more_logged "MainWindow: .* with [1-9][0-9]* documents" 0 || fail "the account was never shown"
+watched_until "$LONG" more_logged "MainWindow: .* with [1-9][0-9]* documents" 0 || fail "the account was never shown"
 # A first start shows the tour, which a user closes; a start from the synchronised account shows none.
 if { [ -z "${BULK_FIXTURE:-}" ] || [ "$BULK_ACT" = account ]; } && until_true 300 has_titled "Welcome to Tavrel"; then
   xdotool windowactivate --sync "$(titled "Welcome to Tavrel")" key Escape
@@ -136,9 +141,9 @@ xdotool windowactivate --sync "$MAIN" || true
 # The first synchronisation ends its activity; a start from a synchronised account reads the changes
 # since.
 if [ -z "${BULK_FIXTURE:-}" ] || [ "$BULK_ACT" = account ]; then
-  watched_until 6000 more_logged "PM: Activity finished" 0 || fail "the first update never ended"
+  watched_until "$LONG" more_logged "PM: Activity finished" 0 || fail "the first update never ended"
 else
-  watched_until 6000 more_logged "Finished handler operation: ChangesFeed" 0 || fail "the first update never ended"
+  watched_until "$LONG" more_logged "Finished handler operation: ChangesFeed" 0 || fail "the first update never ended"
 fi
 echo "$PID" >"$WORK/watched-pid"
 ask "app $PID"
@@ -197,7 +202,7 @@ case $BULK_ACT in
     xdotool key Return
     all_trashed() { [ "$(console "count own+untrashed+unhidden" | head -1)" = 0 ]; }
     ACT_NOW="the trash of $OWN documents"
-    watched_until 6000 all_trashed ||
+    watched_until "$LONG" all_trashed ||
       fail "the service holds $(console "count own+untrashed+unhidden" | head -1) of $OWN own documents untrashed"
     ;;
   star)
@@ -224,7 +229,7 @@ case $BULK_ACT in
     pointer mousemove "$STAR_X" "$STAR_Y" click 1
     all_starred() { [ "$(console "count untrashed+unhidden+unstarred" | head -1)" = 0 ]; }
     ACT_NOW="the stars of $DOCUMENTS documents"
-    watched_until 6000 all_starred ||
+    watched_until "$LONG" all_starred ||
       fail "the service holds $(console "count untrashed+unhidden+unstarred" | head -1) of $DOCUMENTS documents unstarred"
     ;;
 esac
@@ -239,7 +244,7 @@ idle_now() {
   sleep 2
   ! tail -n +"$((lines + 1))" "$LOG" | grep -q "PM: Activity started"
 }
-watched_until 6000 idle_now || fail "the program's work did not end"
+watched_until "$LONG" idle_now || fail "the program's work did not end"
 check_watch "$ACT_NOW"
 said=$(grep "Banner: " "$LOG" | tail -n +"$((BANNERS_BEFORE + 1))" || true)
 errors=$(grep "E: Got error on requested operation" "$LOG" | tail -n +"$((ERRORS_BEFORE + 1))" || true)
