@@ -321,7 +321,8 @@ private:
     // chosen; false (and said) when the item is missing or disabled.
     bool chooseFromRowMenu(TQAllItemsController* list, const QString& command, QString* title = nullptr);
     // Waits for the outcome of what was started: the progress started and ended (or nothing started
-    // within ten seconds of the last change), no alert shown, then half a second for the banner.
+    // within three seconds of the last change or stretch), no alert shown, then half a second for the
+    // banner.
     Act::Ending waitForOutcome();
     // Waits for a window to show; the outcome's time is when it showed and painted.
     QWidget* waitForWindow(const QSet<QWidget*>& before, Act::Ending* ending);
@@ -575,13 +576,20 @@ bool Bench::chooseFromRowMenu(TQAllItemsController* list, const QString& command
         return false;
     hand::rightClick(list->tableView()->viewport(), pictureOf(list, row));
     QMenu* menu = nullptr;
-    hand::waitFor([&] { return (menu = hand::shownMenu()) != nullptr; }, 20000);
+    hand::waitFor([&] { return (menu = hand::shownMenu()) != nullptr; }, int(m_timeoutMs));
     QAction* item = hand::itemOf(menu, command);
     if (title)
         *title = item ? item->text() : QString();
     if (!item || !item->isEnabled() || !item->isVisible()) {
-        std::fprintf(stderr, "  the row menu has %s %s\n", qPrintable(command),
-                     !item ? "no item" : "its item disabled");
+        QStringList items;
+        for (QAction* each : menu ? menu->actions() : QList<QAction*>())
+            if (!each->isSeparator())
+                items.append(each->text() + (each->isEnabled() ? QString() : QStringLiteral(" (disabled)")));
+        std::fprintf(
+            stderr, "  %s: %s\n", qPrintable(command),
+            !menu   ? "no menu showed"
+            : !item ? qPrintable(QStringLiteral("not in the menu of ") + items.join(QStringLiteral(", ")))
+                    : "its item is disabled");
         hand::closeMenus();
         return false;
     }
@@ -600,16 +608,20 @@ Act::Ending Bench::waitForOutcome()
     };
     QElapsedTimer quiet;
     quiet.start();
+    int stretches = m_watch.stretchesOverLimit();
     ending.ended = hand::waitFor(
         [&] {
             if (m_overLimit)
                 return true;
-            if (TQProgressManager::progressManager()->hasActivity() || alertShown()) {
+            // A stretch away from the loop may hold the start of the work: the quiet starts after it.
+            if (TQProgressManager::progressManager()->hasActivity() || alertShown() ||
+                m_watch.stretchesOverLimit() != stretches) {
+                stretches = m_watch.stretchesOverLimit();
                 quiet.restart();
                 return false;
             }
             const qint64 since = m_act->elapsed() - m_lastChangeMs;
-            return m_activitySeen ? since > 500 && quiet.elapsed() > 500 : since > 10000;
+            return since > 500 && quiet.elapsed() > (m_activitySeen ? 500 : 3000);
         },
         int(std::max<qint64>(1, m_timeoutMs - m_act->elapsed())));
     // The outcome came with the last change: the progress's end, the banner, an alert.
