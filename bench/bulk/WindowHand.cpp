@@ -139,24 +139,6 @@ void closeMenus()
     }
 }
 
-QStringList answerAlerts()
-{
-    QStringList texts;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        QList<QMessageBox*> boxes = top->findChildren<QMessageBox*>();
-        if (auto* box = qobject_cast<QMessageBox*>(top))
-            boxes.append(box);
-        for (QMessageBox* box : boxes) {
-            QAbstractButton* button = box->defaultButton();
-            if (!box->isVisible() || !button || !button->isVisible())
-                continue;
-            texts.append(box->text());
-            QTest::mouseClick(button, Qt::LeftButton);
-        }
-    }
-    return texts;
-}
-
 QSet<QWidget*> shownWindows()
 {
     QSet<QWidget*> shown;

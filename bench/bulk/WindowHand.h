@@ -48,8 +48,6 @@ bool choose(QMenu* menu, QAction* item);
 // Closes every menu shown (Escape).
 void closeMenus();
 
-// The alerts shown now answered with their default buttons, clicked; their texts.
-QStringList answerAlerts();
 // The visible top-level windows but menus and alerts.
 QSet<QWidget*> shownWindows();
 // A window shown since the set was taken, or none.
