@@ -463,17 +463,20 @@ bool Bench::launch(CordelAppDelegate& delegate)
         return false;
     }
     figure(QStringLiteral("first_sync_ms"), double(clock.elapsed()));
-    // The tour over a first start: skipped, as a user does.
-    if (QWidget* tour = m_window->mainWindow()->findChild<QWidget*>(QStringLiteral("splashWindow"));
-        tour && tour->isVisible())
-        for (QPushButton* button : tour->findChildren<QPushButton*>())
-            if (button->isVisible() && button->text() == StringTable::text(QStringLiteral("SkipTour")))
-                hand::click(button, button->rect().center());
+    // The tour over a first start (a window of its own, or over the main window): skipped, as a user
+    // does. The click may take the tour and its buttons away.
+    QList<QWidget*> tours = m_window->mainWindow()->findChildren<QWidget*>(QStringLiteral("splashWindow"));
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == QLatin1String("splashWindow") && top->isVisible())
-            for (QPushButton* button : top->findChildren<QPushButton*>())
-                if (button->isVisible() && button->text() == StringTable::text(QStringLiteral("SkipTour")))
-                    hand::click(button, button->rect().center());
+        if (top->objectName() == QLatin1String("splashWindow"))
+            tours.append(top);
+    QPointer<QPushButton> skip;
+    for (QWidget* tour : std::as_const(tours))
+        for (QPushButton* button : tour->findChildren<QPushButton*>())
+            if (tour->isVisible() && button->isVisible() &&
+                button->text() == StringTable::text(QStringLiteral("SkipTour")))
+                skip = button;
+    if (skip)
+        hand::click(skip, skip->rect().center());
     // What the first synchronisation leaves to do after the list shows: until nothing runs and the main
     // thread has answered for three seconds.
     QElapsedTimer quiet;
