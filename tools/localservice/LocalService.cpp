@@ -304,6 +304,20 @@ void LocalService::clearJournal()
 {
     std::lock_guard lock(d->mutex);
     d->journal.clear();
+    d->answered = 0;
+    d->answeringNanoseconds = 0;
+}
+
+int LocalService::answeredRequests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->answered;
+}
+
+qint64 LocalService::answeringMicroseconds() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->answeringNanoseconds / 1000;
 }
 
 qint64 LocalService::journalBytes() const

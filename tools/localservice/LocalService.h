@@ -185,16 +185,6 @@ public:
     // presentations and other files keep theirs, as recorded.
     void setETagMovesAfterCreate(bool moves);
 
-    // Faults and the journal.
-    void addFault(const Fault& fault);
-    void clearFaults();
-    int hangingRequests() const; // requests held by a Hang fault right now
-    QList<JournalEntry> journal() const;
-    void clearJournal();
-    qint64 journalBytes() const; // what the journal holds in memory
-    // How many changes the service refused as not permitted (403) since it started: whole requests,
-    // and entries of batches. A client that offers only what its user may do makes none.
-    int refusedRequests() const;
     // The service's own time on what it answered, counted however many requests come (the journal
     // keeps only the latest), and its start again from nothing.
     ServiceTimeFigures serviceTime() const;
@@ -202,6 +192,21 @@ public:
     // How many documents and collections of the account meet the expression's conditions
     // (DocumentCensus.h: "own+untrashed+starred"); -1 with the reason when it cannot be read.
     qint64 countDocuments(const QString& expression, QString* error = nullptr) const;
+
+    // Faults and the journal.
+    void addFault(const Fault& fault);
+    void clearFaults();
+    int hangingRequests() const; // requests held by a Hang fault right now
+    QList<JournalEntry> journal() const;
+    void clearJournal();         // and the counts of answered requests below
+    qint64 journalBytes() const; // what the journal holds in memory
+    // How many changes the service refused as not permitted (403) since it started: whole requests,
+    // and entries of batches. A client that offers only what its user may do makes none.
+    int refusedRequests() const;
+    // The requests the service worked out itself (faults aside) since it started or the journal was
+    // cleared, and the time that took it, under its one lock: its own share of what a client waits.
+    int answeredRequests() const;
+    qint64 answeringMicroseconds() const;
 
     // Handles one HTTP/1.1 request message (request line, headers, then Content-Length bytes of body, or
     // all that follows the head without that header) in-process, the way a request over the socket goes:

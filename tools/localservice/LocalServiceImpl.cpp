@@ -405,12 +405,14 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
     qint64 handlingMicros = 0;
     if (!handled) {
         std::lock_guard lock(mutex);
-        QElapsedTimer handling;
-        handling.start();
+        QElapsedTimer working;
+        working.start();
         out = dispatch(r, &unauthorised);
-        handlingMicros = handling.nsecsElapsed() / 1000;
+        answeringNanoseconds += working.nsecsElapsed();
+        ++answered;
         // What the service itself refused, not a fault a test asked for.
         refused += out.status == 403 ? 1 : int(out.body.count("<batch:status code='403'"));
+        handlingMicros = working.nsecsElapsed() / 1000;
     }
     if (dropRequest) {
         out.drop = true;

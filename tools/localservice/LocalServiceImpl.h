@@ -69,9 +69,12 @@ struct LocalService::Impl
     QList<FaultSlot> faults;
     quint64 faultGeneration = 0;
     int hanging = 0;
+    ServiceTime time;
     Journal journal;
     int refused = 0; // requests and batch entries answered 403
-    ServiceTime time;
+    // The requests the service worked out itself, and the time it took, since clearJournal().
+    int answered = 0;
+    qint64 answeringNanoseconds = 0;
 
     // Larger request bodies are refused, however they are framed.
     std::atomic<qint64> bodyLimit{RequestMessage::kMaximumBodyBytes};
