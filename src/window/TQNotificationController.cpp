@@ -3,6 +3,7 @@
 #include "controls/ControlPopovers.h"
 #include "controls/TQHostView.h"
 #include "platform/runtime/Invocation.h"
+#include "platform/system/TQLog.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
@@ -93,6 +94,8 @@ void TQNotificationController::setMessage(const QString& message, const QList<Li
 {
     if (message.isEmpty())
         return;
+    // What the user is told, for whoever reads the log after them (and the end-to-end tests).
+    TQLog("Banner: %@", message);
     QString html = QStringLiteral("<body>") + message.toHtmlEscaped() + QStringLiteral("&nbsp;");
     QStringList anchors;
     m_links.clear();

@@ -1,7 +1,10 @@
 # shellcheck shell=bash
 # Sourced by the end-to-end scripts that drive the real program on an X display as a person does and
 # judge what the X server shows. A script sets E2E_SEED (a seed file's text, or nothing for the demo
-# account), sources this file with its own arguments (TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep
+# account; E2E_SEED_FILE names a seed file instead, a service's save among them, served on the port
+# E2E_SERVICE_PORT when set, as the save's own links say), and E2E_HOME_ROOT where the program keeps its
+# files when not in the run's own folder (a home prepared before, whose store names its own paths),
+# sources this file with its own arguments (TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep
 # the pictures in]) and calls e2e_on_display "$@". Off the display that starts the local service with
 # its console, gives the program a home of its own, runs the script again on a fresh Xvfb at 24 bits
 # with a session bus and openbox, and ends with that run's status; on the display it returns, and the
@@ -23,7 +26,9 @@ e2e_on_display() {
   trap e2e_cleanup EXIT
   e2e_watch_reports
   local seed=demo
-  if [ -n "${E2E_SEED:-}" ]; then
+  if [ -n "${E2E_SEED_FILE:-}" ]; then
+    seed=$E2E_SEED_FILE
+  elif [ -n "${E2E_SEED:-}" ]; then
     seed="$WORK/seed.json"
     printf "%s\n" "$E2E_SEED" >"$seed"
   fi
@@ -31,18 +36,20 @@ e2e_on_display() {
   # on descriptor 7, which the display's side inherits.
   mkfifo "$WORK/console"
   # shellcheck disable=SC2086 # E2E_SERVICE_ARGS: more options, as words (a generated account's size)
-  "$SERVICE" --port 0 --seed "$seed" ${E2E_SERVICE_ARGS:-} --console <"$WORK/console" >"$WORK/service.out" \
+  "$SERVICE" --port "${E2E_SERVICE_PORT:-0}" --seed "$seed" ${E2E_SERVICE_ARGS:-} --console <"$WORK/console" >"$WORK/service.out" \
     2>"$WORK/service.err" &
   SERVICE_PID=$!
   exec 7>"$WORK/console"
-  for _ in $(seq 1 200); do
+  # A large save takes a while to load.
+  for _ in $(seq 1 1200); do
     [ "$(wc -l <"$WORK/service.out")" -ge 2 ] && break
     kill -0 "$SERVICE_PID" 2>/dev/null || { echo "FAIL: the local service did not start"; cat "$WORK/service.err"; exit 1; }
     sleep 0.05
   done
   URL=$(sed -n 1p "$WORK/service.out")
-  export HOME="$WORK/home" XDG_DATA_HOME="$WORK/data" XDG_CONFIG_HOME="$WORK/config" \
-    XDG_STATE_HOME="$WORK/state" XDG_CACHE_HOME="$WORK/cache" XDG_RUNTIME_DIR="$WORK/runtime"
+  local root=${E2E_HOME_ROOT:-$WORK}
+  export HOME="$root/home" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config" \
+    XDG_STATE_HOME="$root/state" XDG_CACHE_HOME="$root/cache" XDG_RUNTIME_DIR="$WORK/runtime"
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   unset QT_QPA_PLATFORM WAYLAND_DISPLAY QT_SCALE_FACTOR
   export URL WORK SERVICE_PID E2E_ON_DISPLAY=1

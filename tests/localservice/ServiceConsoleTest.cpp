@@ -134,5 +134,76 @@ TEST_F(ServiceConsoleTest, SlowHoldsEveryRequestUntilClearedAndSaveWritesTheAcco
     EXPECT_EQ(restarted.documentTitle(first), QStringLiteral("Renamed before the restart"));
 }
 
+// What a benchmark reads of an act at the service: how many documents meet a condition, and the
+// service's own time on the requests it answered, by kind, however many came.
+TEST_F(ServiceConsoleTest, CountsDocumentsByConditionsAndSumsTheServicesOwnTime)
+{
+    const QByteArray seed = R"({"owner": {"email": "demo@tavrel.test", "name": "Demo User"},
+     "documents": [
+      {"resourceId": "folder:box", "kind": "folder", "title": "Box", "labels": ["starred"]},
+      {"resourceId": "document:a", "kind": "document", "title": "A", "parents": ["folder:box"],
+       "labels": ["starred", "viewed"]},
+      {"resourceId": "document:b", "kind": "document", "title": "B", "labels": ["trashed", "hidden"],
+       "acl": [{"scope": "user", "value": "Ann@Example.org", "role": "reader"},
+               {"scope": "default", "role": "reader", "key": "k1"}]},
+      {"resourceId": "pdf:c", "kind": "pdf", "title": "C", "owner": "bob@example.org",
+       "labels": ["viewed"], "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "writer"}]}
+     ]})";
+    QString error;
+    ASSERT_TRUE(m_service.loadSeed(seed, &error)) << error.toStdString();
+    const struct
+    {
+        const char* expression;
+        QByteArray answer;
+    } rows[] = {
+        {"own", "3\n.\n"},
+        {"others", "1\n.\n"},
+        {"untrashed+starred", "2\n.\n"},
+        {"files+untrashed+unstarred", "1\n.\n"},
+        {"viewed+own", "1\n.\n"},
+        {"unviewed", "2\n.\n"},
+        {"trashed+linked", "1\n.\n"},
+        {"unhidden+own", "2\n.\n"},
+        {"folders", "1\n.\n"},
+        {"in:folder:box", "1\n.\n"},
+        {"in:folder:none", "0\n.\n"},
+        {"shared:ann@example.org", "1\n.\n"},
+        {"others+shared:demo@tavrel.test", "1\n.\n"},
+        {"+", "4\n.\n"},
+        {"own+unwanted", "error: unknown condition unwanted\n.\n"},
+        {"in:", "error: unknown condition in:\n.\n"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(ask(QStringLiteral("count ") + QLatin1String(row.expression)), row.answer)
+            << row.expression;
+    // Left by the account, a document is none of its own.
+    ASSERT_TRUE(send("DELETE", "/feeds/default/private/full/pdf:c?delete=true", "", {{"If-Match", "*"}}));
+    EXPECT_EQ(ask(QStringLiteral("count others")), QByteArray("0\n.\n"));
+
+    ASSERT_EQ(ask(QStringLiteral("clear-time")), QByteArray("ok\n.\n"));
+    EXPECT_EQ(ask(QStringLiteral("time")), QByteArray("requests 0\nhandling-us 0\n.\n"));
+    ASSERT_TRUE(get("/feeds/default/private/full/document:a"));
+    ASSERT_TRUE(get("/feeds/default/private/full/folder%3Abox"));
+    ASSERT_TRUE(get("/feeds/metadata/default"));
+    QList<QByteArray> lines = ask(QStringLiteral("time")).split('\n');
+    ASSERT_EQ(lines.size(), 6) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[0], "requests 3");
+    const qint64 total = lines[1].mid(lines[1].indexOf(' ') + 1).toLongLong();
+    qint64 sum = 0;
+    QStringList kinds;
+    for (const QByteArray& line : lines.mid(2, 2)) {
+        const QList<QByteArray> fields = line.split(' ');
+        ASSERT_EQ(fields.size(), 4);
+        sum += fields[1].toLongLong();
+        kinds.append(QString::fromUtf8(fields[0] + ' ' + fields[2] + ' ' + fields[3]));
+    }
+    EXPECT_GT(total, 0);
+    EXPECT_EQ(sum, total);
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("2 GET /feeds/default/private/full/{id}"),
+                                  QStringLiteral("1 GET /feeds/metadata/default")}));
+    ASSERT_EQ(ask(QStringLiteral("clear-time")), QByteArray("ok\n.\n"));
+    EXPECT_EQ(ask(QStringLiteral("time")), QByteArray("requests 0\nhandling-us 0\n.\n"));
+}
+
 } // namespace
 } // namespace tavrel::test

@@ -1,5 +1,6 @@
 #include "LocalService.h"
 
+#include "DocumentCensus.h"
 #include "InProcessServer.h"
 #include "LocalServiceImpl.h"
 #include "LocalServiceSeed.h"
@@ -329,6 +330,24 @@ int LocalService::refusedRequests() const
 {
     std::lock_guard lock(d->mutex);
     return d->refused;
+}
+
+ServiceTimeFigures LocalService::serviceTime() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->time.figures();
+}
+
+void LocalService::clearServiceTime()
+{
+    std::lock_guard lock(d->mutex);
+    d->time.clear();
+}
+
+qint64 LocalService::countDocuments(const QString& expression, QString* error) const
+{
+    std::lock_guard lock(d->mutex);
+    return DocumentCensus::count(d->state, expression, error);
 }
 
 DirectAnswer LocalService::handleMessage(const QByteArray& message)

@@ -23,6 +23,22 @@ struct JournalEntry
     qint64 bodySize = 0;            // how many bytes the body had
     int status = 0;                 // what the service answered
     qint64 answeredAtMs = 0;        // when it was answered: milliseconds of std::chrono::steady_clock
+    qint64 handlingMicros = 0;      // how long its handler ran (none for a fault's or a refusal's answer)
+};
+
+// The service's own time on the requests it answered since it started or was last cleared: how many,
+// how long their handlers ran, and both by kind of request ("PUT /feeds/default/private/full/{id}").
+struct ServiceTimeFigures
+{
+    struct Kind
+    {
+        QString name;
+        qint64 requests = 0;
+        qint64 handlingMicros = 0;
+    };
+    qint64 requests = 0;
+    qint64 handlingMicros = 0;
+    QList<Kind> kinds; // the most frequent first
 };
 
 // What handleMessage answers.
@@ -169,6 +185,14 @@ public:
     // answered, and a write with the create's is refused as stale (412). Collections, spreadsheets,
     // presentations and other files keep theirs, as recorded.
     void setETagMovesAfterCreate(bool moves);
+
+    // The service's own time on what it answered, counted however many requests come (the journal
+    // keeps only the latest), and its start again from nothing.
+    ServiceTimeFigures serviceTime() const;
+    void clearServiceTime();
+    // How many documents and collections of the account meet the expression's conditions
+    // (DocumentCensus.h: "own+untrashed+starred"); -1 with the reason when it cannot be read.
+    qint64 countDocuments(const QString& expression, QString* error = nullptr) const;
 
     // Faults and the journal.
     void addFault(const Fault& fault);

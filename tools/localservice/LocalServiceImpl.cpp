@@ -403,6 +403,7 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
         }
     }
     bool unauthorised = false;
+    qint64 handlingMicros = 0;
     if (!handled) {
         std::lock_guard lock(mutex);
         QElapsedTimer working;
@@ -412,6 +413,7 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
         ++answered;
         // What the service itself refused, not a fault a test asked for.
         refused += out.status == 403 ? 1 : int(out.body.count("<batch:status code='403'"));
+        handlingMicros = working.nsecsElapsed() / 1000;
     }
     if (dropRequest) {
         out.drop = true;
@@ -434,6 +436,8 @@ Response LocalService::Impl::respond(Request& r, const std::optional<Fault>& fau
     j.answeredAtMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                          std::chrono::steady_clock::now().time_since_epoch())
                          .count();
+    j.handlingMicros = handlingMicros;
+    time.add(r.method, r.path, handlingMicros);
     journal.append(std::move(j), refusal.has_value() || unauthorised);
     return out;
 }

@@ -13,6 +13,7 @@
 #include "RequestMessage.h"
 #include "Response.h"
 #include "RouteTable.h"
+#include "ServiceTime.h"
 #include "TransferResource.h"
 
 #include <QList>
@@ -68,6 +69,7 @@ struct LocalService::Impl
     QList<FaultSlot> faults;
     quint64 faultGeneration = 0;
     int hanging = 0;
+    ServiceTime time;
     Journal journal;
     int refused = 0; // requests and batch entries answered 403
     // The requests the service worked out itself, and the time it took, since clearJournal().

@@ -42,6 +42,23 @@ QByteArray ServiceConsole::answer(const QByteArray& command)
     } else if (verb == "clear-journal") {
         m_service.clearJournal();
         return done(true);
+    } else if (verb == "time") {
+        // The service's own time: the totals, then each kind of request.
+        const ServiceTimeFigures time = m_service.serviceTime();
+        out = "requests " + QByteArray::number(time.requests) + '\n' + "handling-us " +
+              QByteArray::number(time.handlingMicros) + '\n';
+        for (const ServiceTimeFigures::Kind& kind : time.kinds)
+            out += QByteArray::number(kind.requests) + ' ' + QByteArray::number(kind.handlingMicros) + ' ' +
+                   kind.name.toUtf8() + '\n';
+    } else if (verb == "clear-time") {
+        m_service.clearServiceTime();
+        return done(true);
+    } else if (verb == "count" && words.size() == 1) {
+        QString error;
+        const qint64 count = m_service.countDocuments(words.first(), &error);
+        if (count < 0)
+            return "error: " + error.toUtf8() + "\n.\n";
+        out = QByteArray::number(count) + '\n';
     } else if (verb == "ids") {
         for (const QString& id : m_service.documentIds())
             out += id.toUtf8() + '\n';

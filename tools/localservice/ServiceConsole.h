@@ -10,6 +10,9 @@ class LocalService;
 // answer's lines after it and a line holding "." at its end. Commands:
 //   token | refresh-token                  tokens of the owner
 //   journal | clear-journal                "METHOD STATUS BYTES TARGET" per request received so far
+//   time | clear-time                      the service's own time: "requests N", "handling-us N", then
+//                                          "REQUESTS MICROSECONDS METHOD PATH" per kind of request
+//   count CONDITION[+CONDITION...]         how many documents meet them all (DocumentCensus.h)
 //   ids | changestamp                      resource ids; the largest changestamp
 //   acl ID                                 "owner ADDRESS", then "ROLE[+ROLE] SCOPE VALUE" per entry
 //   document ID                            its title, then its parent folders, a line each
