@@ -201,9 +201,9 @@ QList<GallerySample> utilityWindow()
 
 QList<GallerySample> newGroupSheet()
 {
-    auto* empty = new TQNewGroupController;
+    auto* empty = goesWithItsWindow(new TQNewGroupController);
     empty->window()->resize(380, 150);
-    auto* named = new TQNewGroupController;
+    auto* named = goesWithItsWindow(new TQNewGroupController);
     named->nameField()->setText(QStringLiteral("Book club"));
     named->window()->resize(380, 150);
     return {{QStringLiteral("Asking for the name"), empty->window(), true},

@@ -217,20 +217,20 @@ QList<GallerySample> editor()
 {
     // The editor reads the session only while it is made and saved here.
     TQSessionManager::sharedManager()->setCurrentSession(gallerySession());
-    auto* fresh = new TQEditMailController;
+    auto* fresh = goesWithItsWindow(new TQEditMailController);
     fresh->setEmail(std::shared_ptr<Mail>());
     fresh->window()->adjustSize();
-    auto* edited = new TQEditMailController;
+    auto* edited = goesWithItsWindow(new TQEditMailController);
     edited->setEmail(Mail::mailEntityWithAddress(QStringLiteral("omar@example.org"),
                                                  gallerySession()->mocManager()->masterMOC()));
     edited->window()->adjustSize();
-    auto* wrong = new TQEditMailController;
+    auto* wrong = goesWithItsWindow(new TQEditMailController);
     wrong->setEmail(std::shared_ptr<Mail>());
     wrong->window()->adjustSize();
     wrong->setName(QStringLiteral("Ines Duarte"));
     wrong->contactField()->setText(QStringLiteral("ines.duarte@"));
     wrong->save(nullptr);
-    auto* longName = new TQEditMailController;
+    auto* longName = goesWithItsWindow(new TQEditMailController);
     longName->setEmail(Mail::mailEntityWithAddress(QStringLiteral("maximiliana@example.org"),
                                                    gallerySession()->mocManager()->masterMOC()));
     longName->window()->adjustSize();

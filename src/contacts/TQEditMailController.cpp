@@ -73,16 +73,34 @@ QList<std::shared_ptr<Mail>> fetchMails(const Predicate& predicate, const QStrin
     return mails;
 }
 
+QPointer<TQEditMailController>& sharedEditor()
+{
+    static QPointer<TQEditMailController> shared;
+    return shared;
+}
+
+// The one editor goes with the application that it was made in, and its sheet with it.
+void releaseSharedEditor()
+{
+    delete sharedEditor().data();
+}
+
 } // namespace
 
 TQEditMailController* TQEditMailController::mailEditor()
 {
-    static QPointer<TQEditMailController> shared;
+    QPointer<TQEditMailController>& shared = sharedEditor();
     // A sheet that went with a window that closed while it showed is made anew.
     if (shared && !shared->window())
         delete shared.data();
-    if (!shared)
+    if (!shared) {
         shared = new TQEditMailController;
+        static QPointer<QCoreApplication> releasedBy;
+        if (releasedBy != QCoreApplication::instance()) {
+            releasedBy = QCoreApplication::instance();
+            qAddPostRoutine(releaseSharedEditor);
+        }
+    }
     return shared;
 }
 

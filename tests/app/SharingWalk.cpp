@@ -44,6 +44,10 @@ namespace {
 // Bounds that keep a walk that keeps finding things from running for ever.
 constexpr int kMostSurfaces = 90;
 constexpr int kMostPresses = 1500;
+// How long something a press showed before may take to show again, rows to come, a list to be read.
+constexpr int kAppears = 20000;
+// How long a press that shows nothing is given to show something.
+constexpr int kQuiet = 400;
 
 // What is never pressed, and why: it leaves the program (a browser, an application, a printer, a file
 // chooser) or makes something that is no document of the walk (a new document, a contact's card).
@@ -84,8 +88,10 @@ const QHash<QString, QString>& leftControls()
     return left;
 }
 
+} // namespace
+
 // What the screen shows: the windows, the popup, the page and its tab, a people strip unwound.
-struct Scene
+struct SharingWalk::Scene
 {
     QList<QPointer<QWidget>> windows;
     QPointer<QWidget> popup;
@@ -95,6 +101,10 @@ struct Scene
     // The views of view controllers that the other windows show (a page pushed inside a window).
     QHash<QWidget*, QPointer<QObject>> views;
 };
+
+namespace {
+
+using Scene = SharingWalk::Scene;
 
 // The view controller standing behind the view, if any.
 QObject* controllerOf(QWidget* view)
@@ -250,7 +260,7 @@ QList<QAction*> choicesOf(QMenu* menu)
 
 void chooseFromMenu(QMenu* menu, QAction* item)
 {
-    if (!test::waitUntil([menu] { return menu->isVisible(); }, 3000))
+    if (!test::waitUntil([menu] { return menu->isVisible(); }, kAppears))
         return;
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
     if (menu->isVisible())
@@ -268,7 +278,7 @@ void choose(QMenu* menu, QAction* item)
         if (QMenu* submenu = parent->menu(); submenu && choicesOf(submenu).contains(item)) {
             QTest::mouseMove(menu, menu->actionGeometry(parent).center());
             QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(parent).center());
-            if (test::waitUntil([submenu] { return submenu->isVisible(); }, 3000))
+            if (test::waitUntil([submenu] { return submenu->isVisible(); }, kAppears))
                 choose(submenu, item);
             if (menu->isVisible())
                 menu->close();
@@ -433,6 +443,38 @@ bool sameScene(const Scene& a, const Scene& b)
         if (w && w->isVisible())
             right.insert(w);
     return left == right;
+}
+
+// What a gesture opened, as a surface: what showed that was not there.
+SharingWalk::Open openedBetween(const Scene& before, const Scene& after)
+{
+    if (after.popup && after.popup != before.popup)
+        return {after.popup,
+                qobject_cast<QMenu*>(after.popup.data()) ? QStringLiteral("menu") : QStringLiteral("window"),
+                windowName(after.popup)};
+    for (const auto& window : after.windows)
+        if (window && window->isVisible() && !before.windows.contains(window))
+            return {window, QStringLiteral("window"), windowName(window)};
+    if (after.page && after.page != before.page)
+        if (auto* page = qobject_cast<TQViewController*>(after.page.data()))
+            return {page->view(), QStringLiteral("page"), pageName(page)};
+    if (after.tab && after.tab != before.tab)
+        if (auto* tab = qobject_cast<TQViewController*>(after.tab.data()))
+            return {tab->view(), QStringLiteral("tab"), pageName(tab)};
+    if (after.bar && after.bar != before.bar)
+        return {after.bar, QStringLiteral("strip"), QStringLiteral("people strip")};
+    // A page pushed inside a window that was there: the outermost view that came.
+    for (auto view = after.views.cbegin(); view != after.views.cend(); ++view) {
+        if (before.views.contains(view.key()) || !view.value() ||
+            !before.windows.contains(view.key()->window()))
+            continue;
+        bool outermost = true;
+        for (QWidget* up = view.key()->parentWidget(); up && outermost; up = up->parentWidget())
+            outermost = !after.views.contains(up) || before.views.contains(up);
+        if (outermost)
+            return {view.key(), QStringLiteral("page"), pageName(view.value())};
+    }
+    return {};
 }
 
 } // namespace
@@ -647,12 +689,26 @@ QWidget* SharingWalk::open(int surface)
 {
     if (m_current == surface && m_currentRoot && m_currentRoot->isVisible())
         return m_currentRoot;
+    // The surface it opens from shows as it did when it opened, and nothing was sent since: the last
+    // gesture alone opens it again.
+    const int from = m_from.at(surface);
+    if (from >= 0 && from == m_current && m_currentRoot && m_currentRoot->isVisible() && m_currentScene &&
+        sameScene(*m_currentScene, sceneOf(m_hooks))) {
+        if (QWidget* root = pressToOpen(m_currentRoot, m_fromMenu.at(surface), m_gestureIds.at(surface))) {
+            prepare(root);
+            m_current = surface;
+            m_currentRoot = root;
+            m_currentScene.reset();
+            return root;
+        }
+    }
     m_hooks.reset();
     QWidget* root = m_openers.at(surface)();
     if (root)
         prepare(root);
     m_current = root ? surface : -1;
     m_currentRoot = root;
+    m_currentScene.reset();
     return root;
 }
 
@@ -672,7 +728,7 @@ std::optional<SharingWalk::Gesture> SharingWalk::findAgain(QWidget* root, bool i
                 }
             return false;
         },
-        3000);
+        kAppears);
     return found;
 }
 
@@ -691,7 +747,7 @@ void SharingWalk::prepare(QWidget* root) const
                     return false;
             return true;
         },
-        5000);
+        kAppears);
     waitForEvents();
     // A window's empty fields get a person, its filled ones a change, and its choices another one, as
     // a user changes something before sending.
@@ -718,8 +774,9 @@ void SharingWalk::prepare(QWidget* root) const
     waitForEvents();
 }
 
-void SharingWalk::run()
+void SharingWalk::run(const Stretch& stretch)
 {
+    m_leftToOthers = stretch.leftToOthers;
     m_hooks.reset();
     m_surfaces.append({QStringLiteral("window"),
                        QStringLiteral("window"),
@@ -731,6 +788,9 @@ void SharingWalk::run()
                        {},
                        0});
     m_openers.append([this] { return m_hooks.window; });
+    m_from.append(-1);
+    m_fromMenu.append(false);
+    m_gestureIds.append(QString());
     m_keys.insert(m_surfaces.constLast().key);
     if (auto* page = qobject_cast<TQViewController*>(m_hooks.page())) {
         const QString key = QStringLiteral("page ") + pageName(page) + QStringLiteral(" (from window)");
@@ -739,9 +799,20 @@ void SharingWalk::run()
             auto* shown = qobject_cast<TQViewController*>(m_hooks.page());
             return shown ? shown->view() : nullptr;
         });
+        m_from.append(-1);
+        m_fromMenu.append(false);
+        m_gestureIds.append(QString());
         m_keys.insert(key);
     }
-    for (int next = 0; next < m_surfaces.size(); ++next) {
+    m_first = 0;
+    if (!stretch.approach.isEmpty()) {
+        m_first = approach(stretch.approach);
+        if (m_first < 0) {
+            m_hooks.reset();
+            return;
+        }
+    }
+    for (int next = m_first; next < m_surfaces.size(); ++next) {
         if (m_presses > kMostPresses) {
             m_problems << QStringLiteral("stopped after %1 presses").arg(m_presses);
             break;
@@ -760,37 +831,6 @@ void SharingWalk::walkSurface(int index)
     }
     const bool isMenu = qobject_cast<QMenu*>(root) != nullptr;
     const QList<Gesture> gestures = gesturesOf(root, isMenu);
-    // What the gesture opened, as a surface: what showed that was not there.
-    const auto opened = [this](const Scene& before, const Scene& after) -> Open {
-        if (after.popup && after.popup != before.popup)
-            return {after.popup,
-                    qobject_cast<QMenu*>(after.popup.data()) ? QStringLiteral("menu")
-                                                             : QStringLiteral("window"),
-                    windowName(after.popup)};
-        for (const auto& window : after.windows)
-            if (window && window->isVisible() && !before.windows.contains(window))
-                return {window, QStringLiteral("window"), windowName(window)};
-        if (after.page && after.page != before.page)
-            if (auto* page = qobject_cast<TQViewController*>(after.page.data()))
-                return {page->view(), QStringLiteral("page"), pageName(page)};
-        if (after.tab && after.tab != before.tab)
-            if (auto* tab = qobject_cast<TQViewController*>(after.tab.data()))
-                return {tab->view(), QStringLiteral("tab"), pageName(tab)};
-        if (after.bar && after.bar != before.bar)
-            return {after.bar, QStringLiteral("strip"), QStringLiteral("people strip")};
-        // A page pushed inside a window that was there: the outermost view that came.
-        for (auto view = after.views.cbegin(); view != after.views.cend(); ++view) {
-            if (before.views.contains(view.key()) || !view.value() ||
-                !before.windows.contains(view.key()->window()))
-                continue;
-            bool outermost = true;
-            for (QWidget* up = view.key()->parentWidget(); up && outermost; up = up->parentWidget())
-                outermost = !after.views.contains(up) || before.views.contains(up);
-            if (outermost)
-                return {view.key(), QStringLiteral("page"), pageName(view.value())};
-        }
-        return {};
-    };
     for (const Gesture& listed : gestures) {
         Surface& surface = m_surfaces[index];
         if (!listed.enabled) {
@@ -817,18 +857,19 @@ void SharingWalk::walkSurface(int index)
             gesture->press();
             // What the press does shows in a moment: a request, something opened, or a question first.
             const auto answered = [&] {
-                return !recorder.requests.isEmpty() || opened(before, sceneOf(m_hooks)).root || hasSheet();
+                return !recorder.requests.isEmpty() || openedBetween(before, sceneOf(m_hooks)).root ||
+                       hasSheet();
             };
-            test::waitUntil(answered, 400);
+            test::waitUntil(answered, kQuiet);
             for (int round = 0; round < 3 && hasSheet(); ++round) {
                 answerSheets();
-                test::waitUntil(answered, 400);
+                test::waitUntil(answered, kQuiet);
             }
             commitRowEditor(m_hooks.window);
             asked = recorder.requests;
         }
         const Scene after = sceneOf(m_hooks);
-        const Open shown = opened(before, after);
+        const Open shown = openedBetween(before, after);
         if (!asked.isEmpty()) {
             // What the press asked goes out as it was asked, and the state is put back after it.
             surface.sent << listed.name;
@@ -849,63 +890,157 @@ void SharingWalk::walkSurface(int index)
         }
         if (!asked.isEmpty())
             m_hooks.restore();
-        if (shown.root) {
-            // A page or window is known by its kind and by the page or window it came from; a tab by
-            // its page; a menu or a strip by what opened it where it lies.
-            const QString& home = surface.home;
-            QString key;
-            if (shown.kind == QLatin1String("menu") || shown.kind == QLatin1String("strip"))
-                key = home + QStringLiteral(" › ") + shown.kind + QLatin1Char(' ') + listed.id;
-            else if (shown.kind == QLatin1String("tab"))
-                key = home.section(QStringLiteral(" › tab "), 0, 0) + QStringLiteral(" › tab ") + shown.name;
-            else if (shown.kind == QLatin1String("window"))
-                // A window shows its records alike wherever it was opened from.
-                key = shown.kind + QLatin1Char(' ') + shown.name;
-            else
-                key = shown.kind + QLatin1Char(' ') + shown.name + QStringLiteral(" (from ") +
-                      contextOf(home) + QLatin1Char(')');
-            const QString keyHome =
-                shown.kind == QLatin1String("menu") || shown.kind == QLatin1String("strip") ? home : key;
-            if (!m_keys.contains(key) && m_surfaces.size() >= kMostSurfaces) {
-                m_problems << QStringLiteral("“%1” left: more than %2 surfaces").arg(key).arg(kMostSurfaces);
-            } else if (!m_keys.contains(key)) {
-                m_keys.insert(key);
-                QStringList path = surface.path;
-                path << surface.name + QStringLiteral(": ") + listed.name;
-                m_surfaces.append({key, keyHome, key, path, {}, {}, {}, {}, 0});
-                const QString gestureName = listed.id;
-                m_openers.append([this, index, isMenu, gestureName, opened]() -> QWidget* {
-                    QWidget* from = m_openers.at(index)();
-                    if (from)
-                        prepare(from);
-                    const std::optional<Gesture> again = findAgain(from, isMenu, gestureName);
-                    if (!again)
-                        return nullptr;
-                    const Scene before = sceneOf(m_hooks);
-                    again->press();
-                    Open shown;
-                    test::waitUntil(
-                        [&] {
-                            // The question asked on the way is answered as it was the first time.
-                            if (hasSheet())
-                                answerSheets();
-                            shown = opened(before, sceneOf(m_hooks));
-                            return shown.root != nullptr;
-                        },
-                        3000);
-                    return shown.root;
-                });
+        if (shown.root)
+            addSurface(index, listed, isMenu, shown, false);
+        const Scene now = sceneOf(m_hooks);
+        if (!asked.isEmpty() && sameScene(before, now)) {
+            // What it shows may be older than the store put back.
+            m_current = -1;
+        } else if (!sameScene(before, now)) {
+            // Back where this surface came from, as it was (its lists follow the store put back): the
+            // walk goes on from there.
+            const bool back = m_opened.from == m_from.at(index) && m_opened.root &&
+                              m_opened.root->isVisible() && m_opened.scene && sameScene(*m_opened.scene, now);
+            m_current = back ? m_opened.from : -1;
+            m_currentRoot = back ? m_opened.root : nullptr;
+            m_currentScene = back ? m_opened.scene : nullptr;
+        }
+    }
+}
+
+int SharingWalk::addSurface(int from, const Gesture& gesture, bool fromMenu, const Open& shown, bool onTheWay)
+{
+    // A page or window is known by its kind and by the page or window it came from; a tab by its page;
+    // a menu or a strip by what opened it where it lies.
+    const QString home = m_surfaces.at(from).home;
+    QString key;
+    if (shown.kind == QLatin1String("menu") || shown.kind == QLatin1String("strip"))
+        key = home + QStringLiteral(" › ") + shown.kind + QLatin1Char(' ') + gesture.id;
+    else if (shown.kind == QLatin1String("tab"))
+        key = home.section(QStringLiteral(" › tab "), 0, 0) + QStringLiteral(" › tab ") + shown.name;
+    else if (shown.kind == QLatin1String("window"))
+        // A window shows its records alike wherever it was opened from.
+        key = shown.kind + QLatin1Char(' ') + shown.name;
+    else
+        key = shown.kind + QLatin1Char(' ') + shown.name + QStringLiteral(" (from ") + contextOf(home) +
+              QLatin1Char(')');
+    if (m_keys.contains(key)) {
+        for (int known = 0; known < m_surfaces.size(); ++known)
+            if (m_surfaces.at(known).key == key)
+                return known;
+        return -1;
+    }
+    if (!onTheWay && m_leftToOthers.contains(key)) {
+        m_metElsewhere.insert(key);
+        return -1;
+    }
+    if (m_surfaces.size() >= kMostSurfaces) {
+        m_problems << QStringLiteral("“%1” left: more than %2 surfaces").arg(key).arg(kMostSurfaces);
+        return -1;
+    }
+    const QString keyHome =
+        shown.kind == QLatin1String("menu") || shown.kind == QLatin1String("strip") ? home : key;
+    m_keys.insert(key);
+    QStringList path = m_surfaces.at(from).path;
+    path << m_surfaces.at(from).name + QStringLiteral(": ") + gesture.name;
+    m_surfaces.append({key, keyHome, key, path, {}, {}, {}, {}, 0});
+    m_from.append(from);
+    m_fromMenu.append(fromMenu);
+    m_gestureIds.append(gesture.id);
+    const QString gestureName = gesture.id;
+    m_openers.append([this, from, fromMenu, gestureName]() -> QWidget* {
+        QWidget* root = m_openers.at(from)();
+        if (!root)
+            return nullptr;
+        prepare(root);
+        // Where the walk may come back to after a press on this surface that sent nothing.
+        m_opened = {from, root, std::make_shared<Scene>(sceneOf(m_hooks))};
+        return pressToOpen(root, fromMenu, gestureName);
+    });
+    return m_surfaces.size() - 1;
+}
+
+QWidget* SharingWalk::pressToOpen(QWidget* from, bool fromMenu, const QString& gesture)
+{
+    const std::optional<Gesture> again = findAgain(from, fromMenu, gesture);
+    if (!again)
+        return nullptr;
+    const Scene before = sceneOf(m_hooks);
+    again->press();
+    Open opened;
+    test::waitUntil(
+        [&] {
+            // The question asked on the way is answered as it was the first time.
+            if (hasSheet())
+                answerSheets();
+            opened = openedBetween(before, sceneOf(m_hooks));
+            return opened.root != nullptr;
+        },
+        kAppears);
+    return opened.root;
+}
+
+int SharingWalk::approach(const QStringList& steps)
+{
+    int at = -1;
+    for (const QString& step : steps) {
+        // The first step is taken on the first page, or else on the window; each next one on what the
+        // step before opened.
+        QList<int> candidates{at};
+        if (at < 0)
+            candidates = m_surfaces.size() > 1 ? QList<int>{1, 0} : QList<int>{0};
+        std::optional<Gesture> gesture;
+        int on = -1;
+        bool isMenu = false;
+        for (const int candidate : std::as_const(candidates)) {
+            QWidget* root = open(candidate);
+            isMenu = qobject_cast<QMenu*>(root) != nullptr;
+            test::waitUntil(
+                [&] {
+                    for (const Gesture& each : gesturesOf(root, isMenu))
+                        if (each.enabled && (each.name == step || each.id == step)) {
+                            gesture = each;
+                            return true;
+                        }
+                    return false;
+                },
+                candidate == candidates.constLast() ? kAppears : 0);
+            if (gesture) {
+                on = candidate;
+                break;
             }
         }
-        if (!asked.isEmpty() || !sameScene(before, sceneOf(m_hooks)))
-            m_current = -1;
+        if (!gesture) {
+            m_problems << QStringLiteral("“%1” not found on the way to where the walk begins").arg(step);
+            return -1;
+        }
+        const Scene before = sceneOf(m_hooks);
+        gesture->press();
+        Open shown;
+        test::waitUntil(
+            [&] {
+                if (hasSheet())
+                    answerSheets();
+                shown = openedBetween(before, sceneOf(m_hooks));
+                return shown.root != nullptr;
+            },
+            kAppears);
+        m_current = -1;
+        if (!shown.root) {
+            m_problems << QStringLiteral("“%1” opened nothing on the way to where the walk begins").arg(step);
+            return -1;
+        }
+        at = addSurface(on, *gesture, isMenu, shown, true);
+        if (at < 0)
+            return -1;
     }
+    return at;
 }
 
 QString SharingWalk::table(const QString& role) const
 {
     QString text;
-    for (const Surface& surface : m_surfaces) {
+    for (const Surface& surface : m_surfaces.mid(m_first)) {
         text += QStringLiteral("%1 | %2 | enabled: %3 | disabled: %4 | sent: %5 | refused: %6\n")
                     .arg(role, surface.name)
                     .arg(surface.enabled.isEmpty() ? QStringLiteral("none")

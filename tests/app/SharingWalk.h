@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -64,12 +65,25 @@ public:
         int refused = 0;
     };
 
+    // A stretch of the walk: the gestures (by name) that lead from the window as it starts to the surface
+    // where it begins, each pressed on what the one before opened (the first on the first page, or the
+    // window), none for the window; and the surfaces that walks of other stretches begin at, which this
+    // one meets but leaves to them.
+    struct Stretch
+    {
+        QStringList approach;
+        QSet<QString> leftToOthers;
+    };
+
     explicit SharingWalk(Hooks hooks);
     ~SharingWalk();
 
-    // Walks until nothing new opens (or the bounds are reached).
-    void run();
+    // Walks the stretch until nothing new opens (or the bounds are reached).
+    void run(const Stretch& stretch = {});
+    // Every surface opened: those on the way to where the stretch begins, then those it walked.
     const QList<Surface>& surfaces() const { return m_surfaces; }
+    // The surfaces met that other stretches walk.
+    const QSet<QString>& metElsewhere() const { return m_metElsewhere; }
     // What went wrong in the walk itself (a surface that did not open again, a bound reached).
     const QStringList& problems() const { return m_problems; }
     int presses() const { return m_presses; }
@@ -89,8 +103,11 @@ public:
         std::function<void()> press;
     };
 
-private:
+    // What a press opened: its root, kind and name; and what the screen shows.
     struct Open;
+    struct Scene;
+
+private:
     QList<Gesture> gesturesOf(QWidget* root, bool isMenu) const;
     void controlsOf(QWidget* root, QList<Gesture>& found) const;
     void rowsOf(QWidget* root, QList<Gesture>& found) const;
@@ -102,6 +119,14 @@ private:
     // A surface just opened: its lists have their rows, and a window's empty fields a person.
     void prepare(QWidget* root) const;
     void walkSurface(int surface);
+    // What a gesture pressed on surface `from` opened becomes a surface of the walk, unless it is one
+    // already (its index then) or left to another stretch (-1); on the way to where the stretch begins,
+    // nothing is left.
+    int addSurface(int from, const Gesture& gesture, bool fromMenu, const Open& shown, bool onTheWay);
+    // Presses the gesture of that identity on the surface shown from `from`; what it opened, or null.
+    QWidget* pressToOpen(QWidget* from, bool fromMenu, const QString& gesture);
+    // Follows the steps from the window; the surface reached, or -1.
+    int approach(const QStringList& steps);
 
     Hooks m_hooks;
     QList<Surface> m_surfaces;
@@ -109,9 +134,27 @@ private:
     QSet<QString> m_keys;
     QStringList m_problems;
     int m_presses = 0;
-    // The surface shown now and its root, while nothing else changed.
+    // The first surface walked; the ones before it lie on the way there.
+    int m_first = 0;
+    QSet<QString> m_leftToOthers;
+    QSet<QString> m_metElsewhere;
+    // Each surface's: the surface it opens from and whether that is a menu, and the gesture there.
+    QList<int> m_from;
+    QList<bool> m_fromMenu;
+    QStringList m_gestureIds;
+    // The surface shown now and its root, while nothing else changed; and, when the walk came back to
+    // it, what it showed when it opened.
     int m_current = -1;
     QPointer<QWidget> m_currentRoot;
+    std::shared_ptr<Scene> m_currentScene;
+    // The surface the last opening went through last, its root and what it showed then.
+    struct Opened
+    {
+        int from = -1;
+        QPointer<QWidget> root;
+        std::shared_ptr<Scene> scene;
+    };
+    Opened m_opened;
 };
 
 } // namespace tavrel::test

@@ -106,7 +106,99 @@ QByteArray seed()
 }
 
 // The program's own window over the seed, walked for one role.
-class SharingWalkTest : public AppShellTest, public ::testing::WithParamInterface<const char*>
+// The walk goes in stretches, each from where it begins: the window as it starts; the detail view of
+// the role's document, and the page of each of its two people from that view's people; the window of
+// the sharing of the role's document and the user's own beside it, and the page of each of its two
+// people; the contacts. A stretch leaves to the others the surfaces they begin at, and those the table
+// of what the walk finds places in another stretch, so that together they walk what one walk from the
+// window would.
+enum class Stretch { Lists, Details, DetailsMe, DetailsAnn, Several, SeveralMe, SeveralAnn, Contacts };
+const Stretch kStretches[] = {Stretch::Lists,   Stretch::Details,   Stretch::DetailsMe,  Stretch::DetailsAnn,
+                              Stretch::Several, Stretch::SeveralMe, Stretch::SeveralAnn, Stretch::Contacts};
+
+// Its name, the surface it begins at and the gestures that lead there from the window.
+struct Beginning
+{
+    std::string name;
+    QString key;
+    QStringList approach;
+};
+
+Beginning beginningOf(Stretch stretch, const QString& role)
+{
+    const QStringList details{walkedTitle(role) + QStringLiteral(": title")};
+    const QStringList people = details + QStringList{QStringLiteral("button tab1")};
+    const QStringList several{walkedTitle(role) + QStringLiteral(" and ") + pairedTitle(role) +
+                                  QStringLiteral(": their menu"),
+                              QStringLiteral("“Sharing Details”")};
+    const QString fromDetails =
+        QStringLiteral("page TQContactViewController “%1” (from page TQFileViewController)");
+    const QString fromSeveral =
+        QStringLiteral("page TQContactViewController “%1” (from window “Sharing of 2 items”)");
+    switch (stretch) {
+    case Stretch::Lists:
+        return {"lists", QStringLiteral("window"), {}};
+    case Stretch::Details:
+        return {"details",
+                QStringLiteral("page TQFileViewController “%1” (from page TQAllItemsFilteringViewController)")
+                    .arg(walkedTitle(role)),
+                details};
+    case Stretch::DetailsMe:
+        return {"detailsMe", fromDetails.arg(QStringLiteral("Me")),
+                people + QStringList{QStringLiteral("Me: name")}};
+    case Stretch::DetailsAnn:
+        return {"detailsAnn", fromDetails.arg(QStringLiteral("Ann Lee")),
+                people + QStringList{QStringLiteral("Ann Lee: name")}};
+    case Stretch::Several:
+        return {"several", QStringLiteral("window “Sharing of 2 items”"), several};
+    case Stretch::SeveralMe:
+        return {"severalMe", fromSeveral.arg(QStringLiteral("Me")),
+                several + QStringList{QStringLiteral("Me: name")}};
+    case Stretch::SeveralAnn:
+        return {"severalAnn", fromSeveral.arg(QStringLiteral("Ann Lee")),
+                several + QStringList{QStringLiteral("Ann Lee: name")}};
+    case Stretch::Contacts:
+        return {"contacts",
+                QStringLiteral("page TQTopContactsViewController “Contacts” (from window)"),
+                {QStringLiteral("button mode3 “Contacts”")}};
+    }
+    return {};
+}
+
+// What the walk finds by itself, and in which stretch: a person's page from the contacts and from a
+// document's people, the detail view's tab of people, the window of several documents, Share With;
+// the detail view of the role's document from a person's page but where the user only comments (a
+// person's page lists no such document); the sharing settings and Change Owner only where the user
+// owns the document. What is not found is found in no stretch; a surface named whole is left to its
+// stretch by the others.
+struct Expected
+{
+    QString surface;
+    bool found;
+    Stretch where;
+};
+
+QList<Expected> expectedOf(const QString& role)
+{
+    const bool owner = role == QLatin1String("owner");
+    return {
+        {QStringLiteral("page TQContactViewController “Ann Lee” (from page TQTopContactsViewController)"),
+         true, Stretch::Contacts},
+        {QStringLiteral("page TQContactViewController “Ann Lee” (from page TQFileViewController)"), true,
+         Stretch::DetailsAnn},
+        {QStringLiteral(" › tab TQSharingContactsController3"), true, Stretch::Details},
+        {QStringLiteral("page TQFileViewController “%1” (from page TQContactViewController)")
+             .arg(walkedTitle(role)),
+         role != QLatin1String("commenter"), Stretch::Contacts},
+        {QStringLiteral("window “Sharing of 2 items”"), true, Stretch::Several},
+        {QStringLiteral("window “Share”"), true, Stretch::Lists},
+        {QStringLiteral("window “Sharing settings”"), owner, Stretch::Details},
+        {QStringLiteral("window “Change Owner”"), owner, Stretch::Lists},
+    };
+}
+
+class SharingWalkTest : public AppShellTest,
+                        public ::testing::WithParamInterface<std::tuple<const char*, Stretch>>
 {
 protected:
     MainWindowFactory windowFactory() const override { return RealMainWindowController::factory(); }
@@ -122,7 +214,8 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return document(walkedTitle(role())) != nullptr; }, 10000));
     }
 
-    QString role() const { return QLatin1String(GetParam()); }
+    QString role() const { return QLatin1String(std::get<0>(GetParam())); }
+    Stretch stretch() const { return std::get<1>(GetParam()); }
     TQMainWindowController* mainWindow() const
     {
         return qobject_cast<TQMainWindowController*>(
@@ -151,14 +244,27 @@ protected:
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
     }
-    // The service as the walk began, and the program's store after a full synchronisation with it.
-    void restore()
+    // What the service holds; its counters of the identities it gave out only grow, whatever it loads,
+    // so they tell no change apart.
+    static QJsonObject held(const QByteArray& seed)
+    {
+        QJsonObject state = QJsonDocument::fromJson(seed).object();
+        state.remove(QStringLiteral("counters"));
+        return state;
+    }
+    // The service as the walk began, and the program's store after a full synchronisation with it:
+    // after a request (some change only the store, as the address book's marks do), or when the
+    // service changed.
+    void restore(bool afterRequest)
     {
         settle();
-        if (m_account.service.exportSeed() == m_snapshot)
+        const bool serviceChanged = held(m_account.service.exportSeed()) != held(m_snapshot);
+        if (!afterRequest && !serviceChanged)
             return;
         QString error;
-        EXPECT_TRUE(m_account.service.loadSeed(m_snapshot, &error)) << error.toStdString();
+        if (serviceChanged) {
+            EXPECT_TRUE(m_account.service.loadSeed(m_snapshot, &error)) << error.toStdString();
+        }
         // The service counts its versions from the seed again, so an entry tag may come back that the
         // store already holds for other contents: the store forgets its tags, and the synchronisation
         // takes every entry as it is now.
@@ -207,7 +313,7 @@ protected:
                 break;
         }
         QCoreApplication::processEvents();
-        restore();
+        restore(false);
         TQMainWindowController* window = mainWindow();
         window->navigationController()->popToRootController();
         window->sidebarController()->activateMode(SidebarMode::AllItems);
@@ -234,7 +340,7 @@ protected:
 // that opens a page, a tab, a window, a menu or a popover is followed, and what opened is walked in
 // turn, until nothing new opens. Every enabled control that sends a change is pressed by real events
 // on the role's document, and the service refuses none of it: a control that would be refused is
-// never enabled, wherever it is.
+// never enabled, wherever it is. The walk goes in stretches, each from its own beginning.
 TEST_P(SharingWalkTest, EverySendingControlOfEverySurfaceFoundMeetsNoRefusal)
 {
     const Timing::Override fastClose{QStringLiteral("quickPopoverCloseDelay"), 10};
@@ -261,7 +367,7 @@ TEST_P(SharingWalkTest, EverySendingControlOfEverySurfaceFoundMeetsNoRefusal)
     };
     hooks.settle = [this] { settle(); };
     hooks.refused = [this] { return m_account.service.refusedRequests(); };
-    hooks.restore = [this] { restore(); };
+    hooks.restore = [this] { restore(true); };
     hooks.page = [this]() -> QObject* { return mainWindow()->navigationController()->topController(); };
     hooks.tab = [this]() -> QObject* {
         auto* details =
@@ -271,63 +377,64 @@ TEST_P(SharingWalkTest, EverySendingControlOfEverySurfaceFoundMeetsNoRefusal)
     hooks.window = m_delegate->existingMainController()->window();
     hooks.pageHost = [this]() -> QWidget* { return mainWindow()->notificationRefferal(); };
 
+    const Beginning beginning = beginningOf(stretch(), role());
+    const QList<Expected> expected = expectedOf(role());
+    SharingWalk::Stretch walkedStretch;
+    walkedStretch.approach = beginning.approach;
+    for (const Stretch other : kStretches)
+        if (other != stretch())
+            walkedStretch.leftToOthers.insert(beginningOf(other, role()).key);
+    for (const Expected& each : expected)
+        if (each.found && each.where != stretch() && !each.surface.startsWith(QLatin1String(" › ")))
+            walkedStretch.leftToOthers.insert(each.surface);
     SharingWalk walk(hooks);
-    walk.run();
+    walk.run(walkedStretch);
+    const std::string name = role().toStdString() + " " + beginning.name;
     std::cout << "\n"
-              << walk.table(role()).toStdString() << role().toStdString() << ": " << walk.surfaces().size()
-              << " surfaces, " << walk.presses() << " presses, " << m_restores << " restores\n"
+              << walk.table(role()).toStdString() << name << ": " << walk.surfaces().size() << " surfaces, "
+              << walk.presses() << " presses, " << m_restores << " restores\n"
               << std::flush;
     int refused = 0;
-    QStringList found;
+    QStringList found(walk.metElsewhere().cbegin(), walk.metElsewhere().cend());
     for (const SharingWalk::Surface& surface : walk.surfaces()) {
         refused += surface.refused;
         found << surface.key;
     }
-    // What the walk found by itself: a person's page from the contacts and from a document's people,
-    // the detail view's tab of people, the window of several documents, Share With; the sharing
-    // settings and Change Owner only where the user owns the document.
-    const bool owner = role() == QLatin1String("owner");
-    const struct
-    {
-        const char* surface;
-        bool found;
-    } expected[] = {
-        {"page TQContactViewController “Ann Lee” (from page TQTopContactsViewController)", true},
-        {"page TQContactViewController “Ann Lee” (from page TQFileViewController)", true},
-        {" › tab TQSharingContactsController3", true},
-        {"window “Sharing of 2 items”", true},
-        {"window “Share”", true},
-        {"window “Sharing settings”", owner},
-        {"window “Change Owner”", owner},
-    };
-    for (const auto& each : expected) {
-        const bool there = std::any_of(found.cbegin(), found.cend(), [&](const QString& key) {
-            return key.contains(QString::fromUtf8(each.surface));
-        });
-        EXPECT_EQ(there, each.found) << each.surface;
+    EXPECT_TRUE(found.contains(beginning.key)) << beginning.key.toStdString();
+    for (const Expected& each : expected) {
+        if (each.found && each.where != stretch())
+            continue;
+        const bool there = std::any_of(found.cbegin(), found.cend(),
+                                       [&](const QString& key) { return key.contains(each.surface); });
+        EXPECT_EQ(there, each.found) << each.surface.toStdString();
     }
     // A row's share button is offered only where the user may share: a click elsewhere would only say
     // that it may not.
-    const bool mayShare = owner || role() == QLatin1String("invite");
-    const QString share = walkedTitle(role()) + QStringLiteral(": share");
-    bool sawShare = false;
-    for (const SharingWalk::Surface& surface : walk.surfaces()) {
-        if (!surface.key.startsWith(QStringLiteral("page TQAllItemsFilteringViewController “All Items”")) ||
-            surface.key.contains(QStringLiteral(" › ")))
-            continue;
-        sawShare = true;
-        EXPECT_EQ(surface.enabled.contains(share), mayShare) << surface.key.toStdString();
-        EXPECT_EQ(surface.disabled.contains(share), !mayShare) << surface.key.toStdString();
+    if (stretch() == Stretch::Lists) {
+        const bool mayShare = role() == QLatin1String("owner") || role() == QLatin1String("invite");
+        const QString share = walkedTitle(role()) + QStringLiteral(": share");
+        bool sawShare = false;
+        for (const SharingWalk::Surface& surface : walk.surfaces()) {
+            if (!surface.key.startsWith(
+                    QStringLiteral("page TQAllItemsFilteringViewController “All Items”")) ||
+                surface.key.contains(QStringLiteral(" › ")))
+                continue;
+            sawShare = true;
+            EXPECT_EQ(surface.enabled.contains(share), mayShare) << surface.key.toStdString();
+            EXPECT_EQ(surface.disabled.contains(share), !mayShare) << surface.key.toStdString();
+        }
+        EXPECT_TRUE(sawShare);
     }
-    EXPECT_TRUE(sawShare);
     EXPECT_EQ(refused, 0);
     EXPECT_EQ(m_account.service.refusedRequests(), 0);
     EXPECT_TRUE(walk.problems().isEmpty()) << walk.problems().join(u'\n').toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(Roles, SharingWalkTest, ::testing::ValuesIn(kRoles),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
+INSTANTIATE_TEST_SUITE_P(Roles, SharingWalkTest,
+                         ::testing::Combine(::testing::ValuesIn(kRoles), ::testing::ValuesIn(kStretches)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, Stretch>>& info) {
+                             return std::string(std::get<0>(info.param)) + "_" +
+                                    beginningOf(std::get<1>(info.param), QString()).name;
                          });
 
 } // namespace

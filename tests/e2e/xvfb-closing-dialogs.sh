@@ -11,6 +11,15 @@
 # user's, it takes away that one alone.
 # Each case prints a line "case: FORM | WAY | asked: ... | kept: ... | closed: ... | sent: N".
 # Usage: xvfb-closing-dialogs.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
+# E2E_CLOSING_FORM names the part of this run: one dialog (files, document or owner), closed each way
+# of E2E_CLOSING_WAYS (all five when unset); the window of two documents (details); or Share With of
+# files sharing (share).
+FORM=${E2E_CLOSING_FORM:-files}
+WAYS=${E2E_CLOSING_WAYS:-click double-click escape close ctrl-w}
+case $FORM in
+files | document | owner | details | share) ;;
+*) echo "FAIL: no part named \"$FORM\"" && exit 1 ;;
+esac
 export E2E_SEED='{
   "owner": {"email": "demo@tavrel.test", "name": "Demo User"},
   "contacts": [{"id": "c1", "name": "Ann Lee", "emails": [{"address": "ann@tavrel.test"}]}],
@@ -140,7 +149,8 @@ clear_dialog() {
 
 BAD=
 for form in files document owner; do
-  for way in click double-click escape close ctrl-w; do
+  [ "$form" = "$FORM" ] || continue
+  for way in $WAYS; do
     open_form $form
     console clear-journal >/dev/null
     close_by $way
@@ -216,32 +226,42 @@ click_link_remove() {
   sleep 2
   ! ended || fail "the program ended after the link's remove button was clicked"
 }
-details_of $ROW2 $ROW3
-click_link_remove only-theirs
-changed=$(console journal | awk '$1 == "POST" && $4 !~ /oauth2/ {print $4}' | tr '\n' ' ')
-echo "case: Mine and Theirs (the only link Bob's) | the link's remove button | sent: ${changed:-nothing}"
-[ -z "$changed" ] || BAD="$BAD link-only-theirs"
-xdotool windowactivate --sync "$DETAILS" key ctrl+w
-until_true 50 no_titled "Sharing of 2 items" || fail "the window of two documents did not close"
-details_of $ROW4 $ROW3
-click_link_remove one-mine
-changed=$(console journal | awk '$1 == "POST" && $4 !~ /oauth2/ {print $4}' | tr '\n' ' ')
-echo "case: Link and Theirs (one link the user's) | the link's remove button | sent: ${changed:-nothing}"
-case "$changed" in *document%3Alink/*) ;; *) BAD="$BAD link-one-mine" ;; esac
-case "$changed" in *theirs*) BAD="$BAD link-theirs-sent" ;; esac
-"$SHOT" "$WORK/details-after.png" >/dev/null
-console "acl document:theirs" | grep -q "^reader default" || BAD="$BAD theirs-lost-its-link"
-xdotool windowactivate --sync "$DETAILS" key ctrl+w
-until_true 50 no_titled "Sharing of 2 items" || fail "the window of two documents did not close"
+if [ "$FORM" = details ]; then
+  details_of $ROW2 $ROW3
+  click_link_remove only-theirs
+  changed=$(console journal | awk '$1 == "POST" && $4 !~ /oauth2/ {print $4}' | tr '\n' ' ')
+  echo "case: Mine and Theirs (the only link Bob's) | the link's remove button | sent: ${changed:-nothing}"
+  [ -z "$changed" ] || BAD="$BAD link-only-theirs"
+  xdotool windowactivate --sync "$DETAILS" key ctrl+w
+  until_true 50 no_titled "Sharing of 2 items" || fail "the window of two documents did not close"
+  details_of $ROW4 $ROW3
+  click_link_remove one-mine
+  changed=$(console journal | awk '$1 == "POST" && $4 !~ /oauth2/ {print $4}' | tr '\n' ' ')
+  echo "case: Link and Theirs (one link the user's) | the link's remove button | sent: ${changed:-nothing}"
+  case "$changed" in *document%3Alink/*) ;; *) BAD="$BAD link-one-mine" ;; esac
+  case "$changed" in *theirs*) BAD="$BAD link-theirs-sent" ;; esac
+  "$SHOT" "$WORK/details-after.png" >/dev/null
+  console "acl document:theirs" | grep -q "^reader default" || BAD="$BAD theirs-lost-its-link"
+  xdotool windowactivate --sync "$DETAILS" key ctrl+w
+  until_true 50 no_titled "Sharing of 2 items" || fail "the window of two documents did not close"
+fi
 
-# The dialogs still share when asked to: the file uploaded and shared with Ann.
-console clear-journal >/dev/null
-open_form files
-xdotool key Return
-until_true 150 has_count Share 0 || fail "Share did not close after sharing"
-until_true 300 shared_at_service || fail "the upload was not shared"
-echo "case: files | Share | sent: $(sent)"
+# The dialog still shares when asked to: the file uploaded and shared with Ann.
+if [ "$FORM" = share ]; then
+  console clear-journal >/dev/null
+  open_form files
+  xdotool key Return
+  until_true 150 has_count Share 0 || fail "Share did not close after sharing"
+  until_true 300 shared_at_service || fail "the upload was not shared"
+  echo "case: files | Share | sent: $(sent)"
+fi
 
 quit_program
 [ -z "$BAD" ] || { echo "FAIL:$BAD"; exit 1; }
-echo "PASS: every way of closing a dialog with a person entered asked first and sent nothing; the link's remove button follows the documents that carry the link"
+if [ "$FORM" = details ]; then
+  echo "PASS: the link's remove button follows the documents that carry the link"
+elif [ "$FORM" = share ]; then
+  echo "PASS: Share With of files uploaded the file and shared it with the person entered"
+else
+  echo "PASS: every way of closing the $FORM dialog with a person entered ($WAYS) asked first and sent nothing"
+fi

@@ -7,23 +7,22 @@
 # asks first, and once agreed leaves the user's list while Bob keeps it. Either way the detail view
 # leaves, and the list is back.
 # Usage: xvfb-detail-delete.sh TAVREL LOCALSERVICE SCREENSHOT [FOLDER to keep the pictures in]
+# E2E_DETAIL_TAB names the tab of this run (preview, people or collections): each starts on an account
+# of its own pair, the user's document newest.
+TAB=${E2E_DETAIL_TAB:-preview}
+case $TAB in
+preview) N=1 WORD=one ;;
+people) N=2 WORD=two ;;
+collections) N=3 WORD=three ;;
+*) echo "FAIL: no tab named \"$TAB\"" && exit 1 ;;
+esac
 export E2E_SEED='{"owner": {"email": "demo@tavrel.test", "name": "Demo User"},
  "contacts": [{"id": "c1", "name": "Ann Lee", "emails": [{"address": "ann@tavrel.test"}]}],
  "documents": [
   {"resourceId": "folder:box", "kind": "folder", "title": "Box", "updated": "2025-01-01T09:00:00.000Z"},
-  {"resourceId": "document:mine1", "kind": "document", "title": "Mine one", "updated": "2026-06-06T09:00:00.000Z",
+  {"resourceId": "document:mine'"$N"'", "kind": "document", "title": "Mine '"$WORD"'", "updated": "2026-06-06T09:00:00.000Z",
    "parents": ["folder:box"], "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
-  {"resourceId": "document:bobs1", "kind": "document", "title": "Bobs one", "updated": "2026-06-05T09:00:00.000Z",
-   "owner": "bob@example.org", "parents": ["folder:box"],
-   "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "writer"}]},
-  {"resourceId": "document:mine2", "kind": "document", "title": "Mine two", "updated": "2026-06-04T09:00:00.000Z",
-   "parents": ["folder:box"], "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
-  {"resourceId": "document:bobs2", "kind": "document", "title": "Bobs two", "updated": "2026-06-03T09:00:00.000Z",
-   "owner": "bob@example.org", "parents": ["folder:box"],
-   "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "writer"}]},
-  {"resourceId": "document:mine3", "kind": "document", "title": "Mine three", "updated": "2026-06-02T09:00:00.000Z",
-   "parents": ["folder:box"], "acl": [{"scope": "user", "value": "ann@tavrel.test", "role": "reader"}]},
-  {"resourceId": "document:bobs3", "kind": "document", "title": "Bobs three", "updated": "2026-06-01T09:00:00.000Z",
+  {"resourceId": "document:bobs'"$N"'", "kind": "document", "title": "Bobs '"$WORD"'", "updated": "2026-06-05T09:00:00.000Z",
    "owner": "bob@example.org", "parents": ["folder:box"],
    "acl": [{"scope": "user", "value": "demo@tavrel.test", "role": "writer"}]}
  ]}'
@@ -116,14 +115,24 @@ round() {
 # The preview: Delete right after it opens, or a click in its body first. The people with access: the
 # second person's row (Ann on the user's own documents, the user on Bob's), or nothing clicked. The
 # collections: the row of Box.
-round document:mine1 3 preview-mine
-round document:bobs1 3 preview-bobs 500 400
-round document:mine2 4 people-mine 400 316
-round document:bobs2 4 people-bobs
-round document:mine3 5 collections-mine 400 247
-round document:bobs3 5 collections-bobs 400 247
+case $TAB in
+preview)
+  round document:mine1 3 preview-mine
+  round document:bobs1 3 preview-bobs 500 400
+  ;;
+people)
+  round document:mine2 4 people-mine 400 316
+  round document:bobs2 4 people-bobs
+  ;;
+collections)
+  round document:mine3 5 collections-mine 400 247
+  round document:bobs3 5 collections-bobs 400 247
+  ;;
+esac
 
 [ "$(logged "Deleting permission for contact")" -eq 0 ] || fail "Delete in a detail tab removed a person"
-[ "$(console "acl document:mine2" | grep -c " ann@tavrel.test$")" -eq 1 ] || fail "Ann lost her access"
+if [ "$TAB" = people ]; then
+  [ "$(console "acl document:mine2" | grep -c " ann@tavrel.test$")" -eq 1 ] || fail "Ann lost her access"
+fi
 quit_program
-echo "PASS: Delete in the preview, people and collections tabs, at once or after a click, trashed the user's documents and removed Bob's after asking"
+echo "PASS: Delete in the $TAB tab, at once or after a click, trashed the user's document and removed Bob's after asking"

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -29,6 +31,14 @@ struct GallerySample
 //         return {{QStringLiteral("On"), on}, ...};
 //     }
 //     TAVREL_GALLERY_PAGE("switch-buttons", "Switch buttons", switchButtons)
+// The gallery deletes the samples it drew; a window's controller made for one goes with its window.
+template <typename Controller> Controller* goesWithItsWindow(Controller* controller)
+{
+    QObject::connect(controller->window(), &QObject::destroyed,
+                     [held = QPointer<Controller>(controller)] { delete held.data(); });
+    return controller;
+}
+
 class GalleryRegistry
 {
 public:
