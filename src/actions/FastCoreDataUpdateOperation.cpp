@@ -171,7 +171,6 @@ void FastCoreDataUpdateOperation::applyChanges(const std::shared_ptr<GDataFeedDo
     }
     if (!removed.isEmpty() || !updated.isEmpty()) {
         updateLocalContextWithParameter({{kDocumentsRemovedKey, removed}, {kDocumentsUpdatedKey, updated}});
-        m_error = CoreDataUpdateSupport::saveLocalContext(m_localContext, m_delegate, name());
         if (!m_error.isNull())
             NotificationCenter::defaultCenter().post(kSaveFailedNotification, QVariant(),
                                                      {{kErrorKey, QVariant::fromValue(m_error)}});
@@ -237,10 +236,23 @@ void FastCoreDataUpdateOperation::updateLocalContextWithParameter(const QVariant
                 records.insert(record->identifier(), record);
     }
 
+    // Saved a part at a time, each part a transaction of its own: a change of thousands of documents
+    // never holds the store's writes (and a save of the window's waiting for them) for long.
+    qsizetype unsaved = 0;
+    const auto applied = [&] {
+        if (++unsaved < kSavePart)
+            return true;
+        unsaved = 0;
+        m_error = CoreDataUpdateSupport::saveLocalContext(context, m_delegate, name());
+        return m_error.isNull();
+    };
+
     for (const auto& entry : removed) {
         const QString identifier = FileEntryAbstract::identifierFromGDataResourceId(entry->resourceID());
         if (const auto record = records.take(identifier))
             context->deleteObject(record);
+        if (!applied())
+            return;
     }
 
     QList<std::shared_ptr<FileEntryAbstract>> newlyShared;
@@ -272,12 +284,19 @@ void FastCoreDataUpdateOperation::updateLocalContextWithParameter(const QVariant
         } else if (std::dynamic_pointer_cast<File>(record) && !sameAddress(record->lastModifiedBy(), user)) {
             // A change the user made (a star, a viewed mark) moves only the entry's edited date: the
             // document itself was updated only when its updated date moved.
-            if (updatedBefore.isValid() && record->updatedDate() <= updatedBefore)
-                continue;
+            const bool moved = !updatedBefore.isValid() || record->updatedDate() > updatedBefore;
             const QDateTime viewed = record->lastViewed();
-            if (!viewed.isValid() || viewed < record->updatedDate())
+            if (moved && (!viewed.isValid() || viewed < record->updatedDate()))
                 updatedByOthers.append(record);
         }
+        if (!applied())
+            return;
+    }
+
+    if (unsaved > 0) {
+        m_error = CoreDataUpdateSupport::saveLocalContext(context, m_delegate, name());
+        if (!m_error.isNull())
+            return;
     }
 
     const auto manyItems = [](qsizetype count) {

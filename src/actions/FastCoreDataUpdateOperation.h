@@ -14,8 +14,9 @@ class ManagedObjectContext;
 class TQSessionProtocol;
 
 // The incremental synchronisation: every change after the account's stored changestamp ("ChangesFeed";
-// first "LargestChangestamp" while none is stored) applied in this worker thread's context in one
-// save: removed entries deleted, the others created or refreshed. Documents newly shared by others,
+// first "LargestChangestamp" while none is stored) applied in this worker thread's context and saved
+// in parts of kSavePart entries, each a transaction of its own: removed entries deleted, the others
+// created or refreshed. Documents newly shared by others,
 // and documents others changed since the user viewed them, raise a desktop notification. The new
 // changestamp is stored only once the changes are saved, so a failed save fetches them again.
 //
@@ -35,6 +36,8 @@ public:
     // kErrorKey: the window tells the user, as a background run has no caller to answer.
     static inline const QString kSaveFailedNotification = QStringLiteral("kCordelCoreDataUpdateSaveFailed");
     static inline const QString kErrorKey = QStringLiteral("error");
+    // Entries saved in one transaction: the window's own saves wait for at most one.
+    static constexpr qsizetype kSavePart = 100;
 
     // Nothing for no session.
     static std::shared_ptr<FastCoreDataUpdateOperation> operationWithSession(TQSessionProtocol* session);
@@ -66,7 +69,8 @@ public:
     void allSuboperationsDidFinish() override;
 
     // Applies {"documentsRemoved", "documentsUpdated"} (lists of GDataEntryPtr) to this thread's
-    // context and prepares the desktop notifications, which are raised once the changes are saved.
+    // context, saved in parts (a failed save ends it, its error kept), and prepares the desktop
+    // notifications, which are raised once every change is saved.
     void updateLocalContextWithParameter(const QVariantMap& parameter);
 
 private:

@@ -22,6 +22,7 @@
 #include "platform/system/TQLog.h"
 
 #include <QPointer>
+#include <QSet>
 #include <QUrlQuery>
 #include <utility>
 
@@ -203,12 +204,19 @@ void TQdmhFetchAccessListOperation::fetchAccessLists(TQSessionProtocol* session,
             TQMOCMaster* master = documentsManager ? documentsManager->masterMOC() : nullptr;
             if (!master)
                 return;
-            for (const ManagedObjectID& identity : identities) {
-                Error error;
-                const ManagedObjectPtr document = master->existingObjectWithID(identity, &error);
-                if (document && documentsManager)
-                    documentsManager->executeRequest(DocumentActions::fetchAccessList({}, document), nullptr);
-            }
+            // Those still in the store, asked in one statement rather than one each.
+            QVariantList records;
+            records.reserve(identities.size());
+            for (const ManagedObjectID& identity : identities)
+                records.append(QVariant::fromValue(master->objectWithID(identity)));
+            FetchRequest stored(QStringLiteral("FileEntryAbstract"));
+            stored.setPredicate(Predicate::format(QStringLiteral("SELF IN %@"), records));
+            const QList<ManagedObjectID> found = master->executeFetchRequestForIDs(stored);
+            const QSet<ManagedObjectID> present(found.cbegin(), found.cend());
+            for (const ManagedObjectID& identity : identities)
+                if (present.contains(identity) && documentsManager)
+                    documentsManager->executeRequest(
+                        DocumentActions::fetchAccessList({}, master->objectWithID(identity)), nullptr);
         },
         false);
 }

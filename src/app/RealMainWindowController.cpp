@@ -69,8 +69,10 @@ RealMainWindowController::RealMainWindowController(TQSessionManager* sessionMana
         menu->addMenu(application);
     }
 
+    // The count follows the store at most once a second: an act saves part after part, and each count
+    // reads the documents' table.
     m_count.setSingleShot(true);
-    m_count.setInterval(0);
+    m_count.setInterval(1000);
     connect(&m_count, &QTimer::timeout, this, &RealMainWindowController::logDocuments);
     TQSessionManager* sessions = m_controller->sessionManager();
     connect(sessions, &TQSessionManager::currentSessionChanged, this,
@@ -217,13 +219,16 @@ void RealMainWindowController::followSession(TQSession* session)
     m_connections.clear();
     m_session = session;
     if (session) {
-        m_connections.append(
-            connect(session, &TQSession::stateChanged, &m_count, [this] { m_count.start(); }));
+        m_connections.append(connect(session, &TQSession::stateChanged, &m_count, [this] {
+            QTimer::singleShot(0, this, &RealMainWindowController::logDocuments);
+        }));
         if (TQMOCMaster* master = session->mocManager() ? session->mocManager()->masterMOC() : nullptr)
-            m_connections.append(connect(master, &ManagedObjectContext::objectsDidChange, &m_count,
-                                         [this] { m_count.start(); }));
+            m_connections.append(connect(master, &ManagedObjectContext::objectsDidChange, &m_count, [this] {
+                if (!m_count.isActive())
+                    m_count.start();
+            }));
     }
-    m_count.start();
+    QTimer::singleShot(0, this, &RealMainWindowController::logDocuments);
 }
 
 void RealMainWindowController::logDocuments()

@@ -12,6 +12,8 @@
 #include "model/TQPreferencesManager.h"
 #include "model/TQUtility.h"
 #include "platform/gdata/GDataEndpoints.h"
+#include "platform/store/FetchColumn.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/Predicate.h"
 #include "platform/store/SortDescriptor.h"
 #include "platform/system/TQLog.h"
@@ -373,19 +375,29 @@ void TQMainStatusItemController::setupNewItemsMonitoring()
     m_sessionConnections.append(connect(master, &ManagedObjectContext::objectsDidChange, this,
                                         &TQMainStatusItemController::onContextDidChange,
                                         Qt::UniqueConnection));
+    // Their identifiers alone, in one statement: a store of thousands of new documents loads none of
+    // their records here.
     FetchRequest request(QStringLiteral("FileEntryAbstract"));
-    request.setPredicate(Predicate::format(QStringLiteral("isNew = %@"), true));
+    request.setPredicate(
+        Predicate::format(QStringLiteral("isNew == YES AND isTrashed != YES AND identifier != nil")));
     Error error;
-    const QList<ManagedObjectPtr> found = ContextFetch::executeFetchRequestSafely(master, request, &error);
+    master->lock();
+    const ManagedObjectContext::FetchedValues found = master->executeFetchRequestForValues(
+        request, {FetchColumn::keyPath(QStringLiteral("identifier"))}, &error);
+    master->unlock();
     if (error) {
         TQLog("E: Cannot prefetch isNew=YES items: %@", error.description());
         return;
     }
-    if (found.isEmpty())
-        return;
-    ObjectsDidChangeNotification notification;
-    notification.inserted = found;
-    onContextDidChange(notification);
+    const qsizetype before = m_addedItems.size();
+    for (qsizetype row = 0; row < found.ids.size(); ++row)
+        if (const QString identifier = found.values.text(row, 0); !identifier.isEmpty())
+            m_addedItems.insert(identifier, QStringLiteral("N"));
+    if (m_addedItems.size() != before) {
+        if (!isAnimating())
+            setIconImage(statusBarIconImage());
+        refreshStatus();
+    }
 }
 
 void TQMainStatusItemController::onContextDidChange(const ObjectsDidChangeNotification& notification)

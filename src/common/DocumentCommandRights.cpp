@@ -27,9 +27,14 @@ bool DocumentCommandRights::allows(const DocumentRights& rights, CommandRight::R
 bool DocumentCommandRights::grants(const CommandRight& declared, const SharingPermissions::Items& items)
 {
     const QString me = SharingPermissions::username();
+    // Every one of many: what their rights read is read for all of them at once.
+    if (declared.extent == CommandRight::EveryRecord && items.size() > 1)
+        SharingPermissions::readItems(items);
     bool some = false;
     for (const auto& item : items) {
         const bool allowed = item && allows(DocumentRights::of(*item, me), declared.right);
+        if (allowed && declared.extent == CommandRight::SomeRecord)
+            return true;
         if (allowed)
             some = true;
         else if (declared.extent == CommandRight::EveryRecord)

@@ -8,6 +8,8 @@
 #include "model/Mail.h"
 #include "model/SharingRoles.h"
 #include "platform/runtime/Invocation.h"
+#include "platform/store/ManagedObjectContext.h"
+#include "platform/store/RelationshipReads.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "session/TQSession.h"
@@ -224,8 +226,46 @@ bool SharingPermissions::mayChangeVisibility(const FileEntryAbstract& item, cons
     return DocumentRights::of(item, username).mayChangeGeneralAccess();
 }
 
+void SharingPermissions::readItems(const Items& items, bool people)
+{
+    ManagedObjectContext* context = nullptr;
+    QList<ManagedObjectID> ids;
+    QList<ManagedObjectPtr> records;
+    ids.reserve(items.size());
+    records.reserve(items.size());
+    for (const auto& item : items) {
+        if (!item || !item->managedObjectContext())
+            continue;
+        context = item->managedObjectContext();
+        ids.append(item->objectID());
+        records.append(item);
+    }
+    if (!context)
+        return;
+    QStringList lists{QStringLiteral("editors")};
+    QStringList links{QStringLiteral("owner")};
+    if (people) {
+        lists << QStringLiteral("viewers") << QStringLiteral("commenters") << QStringLiteral("others");
+        links << QStringLiteral("generalACL");
+    }
+    context->fireFaults(ids);
+    for (const QString& key : std::as_const(lists))
+        RelationshipReads::read(*context, records, key);
+    QList<ManagedObjectID> named;
+    for (const ManagedObjectPtr& record : std::as_const(records)) {
+        for (const QString& key : std::as_const(links))
+            if (const ManagedObjectPtr linked = record->toOne(key))
+                named.append(linked->objectID());
+        for (const QString& key : std::as_const(lists))
+            named += record->toManyIDs(key);
+    }
+    context->fireFaults(named);
+}
+
 SharingPermissions::Items SharingPermissions::shareableItems(const Items& items, const QString& username)
 {
+    if (items.size() > 1)
+        readItems(items);
     Items permitted;
     for (const auto& item : items)
         if (DocumentRights::of(item, username).mayShare())

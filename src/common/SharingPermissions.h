@@ -84,6 +84,10 @@ public:
     static bool mayChangeVisibility(const FileEntryAbstract& item, const QString& username);
     // The items the user may share, in order.
     static Items shareableItems(const Items& items, const QString& username);
+    // Reads what the rights of the items read (their rows, owners and writers) for all of them in a few
+    // statements, rather than record by record as each is touched; with `people`, also their readers,
+    // commenters and others and their general access (what the sharing details show).
+    static void readItems(const Items& items, bool people = false);
     // The banner's words when a change of visibility or a share is refused; nothing is sent.
     static void showVisibilityDenied();
     static void showShareDenied();

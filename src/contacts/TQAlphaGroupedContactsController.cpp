@@ -6,7 +6,9 @@
 #include "model/Mail.h"
 #include "model/SharedWithPerson.h"
 #include "model/SharingRoles.h"
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/system/TemporaryFiles.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/StringTable.h"
@@ -15,10 +17,14 @@
 
 #include <QMimeData>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 namespace tavrel {
+
+quint64 TQAlphaGroupedContactsController::s_countReads = 0;
 
 namespace {
 
@@ -83,12 +89,84 @@ int TQAlphaGroupedContactsController::sharedCount(const std::shared_ptr<Mail>& m
 {
     if (!mail)
         return 0;
-    const auto found = m_sharedCounts.constFind(mail->objectID());
-    if (found != m_sharedCounts.cend())
-        return *found;
-    const int count = sharedDocumentCount(managedObjectContext(), mail);
-    m_sharedCounts.insert(mail->objectID(), count);
-    return count;
+    const ManagedObjectID id = mail->objectID();
+    const auto found = m_sharedCounts.constFind(id);
+    // Read behind the rows: until then the row shows what was read last (none: no count).
+    if (found == m_sharedCounts.cend() || m_staleCounts.contains(id))
+        const_cast<TQAlphaGroupedContactsController*>(this)->wantCount(id);
+    return found != m_sharedCounts.cend() ? *found : 0;
+}
+
+void TQAlphaGroupedContactsController::wantCount(const ManagedObjectID& id)
+{
+    // One being read is not asked again: a change meanwhile makes it stale when it comes.
+    if (id.isTemporaryID() || m_countsWanted.contains(id) || m_countsReading.contains(id))
+        return;
+    m_countsWanted.insert(id);
+    // Every count asked for in this turn of the loop (a screen of rows, a whole arrangement) goes in
+    // one read.
+    if (!m_countScheduled) {
+        m_countScheduled = true;
+        QTimer::singleShot(0, this, &TQAlphaGroupedContactsController::countInBackground);
+    }
+}
+
+void TQAlphaGroupedContactsController::countInBackground()
+{
+    m_countScheduled = false;
+    ManagedObjectContext* context = managedObjectContext();
+    if (m_counting || m_countsWanted.isEmpty() || !context || !context->coordinator())
+        return;
+    m_counting = true;
+    ++s_countReads;
+    const QList<ManagedObjectID> ids(m_countsWanted.cbegin(), m_countsWanted.cend());
+    m_countsReading = std::exchange(m_countsWanted, {});
+    auto counts = std::make_shared<QHash<ManagedObjectID, int>>();
+    ThreadDispatch::runInBackground(
+        [counts, ids, coordinator = context->coordinator(), user = userName()] {
+            // A context of this thread, gone with the read: the main context's unsaved changes are
+            // not seen, its save brings them.
+            ManagedObjectContext own(coordinator);
+            for (const ManagedObjectID& id : ids)
+                if (const auto mail = std::dynamic_pointer_cast<Mail>(own.objectWithID(id)))
+                    counts->insert(id, SharedWithPerson::count(&own, mail, user));
+        },
+        this, [this, counts, changes = m_countChanges] { countsRead(*counts, changes); });
+}
+
+void TQAlphaGroupedContactsController::countsRead(const QHash<ManagedObjectID, int>& counts, quint64 changes)
+{
+    m_counting = false;
+    m_countsReading.clear();
+    const bool current = changes == m_countChanges;
+    ChangedRows redraw;
+    static const QList<int> countRoles{SharedCountRole};
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const auto kept = m_sharedCounts.constFind(it.key());
+        const bool differs = kept == m_sharedCounts.cend() || *kept != it.value();
+        m_sharedCounts.insert(it.key(), it.value());
+        // Items changed while they were counted: counted again when next asked for.
+        if (current)
+            m_staleCounts.remove(it.key());
+        else
+            m_staleCounts.insert(it.key());
+        if (differs || !current)
+            redraw.insert(it.key(), countRoles);
+    }
+    if (!redraw.isEmpty()) {
+        if (m_sortsBySharings)
+            rearrangeObjects();
+        emitRowsChanged(redraw);
+    }
+    if (!m_countsWanted.isEmpty() && !m_countScheduled) {
+        m_countScheduled = true;
+        QTimer::singleShot(0, this, &TQAlphaGroupedContactsController::countInBackground);
+    }
+}
+
+quint64 TQAlphaGroupedContactsController::countReads()
+{
+    return s_countReads;
 }
 
 QString TQAlphaGroupedContactsController::headerLetter(const QString& displayName)
@@ -273,14 +351,17 @@ void TQAlphaGroupedContactsController::collectChangedRows(const ObjectsDidChange
                 for (const ManagedObjectID& id : record->toManyIDs(QStringLiteral("mails")))
                     (*changed)[id] += personRoles;
     // Any change of an item or a person may change whose page lists what (a share, an unshare, a
-    // document trashed, writers no longer inviting): the counts shown are read again, the others
-    // when they are drawn.
+    // document trashed, writers no longer inviting): the rows redraw, and those drawn ask for their
+    // counts again, read behind the rows (a burst of saves is one read, never a count per row and
+    // save here).
     if (notification.invalidatedAll ||
         changeOfEntities(notification, {QStringLiteral("FileEntryAbstract"), QStringLiteral("Mail")})) {
+        ++m_countChanges;
         static const QList<int> countRoles{SharedCountRole};
-        for (auto it = m_sharedCounts.cbegin(); it != m_sharedCounts.cend(); ++it)
+        for (auto it = m_sharedCounts.cbegin(); it != m_sharedCounts.cend(); ++it) {
             (*changed)[it.key()] += countRoles;
-        m_sharedCounts.clear();
+            m_staleCounts.insert(it.key());
+        }
     }
 }
 

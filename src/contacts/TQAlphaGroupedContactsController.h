@@ -47,6 +47,8 @@ public:
 
     // The number of items the person's page lists (SharedWithPerson), read from the store.
     static int sharedDocumentCount(ManagedObjectContext* context, const std::shared_ptr<Mail>& mail);
+    // How many reads of the rows' counts went to a thread of their own, process-wide (tests).
+    static quint64 countReads();
     // The header letter of a name: its upper-cased first character, "#" for an empty name.
     static QString headerLetter(const QString& displayName);
 
@@ -72,8 +74,14 @@ protected:
 
 private:
     void avatarReady(const QString& avatarPath);
-    // The count of a row, read once and kept until the items change.
+    // The count of a row as last read (0 before the first read): read on a thread of its own when first
+    // asked for, and again when asked for after the items changed, every count asked for meanwhile in
+    // one read, one read at a time; a count that changed redraws its row (and reorders a list ordered
+    // by them).
     int sharedCount(const std::shared_ptr<Mail>& mail) const;
+    void wantCount(const ManagedObjectID& id);
+    void countInBackground();
+    void countsRead(const QHash<ManagedObjectID, int>& counts, quint64 changes);
 
     bool m_groupping = false;
     bool m_sortsBySharings = false;
@@ -81,7 +89,16 @@ private:
     ContactAvatars* m_avatars = nullptr;
     // The rows that asked for each photo still being read.
     mutable QHash<QString, QSet<ManagedObjectID>> m_askedAvatars;
-    mutable QHash<ManagedObjectID, int> m_sharedCounts;
+    QHash<ManagedObjectID, int> m_sharedCounts;
+    // Counts read before the items last changed, and those to read next.
+    mutable QSet<ManagedObjectID> m_staleCounts;
+    QSet<ManagedObjectID> m_countsWanted;
+    QSet<ManagedObjectID> m_countsReading;
+    // Changes of the items, counted: a read that began before one is not current.
+    mutable quint64 m_countChanges = 0;
+    bool m_counting = false;
+    bool m_countScheduled = false;
+    static quint64 s_countReads;
 };
 
 } // namespace tavrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lists/RecordValuesRead.h"
 #include "platform/store/ManagedObject.h"
 #include "platform/ui/CommandRight.h"
 #include "platform/ui/CommandTable.h"
@@ -86,6 +87,8 @@ public:
     // Copies the links of the selected documents the user may share, turning link sharing on first
     // where a document has no link; none permitted: the banner says so.
     void getLinkToShare(QObject* sender);
+    // Copies the documents' links, turning link sharing on first for those without one; whether each
+    // has one is read in one statement, off the main thread for many (so the copy may come later).
     void shareLinkWithForSelection(const QList<ManagedObjectPtr>& records);
     // Shows the detail view of the selected record on the tab of the filter (0 preview, 1 sharing
     // details, 2 organize).
@@ -106,10 +109,14 @@ public:
     void linksDidTurnOnWithResult(const QVariant& result, const QVariant& error, QStringList links,
                                   const QString& lastTitle, qsizetype count);
 
-protected:
-    QWidget* window() const;
     // Clears the new mark of the records that have it, saved at once.
     void clearNewMarks(const QList<ManagedObjectPtr>& records);
+
+protected:
+    QWidget* window() const;
+    // The rest of shareLinkWithForSelection, once the records' titles, links and whether they have a
+    // link are read.
+    void shareLinksOfRecords(const QList<ManagedObjectPtr>& records, const RecordValuesRead::Values& read);
     // Opens the documents among the records, with the application (a desktop entry or a program) or
     // the default one when it is empty.
     void openRecords(const QList<ManagedObjectPtr>& records, const QUrl& application,

@@ -167,7 +167,13 @@ void TQAllItemsController::viewDidInstall()
     TQFirstLevelViewController::viewDidInstall();
     // The commands answer after the list.
     ResponderChain::insertResponder(table(), m_commands);
-    if (QItemSelectionModel* selection = table()->selectionModel())
+    tableDidBind();
+}
+
+void TQAllItemsController::tableDidBind()
+{
+    // The table's selection model is made anew when the first rows come: the one that lasts is followed.
+    if (QItemSelectionModel* selection = table() ? table()->selectionModel() : nullptr)
         connect(selection, &QItemSelectionModel::selectionChanged, this,
                 &TQAllItemsController::tableViewSelectionDidChange, Qt::UniqueConnection);
 }
@@ -591,15 +597,26 @@ const CommandTable& TQAllItemsController::commands()
     return table;
 }
 
-void TQAllItemsController::tableViewSelectionDidChange()
+void TQAllItemsController::tableViewSelectionDidChange(const QItemSelection& selected)
 {
+    if (selected.isEmpty())
+        return;
     const QEvent::Type type = CurrentEvent::type();
     const Qt::MouseButton button = CurrentEvent::button();
     const bool touched = (type == QEvent::MouseButtonRelease && button == Qt::LeftButton) ||
                          (type == QEvent::MouseButtonPress && button == Qt::RightButton) ||
                          type == QEvent::KeyPress;
-    if (touched)
-        m_commands->toggleNewState(nullptr);
+    if (!touched)
+        return;
+    // Only the new ones are read, by the rows' kept facts.
+    const bool unsaved = hasUnsavedDocuments();
+    QList<ManagedObjectPtr> records;
+    for (const QItemSelectionRange& range : selected)
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (const auto facts = factsOfRow(row, unsaved); facts && (*facts & DocumentFacts::New))
+                if (ManagedObjectPtr record = recordAtRow(row))
+                    records.append(std::move(record));
+    m_commands->clearNewMarks(records);
 }
 
 void TQAllItemsController::setCommands(TQAllItemsCommands* commands)

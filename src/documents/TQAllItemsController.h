@@ -8,6 +8,7 @@
 #include "platform/ui/CommandRight.h"
 #include "platform/ui/MessageNames.h"
 
+#include <QItemSelection>
 #include <QPointer>
 #include <functional>
 #include <memory>
@@ -66,6 +67,7 @@ public:
     void awakeFromNib() override;
     void viewDidInstall() override;
     void viewWillUninstall() override;
+    void tableDidBind() override;
     // Selects the first document row and scrolls to the top.
     void reactivate() override;
     void refresh() override;
@@ -153,8 +155,9 @@ public:
     bool tableViewShouldSelectRow(int row) override;
     bool shouldEditRow(int row) const;
     bool shouldTrackCellOfRow(int row) const;
-    // Items the user touched lose their new mark.
-    void tableViewSelectionDidChange();
+    // Items the user touched lose their new mark: the rows the change selected, never the whole
+    // selection again (a change that only let rows go reads nothing).
+    void tableViewSelectionDidChange(const QItemSelection& selected);
 
     // --- Notifications ---
     void onToggleFilesInsideFolders(const Notification& notification);

@@ -12,6 +12,7 @@
 #include "documents/TQAllItemsController.h"
 #include "lists/QuickShareDecision.h"
 #include "lists/QuickSharePresenter.h"
+#include "lists/RecordValuesRead.h"
 #include "model/FileEntryAbstract.h"
 #include "model/GeneralACLPermission.h"
 #include "model/GeneralACLPermissionAdapter.h"
@@ -97,34 +98,43 @@ void TQAllItemsCommands::shareOneWith(QObject* sender)
 
 void TQAllItemsCommands::shareNonTracked(QObject*)
 {
-    QList<int> rows = m_list->selectedRows();
-    const int clicked = m_list->clickedRow();
-    if (clicked >= 0)
-        rows = {clicked};
-    const QString username = SharingPermissions::username();
-    QList<ManagedObjectPtr> permitted;
+    // The clicked row, else the selected ones; whether the user may share each goes by the rows' kept
+    // facts, so that a selection of every row reads no record before the question.
+    int rows = 0;
     QList<int> permittedRows;
-    for (const int row : std::as_const(rows)) {
-        const ManagedObjectPtr record = m_list->recordAtRow(row);
-        const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
-        if (entry && SharingPermissions::mayChangeVisibility(*entry, username)) {
-            permitted.append(record);
+    const auto take = [&rows, &permittedRows](int row, DocumentFacts::Facts facts) {
+        ++rows;
+        if (DocumentFacts::rights(facts).mayChangeGeneralAccess())
             permittedRows.append(row);
-        }
+    };
+    const int clicked = m_list->clickedRow();
+    if (clicked >= 0) {
+        // A row without a document (a header) is one the user may not share.
+        if (const auto facts = m_list->factsOfRow(clicked))
+            take(clicked, *facts);
+        else
+            ++rows;
+    } else {
+        m_list->forEachSelectedRow(take);
     }
+    QList<ManagedObjectPtr> permitted;
+    permitted.reserve(permittedRows.size());
+    for (const int row : std::as_const(permittedRows))
+        if (ManagedObjectPtr record = m_list->recordAtRow(row))
+            permitted.append(std::move(record));
     if (permitted.isEmpty()) {
-        if (!rows.isEmpty())
+        if (rows > 0)
             SharingPermissions::showShareDenied();
         return;
     }
-    if (permitted.size() >= rows.size()) {
+    if (permitted.size() >= rows) {
         shareWithForSelection(permitted, anchorOfRow(m_list, clicked >= 0 ? clicked : m_list->pressedRow()));
         return;
     }
     // Some may not be shared: the user decides whether the others go anyway.
     auto* alert = new Alert;
     alert->setMessageText(
-        StringTable::format(QStringLiteral("MixedPermissionTitle"), rows.size() - permitted.size()));
+        StringTable::format(QStringLiteral("MixedPermissionTitle"), rows - permitted.size()));
     alert->setDefaultButtonTitle(StringTable::text(QStringLiteral("OK")));
     alert->setAlternateButtonTitle(StringTable::text(QStringLiteral("Cancel")));
     alert->setInformativeText(StringTable::text(QStringLiteral("MixedPermissionMessage")));
@@ -218,30 +228,33 @@ void TQAllItemsCommands::getLinkToShare(QObject* sender)
     if (qobject_cast<QAction*>(sender))
         DMTracker::defaultTracker()->trackEventInCategory(
             QStringLiteral("Action"), QStringLiteral("ContextualMenu"), Commands::getLinkToShare);
-    const QList<int> rows = m_list->selectedRows();
-    const QString username = SharingPermissions::username();
-    QList<ManagedObjectPtr> permitted;
+    // Whether the user may share each goes by the rows' kept facts: a selection of every row reads no
+    // record here.
+    int rows = 0;
     QList<int> permittedRows;
-    for (const int row : rows) {
-        const ManagedObjectPtr record = m_list->recordAtRow(row);
-        if (QuickShareDecision::isPermitted(record, username)) {
-            permitted.append(record);
+    m_list->forEachSelectedRow([&rows, &permittedRows](int row, DocumentFacts::Facts facts) {
+        ++rows;
+        if (DocumentFacts::rights(facts).mayShare())
             permittedRows.append(row);
-        }
-    }
-    if (permitted.isEmpty()) {
+    });
+    if (permittedRows.isEmpty()) {
         // Nothing to copy is said, not left silent.
-        if (!rows.isEmpty())
+        if (rows > 0)
             QuickSharePresenter::showDenied(m_list);
         return;
     }
-    if (permitted.size() >= rows.size()) {
+    if (permittedRows.size() >= rows) {
+        QList<ManagedObjectPtr> permitted;
+        permitted.reserve(permittedRows.size());
+        for (const int row : std::as_const(permittedRows))
+            if (ManagedObjectPtr record = m_list->recordAtRow(row))
+                permitted.append(std::move(record));
         shareLinkWithForSelection(permitted);
         return;
     }
     auto* alert = new Alert;
     alert->setMessageText(
-        StringTable::format(QStringLiteral("MixedPermissionTitle"), rows.size() - permitted.size()));
+        StringTable::format(QStringLiteral("MixedPermissionTitle"), rows - permittedRows.size()));
     alert->setDefaultButtonTitle(StringTable::text(QStringLiteral("OK")));
     alert->setAlternateButtonTitle(StringTable::text(QStringLiteral("Cancel")));
     alert->setInformativeText(StringTable::text(QStringLiteral("MixedLinkPermissionMessage")));
@@ -273,17 +286,43 @@ void copyLinks(const QStringList& links, const QString& lastTitle, qsizetype cou
 
 void TQAllItemsCommands::shareLinkWithForSelection(const QList<ManagedObjectPtr>& records)
 {
+    // Whether each has a link, and its link and title, are read in one statement (off the main thread
+    // for many), never from each record.
+    QList<ManagedObjectID> ids;
+    ids.reserve(records.size());
+    for (const ManagedObjectPtr& record : records)
+        if (record)
+            ids.append(record->objectID());
+    const QPointer<TQAllItemsCommands> self(this);
+    RecordValuesRead::read(m_list->managedObjectContext(), QStringLiteral("FileEntryAbstract"), ids,
+                           {FetchColumn::keyPath(QStringLiteral("title")),
+                            FetchColumn::keyPath(QStringLiteral("alternateLink")),
+                            FetchColumn::keyPath(QStringLiteral("generalACL.hasLink"))},
+                           this, [self, records](const RecordValuesRead::Values& read) {
+                               if (self)
+                                   self->shareLinksOfRecords(records, read);
+                           });
+}
+
+void TQAllItemsCommands::shareLinksOfRecords(const QList<ManagedObjectPtr>& records,
+                                             const RecordValuesRead::Values& read)
+{
+    if (!read.error.isNull()) {
+        TQLog("E: The links of %lu documents could not be read: %@", qulonglong(records.size()),
+              read.error.description());
+        return;
+    }
     QStringList links;
     QVariantList withoutLink;
     QString lastTitle;
     for (const ManagedObjectPtr& record : records) {
-        const auto entry = std::dynamic_pointer_cast<FileEntryAbstract>(record);
-        if (!entry)
+        const qsizetype row = record ? read.rowOf(record->objectID()) : -1;
+        if (row < 0)
             continue;
-        lastTitle = entry->title();
-        const auto access = entry->generalACL();
-        if (access && access->hasLink().toBool() && !entry->alternateLink().isEmpty())
-            links.append(entry->alternateLink());
+        lastTitle = read.values.text(row, 0);
+        const QString link = read.values.text(row, 1);
+        if (read.values.integer(row, 2) != 0 && !link.isEmpty())
+            links.append(link);
         else
             withoutLink.append(QVariant::fromValue(record));
     }

@@ -2,6 +2,7 @@
 
 #include "actions/DocumentActions.h"
 #include "common/QuickShareDialogs.h"
+#include "common/SharingPermissions.h"
 #include "common/SharingViewNames.h"
 #include "controls/TQTableView.h"
 #include "documents/ContactFileAccess.h"
@@ -188,27 +189,29 @@ void TQContactSharedFilesCommands::shareWith(QObject*)
 void TQContactSharedFilesCommands::getLinkToShare(QObject* sender)
 {
     Support::trackMenuEvent(sender, Commands::getLinkToShare);
-    const QList<int> rows = m_contactList->selectedRows();
+    // Whether the user may share each goes by the rows' facts, not their records.
+    int rows = 0;
     QList<ManagedObjectPtr> allowed;
     QList<int> allowedRows;
-    for (const int row : rows) {
-        const ManagedObjectPtr record = m_contactList->recordAtRow(row);
-        if (record && mayShare(record)) {
-            allowed.append(record);
+    m_contactList->forEachSelectedRow([&](int row, DocumentFacts::Facts facts) {
+        ++rows;
+        if (!DocumentFacts::rights(facts).mayShare())
+            return;
+        if (ManagedObjectPtr record = m_contactList->recordAtRow(row)) {
+            allowed.append(std::move(record));
             allowedRows.append(row);
         }
-    }
+    });
     if (allowed.isEmpty()) {
         showDenied("ActionDeniedMessage", QStringLiteral("request"));
         return;
     }
-    if (allowed.size() == rows.size()) {
+    if (allowed.size() == rows) {
         shareLinkWithForSelection(allowed);
         return;
     }
     auto* alert = new Alert;
-    alert->setMessageText(
-        StringTable::format(QStringLiteral("MixedPermissionTitle"), rows.size() - allowed.size()));
+    alert->setMessageText(StringTable::format(QStringLiteral("MixedPermissionTitle"), rows - allowed.size()));
     alert->setDefaultButtonTitle(StringTable::text(QStringLiteral("OK")));
     alert->setAlternateButtonTitle(StringTable::text(QStringLiteral("Cancel")));
     alert->setInformativeText(StringTable::text(QStringLiteral("MixedLinkPermissionMessage")));
@@ -242,6 +245,8 @@ bool TQContactSharedFilesCommands::copyLinks(const QList<ManagedObjectPtr>& reco
 
 void TQContactSharedFilesCommands::shareLinkWithForSelection(const QList<ManagedObjectPtr>& records)
 {
+    // Their general access is read for all of them at once, not record by record.
+    SharingPermissions::readItems(SharingPermissions::entriesOf(records), true);
     bool everyOneHasLink = !records.isEmpty();
     for (const ManagedObjectPtr& record : records)
         everyOneHasLink = everyOneHasLink && hasLink(record);

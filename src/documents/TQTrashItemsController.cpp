@@ -143,9 +143,14 @@ QList<ManagedObjectPtr> TQTrashItemsController::trashedRecords() const
     FetchRequest request(QStringLiteral("FileEntryAbstract"));
     request.setPredicate(Predicate::format(QStringLiteral("isTrashed == %@"), true));
     Error error;
-    const QList<ManagedObjectPtr> records = context->executeFetchRequest(request, &error);
+    // By their ids: the records go to the request as they are, none of them read here.
+    const QList<ManagedObjectID> ids = context->executeFetchRequestForIDs(request, &error);
     if (!error.isNull())
         TQLog("E: Cannot read the trash: %@", error.description());
+    QList<ManagedObjectPtr> records;
+    records.reserve(ids.size());
+    for (const ManagedObjectID& id : ids)
+        records.append(context->objectWithID(id));
     return records;
 }
 
@@ -182,7 +187,8 @@ const CommandTable& TQTrashItemsController::commands()
         CommandTableOf<T>(TQAllItemsController::commands())
             .on(Commands::restore, &T::restore,
                 [](T& list, QObject*) {
-                    return !list.selectedRecords().isEmpty() || list.recordAtRow(list.clickedRow());
+                    // One record tells: a selection of every row is not turned into records for it.
+                    return !list.selectedRecords(1).isEmpty() || list.recordAtRow(list.clickedRow());
                 })
             .also(Commands::deleteEntity, deletesForGood)
             .on(Commands::remove, &T::remove, deletesForGood);

@@ -410,8 +410,27 @@ void ListModel::setLeaving(const ManagedObjectID& id, bool leaving)
     }
     if (was == m_leavingIDs.contains(id))
         return;
-    if (const int row = rowOfObjectID(id); row >= 0)
-        emit dataChanged(index(row), index(row));
+    announceRemovedRows({id});
+}
+
+void ListModel::announceRemovedRows(const QSet<ManagedObjectID>& ids)
+{
+    QList<int> rows;
+    rows.reserve(ids.size());
+    for (const ManagedObjectID& id : ids)
+        if (const int row = rowOfObjectID(id); row >= 0)
+            rows.append(row);
+    if (rows.isEmpty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    for (qsizetype at = 0; at < rows.size();) {
+        qsizetype last = at;
+        while (last + 1 < rows.size() && rows.at(last + 1) == rows.at(last) + 1)
+            ++last;
+        emit dataChanged(index(rows.at(at)), index(rows.at(last)));
+        at = last + 1;
+    }
+    emit removedRowsChanged(rows);
 }
 
 bool ListModel::holdsRows() const
@@ -492,13 +511,16 @@ void ListModel::contextObjectsDidChange(const ObjectsDidChangeNotification& noti
     }
     if (refetchesInBackground(notification)) {
         // Until the rows come, a row whose record went stays, drawn removed with nothing to press.
+        QSet<ManagedObjectID> removed;
         for (const ManagedObjectPtr& record : notification.deleted)
             if (record && rowOfObjectID(record->objectID()) >= 0 &&
                 !m_removedIDs.contains(record->objectID())) {
                 m_removedIDs.insert(record->objectID());
-                changed[record->objectID()] = {};
+                removed.insert(record->objectID());
+                changed.remove(record->objectID());
             }
         redrawRows(changed);
+        announceRemovedRows(removed);
         m_fetches->refetchInBackground();
         return;
     }
@@ -641,9 +663,7 @@ void ListModel::applyIDs(const QList<ManagedObjectID>& fetched, const ChangedRow
     }
     redrawRows(changed);
     // A row that stayed but was removed, or came back, is drawn anew whole.
-    for (const ManagedObjectID& id : (wereRemoved - m_removedIDs) + (m_removedIDs - wereRemoved))
-        if (const int row = rowOfObjectID(id); row >= 0)
-            emit dataChanged(index(row), index(row));
+    announceRemovedRows((wereRemoved - m_removedIDs) + (m_removedIDs - wereRemoved));
     if (moved)
         emit arrangedObjectsChanged();
 }

@@ -189,6 +189,9 @@ signals:
     // The rows of a filter, search or order the list asked for are in place (changed or not): a view
     // shows them from the first row on, while a change of the store or a refresh keeps its place.
     void arrangedAsAsked();
+    // Rows were drawn removed, or whole again (isRemovedRow), in order: once per change of the store
+    // or leaving, whatever the number of rows, after their dataChanged.
+    void removedRowsChanged(const QList<int>& rows);
 
 protected:
     // The values a subclass reads with the ids of every fetch (none in the base).
@@ -247,6 +250,9 @@ private:
     bool refetchesInBackground(const ObjectsDidChangeNotification& notification) const;
     // dataChanged for each of the rows that are shown; whether any was.
     bool redrawRows(const ChangedRows& changed);
+    // The rows of records that were drawn removed or whole again redraw, a run of rows at a time, and
+    // removedRowsChanged tells them once.
+    void announceRemovedRows(const QSet<ManagedObjectID>& ids);
     // Arranges the rows (arrangeFetchedRows), noting what from and into what.
     QList<ManagedObjectID> arrangeRows(const QList<ManagedObjectID>& ids, const ColumnValues& values);
     // Whether the rows shown are those the last arrangement made of exactly these ids (not held).

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTimer>
 #include <utility>
+#include <vector>
 
 namespace tavrel {
 
@@ -32,28 +33,37 @@ bool RowOrderHold::isHeld() const
 QList<RowOrderHold::HeldRow> RowOrderHold::heldOrder(const QList<ManagedObjectID>& shown,
                                                      const QList<ManagedObjectID>& current)
 {
-    // Where each current record is; a record listed twice (two roles) fills its shown places in turn.
-    QHash<ManagedObjectID, QList<qsizetype>> currentRows;
-    currentRows.reserve(current.size());
-    for (qsizetype row = 0; row < current.size(); ++row)
-        currentRows[current.at(row)].append(row);
-    QHash<ManagedObjectID, qsizetype> taken;
-    QList<bool> placed(current.size(), false);
+    // Where each current record is: its first row, and the rows of a record listed twice (two roles)
+    // chained in order, to fill its shown places in turn. One lookup per row: a held list of 100,000
+    // follows every saved part of an act.
+    QHash<ManagedObjectID, qsizetype> nextRowOf;
+    nextRowOf.reserve(current.size());
+    std::vector<qsizetype> laterRow(size_t(current.size()), -1);
+    for (qsizetype row = current.size() - 1; row >= 0; --row) {
+        const auto at = nextRowOf.find(current.at(row));
+        if (at == nextRowOf.end()) {
+            nextRowOf.insert(current.at(row), row);
+        } else {
+            laterRow[size_t(row)] = *at;
+            *at = row;
+        }
+    }
+    std::vector<bool> placed(size_t(current.size()), false);
     QList<HeldRow> rows;
     rows.reserve(qMax(shown.size(), current.size()));
     for (const ManagedObjectID& id : shown) {
-        const QList<qsizetype> candidates = currentRows.value(id);
-        qsizetype& next = taken[id];
-        if (next >= candidates.size()) {
+        const auto at = nextRowOf.find(id);
+        if (at == nextRowOf.end() || *at < 0) {
             rows.append({-1, id});
             continue;
         }
-        const qsizetype row = candidates.at(next++);
-        placed[row] = true;
+        const qsizetype row = *at;
+        *at = laterRow[size_t(row)];
+        placed[size_t(row)] = true;
         rows.append({row, id});
     }
     for (qsizetype row = 0; row < current.size(); ++row)
-        if (!placed.at(row))
+        if (!placed[size_t(row)])
             rows.append({row, current.at(row)});
     return rows;
 }

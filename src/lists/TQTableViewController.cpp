@@ -349,6 +349,7 @@ void TQTableViewController::bindTable()
     if (!m_cellDelegate && !qobject_cast<CellItemDelegate*>(m_table->itemDelegate()))
         m_cellDelegate = new CellItemDelegate(
             m_table, [this](const QModelIndex& index) { return dataCellForRow(index.row()); });
+    tableDidBind();
 }
 
 void TQTableViewController::holdRowsInPlace()
@@ -364,17 +365,39 @@ void TQTableViewController::holdRowsInPlace()
         if (m_dataProvider)
             m_dataProvider->rearrangeObjects();
     });
-    // A row that went stays unselected: nothing acts on it, and it is not drawn as chosen.
-    connect(m_dataProvider, &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex& top, const QModelIndex& bottom) {
-                QItemSelectionModel* selection = m_table ? m_table->selectionModel() : nullptr;
-                if (!selection || !m_dataProvider || !top.isValid() || !bottom.isValid())
-                    return;
-                for (int row = top.row(); row <= bottom.row(); ++row)
-                    if (m_dataProvider->isRemovedRow(row) && selection->isRowSelected(row))
-                        selection->select(m_dataProvider->index(row),
-                                          QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-            });
+    // A row that went stays unselected: nothing acts on it, and it is not drawn as chosen. The rows
+    // that went together leave the selection as one change, whatever their number.
+    connect(m_dataProvider, &ListModel::removedRowsChanged, this,
+            &TQTableViewController::deselectRemovedRows);
+}
+
+void TQTableViewController::deselectRemovedRows(const QList<int>& rows)
+{
+    QItemSelectionModel* selection = m_table ? m_table->selectionModel() : nullptr;
+    if (!selection || !m_dataProvider)
+        return;
+    const RowSelection& selected = RowSelection::of(selection);
+    QItemSelection going;
+    const auto take = [this, &going](int first, int last) {
+        going.append(QItemSelectionRange(m_dataProvider->index(first), m_dataProvider->index(last)));
+    };
+    int first = -1;
+    int last = -1;
+    for (const int row : rows) {
+        if (!m_dataProvider->isRemovedRow(row) || !selected.contains(row))
+            continue;
+        if (first >= 0 && row == last + 1) {
+            last = row;
+            continue;
+        }
+        if (first >= 0)
+            take(first, last);
+        first = last = row;
+    }
+    if (first >= 0)
+        take(first, last);
+    if (!going.isEmpty())
+        selection->select(going, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
 }
 
 void TQTableViewController::refreshAndSubscribe()

@@ -97,6 +97,9 @@ protected:
     virtual QWidget* makeNoItemsView(QWidget* parent);
     // The rows changed (the design's observation of arrangedObjects); nothing in the base.
     virtual void arrangedObjectsDidChange() {}
+    // The table took the rows and a selection model of its own (the one before is gone); nothing in
+    // the base.
+    virtual void tableDidBind() {}
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The rows keep their places while the pointer is over them or a menu or popover is open: a row
     // whose record leaves the list stays where it stood, drawn as removed (ListModel::setRowHold), and
@@ -116,6 +119,8 @@ private:
     void gotFirstRows(const ListFetchPtr& fetch);
     void gotReady(const ListFetchPtr& fetch);
     void bindTable();
+    // Those of the rows that are drawn removed leave the selection, in one change.
+    void deselectRemovedRows(const QList<int>& rows);
     void refreshAndSubscribe();
     void scrollTo(bool bottom);
     // The list shows its first row at the top.

@@ -91,6 +91,8 @@ public:
     quint64 factsReading() const { return m_factsReading; }
     // Whether every row's facts are those of a read made after the last change of the documents.
     bool factsAreCurrent() const;
+    // How many reads of them were begun, process-wide (tests).
+    static quint64 factsReads();
 
     // DisplayRole of a header row: its title; GroupRole: the header (TQGroupWrapperPtr) of a header
     // row, none for a document row; the document roles of a document row.
@@ -163,7 +165,8 @@ private:
     // Reads them when the rows' request or the documents changed since the last read.
     void readFactsIfStale();
     QString factsRequestKey() const;
-    void factsRead(const std::shared_ptr<ListFetch>& fetch, quint64 changes);
+    struct KeptFacts;
+    void factsRead(KeptFacts& kept, quint64 changes);
     // The documents a change of the context touched say their facts from their records until read.
     void noteChangedDocuments(const ObjectsDidChangeNotification& notification);
     // Where a document row's kept values are; -1 for none.
@@ -217,6 +220,9 @@ private:
     bool m_groupedRowByRow = false;
     bool m_arrangedRowByRow = false;
     mutable QHash<ManagedObjectID, qint64> m_groupOfID;
+    // What the rows showed of each person whose record changed (address, names, contact), to tell a
+    // change of it from a change of their documents alone.
+    mutable QHash<ManagedObjectID, QString> m_peopleShown;
     mutable bool m_groupOfIDValid = false;
     // The facts and identifiers of the documents last read, and where each document's are: (key,
     // position) by key (keys are unique among documents and collections).
@@ -226,11 +232,14 @@ private:
     quint64 m_factsReading = 0;
     // Changes of the documents noted, the documents changed since the read was begun, and the read.
     quint64 m_documentChanges = 0;
-    QSet<ManagedObjectID> m_changedSinceRead;
+    // (with the number of the change that last touched each)
+    QHash<ManagedObjectID, quint64> m_changedSinceRead;
     QString m_readRequest;
     quint64 m_readChanges = 0;
     bool m_reading = false;
     bool m_readAgain = false;
+    bool m_readScheduled = false;
+    static quint64 s_factsReads;
 };
 
 } // namespace tavrel

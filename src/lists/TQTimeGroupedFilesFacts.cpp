@@ -8,10 +8,13 @@
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/ObjectsDidChangeNotification.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <utility>
 
 namespace tavrel {
+
+quint64 TQTimeGroupedFilesController::s_factsReads = 0;
 
 namespace {
 
@@ -37,10 +40,45 @@ QString TQTimeGroupedFilesController::factsRequestKey() const
 void TQTimeGroupedFilesController::readFactsIfStale()
 {
     // Only a list that follows the store reads them: another's documents say their facts themselves.
+    // Every change of one turn of the loop (a save of many parts' worth) makes one read.
     if (automaticallyPreparesContent() &&
-        (m_readRequest != factsRequestKey() || m_readChanges != m_documentChanges))
-        readFactsInBackground();
+        (m_readRequest != factsRequestKey() || m_readChanges != m_documentChanges) && !m_readScheduled) {
+        m_readScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_readScheduled = false;
+            if (automaticallyPreparesContent() &&
+                (m_readRequest != factsRequestKey() || m_readChanges != m_documentChanges))
+                readFactsInBackground();
+        });
+    }
 }
+
+// What a read keeps, made on the reading thread: the main thread only takes it.
+struct TQTimeGroupedFilesController::KeptFacts
+{
+    std::vector<std::pair<qint64, qint32>> keptAt;
+    std::vector<DocumentFacts::Facts> facts;
+    ColumnValues identifiers{1};
+    bool read = false;
+
+    void take(const ListFetch& fetch)
+    {
+        const ColumnValues& values = fetch.values();
+        const QList<ManagedObjectID>& ids = fetch.ids();
+        if (!fetch.error().isNull() || values.columnCount() != 2 || values.rowCount() != ids.size())
+            return;
+        keptAt.reserve(size_t(ids.size()));
+        facts.reserve(size_t(ids.size()));
+        identifiers.reserve(ids.size());
+        for (qsizetype at = 0; at < ids.size(); ++at) {
+            keptAt.emplace_back(ids.at(at).primaryKey(), qint32(at));
+            facts.push_back(DocumentFacts::fromColumn(values.integer(at, 0), ids.at(at)));
+            identifiers.appendText(0, values.text(at, 1));
+        }
+        std::sort(keptAt.begin(), keptAt.end());
+        read = true;
+    }
+};
 
 void TQTimeGroupedFilesController::readFactsInBackground()
 {
@@ -59,33 +97,30 @@ void TQTimeGroupedFilesController::readFactsInBackground()
         std::make_shared<ListFetch>(context->coordinator(), request,
                                     QList<FetchColumn>{DocumentFacts::column(username()),
                                                        FetchColumn::keyPath(QStringLiteral("identifier"))});
+    auto kept = std::make_shared<KeptFacts>();
     m_reading = true;
+    ++s_factsReads;
     const quint64 changes = m_documentChanges;
-    ThreadDispatch::runInBackground([fetch] { fetch->run(); }, this,
-                                    [this, fetch, changes] { factsRead(fetch, changes); });
+    ThreadDispatch::runInBackground(
+        [fetch, kept] {
+            fetch->run();
+            kept->take(*fetch);
+        },
+        this, [this, kept, changes] { factsRead(*kept, changes); });
 }
 
-void TQTimeGroupedFilesController::factsRead(const std::shared_ptr<ListFetch>& fetch, quint64 changes)
+void TQTimeGroupedFilesController::factsRead(KeptFacts& kept, quint64 changes)
 {
     m_reading = false;
-    const ColumnValues& values = fetch->values();
-    const QList<ManagedObjectID>& ids = fetch->ids();
-    if (fetch->error().isNull() && values.columnCount() == 2 && values.rowCount() == ids.size()) {
-        m_keptAt.clear();
-        m_facts.clear();
-        m_identifiers = ColumnValues(1);
-        m_keptAt.reserve(size_t(ids.size()));
-        m_facts.reserve(size_t(ids.size()));
-        m_identifiers.reserve(ids.size());
-        for (qsizetype at = 0; at < ids.size(); ++at) {
-            m_keptAt.emplace_back(ids.at(at).primaryKey(), qint32(at));
-            m_facts.push_back(DocumentFacts::fromColumn(values.integer(at, 0), ids.at(at)));
-            m_identifiers.appendText(0, values.text(at, 1));
-        }
-        std::sort(m_keptAt.begin(), m_keptAt.end());
-        // Documents changed after the read began still say their facts themselves.
-        if (changes == m_documentChanges)
-            m_changedSinceRead.clear();
+    if (kept.read) {
+        m_keptAt.swap(kept.keptAt);
+        m_facts.swap(kept.facts);
+        std::swap(m_identifiers, kept.identifiers);
+        // Documents changed before the read began are in it; those changed since still say their
+        // facts themselves (a burst of changes under way never lets them pile up).
+        m_changedSinceRead.removeIf([changes](const QHash<ManagedObjectID, quint64>::iterator& changed) {
+            return changed.value() <= changes;
+        });
         ++m_factsReading;
     }
     if (std::exchange(m_readAgain, false))
@@ -96,20 +131,26 @@ void TQTimeGroupedFilesController::factsRead(const std::shared_ptr<ListFetch>& f
 
 void TQTimeGroupedFilesController::noteChangedDocuments(const ObjectsDidChangeNotification& notification)
 {
+    const quint64 change = m_documentChanges + 1;
     bool any = notification.invalidatedAll;
     for (const QList<ManagedObjectPtr>* records : {&notification.inserted, &notification.updated})
         for (const ManagedObjectPtr& record : *records)
             if (isDocument(record)) {
-                m_changedSinceRead.insert(record->objectID());
+                m_changedSinceRead.insert(record->objectID(), change);
                 any = true;
             }
     for (const ManagedObjectPtr& record : notification.deleted)
         any = any || isDocument(record);
     if (!any)
         return;
-    ++m_documentChanges;
+    m_documentChanges = change;
     ++m_factsReading;
     readFactsIfStale();
+}
+
+quint64 TQTimeGroupedFilesController::factsReads()
+{
+    return s_factsReads;
 }
 
 bool TQTimeGroupedFilesController::factsAreCurrent() const

@@ -167,6 +167,21 @@ void TQTimeGroupedFilesController::collectChangedRows(const ObjectsDidChangeNoti
             for (const ManagedObjectID& id : person->toManyIDs(QString::fromLatin1(key)))
                 addRows(id, DocumentRowRoles::personRoles());
     };
+    // A person's documents redraw when what the rows show of the person changed: a save that only
+    // changed which documents they have (thousands of the user's own going to the trash, a part at a
+    // time) reads none of their lists.
+    const auto shownChanged = [this](const ManagedObjectPtr& person) {
+        QString shown;
+        for (const char* key : {"address", "label", "displayName", "visible"})
+            shown += person->primitiveValueForKey(QString::fromLatin1(key)).toString() + QChar(0x1F);
+        if (const ManagedObjectPtr contact = person->toOne(QStringLiteral("contact")))
+            shown += contact->objectID().toString();
+        const auto known = m_peopleShown.find(person->objectID());
+        if (known != m_peopleShown.end() && *known == shown)
+            return false;
+        m_peopleShown.insert(person->objectID(), shown);
+        return true;
+    };
     // Inserted or updated: an access entry set on a document, a thumbnail cached, a person renamed, a
     // contact's photo.
     for (const QList<ManagedObjectPtr>* records : {&notification.inserted, &notification.updated}) {
@@ -178,7 +193,8 @@ void TQTimeGroupedFilesController::collectChangedRows(const ObjectsDidChangeNoti
                 if (const ManagedObjectPtr file = record->toOne(QStringLiteral("file")))
                     addRows(file->objectID(), {ThumbnailRole});
             } else if (isEntity(record, QStringLiteral("Mail"))) {
-                addPerson(record);
+                if (shownChanged(record))
+                    addPerson(record);
             } else if (isEntity(record, QStringLiteral("Contact"))) {
                 for (const ManagedObjectPtr& mail : record->toMany(QStringLiteral("mails")))
                     if (mail)

@@ -7,6 +7,8 @@
 #include "platform/store/ManagedObjectContext.h"
 
 #include <QSet>
+#include <QTimer>
+#include <memory>
 
 namespace tavrel {
 
@@ -86,6 +88,70 @@ QVariant TQSessionContexts::fetchEntitiesFromObject(const QVariant& context, con
             !record->isDeleted())
             target->refreshObject(record, true);
     target->unlock();
+    if (detectedSource && source)
+        *detectedSource = valueForContext(source);
+    return fetched;
+}
+
+namespace {
+
+struct PartLoading
+{
+    QPointer<ManagedObjectContext> target;
+    QList<ManagedObjectID> ids;
+    qsizetype next = 0;
+    // Loaded records stay so until `done` has taken them: the context holds them weakly.
+    QList<ManagedObjectPtr> held;
+    std::function<void()> done;
+};
+
+void loadPart(const std::shared_ptr<PartLoading>& loading)
+{
+    ManagedObjectContext* target = loading->target;
+    if (target) {
+        target->lock();
+        const QList<ManagedObjectID> part = loading->ids.mid(loading->next, TQSessionContexts::kLoadPart);
+        for (const ManagedObjectID& id : part) {
+            if (id.isNull() || id.isTemporaryID())
+                continue;
+            // A twin held before is read again, as fetchEntitiesFromObject does; the others together.
+            const ManagedObjectPtr twin = target->objectRegisteredForID(id);
+            if (twin && !twin->isFault() && !twin->isInserted() && !twin->isDeleted())
+                target->refreshObject(twin, true);
+            loading->held.append(twin ? twin : target->objectWithID(id));
+        }
+        target->fireFaults(part);
+        target->unlock();
+    }
+    loading->next += TQSessionContexts::kLoadPart;
+    if (target && loading->next < loading->ids.size()) {
+        QTimer::singleShot(0, target, [loading] { loadPart(loading); });
+        return;
+    }
+    const std::function<void()> done = std::move(loading->done);
+    done();
+}
+
+} // namespace
+
+void TQSessionContexts::loadInParts(const QVariant& context, const QList<ManagedObjectID>& ids,
+                                    std::function<void()> done)
+{
+    auto loading = std::make_shared<PartLoading>();
+    loading->target = contextFromValue(context);
+    loading->ids = ids;
+    loading->done = std::move(done);
+    loadPart(loading);
+}
+
+QVariant TQSessionContexts::fetchLoadedEntitiesFromObject(const QVariant& context, const QVariant& object,
+                                                          QVariant* detectedSource)
+{
+    ManagedObjectContext* target = contextFromValue(context);
+    if (!target)
+        return object;
+    ManagedObjectContext* source = nullptr;
+    const QVariant fetched = ContextFetch::fetchEntitiesFromObject(target, object, &source);
     if (detectedSource && source)
         *detectedSource = valueForContext(source);
     return fetched;

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QVariant>
+#include <functional>
 
 namespace tavrel {
 
@@ -30,6 +31,18 @@ public:
     // back unchanged.
     static QVariant fetchEntitiesFromObject(const QVariant& context, const QVariant& object,
                                             QVariant* detectedSource = nullptr);
+
+    // At most this many records are read into a context in one turn of its thread.
+    static constexpr qsizetype kLoadPart = 1000;
+    // Reads the records into the context (on its thread) a part at a time, one turn of the thread's
+    // loop each, as fetchEntitiesFromObject would (those it held already read again), then runs `done`
+    // there with them all loaded: an answer naming tens of thousands never holds the thread in one go.
+    // `done` runs even when the context went meanwhile.
+    static void loadInParts(const QVariant& context, const QList<ManagedObjectID>& ids,
+                            std::function<void()> done);
+    // fetchEntitiesFromObject of records loadInParts has just read: nothing is read again.
+    static QVariant fetchLoadedEntitiesFromObject(const QVariant& context, const QVariant& object,
+                                                  QVariant* detectedSource = nullptr);
 };
 
 } // namespace tavrel

@@ -1,5 +1,6 @@
 #include "pipeline/VUvodozuManager.h"
 
+#include "model/ContextFetch.h"
 #include "model/TQLocalizedStrings.h"
 #include "model/TQMOCManager.h"
 #include "model/TQMOCMaster.h"
@@ -7,12 +8,15 @@
 #include "pipeline/RequestRemainder.h"
 #include "pipeline/TQHandlerOperation.h"
 #include "pipeline/TQQueueManager.h"
+#include "pipeline/TQSessionContexts.h"
 #include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuHandler.h"
 #include "platform/gdata/GDataAuthorizer.h"
 #include "platform/runtime/ClassRegistry.h"
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/system/TQLog.h"
 
+#include <QPointer>
 #include <QThread>
 
 namespace tavrel {
@@ -161,20 +165,58 @@ void VUvodozuManager::fetchManagedObjectCallbackArguments(const QVariant& result
         owner = operation.value<TQOperationWeakPtr>().lock();
 
     const InvocationPtr requester = callback.value<InvocationPtr>();
+    QVariant context;
+    if (requester && m_session) {
+        context = owner ? owner->arguments().value(TQOperation::kManagedObjectContextKey) : QVariant();
+        if (!m_session->isManagedObjectContext(context))
+            context = m_session->masterManagedObjectContext();
+    }
+    // An answer naming thousands of records is read into the window's context a part at a time, one
+    // turn of the main thread each, before the requester hears of it.
+    const ManagedObjectContext* target = TQSessionContexts::contextFromValue(context);
+    if (requester && ThreadDispatch::isMainThread() && target &&
+        target->thread() == QThread::currentThread()) {
+        QList<ManagedObjectID> ids;
+        const auto collect = [&ids](const QVariant& object) {
+            for (const ManagedObjectPtr& record : ContextFetch::recordsInObject(object))
+                ids.append(record->objectID());
+        };
+        collect(result);
+        if (const Error failure = callbackError.value<Error>(); RequestRemainder::carriesRemainder(failure))
+            for (const QString& key : {RequestRemainder::kRemainderKey, RequestRemainder::kDoneKey})
+                collect(failure.userInfo().value(key));
+        if (ids.size() > TQSessionContexts::kLoadPart) {
+            const QPointer<VUvodozuManager> self(this);
+            TQSessionContexts::loadInParts(
+                context, ids, [self, result, callbackError, requester, owner, context] {
+                    if (self)
+                        self->answerRequester(requester, owner, context, result, callbackError, true);
+                    else if (owner)
+                        owner->setCallback(nullptr);
+                });
+            return;
+        }
+    }
+    answerRequester(requester, owner, context, result, callbackError, false);
+}
+
+void VUvodozuManager::answerRequester(const InvocationPtr& requester,
+                                      const std::shared_ptr<TQOperation>& owner, const QVariant& context,
+                                      const QVariant& result, const QVariant& callbackError, bool loaded)
+{
     if (requester) {
         QVariant refetched = result;
         QVariant error = callbackError;
         if (m_session) {
-            QVariant context =
-                owner ? owner->arguments().value(TQOperation::kManagedObjectContextKey) : QVariant();
-            if (!m_session->isManagedObjectContext(context))
-                context = m_session->masterManagedObjectContext();
-            refetched = m_session->fetchEntitiesFromObject(context, result);
+            const auto fetch = [this, &context, loaded](const QVariant& object) {
+                return loaded ? TQSessionContexts::fetchLoadedEntitiesFromObject(context, object)
+                              : m_session->fetchEntitiesFromObject(context, object);
+            };
+            refetched = fetch(result);
             // What remains of a request is sent again from the requester's thread: its records too.
             if (Error failure = error.value<Error>(); RequestRemainder::carriesRemainder(failure)) {
                 for (const QString& key : {RequestRemainder::kRemainderKey, RequestRemainder::kDoneKey})
-                    failure.setUserInfoValue(
-                        key, m_session->fetchEntitiesFromObject(context, failure.userInfo().value(key)));
+                    failure.setUserInfoValue(key, fetch(failure.userInfo().value(key)));
                 error = QVariant::fromValue(failure);
             }
         }

@@ -85,6 +85,12 @@ public:
     static Error unexpectedErrorWithReason(const QString& reason);
 
 private:
+    // Invokes the requester with the answer re-fetched into its context (`loaded`: its records were
+    // just read there, TQSessionContexts::loadInParts), and clears the operation's callback.
+    void answerRequester(const InvocationPtr& requester, const std::shared_ptr<TQOperation>& owner,
+                         const QVariant& context, const QVariant& result, const QVariant& callbackError,
+                         bool loaded);
+
     TQSessionProtocol* m_session;
     std::shared_ptr<GDataAuthorizer> m_authentication;
 };

@@ -15,11 +15,13 @@
 #include "platform/gdata/OAuth2Authentication.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/ThreadDispatch.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/system/DMTracker.h"
 #include "platform/system/Settings.h"
 #include "platform/system/TQLog.h"
 #include "progress/IProgressStatusConsumer.h"
+#include "session/AutomaticFavorites.h"
 #include "session/ConnectionStatus.h"
 
 #include <QCoreApplication>
@@ -29,13 +31,6 @@
 namespace tavrel {
 
 namespace {
-
-// One candidate of the automatic favourites: a person and how many documents link them.
-struct TQContactHolder
-{
-    std::shared_ptr<Mail> contact;
-    qint64 sharings = 0;
-};
 
 Error errorFromValue(const QVariant& value)
 {
@@ -259,62 +254,36 @@ void TQSession::onConnectionStatusDidChange(const Notification& notification)
 void TQSession::createContactFavoritesAutomatically()
 {
     TQMOCMaster* master = m_mocManager ? m_mocManager->masterMOC() : nullptr;
-    if (!master)
+    if (!master || !master->coordinator() || m_choosingFavorites)
         return;
-    Error error;
-    FetchRequest favoritesRequest(QStringLiteral("Mail"));
-    favoritesRequest.setPredicate(Predicate::format(QStringLiteral("favorite == %@"), true));
-    const auto favorites = ContextFetch::executeFetchRequestSafely(master, favoritesRequest, &error);
-    if (!error.isNull()) {
-        TQLog("E: Cannot fetch contact favorites: %@", error.localizedDescription());
+    // Chosen on a thread of its own: the user's documents and their people are many.
+    m_choosingFavorites = true;
+    auto choice = std::make_shared<AutomaticFavorites::Choice>();
+    ThreadDispatch::runInBackground(
+        [choice, coordinator = master->coordinator(), user = username()] {
+            *choice = AutomaticFavorites::choose(coordinator, user, kAutomaticFavoritesCount);
+        },
+        this, [this, choice] { favoritesChosen(*choice); });
+}
+
+void TQSession::favoritesChosen(const AutomaticFavorites::Choice& choice)
+{
+    m_choosingFavorites = false;
+    TQMOCMaster* master = m_mocManager ? m_mocManager->masterMOC() : nullptr;
+    if (!master || !m_contactManager)
+        return;
+    if (!choice.error.isNull()) {
+        TQLog("E: Cannot choose favorite contacts: %@", choice.error.localizedDescription());
         return;
     }
-    if (!favorites.isEmpty()) {
+    if (choice.favoritesExist) {
         TQLog("Favorite contacts already present!");
         return;
     }
-    // The user's own documents: the owner's whole address, letter case ignored (a prefix would also
-    // take in someone whose address merely starts like the user's).
-    FetchRequest mineRequest(QStringLiteral("File"));
-    mineRequest.setPredicate(Predicate::comparison(
-        QStringLiteral("owner.address"), Predicate::Operator::Equal, username(), Predicate::CaseInsensitive));
-    const auto mine = ContextFetch::executeFetchRequestSafely<FileEntryAbstract>(master, mineRequest, &error);
-    if (!error.isNull()) {
-        TQLog("E: Cannot collect my items: error %@", error.localizedDescription());
-        return;
-    }
-    QList<std::shared_ptr<Mail>> people;
-    QSet<const Mail*> seen;
-    const auto collect = [&](const QList<std::shared_ptr<Mail>>& mails) {
-        for (const auto& mail : mails)
-            if (mail && !seen.contains(mail.get())) {
-                seen.insert(mail.get());
-                people.append(mail);
-            }
-    };
-    for (const auto& file : mine) {
-        collect(file->editors());
-        collect(file->viewers());
-        collect(file->commenters());
-    }
-    QList<TQContactHolder> holders;
-    for (const auto& person : people) {
-        QSet<const FileEntryAbstract*> documents;
-        for (const auto& list : {person->edits(), person->views(), person->owns()})
-            for (const auto& item : list)
-                if (item && item->entity() &&
-                    item->entity()->name().startsWith(QLatin1String("File"), Qt::CaseInsensitive))
-                    documents.insert(item.get());
-        holders.append({person, qint64(documents.size())});
-    }
-    std::stable_sort(holders.begin(), holders.end(), [](const TQContactHolder& a, const TQContactHolder& b) {
-        return a.sharings > b.sharings;
-    });
-    if (holders.size() > kAutomaticFavoritesCount)
-        holders.resize(kAutomaticFavoritesCount);
     QVariantList mailEntities;
-    for (const auto& holder : holders)
-        mailEntities.append(QVariant::fromValue(ManagedObjectPtr(holder.contact)));
+    for (const ManagedObjectID& id : choice.people)
+        if (ManagedObjectPtr person = master->existingObjectWithID(id))
+            mailEntities.append(QVariant::fromValue(person));
     ContactActions::MailChange change;
     change.favorite = true;
     m_contactManager->executeRequest(

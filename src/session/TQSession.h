@@ -10,6 +10,7 @@
 #include "pipeline/TQQueueManager.h"
 #include "pipeline/TQSessionProtocol.h"
 #include "progress/IProgressStatusConsumer.h"
+#include "session/AutomaticFavorites.h"
 
 #include <QObject>
 #include <QPointer>
@@ -106,8 +107,11 @@ public:
     // The first full synchronisation's end: error (an Error) or nothing.
     void fullCoreDataUpdateOperationDidFinishWithError(const QVariant& error);
     void onConnectionStatusDidChange(const Notification& notification);
-    // Marks up to five people the user shares with most as favourites, when there are none.
+    // Marks up to five people the user shares with most as favourites, when there are none: chosen on
+    // a thread of its own, then asked for here.
     void createContactFavoritesAutomatically();
+    // Whether that choice is under way.
+    bool choosingFavorites() const { return m_choosingFavorites; }
     // The full synchronisation's progress, handed to the initProgressConsumer when it is a consumer.
     void progressStatus(int status, float elProcessed, quint64 elTotal, float percentage) override;
 
@@ -149,7 +153,11 @@ signals:
     void needsSignInChanged(bool needsSignIn);
 
 private:
+    // The people to mark are known.
+    void favoritesChosen(const AutomaticFavorites::Choice& choice);
+
     int m_state = kStopped;
+    bool m_choosingFavorites = false;
     Error m_lastSynchronisationError;
     std::atomic<bool> m_needsSignIn = false;
     std::shared_ptr<WXAccount> m_account;

@@ -40,10 +40,18 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 
 namespace tavrel {
+
+namespace {
+
+// Items whose records are read in one turn of the loop.
+constexpr qsizetype kLoadPart = 500;
+
+} // namespace
 
 TQSharingDetailsController::TQSharingDetailsController(QObject* parent) : TQSharingContactsController(parent)
 {}
@@ -55,6 +63,7 @@ void TQSharingDetailsController::setItems(const SharingPermissions::Items& items
     if (items == m_items)
         return;
     m_items = items;
+    ++m_itemsGeneration;
     forgetShownOrder();
     watchItems();
     if (isViewLoaded())
@@ -95,6 +104,39 @@ QList<std::shared_ptr<Mail>> TQSharingDetailsController::peopleOfItems() const
             for (const auto& person : item->others())
                 take(viewers, person);
     return owners + editors + viewers;
+}
+
+bool TQSharingDetailsController::loadItemsFirst()
+{
+    if (std::exchange(m_itemsRead, false))
+        return false;
+    if (m_items.size() <= kLoadPart) {
+        SharingPermissions::readItems(m_items, true);
+        return false;
+    }
+    // The rows are worked out once the loading under way ends (for other items: it starts again).
+    if (m_loadingItems)
+        return true;
+    m_loadingItems = true;
+    loadPartOfItems(0, m_itemsGeneration);
+    return true;
+}
+
+void TQSharingDetailsController::loadPartOfItems(qsizetype from, quint64 generation)
+{
+    if (generation != m_itemsGeneration) {
+        from = 0;
+        generation = m_itemsGeneration;
+    }
+    SharingPermissions::readItems(m_items.mid(from, kLoadPart), true);
+    from += kLoadPart;
+    if (from < m_items.size()) {
+        QTimer::singleShot(0, this, [this, from, generation] { loadPartOfItems(from, generation); });
+        return;
+    }
+    m_loadingItems = false;
+    m_itemsRead = true;
+    invalidate();
 }
 
 QString TQSharingDetailsController::linkText() const
@@ -164,6 +206,8 @@ void TQSharingDetailsController::invalidate()
             return;
         }
     }
+    if (loadItemsFirst())
+        return;
     QList<Row> rows;
     for (const auto& person : peopleOfItems())
         rows.append({person, {}});
@@ -208,10 +252,11 @@ void TQSharingDetailsController::invalidate()
     m_reloadRoles.reset();
 }
 
-QList<TQSharingDetailsController::ItemRoles> TQSharingDetailsController::itemRoles() const
+TQSharingDetailsController::ReloadRoles TQSharingDetailsController::itemRoles() const
 {
     const QString me = SharingPermissions::username();
-    QList<ItemRoles> roles;
+    ReloadRoles roles;
+    roles.items.reserve(m_items.size());
     for (const auto& item : m_items) {
         if (!item)
             continue;
@@ -225,7 +270,22 @@ QList<TQSharingDetailsController::ItemRoles> TQSharingDetailsController::itemRol
             if (person && !person->address().isEmpty())
                 entry.viewers.insert(person->address().toLower());
         entry.rights = DocumentRights::of(*item, me);
-        roles.append(std::move(entry));
+        // Each person once per item, whatever roles they have on it.
+        QSet<QString> named = entry.editors + entry.viewers;
+        if (!entry.owner.isEmpty()) {
+            roles.owners.insert(entry.owner);
+            named.insert(entry.owner);
+            ++roles.people[entry.owner].owns;
+        }
+        for (const QString& address : std::as_const(entry.editors))
+            ++roles.people[address].edits;
+        for (const QString& address : std::as_const(entry.viewers))
+            ++roles.people[address].views;
+        for (const QString& address : std::as_const(named))
+            ++roles.people[address].any;
+        roles.everyShares = roles.everyShares && entry.rights.mayShare();
+        roles.someShares = roles.someShares || entry.rights.mayShare();
+        roles.items.append(std::move(entry));
     }
     return roles;
 }
@@ -279,22 +339,14 @@ PermissionRowsModel::Row TQSharingDetailsController::valuesOfRow(int row) const
     }
     // The same answers as above, from the roles read once for the reload.
     const QString address = object.person->address().toLower();
-    QSet<QString> owners;
-    bool owner = false, editor = false, viewer = false, none = false;
-    for (const ItemRoles& item : std::as_const(*m_reloadRoles)) {
-        if (!item.owner.isEmpty())
-            owners.insert(item.owner);
-        const bool owns = !address.isEmpty() && item.owner == address;
-        const bool edits = item.editors.contains(address);
-        const bool reads = item.viewers.contains(address);
-        owner = owner || owns;
-        editor = editor || edits;
-        viewer = viewer || reads;
-        none = none || !(owns || edits || reads);
-    }
-    if (owner && !owners.isEmpty()) {
-        const int owning =
-            owners.size() == 1 ? SharingPermissions::kSoleOwner : SharingPermissions::kOneOfOwners;
+    const PersonRoles person = address.isEmpty() ? PersonRoles() : m_reloadRoles->people.value(address);
+    const bool owner = person.owns > 0;
+    const bool editor = person.edits > 0;
+    const bool viewer = person.views > 0;
+    const bool none = person.any < m_reloadRoles->items.size();
+    if (owner && !m_reloadRoles->owners.isEmpty()) {
+        const int owning = m_reloadRoles->owners.size() == 1 ? SharingPermissions::kSoleOwner
+                                                             : SharingPermissions::kOneOfOwners;
         values.role = SharingPermissions::Owner;
         values.badge = SharingPermissions::ownershipTitle(owning);
         return values;
@@ -323,11 +375,14 @@ bool TQSharingDetailsController::mayRemoveRow(int row) const
     if (!person)
         return false;
     // While the rows are reloaded, the user's standing on each document was read once.
-    if (m_reloadRoles)
-        return !m_reloadRoles->isEmpty() &&
-               std::all_of(m_reloadRoles->cbegin(), m_reloadRoles->cend(), [&person](const ItemRoles& item) {
-                   return item.rights.mayRemove(person->address());
-               });
+    if (m_reloadRoles) {
+        // Every item's rights let the person go: nobody removes an item's owner, the user leaves
+        // any other, and takes others away where the user may share.
+        const QString address = person->address().toLower();
+        return !m_reloadRoles->items.isEmpty() && !address.isEmpty() &&
+               m_reloadRoles->people.value(address).owns == 0 &&
+               (SharingRoles::sameAddress(address, me) || m_reloadRoles->everyShares);
+    }
     for (const auto& item : m_items)
         if (item && !DocumentRights::of(*item, me).mayRemove(person->address()))
             return false;
@@ -360,8 +415,7 @@ bool TQSharingDetailsController::mayChangeRoleOfRow(int row) const
         return false;
     // While the rows are reloaded, the user's standing on each document was read once.
     if (m_reloadRoles && !isLinkRow(row))
-        return std::any_of(m_reloadRoles->cbegin(), m_reloadRoles->cend(),
-                           [](const ItemRoles& item) { return item.rights.mayShare(); });
+        return m_reloadRoles->someShares;
     return !changeableItemsOfRow(row).isEmpty();
 }
 
@@ -369,15 +423,21 @@ bool TQSharingDetailsController::grantsRight(const CommandRight& declared, QObje
 {
     if (!m_reloadRoles)
         return DocumentCommandRights::grants(declared, m_items);
-    // While the rows reload, the user's standing on each document was read once.
+    // While the rows reload, the user's standing on each document was read once; the answer is the
+    // same for every row.
+    const int key = int(declared.right) * 2 + (declared.extent == CommandRight::EveryRecord ? 1 : 0);
+    if (const auto known = m_reloadRoles->grants.constFind(key); known != m_reloadRoles->grants.cend())
+        return *known;
     bool some = false;
-    for (const ItemRoles& item : std::as_const(*m_reloadRoles)) {
-        if (DocumentCommandRights::allows(item.rights, declared.right))
-            some = true;
-        else if (declared.extent == CommandRight::EveryRecord)
-            return false;
+    bool every = true;
+    for (const ItemRoles& item : std::as_const(m_reloadRoles->items)) {
+        const bool allows = DocumentCommandRights::allows(item.rights, declared.right);
+        some = some || allows;
+        every = every && allows;
     }
-    return some;
+    const bool grants = declared.extent == CommandRight::EveryRecord ? some && every : some;
+    m_reloadRoles->grants.insert(key, grants);
+    return grants;
 }
 
 bool TQSharingDetailsController::mayShareItems() const

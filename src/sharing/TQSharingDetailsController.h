@@ -3,6 +3,7 @@
 #include "sharing/TQSharingContactsController.h"
 #include "window/IItemsView.h"
 
+#include <QHash>
 #include <QSet>
 #include <optional>
 
@@ -76,18 +77,44 @@ private:
     void closeWindow();
 
     // Who owns, edits and reads each item, by lower-case address: read once for a whole reload of the
-    // rows, so that a document shared with a crowd is not read again for each of its people.
+    // rows, so that a document shared with a crowd is not read again for each of its people, and
+    // summed up by person, so that a row is worked out in constant time whatever the number of items.
     struct ItemRoles
     {
         QString owner;
         QSet<QString> editors, viewers;
         DocumentRights rights;
     };
-    QList<ItemRoles> itemRoles() const;
+    struct PersonRoles
+    {
+        // Items the person owns, edits, reads, and has any of those roles on.
+        int owns = 0, edits = 0, views = 0, any = 0;
+    };
+    struct ReloadRoles
+    {
+        QList<ItemRoles> items;
+        QHash<QString, PersonRoles> people;
+        QSet<QString> owners;
+        bool everyShares = true;
+        bool someShares = false;
+        // The answers of grantsRight, by right and extent: the same for every row.
+        QHash<int, bool> grants;
+    };
+    ReloadRoles itemRoles() const;
+    // Reads what the rows read of the items (their people lists, owners, people and general access)
+    // for many items at once, a part a turn of the loop, then works the rows out; false when there was
+    // nothing to read first.
+    bool loadItemsFirst();
+    void loadPartOfItems(qsizetype from, quint64 generation);
 
     SharingPermissions::Items m_items;
     // Set while the rows are reloaded.
-    std::optional<QList<ItemRoles>> m_reloadRoles;
+    std::optional<ReloadRoles> m_reloadRoles;
+    // Items being read a part at a time, and whether the rows are worked out again once they are.
+    bool m_loadingItems = false;
+    bool m_itemsRead = false;
+    // Counts the changes of the items: a loading of others starts again.
+    quint64 m_itemsGeneration = 0;
     bool m_privacyVaries = false;
     // The documents the last change of the visibility gave a link or a visibility, until the rows
     // are read from the store again.

@@ -24,6 +24,9 @@
 #include "platform/gdata/GDataServiceGoogleDocs.h"
 #include "platform/gdata/GTMHTTPFetcher.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/store/EntityDescription.h"
+#include "platform/store/PersistentStoreCoordinator.h"
+#include "platform/store/SaveNotification.h"
 #include "platform/system/DesktopNotificationBackend.h"
 #include "platform/system/Paths.h"
 #include "platform/system/Settings.h"
@@ -681,6 +684,60 @@ TEST_F(IncrementalSynchronisationTest, ChangesOfOthersArriveThroughTheChangesFee
     runAndCheck();
     EXPECT_FALSE(stored(renamed));
     EXPECT_EQ(storedResourceIds(), serviceResourceIds());
+}
+
+// Hundreds of changes of others (a colleague's edits, the answers of an act on every row) are saved a
+// part at a time, each a transaction of its own, so that no save holds the store's writes (and a save
+// of the window's behind it) for long; they are told of once, after the last part.
+TEST_F(IncrementalSynchronisationTest, ManyChangesAreSavedInPartsAndToldOfOnce)
+{
+    constexpr qsizetype kChanged = 2 * FastCoreDataUpdateOperation::kSavePart + 50;
+    startService(account(int(kChanged) * 2, 1, 2));
+    SyncRecorder requester;
+    ASSERT_TRUE(runFull(requester));
+    QStringList renamed;
+    for (const auto& file : all<File>(master(), QStringLiteral("File")))
+        if (!file->isTrashed() && file->owner() &&
+            file->owner()->address() == m_account.service.ownerEmail() && renamed.size() < kChanged)
+            renamed.append(file->resourceId());
+    ASSERT_EQ(renamed.size(), kChanged);
+    for (const QString& rid : std::as_const(renamed))
+        ASSERT_TRUE(m_account.service.renameDocument(rid, QStringLiteral("Renamed ") + rid));
+    RecordedNotifications notifications;
+    ASSERT_TRUE(notifications.active());
+    std::mutex mutex;
+    QList<qsizetype> parts;
+    QObject context;
+    QObject::connect(
+        master()->coordinator().get(), &PersistentStoreCoordinator::contextDidSave, &context,
+        [&](const SaveNotification& saved) {
+            if (saved.source == master())
+                return;
+            qsizetype documents = 0;
+            for (const QList<ManagedObjectID>* ids : {&saved.inserted, &saved.updated, &saved.deleted})
+                for (const ManagedObjectID& id : *ids)
+                    documents += id.entity() && id.entity()->name() == QLatin1String("File");
+            std::lock_guard lock(mutex);
+            parts.append(documents);
+        },
+        Qt::DirectConnection);
+
+    ASSERT_TRUE(runFast(requester, master()));
+    ASSERT_TRUE(requester.error.isNull()) << requester.error.localizedDescription().toStdString();
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_GE(parts.size(), 3);
+        for (const qsizetype part : std::as_const(parts))
+            EXPECT_LE(part, FastCoreDataUpdateOperation::kSavePart);
+    }
+    master()->reset();
+    for (const QString& rid : {renamed.constFirst(), renamed.constLast()})
+        EXPECT_EQ(FileEntryAbstract::fileEntryAbstractWithIdentifier(
+                      FileEntryAbstract::identifierFromGDataResourceId(rid), master())
+                      ->title(),
+                  QStringLiteral("Renamed ") + rid);
+    EXPECT_EQ(storedChangestamp().toLongLong(), m_account.service.largestChangestamp());
+    EXPECT_EQ(notifications.takeAll().size(), 1);
 }
 
 TEST_F(IncrementalSynchronisationTest, IdleRunMakesOneSmallRequest)

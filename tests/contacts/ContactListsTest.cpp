@@ -144,9 +144,11 @@ TEST_F(ContactListsTest, FavouritesSortByDocumentsSharedAndTiesByName)
     auto list = makeList<TQContactFavoritesController>(true);
     list->dataProvider()->rearrangeObjects();
     QAbstractItemModelTester tester(list->contacts(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    // Cy 3, Bob 2, Amy 1; no headers.
-    EXPECT_EQ(titles(list->contacts()),
-              (QStringList{QStringLiteral("Cy"), QStringLiteral("Bob"), QStringLiteral("Amy")}));
+    // Cy 3, Bob 2, Amy 1 (once the counts are read behind the rows); no headers.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return titles(list->contacts()) ==
+               QStringList{QStringLiteral("Cy"), QStringLiteral("Bob"), QStringLiteral("Amy")};
+    })) << titles(list->contacts()).join(u',').toStdString();
     // The store's first rows are not the list's: no first screen is read alone.
     EXPECT_EQ(list->contacts()->makeFirstRowsFetch(2), nullptr);
     // The sort menu cannot change that order.
@@ -157,8 +159,10 @@ TEST_F(ContactListsTest, FavouritesSortByDocumentsSharedAndTiesByName)
     document(QStringLiteral("five"), me, {amy});
     save();
     list->dataProvider()->rearrangeObjects();
-    EXPECT_EQ(titles(list->contacts()),
-              (QStringList{QStringLiteral("Cy"), QStringLiteral("Amy"), QStringLiteral("Bob")}));
+    EXPECT_TRUE(test::waitUntil([&] {
+        return titles(list->contacts()) ==
+               QStringList{QStringLiteral("Cy"), QStringLiteral("Amy"), QStringLiteral("Bob")};
+    })) << titles(list->contacts()).join(u',').toStdString();
     EXPECT_EQ(
         list->contacts()->data(list->contacts()->index(0), TQAlphaGroupedContactsController::SharedCountRole),
         3);
@@ -243,6 +247,13 @@ TEST_F(ContactListsTest, ARowCountsWhatThePersonsPageLists)
                 return model->data(model->index(row), TQAlphaGroupedContactsController::SharedCountRole);
         return QVariant();
     };
+    // The counts are read behind the rows, every row's in one read.
+    const quint64 reads = TQAlphaGroupedContactsController::countReads();
+    for (const Case& each : cases)
+        countOf(each.address);
+    EXPECT_TRUE(
+        test::waitUntil([&] { return countOf(kUser) == 10 && countOf(QStringLiteral("ann@x.org")) == 3; }));
+    EXPECT_EQ(TQAlphaGroupedContactsController::countReads() - reads, 1u);
     const SortDescriptor orders[] = {SortDescriptor(QStringLiteral("owner"), true),
                                      SortDescriptor(QStringLiteral("updatedDate"), false),
                                      SortDescriptor(QStringLiteral("sharings"), false)};

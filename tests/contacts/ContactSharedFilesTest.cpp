@@ -355,7 +355,8 @@ TEST_F(ContactSharedFilesTest, ThePersonsRowCountsWhatThePageListsAsTheStoreChan
         });
     QObject::connect(model, &QAbstractItemModel::modelReset, &context, redrawn);
     QObject::connect(model, &QAbstractItemModel::layoutChanged, &context, redrawn);
-    EXPECT_EQ(shown, 6);
+    // The count is read behind the rows: the row redraws when it comes.
+    EXPECT_TRUE(test::waitUntil([&] { return shown == 6; })) << shown;
     EXPECT_EQ(titles().size(), 6);
 
     // The changes feed's synchronisation, its save merged into the main context as the program's.

@@ -69,6 +69,7 @@ protected:
     {
         master()->save();
         m_session->createContactFavoritesAutomatically();
+        EXPECT_TRUE(waitUntil([&] { return !m_session->choosingFavorites(); }, 10000));
         const QList<TQOperationPtr> queued =
             m_session->queueManager()->operationsMatchingName(QStringLiteral("UpdateMails"));
         EXPECT_EQ(queued.size(), 1);
@@ -132,7 +133,8 @@ TEST_F(AutomaticFavoritesTest, ExistingFavoritesAreKept)
     mail(QStringLiteral("chosen@x.test"))->setFavorite(true);
     master()->save();
     m_session->createContactFavoritesAutomatically();
-    // The request would have been queued at once: nothing is.
+    // The request would have been queued once they were chosen: nothing is.
+    ASSERT_TRUE(waitUntil([&] { return !m_session->choosingFavorites(); }, 10000));
     EXPECT_TRUE(m_session->queueManager()->operationsMatchingName(QStringLiteral("UpdateMails")).isEmpty());
     EXPECT_EQ(favorites(), QStringList{QStringLiteral("chosen@x.test")});
 }

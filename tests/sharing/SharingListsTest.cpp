@@ -8,6 +8,7 @@
 #include "controls/TQPermissionTableCell.h"
 #include "controls/TQPopUpButtonCell.h"
 #include "controls/TQSwitchButton.h"
+#include "model/File.h"
 #include "model/GeneralACLPermission.h"
 #include "model/Mail.h"
 #include "model/TQMOCMaster.h"
@@ -800,6 +801,51 @@ TEST_F(SharingListsTest, SharingDetailsMergesPeopleWithBadgesVariesAndChangesAll
     EXPECT_TRUE(privacy->isLinkRow(0));
     EXPECT_EQ(dynamic_cast<TQPopUpButtonCell*>(privacy->privacySettings()->popUpCell())->fixedTitle(),
               StringTable::text(QStringLiteral("Varies")));
+}
+
+// The sharing details of thousands of documents (Sharing Details of every row) read what their rows
+// show a part at a time, one turn of the loop each, rather than record by record, and merge the people
+// as for a few: the owner; Ann, who edits half of them and reads the others ("Varies"); Zed, who reads
+// every one.
+TEST_F(SharingListsTest, SharingDetailsOfThousandsOfDocumentsMergeTheirPeopleReadInParts)
+{
+    ManagedObjectContext* master = entry(QStringLiteral("document:alpha"))->managedObjectContext();
+    const auto person = [master](const char* address) {
+        return Mail::mailEntityWithAddress(QLatin1String(address), true, master);
+    };
+    const auto me = person("demo@tavrel.test");
+    const auto ann = person("ann@tavrel.test");
+    const auto zed = person("zed@example.org");
+    SharingPermissions::Items items;
+    for (int i = 0; i < 1600; ++i) {
+        auto file = master->insertNewObject<File>(QStringLiteral("File"));
+        file->setTitle(QStringLiteral("Many %1").arg(i));
+        file->setResourceId(QStringLiteral("document:many%1").arg(i));
+        file->setIdentifier(QStringLiteral("many%1").arg(i));
+        file->setOwner(me);
+        if (i % 2)
+            file->setEditors({ann});
+        file->setViewers(i % 2 ? QList<std::shared_ptr<Mail>>{zed} : QList<std::shared_ptr<Mail>>{ann, zed});
+        items.append(file);
+    }
+    ASSERT_TRUE(master->save());
+    // As the list hands them over: records not read yet.
+    for (const auto& item : std::as_const(items))
+        item->turnIntoFault();
+
+    TQSharingDetailsController* details = detailsOf({});
+    details->setItems(items);
+    ASSERT_TRUE(test::waitUntil([&] { return rowNames(details).size() == 3; }, 20000));
+    EXPECT_EQ(rowNames(details),
+              (QStringList{QStringLiteral("demo@tavrel.test"), QStringLiteral("ann@tavrel.test"),
+                           QStringLiteral("zed@example.org")}));
+    const QList<PermissionRowsModel::Row> rows = details->rowsModel()->rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).role, SharingPermissions::Owner);
+    EXPECT_EQ(rows.at(1).role, SharingPermissions::kMixed);
+    EXPECT_EQ(rows.at(2).role, SharingPermissions::Reader);
+    EXPECT_TRUE(rows.at(2).removable);
+    EXPECT_FALSE(rows.at(0).removable);
 }
 
 // A document whose access list is not read yet makes the view of several say the sharing is not known

@@ -1,9 +1,13 @@
 #include "platform/store/StoreRowReader.h"
 
+#include "platform/store/EntityDescription.h"
+#include "platform/store/ManagedObjectContext.h"
 #include "platform/store/SqliteConnection.h"
 #include "platform/store/StoreSchema.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
 
 namespace tavrel {
 
@@ -118,6 +122,74 @@ void StoreRowReader::appendRelated(const ManagedObject* record, const Relationsh
         ids.append(ManagedObjectID(target, s.int64(0)));
     }
     s.reset();
+}
+
+QHash<qint64, QList<ManagedObjectID>> StoreRowReader::relatedOfMany(const QList<qint64>& keys,
+                                                                    const RelationshipDescription* rel)
+{
+    QHash<qint64, QList<ManagedObjectID>> related;
+    if (keys.isEmpty())
+        return related;
+    const StoreSchema::Relation& storage = m_schema.relation(rel);
+    // The keys go as one JSON array: SQLite limits the number of bound values. Ordered as one record's
+    // members are, so that each record's come in the order appendRelated gives.
+    QString sql;
+    if (storage.storage == StoreSchema::Storage::InverseForeignKey) {
+        sql = QStringLiteral("SELECT t.%2, t.Z_PK, t.Z_ENT FROM %1 t WHERE t.%2 IN (SELECT value FROM "
+                             "json_each(?)) ORDER BY t.Z_PK")
+                  .arg(StoreSchema::quote(m_schema.table(rel->destination).name),
+                       StoreSchema::quote(storage.column));
+    } else {
+        sql = QStringLiteral(
+                  "SELECT %3, %1, %1_ENT FROM %2 WHERE %3 IN (SELECT value FROM json_each(?)) ORDER BY "
+                  "rowid")
+                  .arg(storage.otherColumn, StoreSchema::quote(storage.joinTable), storage.selfColumn);
+    }
+    QJsonArray array;
+    for (const qint64 key : keys)
+        array.append(key);
+    SqliteStatement& s = m_db.prepare(sql);
+    s.bindText(1, QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+    while (s.step()) {
+        const EntityDescription* target = m_schema.entityForNumber(int(s.int64(2)));
+        if (!target || !target->isKindOfEntity(rel->destination))
+            continue;
+        related[s.int64(0)].append(ManagedObjectID(target, s.int64(1)));
+    }
+    s.reset();
+    return related;
+}
+
+void StoreRowReader::readRelationshipOfMany(const ManagedObjectContext* context,
+                                            const QList<ManagedObjectPtr>& records,
+                                            const QString& relationship)
+{
+    // By relationship description: records of several entities may share a name.
+    QHash<const RelationshipDescription*, QList<ManagedObject*>> unread;
+    for (const ManagedObjectPtr& record : records) {
+        if (!record || record->m_context != context || record->m_inserted || record->m_deleted)
+            continue;
+        const RelationshipDescription* rel = record->m_entity->relationship(relationship);
+        if (!rel || !rel->toMany || record->m_relations.isLoaded(rel->index) ||
+            record->m_changedRelationships.contains(rel->index))
+            continue;
+        unread[rel].append(record.get());
+    }
+    // A bounded statement: its keys go as one array.
+    constexpr qsizetype kPart = 2000;
+    for (auto it = unread.cbegin(); it != unread.cend(); ++it) {
+        const QList<ManagedObject*>& all = it.value();
+        for (qsizetype at = 0; at < all.size(); at += kPart) {
+            const QList<ManagedObject*> part = all.mid(at, kPart);
+            QList<qint64> keys;
+            keys.reserve(part.size());
+            for (const ManagedObject* record : part)
+                keys.append(record->m_id.primaryKey());
+            const QHash<qint64, QList<ManagedObjectID>> related = relatedOfMany(keys, it.key());
+            for (ManagedObject* record : part)
+                record->m_relations.set(it.key()->index, related.value(record->m_id.primaryKey()));
+        }
+    }
 }
 
 } // namespace tavrel

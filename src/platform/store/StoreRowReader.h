@@ -3,10 +3,12 @@
 #include "platform/store/AttributeDescription.h"
 #include "platform/store/ManagedObject.h"
 
+#include <QHash>
 #include <QList>
 
 namespace tavrel {
 
+class ManagedObjectContext;
 class SqliteConnection;
 class SqliteStatement;
 class StoreSchema;
@@ -31,6 +33,15 @@ public:
     // Appends the records a to-many relationship of the record holds, in stored order.
     void appendRelated(const ManagedObject* record, const RelationshipDescription* rel,
                        QList<ManagedObjectID>& ids);
+    // The same for several records of the relationship's entity in one statement: the members of each
+    // by its key, in stored order (a record that holds none is not named).
+    QHash<qint64, QList<ManagedObjectID>> relatedOfMany(const QList<qint64>& keys,
+                                                        const RelationshipDescription* rel);
+    // Reads the to-many relationship of each of the records that has not read it: a few statements for
+    // all of them. Records of another context, new ones, deleted ones, those that changed the
+    // relationship or lack it are left as they are.
+    void readRelationshipOfMany(const ManagedObjectContext* context, const QList<ManagedObjectPtr>& records,
+                                const QString& relationship);
 
 private:
     SqliteConnection& m_db;

@@ -1,5 +1,6 @@
 #include "StoreTestModel.h"
 #include "platform/runtime/Exception.h"
+#include "platform/store/RelationshipReads.h"
 #include "support/WaitUntil.h"
 
 #include <QFile>
@@ -560,6 +561,64 @@ TEST_F(StoreTest, FaultsOfManyIdsLoadTogetherAndKeepUnsavedValues)
     EXPECT_EQ(fresh->stringValue("title"), "new");
     EXPECT_FALSE(context().existingObjectWithID(ManagedObjectID(ids[0].entity(), 999999)));
     EXPECT_EQ(notes[95]->stringValue("title"), "n95");
+}
+
+// The members of a to-many relationship of many records read together give each record what reading
+// it alone gives, in the same order, through a join table and through the other side's key alike; a
+// record changed meanwhile keeps its own list.
+TEST_F(StoreTest, ToManyListsOfManyRecordsReadTogetherAsEachAlone)
+{
+    QList<ManagedObjectPtr> tags;
+    for (int i = 0; i < 5; ++i)
+        tags.append(insert("Tag", {{"name", QStringLiteral("t%1").arg(i)}}));
+    QList<ManagedObjectPtr> folders;
+    for (int i = 0; i < 3; ++i)
+        folders.append(insert("Folder", {{"title", QStringLiteral("f%1").arg(i)}}));
+    for (int i = 0; i < 60; ++i) {
+        auto note = insert("Note", {{"title", QStringLiteral("n%1").arg(i)}});
+        // Some with no tag, some with several, in an order of their own.
+        for (int t = i % 4; t > 0; --t)
+            note->addToMany("tags", tags.at((i + t) % tags.size()));
+        if (i % 5 != 0)
+            note->setToOne("folder", folders.at(i % folders.size()));
+    }
+    ASSERT_TRUE(context().save());
+    open();
+    FetchRequest notesRequest("Note");
+    const QList<ManagedObjectID> noteIds = context().executeFetchRequestForIDs(notesRequest);
+    const QList<ManagedObjectID> folderIds = context().executeFetchRequestForIDs(FetchRequest("Folder"));
+    const QList<ManagedObjectID> tagIds = context().executeFetchRequestForIDs(FetchRequest("Tag"));
+    ASSERT_EQ(noteIds.size(), 60);
+    ASSERT_FALSE(tagIds.isEmpty());
+    // What each gives alone, read in a context of its own.
+    ManagedObjectContext alone(context().coordinator());
+    const auto membersAlone = [&](const ManagedObjectID& id, const char* key) {
+        return alone.objectWithID(id)->toManyIDs(QLatin1String(key));
+    };
+    QList<ManagedObjectPtr> notes, folderRecords;
+    for (const ManagedObjectID& id : noteIds)
+        notes.append(context().objectWithID(id));
+    for (const ManagedObjectID& id : folderIds)
+        folderRecords.append(context().objectWithID(id));
+    notes[7]->setToMany("tags", {context().objectWithID(tagIds.constFirst())});
+    RelationshipReads::read(context(), notes, QStringLiteral("tags"));
+    RelationshipReads::read(context(), folderRecords, QStringLiteral("notes"));
+    RelationshipReads::read(context(), notes, QStringLiteral("nothing of that name"));
+    QList<QList<ManagedObjectID>> tagLists, folderLists;
+    for (const ManagedObjectPtr& note : notes)
+        tagLists.append(note->toManyIDs("tags"));
+    for (const ManagedObjectPtr& folder : folderRecords)
+        folderLists.append(folder->toManyIDs("notes"));
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        if (i == 7)
+            EXPECT_EQ(tagLists[i].size(), 1);
+        else
+            EXPECT_EQ(tagLists[i], membersAlone(noteIds[i], "tags")) << i;
+    }
+    for (qsizetype i = 0; i < folderRecords.size(); ++i) {
+        EXPECT_EQ(folderLists[i], membersAlone(folderIds[i], "notes")) << i;
+        EXPECT_EQ(folderLists[i].size(), 16);
+    }
 }
 
 TEST_F(StoreTest, ObserversBetweenRecordsFollowChangesAndEndWithTheObserver)
