@@ -40,9 +40,11 @@
 #include "documents/TQCollectionsViewController.h"
 #include "lists/TQTimeGroupedFilesController.h"
 #include "model/FileEntryAbstract.h"
+#include "pipeline/TQOperation.h"
 #include "platform/gdata/GDataEndpoints.h"
 #include "platform/gdata/OAuth2SignIn.h"
 #include "platform/runtime/NotificationCenter.h"
+#include "platform/runtime/OperationQueue.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLogger.h"
 #include "platform/ui/DragBus.h"
@@ -321,8 +323,8 @@ private:
     // chosen; false (and said) when the item is missing or disabled.
     bool chooseFromRowMenu(TQAllItemsController* list, const QString& command, QString* title = nullptr);
     // Waits for the outcome of what was started: the progress started and ended (or nothing started
-    // within three seconds of the last change or stretch), no alert shown, then half a second for the
-    // banner.
+    // within three seconds of the last change or stretch), no alert shown and no act's operation in
+    // the queues, then half a second for the banner.
     Act::Ending waitForOutcome();
     // Waits for a window to show; the outcome's time is when it showed and painted.
     QWidget* waitForWindow(const QSet<QWidget*>& before, Act::Ending* ending);
@@ -600,6 +602,23 @@ bool Bench::chooseFromRowMenu(TQAllItemsController* list, const QString& command
     return hand::choose(menu, item);
 }
 
+// Whether the session's queues hold work other than the periodic update: an act's operation may wait
+// or run for seconds before its progress shows.
+bool queuedWork()
+{
+    TQSession* session = TQSessionManager::sharedManager()->currentSession();
+    if (!session || !session->queueManager())
+        return false;
+    for (OperationQueue* queue :
+         {session->queueManager()->heavyQueue(), session->queueManager()->lightQueue()})
+        for (const OperationPtr& operation : queue->operations()) {
+            const auto* named = dynamic_cast<const TQOperation*>(operation.get());
+            if (!named || named->name() != QLatin1String("ChangesFeed"))
+                return true;
+        }
+    return false;
+}
+
 Act::Ending Bench::waitForOutcome()
 {
     Act::Ending ending;
@@ -617,7 +636,7 @@ Act::Ending Bench::waitForOutcome()
             if (m_overLimit)
                 return true;
             // A stretch away from the loop may hold the start of the work: the quiet starts after it.
-            if (TQProgressManager::progressManager()->hasActivity() || alertShown() ||
+            if (TQProgressManager::progressManager()->hasActivity() || alertShown() || queuedWork() ||
                 m_watch.stretchesOverLimit() != stretches) {
                 stretches = m_watch.stretchesOverLimit();
                 quiet.restart();

@@ -34,10 +34,11 @@ if [ -z "${E2E_ON_DISPLAY:-}" ]; then
     mkdir -p "$BULK_FIXTURE"
     export E2E_HOME_ROOT="$BULK_FIXTURE/home"
   elif [ -n "${BULK_FIXTURE:-}" ]; then
-    [ -f "$BULK_FIXTURE/service.json" ] && [ -d "$BULK_FIXTURE/home-synchronised" ] ||
-      { echo "FAIL: no synchronised account in $BULK_FIXTURE (BULK_ACT=account makes it)" && exit 1; }
+    if [ ! -f "$BULK_FIXTURE/service.json" ] || [ ! -d "$BULK_FIXTURE/home-synchronised" ]; then
+      echo "FAIL: no synchronised account in $BULK_FIXTURE (BULK_ACT=account makes it)" && exit 1
+    fi
     # The store as the first synchronisation left it, where it was made; a log of its own.
-    rm -rf "$BULK_FIXTURE/home"
+    rm -rf "${BULK_FIXTURE:?}/home"
     cp -a "$BULK_FIXTURE/home-synchronised" "$BULK_FIXTURE/home"
     rm -rf "$BULK_FIXTURE/home/state"
     export E2E_SEED_FILE="$BULK_FIXTURE/service.json" E2E_SERVICE_PORT E2E_SERVICE_ARGS=''
@@ -102,6 +103,11 @@ check_watch() {
   read -r stalled seconds ran <"$WORK/stall"
   {
     echo "The program (pid $stalled) did not answer a ping for $seconds s; its main thread ran $ran s of them ($1)."
+    # Running (R) is work; sleeping (S) in a futex is a wait for a lock or another thread.
+    local state wchan
+    state=$(sed 's/.*) //' "/proc/$stalled/task/$stalled/stat" 2>/dev/null | cut -d' ' -f1)
+    wchan=$(cat "/proc/$stalled/task/$stalled/wchan" 2>/dev/null || true)
+    echo "Its main thread now: state ${state:-gone}${wchan:+, kernel wait $wchan}."
     if command -v gdb >/dev/null; then
       echo "Its main thread:"
       timeout 120 gdb -batch -p "$stalled" -ex "thread apply 1 bt 40" 2>/dev/null | grep -E '^#|^Thread' | head -60
