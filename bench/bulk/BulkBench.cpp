@@ -6,7 +6,8 @@
 // assigning a collection), Share With (its dialog, then a person), Sharing Details (its window), Move to
 // Trash. For each: the time its command's handler held the main thread ("_handler_ms"), the time until it
 // ended ("_total_ms"), the longest the main thread did not answer meanwhile ("_longest_stall_ms", read
-// by a timer of 10 ms), the stalls over 100 ms, and how many progress sessions it showed. An act that has
+// by a timer of 10 ms), the stalls over 100 ms, how many progress sessions it showed, and the resident memory
+// after it ("_rss_mb"). An act that has
 // not ended after BENCH_TIMEOUT seconds (600) says so. A window's act ends when a new window shows, or after
 // two seconds of the loop when it opened inside the main window. BENCH_ACTS (names of the figures, by
 // commas) runs some acts alone. Figures on stdout, details on stderr; the home folder goes at the end.
@@ -19,6 +20,7 @@
 #include "model/Category.h"
 #include "model/TQACLEntry.h"
 #include "model/TQMOCMaster.h"
+#include "platform/runtime/FreedMemory.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/ui/UiPlatform.h"
 #include "progress/TQProgressManager.h"
@@ -118,6 +120,14 @@ void measure(const char* act, const std::function<void()>& start, const std::fun
     figure(act, "progress_sessions", double(sessions));
     if (!done)
         std::fprintf(stderr, "%s did not end in %lld s\n", act, limit / 1000);
+    // What the act left resident once the memory it freed went back (a release follows its last part
+    // within seconds; ten at most are waited for).
+    const int releases = FreedMemory::releases();
+    QElapsedTimer releasing;
+    releasing.start();
+    while (FreedMemory::releases() == releases && releasing.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    figure(act, "rss_mb", bench::rssKb() / 1024.0);
 }
 
 } // namespace
