@@ -1,14 +1,17 @@
 #include "actions/cmhUpdateMails.h"
 
 #include "actions/cmhCreateMail.h"
+#include "model/ContextFetch.h"
 #include "model/Mail.h"
 #include "model/MailAdapter.h"
+#include "model/TQLocalizedStrings.h"
 #include "model/TQMOCManager.h"
 #include "model/TQMOCMaster.h"
 #include "model/TQMOCMasterUpdater.h"
 #include "pipeline/TQSessionProtocol.h"
 #include "pipeline/VUvodozuManager.h"
 #include "platform/runtime/ClassRegistry.h"
+#include "platform/store/KeyValueCoding.h"
 #include "platform/store/ManagedObjectContext.h"
 
 namespace tavrel {
@@ -47,7 +50,13 @@ void cmhUpdateMails::executeActionAndCall(const InvocationPtr& invocation, const
     QStringList newAddresses;
     for (const ManagedObjectPtr& item : std::as_const(mails)) {
         const auto asked = std::dynamic_pointer_cast<Mail>(item);
-        const auto mail = asked ? Mail::mailEntityWithAddress(asked->address(), context) : nullptr;
+        if (!asked)
+            continue;
+        // The record asked for, by its identity: its address may be another record's too in a store
+        // kept from before corrections were refused.
+        auto mail = std::dynamic_pointer_cast<Mail>(ContextFetch::fetchInContext(asked, context));
+        if (!mail)
+            mail = Mail::mailEntityWithAddress(asked->address(), context);
         if (!mail)
             continue;
         const std::shared_ptr<MailAdapter> adapter = mail->adapterObject();
@@ -64,16 +73,37 @@ void cmhUpdateMails::executeActionAndCall(const InvocationPtr& invocation, const
                 adapter->setFavorite(false);
         }
         pairs.append(QVariantMap{{kMailAddressKey, mail->address()},
+                                 {QStringLiteral("mailID"), QVariant::fromValue(mail->objectID())},
                                  {QStringLiteral("mailEntity"), QVariant::fromValue(adapter)}});
         newAddresses.append(adapter->address());
     }
-    updater->mailsUpdated(pairs);
+    const QList<TQMOCMasterUpdater::MailAddressTaken> refused = updater->mailsUpdated(pairs);
 
     QVariantList changed;
     for (const QString& text : std::as_const(newAddresses))
         if (const auto mail = Mail::mailEntityWithAddress(text, context))
             changed.append(QVariant::fromValue<ManagedObjectPtr>(mail));
-    callExternalInvocation(invocation, changed, Error());
+    callExternalInvocation(
+        invocation, refused.isEmpty() ? QVariant(changed) : QVariant(),
+        refused.isEmpty() ? Error()
+                          : addressTakenError(refused.constFirst().address, refused.constFirst().holderName));
+}
+
+Error cmhUpdateMails::addressTakenError(const QString& address, const QString& holderName)
+{
+    const bool named =
+        !holderName.isEmpty() && KeyValueCoding::fold(holderName, Predicate::CaseInsensitive) !=
+                                     KeyValueCoding::fold(address, Predicate::CaseInsensitive);
+    const QString text =
+        named
+            ? TQLocalizedStrings::localizedStringForKey(QStringLiteral("ContactAddressTaken"))
+                  .arg(address, holderName)
+            : TQLocalizedStrings::localizedStringForKey(QStringLiteral("ContactAddressListed")).arg(address);
+    // The same correction would be refused again: nothing to try again.
+    return Error(VUvodozuManager::kErrorDomain, kAddressTakenErrorCode,
+                 {{Error::kLocalizedDescriptionKey, text},
+                  {kMailAddressKey, address},
+                  {VUvodozuHandler::kSameAgainKey, true}});
 }
 
 QVariantMap cmhUpdateMails::defaultCallbackForParams(const QVariantMap& result)

@@ -108,9 +108,14 @@ QList<GallerySample> statusMenu()
 
     // The submenu of the uploads, one cancellable row each.
     QMenu uploads;
-    const QList<QPair<QString, int>> rows{{QStringLiteral("Quarterly report.pdf"), 62},
-                                          {QStringLiteral("Team photo.jpg"), 18},
-                                          {QStringLiteral("Budget 2027.ods"), 0}};
+    // A file of a long name among them: the row cuts it, the menu keeps its width.
+    const QList<QPair<QString, int>> rows{
+        {QStringLiteral("Quarterly report.pdf"), 62},
+        {QStringLiteral("Team photo.jpg"), 18},
+        {QStringLiteral("Budget 2027.ods"), 0},
+        {QStringLiteral("Minutes of the annual general meeting of the shareholders of the company held "
+                        "in the great hall, with every appendix and the auditors' letters attached.odt"),
+         5}};
     for (const auto& row : rows) {
         auto* item = new QWidgetAction(&uploads);
         auto* controllerOfRow = new TQActionMenuItemController(item);
@@ -139,7 +144,19 @@ QList<GallerySample> errorDetails()
         {{Error::kLocalizedDescriptionKey, StringTable::text(QStringLiteral("SomeTrashError"))},
          {QStringLiteral("document:1"), QStringLiteral("“Quarterly report” was changed by someone else.")},
          {QStringLiteral("document:2"), QStringLiteral("You cannot move “Budget 2027” to the trash.")}}));
-    return {{QStringLiteral("Three messages of one error"), snapshot(details->window()), true}};
+    QList<GallerySample> samples{
+        {QStringLiteral("Three messages of one error"), snapshot(details->window()), true}};
+    // A title of no spaces, as a rename made elsewhere may leave it: the window keeps its size.
+    const QString unbroken = QStringLiteral("“%1”").arg(QString(300, QLatin1Char('W')));
+    details->setError(
+        Error(VUvodozuManager::kErrorDomain, VUvodozuManager::kSomeFetchErrorCode,
+              {{Error::kLocalizedDescriptionKey,
+                StringTable::format(QStringLiteral("ActionFailedWithCause"),
+                                    unbroken + QStringLiteral(" could not be renamed"),
+                                    StringTable::text(QStringLiteral("NoBrowserError")))},
+               {QStringLiteral("document:1"), unbroken + QStringLiteral(" was changed by someone else.")}}));
+    samples.append({QStringLiteral("A title of no spaces"), snapshot(details->window()), true});
+    return samples;
 }
 TAVREL_GALLERY_PAGE("error-details", "Error details", errorDetails)
 

@@ -1,6 +1,7 @@
 #include "app/TQActiveMenuItemController.h"
 
 #include "app/TQMenuView.h"
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
@@ -26,8 +27,8 @@ TQActiveMenuItemController::TQActiveMenuItemController(QWidgetAction* controlled
     m_itemAction->setFocusPolicy(Qt::NoFocus);
     m_itemAction->installEventFilter(this);
     connect(m_itemAction, &QToolButton::clicked, this, &TQActiveMenuItemController::actionPressed);
-    m_titleHolder = new QLabel(m_view);
-    m_titleHolder->setTextFormat(Qt::PlainText);
+    // "Uploading" a file of any name: cut in the middle so that the menu stays narrow.
+    m_titleHolder = new ElidingLabel(m_view);
     layout->addWidget(m_itemAction);
     layout->addWidget(m_titleHolder, 1);
     if (controlledItem)

@@ -17,6 +17,7 @@
 #include "platform/system/TQLog.h"
 #include "platform/ui/CommandValidation.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/MenuTitles.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
@@ -456,8 +457,8 @@ bool TQMainStatusItemController::fillsRecentModifiedMenu(QObject* item)
             const auto document = std::dynamic_pointer_cast<FileEntryAbstract>(record);
             if (!document)
                 continue;
-            QAction* row =
-                UserInterfaceItem::makeAction(document->title(), Commands::openRecentModified, submenu);
+            QAction* row = UserInterfaceItem::makeAction(QString(), Commands::openRecentModified, submenu);
+            MenuTitles::setTitle(row, document->title(), submenu);
             UserInterfaceItem::setTarget(row, this);
             row->setIcon(ImageRegistry::fileTypeIcon(document->title()));
             UserInterfaceItem::setRepresentedObject(row, QVariant::fromValue(record));

@@ -3,6 +3,7 @@
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/WrappedText.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -35,7 +36,9 @@ ApplicationChooser::ApplicationChooser(QWidget* parent, const QString& documentT
     resize(kChooserSize);
 
     auto* layout = new QVBoxLayout(this);
-    m_prompt = new QLabel(StringTable::format(QStringLiteral("ChooseApplicationFor"), documentTitle), this);
+    m_prompt = new QLabel(WrappedText::breakableRuns(
+                              StringTable::format(QStringLiteral("ChooseApplicationFor"), documentTitle)),
+                          this);
     m_prompt->setWordWrap(true);
     layout->addWidget(m_prompt);
     m_list = new QListWidget(this);

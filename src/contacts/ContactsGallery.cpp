@@ -47,6 +47,10 @@ std::shared_ptr<Mail> galleryPerson(TQMOCMaster* moc, const QString& address, co
     return record;
 }
 
+const QString kLongName =
+    QStringLiteral("Maximiliana Theodora Wilhelmina von Aschenbach-Lichtenstein zu Hohenberg-Waldenfels und "
+                   "Rosenthal-Eichendorff");
+
 // The gallery's address book, made once.
 TQSession* gallerySession()
 {
@@ -66,6 +70,8 @@ TQSession* gallerySession()
         galleryPerson(moc, QStringLiteral("chen.wei@example.org"), QStringLiteral("Chen Wei"), false);
         galleryPerson(moc, QStringLiteral("dana@example.org"), QStringLiteral("Dana Whitfield"), false);
         galleryPerson(moc, QStringLiteral("zoe@example.net"), QStringLiteral("Zoë Adler"), false);
+        // A name as long as an address book may hold.
+        galleryPerson(moc, QStringLiteral("maximiliana@example.org"), kLongName, false);
         // A second address of Ann's.
         auto annWork = moc->insertNewObject<Mail>("Mail");
         annWork->setAddress(QStringLiteral("ann@work.example.com"));
@@ -202,7 +208,9 @@ QList<GallerySample> contactPages()
 {
     return {{QStringLiteral("Ann Lee's page: her addresses and the documents shared with her"),
              contactPage(QStringLiteral("ann.lee@example.org"))},
-            {QStringLiteral("The user's own page"), contactPage(kUser)}};
+            {QStringLiteral("The user's own page"), contactPage(kUser)},
+            {QStringLiteral("A person of a long name: cut in the middle"),
+             contactPage(QStringLiteral("maximiliana@example.org"))}};
 }
 
 QList<GallerySample> editor()
@@ -222,8 +230,13 @@ QList<GallerySample> editor()
     wrong->setName(QStringLiteral("Ines Duarte"));
     wrong->contactField()->setText(QStringLiteral("ines.duarte@"));
     wrong->save(nullptr);
+    auto* longName = new TQEditMailController;
+    longName->setEmail(Mail::mailEntityWithAddress(QStringLiteral("maximiliana@example.org"),
+                                                   gallerySession()->mocManager()->masterMOC()));
+    longName->window()->adjustSize();
     TQSessionManager::sharedManager()->setCurrentSession(nullptr);
-    return {{QStringLiteral("A new contact"), fresh->window(), true},
+    return {{QStringLiteral("Editing a person of a long name"), longName->window(), true},
+            {QStringLiteral("A new contact"), fresh->window(), true},
             {QStringLiteral("Editing Omar Haddad"), edited->window(), true},
             {QStringLiteral("Saving a malformed address shows the warning"), wrong->window(), true}};
 }

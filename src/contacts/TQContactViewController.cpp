@@ -14,6 +14,7 @@
 #include "platform/system/TQLog.h"
 #include "platform/ui/Drawing.h"
 #include "platform/ui/DropRefusal.h"
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
@@ -153,13 +154,14 @@ QWidget* TQContactViewController::makeHeaderContent(QWidget* parent, bool altern
     row->addWidget(photo);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* name = new QLabel(content);
+    // A name and addresses of any length: cut in the middle where the page has no room for them.
+    auto* name = new ElidingLabel(content);
     name->setObjectName(QStringLiteral("nameLabel"));
     name->setFont(Drawing::font(alternate ? 13 : 16, QFont::Bold));
     name->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(name);
     if (!alternate) {
-        auto* emails = new QLabel(content);
+        auto* emails = new ElidingLabel(content);
         emails->setObjectName(QStringLiteral("emailsLabel"));
         emails->setFont(Drawing::font(12));
         emails->setStyleSheet(QStringLiteral("color: #666666"));

@@ -4,6 +4,7 @@
 #include "common/ShareTokens.h"
 #include "model/ContextFetch.h"
 #include "model/Mail.h"
+#include "model/MailCorrection.h"
 #include "model/SharingRoles.h"
 #include "pipeline/TQSessionContexts.h"
 #include "platform/runtime/NotificationCenter.h"
@@ -128,10 +129,11 @@ TQEditMailController::TQEditMailController()
     auto* caution = new QLabel(band);
     caution->setObjectName(QStringLiteral("cautionSign"));
     caution->setPixmap(sheet->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(22, 22));
-    auto* message = new QLabel(StringTable::text(QStringLiteral("ContactAddressInvalid")), band);
-    message->setWordWrap(true);
+    m_warningMessage = new QLabel(StringTable::text(QStringLiteral("ContactAddressInvalid")), band);
+    m_warningMessage->setObjectName(QStringLiteral("warningMessage"));
+    m_warningMessage->setWordWrap(true);
     warning->addWidget(caution);
-    warning->addWidget(message, 1);
+    warning->addWidget(m_warningMessage, 1);
     m_warningArea->hide();
     bottom->addWidget(m_warningArea);
     column->addLayout(bottom);
@@ -345,11 +347,38 @@ void TQEditMailController::save(QObject*)
     finishAddress();
     m_isValid = validate();
     if (!m_isValid) {
+        m_warningMessage->setText(StringTable::text(QStringLiteral("ContactAddressInvalid")));
+        setWarningShown(true);
+        return;
+    }
+    // Two people never share one address: an address somebody else listed has stays theirs.
+    if (const auto holder = listedHolder()) {
+        m_isValid = false;
+        m_warningMessage->setText(addressTakenText(tokens().constLast(), holder->displayName()));
         setWarningShown(true);
         return;
     }
     setWarningShown(false);
     editorDidEnd(1);
+}
+
+std::shared_ptr<Mail> TQEditMailController::listedHolder() const
+{
+    // A new contact of a listed address names that person, as it always did.
+    if (!m_email || tokens().size() != 1)
+        return nullptr;
+    return MailCorrection::listedHolder(tokens().constLast(), m_email, masterContext());
+}
+
+QString TQEditMailController::addressTakenText(const QString& address, const QString& holder) const
+{
+    // The band keeps its height: the field shows the address, the band who has it, shortened to fit.
+    if (holder.isEmpty() || holder.compare(address, Qt::CaseInsensitive) == 0)
+        return StringTable::text(QStringLiteral("ContactAddressListedBand"));
+    const QFontMetrics metrics(m_warningMessage->font());
+    const int room = std::max(120, m_warningMessage->width() / 2);
+    return StringTable::format(QStringLiteral("ContactAddressTakenBand"),
+                               metrics.elidedText(holder, Qt::ElideRight, room));
 }
 
 void TQEditMailController::cancel(QObject*)

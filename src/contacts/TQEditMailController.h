@@ -20,9 +20,10 @@ class Mail;
 
 // The one sheet with which the user creates a contact or edits one address of a contact: a display
 // name and a field for one address, completed from the account's stored addresses. Save validates the
-// address and, when it is wrong, shows a warning band (the sheet stays open); a valid save creates
-// ("CreateMail") or updates ("UpdateMails") through the contact manager. Every lookup of typed text is
-// a bound value, so quotes or predicate syntax in it match literally.
+// address and, when it is wrong or another listed person has it, shows a warning band saying so (the
+// sheet stays open); a valid save creates ("CreateMail") or updates ("UpdateMails") through the contact
+// manager. Every lookup of typed text is a bound value, so quotes or predicate syntax in it match
+// literally.
 class TQEditMailController : public TQWindowController, public IMailEditor
 {
     Q_OBJECT
@@ -56,6 +57,7 @@ public:
     QLineEdit* contactField() const { return m_contactField; }
     QCompleter* completer() const { return m_completer; }
     QFrame* warningArea() const { return m_warningArea; }
+    QLabel* warningMessage() const { return m_warningMessage; }
     bool isWarningShown() const;
 
     // The tokens of the address field (one at most is kept).
@@ -82,6 +84,10 @@ public:
 private:
     // Whether the address may be saved: whole by the rule, or the record's own unchanged.
     bool takesAddress(const QString& address) const;
+    // The listed person other than the edited one who has the address typed; nothing when none does.
+    std::shared_ptr<Mail> listedHolder() const;
+    // The band's words for an address somebody listed has: who has it.
+    QString addressTakenText(const QString& address, const QString& holder) const;
     void setWarningShown(bool shown);
     void createContact();
     void updateContact();
@@ -99,6 +105,7 @@ private:
     QLineEdit* m_nameField = nullptr;
     QLineEdit* m_contactField = nullptr;
     QFrame* m_warningArea = nullptr;
+    QLabel* m_warningMessage = nullptr;
     QStandardItemModel* m_completions = nullptr;
     QCompleter* m_completer = nullptr;
     QString m_acceptedText;

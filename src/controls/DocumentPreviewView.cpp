@@ -7,6 +7,7 @@
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/WrappedText.h"
 
 #include <QDir>
 #include <QFile>
@@ -281,7 +282,8 @@ void DocumentPreviewView::showLoading(const QString& title)
     stopRendering();
     m_title = title;
     m_path.clear();
-    m_loadingLabel->setText(StringTable::format(QStringLiteral("Loading %@"), title));
+    m_loadingLabel->setText(
+        WrappedText::breakableRuns(StringTable::format(QStringLiteral("Loading %@"), title)));
     showPage(Page::Loading);
     m_spinner->startAnimation();
 }
@@ -321,7 +323,8 @@ void DocumentPreviewView::showFile(const QString& path, const QString& title, qi
     switch (page) {
     case Page::Pdf:
         // The loading page stands until the first page is drawn.
-        m_loadingLabel->setText(StringTable::format(QStringLiteral("Loading %@"), title));
+        m_loadingLabel->setText(
+            WrappedText::breakableRuns(StringTable::format(QStringLiteral("Loading %@"), title)));
         showPage(Page::Loading);
         m_spinner->startAnimation();
         renderPdf(path);

@@ -5,6 +5,7 @@
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
 #include "model/SharingRoles.h"
+#include "platform/ui/MenuTitles.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
@@ -25,10 +26,9 @@ QString personTitle(const Mail& person)
 {
     const QString address = person.address();
     const QString name = person.displayName().trimmed();
-    QString title = name.isEmpty() || name.compare(address, Qt::CaseInsensitive) == 0
-                        ? address
-                        : QStringLiteral("%1 <%2>").arg(name, address);
-    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return name.isEmpty() || name.compare(address, Qt::CaseInsensitive) == 0
+               ? address
+               : QStringLiteral("%1 <%2>").arg(name, address);
 }
 
 } // namespace
@@ -145,8 +145,9 @@ void fill(QObject* item, bool enabled, const QList<std::shared_ptr<Mail>>& candi
     if (!submenu->parent())
         QObject::connect(action, &QObject::destroyed, submenu, [submenu] { delete submenu; });
     for (const auto& candidate : std::as_const(candidates)) {
-        QAction* entry = UserInterfaceItem::makeAction(personTitle(*candidate), Commands::changeOwnership,
-                                                       submenu, 0, target);
+        QAction* entry =
+            UserInterfaceItem::makeAction(QString(), Commands::changeOwnership, submenu, 0, target);
+        MenuTitles::setTitle(entry, personTitle(*candidate), submenu);
         UserInterfaceItem::setRepresentedObject(entry, QVariant::fromValue(ManagedObjectPtr(candidate)));
         submenu->addAction(entry);
     }

@@ -10,6 +10,7 @@
 #include "documents/ApplicationMenu.h"
 #include "documents/TQFileViewController.h"
 #include "model/Category.h"
+#include "model/CollectionNesting.h"
 #include "model/File.h"
 #include "model/Mail.h"
 #include "model/RecentDocuments.h"
@@ -30,6 +31,7 @@
 #include "session/ConnectionStatus.h"
 #include "session/TQSession.h"
 #include "session/TQSessionManager.h"
+#include "window/ActionError.h"
 #include "window/ActionRequests.h"
 #include "window/BrowserLinks.h"
 #include "window/IItemView.h"
@@ -53,6 +55,9 @@ namespace {
 const QString kActionCategory = QStringLiteral("Action");
 const QString kSuppressAlertsKey = QStringLiteral("SuppressAlerts");
 const QString kSuppressChangeOwnerAlertsKey = QStringLiteral("SuppressChangeOwnerAlerts");
+// A collection left out of a drop or an assignment: it would have gone into itself or its own child.
+const QString kPlacementErrorDomain = QStringLiteral("CollectionPlacement");
+constexpr qint64 kIntoItselfCode = 1;
 
 std::shared_ptr<FileEntryAbstract> entryOf(const ManagedObjectPtr& record)
 {
@@ -110,6 +115,27 @@ QString DocumentCommandSupport::titleOf(const ManagedObjectPtr& record)
 {
     const auto entry = entryOf(record);
     return entry ? entry->title() : QString();
+}
+
+QList<ManagedObjectPtr> DocumentCommandSupport::placeableInto(const ManagedObjectPtr& collection,
+                                                              const QList<ManagedObjectPtr>& records)
+{
+    const auto target = std::dynamic_pointer_cast<Category>(collection);
+    if (!target)
+        return records;
+    QList<ManagedObjectPtr> refused;
+    QList<ManagedObjectPtr> kept = CollectionNesting::thoseThatMayGoInto(records, *target, &refused);
+    if (!refused.isEmpty()) {
+        const QString said = refused.size() == 1
+                                 ? StringTable::format(QStringLiteral("CollectionNotPutIntoItself"),
+                                                       titleOf(refused.constFirst()), target->title())
+                                 : StringTable::format(QStringLiteral("CollectionsNotPutIntoThemselves"),
+                                                       QString::number(refused.size()), target->title());
+        TQLog("Not put into %@: %lu collections holding it", target->title(), refused.size());
+        ActionError::processActionError(
+            Error(kPlacementErrorDomain, kIntoItselfCode, {{Error::kLocalizedDescriptionKey, said}}));
+    }
+    return kept;
 }
 
 QVariantList DocumentCommandSupport::recordValues(const QList<ManagedObjectPtr>& records)

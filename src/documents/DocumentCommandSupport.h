@@ -45,6 +45,10 @@ public:
     static bool isOthers(const ManagedObjectPtr& record);
     static QString titleOf(const ManagedObjectPtr& record);
     static QVariantList recordValues(const QList<ManagedObjectPtr>& records);
+    // The records that may go into the collection, in their order: never the collection itself nor a
+    // collection it lies inside. Those left out are said once, in the banner; the rest go on.
+    static QList<ManagedObjectPtr> placeableInto(const ManagedObjectPtr& collection,
+                                                 const QList<ManagedObjectPtr>& records);
     // Hands a view made by design name its records: one record as itself where the view shows one
     // (IItemView), else all of them standing as one (IItemsView). False when it takes neither.
     static bool setRecords(QObject* view, const QList<ManagedObjectPtr>& records);

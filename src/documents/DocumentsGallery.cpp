@@ -40,6 +40,8 @@ const QSize kViewSize(640, 560);
 // Records the detail view pages show.
 std::shared_ptr<File> g_launchPlan;
 std::shared_ptr<Category> g_projects;
+// A title of 400 characters, as a rename made elsewhere may leave it, owned by a person of a long name.
+std::shared_ptr<File> g_longTitle;
 
 // The gallery's account, made once: a session whose store holds a few documents and collections.
 TQSession* gallerySession()
@@ -122,6 +124,22 @@ TQSession* gallerySession()
             }
         }
         g_projects = projects;
+        QString words;
+        while (words.size() < 400)
+            words += QStringLiteral("Minutes of the annual meeting of the board ");
+        g_longTitle = moc->insertNewObject<File>("File");
+        g_longTitle->setTitle(words.left(400).trimmed());
+        g_longTitle->setFilename(g_longTitle->title());
+        g_longTitle->setResourceId(QStringLiteral("document:minutes"));
+        g_longTitle->setUpdatedDate(now.addSecs(-400 * 86400));
+        const auto longName =
+            mail(QStringLiteral("maximiliana@example.org"),
+                 QStringLiteral("Maximiliana Theodora Wilhelmina von Aschenbach-Lichtenstein "
+                                "zu Hohenberg-Waldenfels und Rosenthal-Eichendorff"));
+        g_longTitle->setOwner(longName);
+        g_longTitle->setLastModifiedBy(longName);
+        g_longTitle->setViewers({me});
+        g_longTitle->setCategories({projects});
         moc->ManagedObjectContext::save(nullptr);
         return made;
     }();
@@ -258,7 +276,9 @@ QList<GallerySample> detailViews()
     ActionRequests::Recorder requests;
     return {
         {QStringLiteral("A document: its preview tab while the copy downloads"), detailView(g_launchPlan, 0)},
-        {QStringLiteral("A collection: its contents"), detailView(g_projects, 0)}};
+        {QStringLiteral("A collection: its contents"), detailView(g_projects, 0)},
+        {QStringLiteral("A title of 400 characters, by a person of a long name: cut in the middle"),
+         detailView(g_longTitle, 0)}};
 }
 
 QList<GallerySample> photoStrip()

@@ -1,6 +1,7 @@
 #include "documents/TQAllCollectionsController.h"
 
 #include "controls/TQTableView.h"
+#include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsFilteringViewController.h"
 #include "documents/TQListDrops.h"
 #include "lists/TQNoSearchProvider.h"
@@ -66,8 +67,12 @@ bool TQAllCollectionsController::acceptorProcessDraggingInfo(QObject*, QDropEven
         return false;
     const QList<ManagedObjectPtr> records = m_drops->draggedRecords(info->mimeData());
     if (!records.isEmpty()) {
+        // A dragged collection never goes into itself or its own child: said once, the rest go.
+        const QList<ManagedObjectPtr> placed = DocumentCommandSupport::placeableInto(collection, records);
+        if (placed.isEmpty())
+            return true;
         QVariantList entities;
-        for (const ManagedObjectPtr& record : records)
+        for (const ManagedObjectPtr& record : placed)
             entities.append(QVariant::fromValue(record));
         m_drops->send(DocumentActions::assignCollection(m_drops->progress(QStringLiteral("tocollection")),
                                                         entities, collection));

@@ -1,6 +1,7 @@
 #include "documents/TQAllFavoritesController.h"
 
 #include "controls/TQTableView.h"
+#include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsFilteringViewController.h"
 #include "documents/TQListDrops.h"
 #include "lists/TQNoSearchProvider.h"
@@ -69,8 +70,13 @@ bool TQAllFavoritesController::acceptorProcessDraggingInfo(QObject*, QDropEvent*
         const ManagedObjectPtr collection = m_drops->collectionUnderPointer(info);
         if (!collection)
             return false;
+        // A dragged collection never goes into itself or its own child: said once, the rest go.
+        const QList<ManagedObjectPtr> placed = DocumentCommandSupport::placeableInto(collection, records);
+        if (placed.isEmpty())
+            return true;
         m_drops->send(DocumentActions::assignCollection(m_drops->progress(QStringLiteral("tocollection")),
-                                                        entities, collection));
+                                                        DocumentCommandSupport::recordValues(placed),
+                                                        collection));
     } else if (!records.isEmpty()) {
         m_drops->send(DocumentActions::star(m_drops->progress(QStringLiteral("starred")), entities, true));
     } else {

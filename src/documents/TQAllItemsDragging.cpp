@@ -4,6 +4,7 @@
 #include "actions/TransferSupport.h"
 #include "controls/TQFileItemToThumbnailTransformer.h"
 #include "controls/TQTableView.h"
+#include "documents/DocumentCommandSupport.h"
 #include "documents/TQAllItemsCommands.h"
 #include "documents/TQAllItemsController.h"
 #include "lists/TQTimeGroupedFilesController.h"
@@ -308,8 +309,11 @@ bool TQAllItemsDragging::acceptorProcessDraggingInfo(QObject*, QDropEvent* info)
         const auto collection = std::dynamic_pointer_cast<Category>(m_list->recordAtRow(rowUnder(info)));
         if (!table || table->dropTarget() != TQTableView::DropOnRow || !collection)
             return false;
+        const QList<ManagedObjectPtr> placed = DocumentCommandSupport::placeableInto(collection, records);
+        if (placed.isEmpty())
+            return false;
         ActionRequests::execute(DocumentActions::assignCollection({numbered("tocollection"), consumer},
-                                                                  recordValues(records), collection),
+                                                                  recordValues(placed), collection),
                                 finished);
         return true;
     }

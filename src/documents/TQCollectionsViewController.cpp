@@ -12,6 +12,7 @@
 #include "model/Category.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/MessageNames.h"
+#include "platform/ui/StringTable.h"
 #include "platform/ui/UserInterfaceItem.h"
 #include "window/ActionError.h"
 #include "window/ActionRequests.h"
@@ -19,6 +20,7 @@
 #include "window/TQNavigationController.h"
 #include "window/ViewClasses.h"
 
+#include <QLabel>
 #include <QPointer>
 
 namespace tavrel {
@@ -61,6 +63,8 @@ void TQCollectionsViewController::showItems(const QList<ManagedObjectPtr>& items
     TQItemDetailsController::setItem(items.size() == 1 && !m_itemIsList ? items.constFirst() : nullptr);
     m_outline->setStateRule(stateRule());
     m_outline->setItems(items);
+    // The same rows may be empty for another reason.
+    refresh();
 }
 
 CollectionsOutlineModel::StateRule TQCollectionsViewController::stateRule() const
@@ -87,8 +91,9 @@ QAbstractItemView* TQCollectionsViewController::makeTable(QWidget* parent)
         shareForSelection({collection}, m_outline->indexOf(collection));
     });
     outline->setSelectionMode(QAbstractItemView::NoSelection);
-    // Sub-collections show at once; a rebuilt outline opens again.
+    // Sub-collections show at once; a rebuilt outline opens again, and says why when it is empty.
     connect(m_outline, &QAbstractItemModel::modelReset, outline, &QTreeView::expandAll);
+    connect(m_outline, &QAbstractItemModel::modelReset, this, &TQCollectionsViewController::refresh);
     return outline;
 }
 
@@ -115,12 +120,27 @@ void TQCollectionsViewController::setSearchString(const QString& searchString)
 
 void TQCollectionsViewController::refresh()
 {
-    // An outline with no collections is simply empty.
     if (!isViewLoaded())
         return;
-    noItemsView()->hide();
-    noSearchView()->hide();
+    // An outline with nothing to tick says why: no collection matches, none may take the items (they
+    // are collections, or lie inside them), or there is none.
+    const bool empty = m_outline->rowCount() == 0;
+    const bool searched = !searchString().isEmpty() && noSearchView();
+    if (auto* label = noItemsView()->findChild<QLabel*>(QStringLiteral("labelField")))
+        label->setText(StringTable::text(m_outline->leavesOutItemCollections()
+                                             ? QStringLiteral("NoCollectionTakesTheItems")
+                                             : QStringLiteral("NoCollections")));
+    if (QWidget* none = noSearchView())
+        none->setVisible(empty && searched);
+    noItemsView()->setVisible(empty && !searched);
+    if (empty)
+        (searched ? noSearchView() : noItemsView())->raise();
     table()->viewport()->update();
+}
+
+QString TQCollectionsViewController::noSearchString() const
+{
+    return StringTable::text(QStringLiteral("NoSearchCollections"));
 }
 
 void TQCollectionsViewController::reactivate()
@@ -157,7 +177,13 @@ void TQCollectionsViewController::toggleUseStateFor(const ManagedObjectPtr& coll
         return;
     }
     const ActionRequest::Progress progress{Support::identifier("tocollection"), this};
-    const QVariantList documents = Support::recordValues(m_items);
+    // The outline offers no collection that would go into itself; one changed since is left out, said.
+    const QList<ManagedObjectPtr> placed = state != 0 ? Support::placeableInto(collection, m_items) : m_items;
+    if (placed.isEmpty()) {
+        m_outline->rebuild();
+        return;
+    }
+    const QVariantList documents = Support::recordValues(placed);
     ActionRequests::execute(state != 0 ? DocumentActions::assignCollection(progress, documents, collection)
                                        : DocumentActions::unassignCollection(progress, documents, collection),
                             Support::callback(this, &TQCollectionsViewController::assignDidFinishWithResult));

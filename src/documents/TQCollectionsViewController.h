@@ -38,6 +38,7 @@ public:
     void viewDidInstall() override;
     void setSearchString(const QString& searchString) override;
     void refresh() override;
+    QString noSearchString() const override;
     void reactivate() override;
 
     // The box of a collection was clicked, leaving it in the state (0 off: take the items out).

@@ -28,6 +28,7 @@
 #include "platform/ui/CommandValidation.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/Drawing.h"
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
@@ -272,17 +273,18 @@ QWidget* TQFileViewController::loadView()
     CommandValidation::attachToMenu(m_commandMenu, m_header);
     headerLayout->addWidget(m_imageHolder, 0, 0, 3, 1, Qt::AlignTop);
 
-    m_titleLabel = new QLabel(m_header);
+    // Titles, names and collections of any length: cut in the middle where the header has no room.
+    m_titleLabel = new ElidingLabel(m_header);
     m_titleLabel->setObjectName(QStringLiteral("title"));
     m_titleLabel->setFont(Drawing::font(16, QFont::DemiBold));
     m_titleLabel->setTextFormat(Qt::PlainText);
     headerLayout->addWidget(m_titleLabel, 0, 1);
-    m_detailsLabel = new QLabel(m_header);
+    m_detailsLabel = new ElidingLabel(m_header);
     m_detailsLabel->setObjectName(QStringLiteral("itemDetails"));
     m_detailsLabel->setTextFormat(Qt::PlainText);
     m_detailsLabel->setFont(Drawing::font(12));
     headerLayout->addWidget(m_detailsLabel, 1, 1, 1, 2);
-    m_groupsLabel = new QLabel(m_header);
+    m_groupsLabel = new ElidingLabel(m_header);
     m_groupsLabel->setObjectName(QStringLiteral("itemGroups"));
     m_groupsLabel->setTextFormat(Qt::PlainText);
     m_groupsLabel->setFont(Drawing::font(12));

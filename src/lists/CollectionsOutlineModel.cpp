@@ -2,6 +2,7 @@
 
 #include "lists/ListModel.h"
 #include "model/Category.h"
+#include "model/CollectionNesting.h"
 #include "model/File.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
@@ -86,12 +87,7 @@ void CollectionsOutlineModel::setSearchString(const QString& searchString)
 
 bool CollectionsOutlineModel::shown(const Category& collection) const
 {
-    if (collection.isTrashed())
-        return false;
-    for (const ManagedObjectPtr& item : m_items)
-        if (item.get() == &collection)
-            return false;
-    return true;
+    return !collection.isTrashed() && !m_itemsAndWithin.contains(collection.objectID());
 }
 
 QList<std::shared_ptr<Category>> CollectionsOutlineModel::fetchGroup(const Predicate& role) const
@@ -193,6 +189,8 @@ void CollectionsOutlineModel::rebuild()
 {
     m_rebuildQueued = false;
     m_heldCounts.reset();
+    // The items that are collections and every collection inside them: none may take the items.
+    m_itemsAndWithin = CollectionNesting::collectionsWithin(m_items);
     QList<Node> nodes = buildNodes();
     QList<int> roots;
     for (int i = 0; i < nodes.size(); ++i)

@@ -22,7 +22,9 @@ class ObjectsDidChangeNotification;
 //
 // Top-level collections come newest first; a collection whose parent is shown in the same group is
 // shown under it instead, sub-collections in order of title. Trashed collections are never shown; a
-// collection whose parent is trashed is shown at the top. The items themselves are never shown.
+// collection whose parent is trashed is shown at the top. Only collections that may take every item
+// are shown: never an item itself, nor a collection inside one (a collection never goes into itself
+// or its own child).
 // Roles are compared by whole address in any letter case.
 //
 // It follows the main context: a change of collections or documents redraws the check states, or
@@ -62,6 +64,8 @@ public:
     ManagedObjectPtr recordAt(const QModelIndex& index) const;
     QModelIndex indexOf(const ManagedObjectPtr& record) const;
     bool isGroup(const QModelIndex& index) const;
+    // Whether collections are left out because they are items or lie inside one.
+    bool leavesOutItemCollections() const { return !m_itemsAndWithin.isEmpty(); }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -101,6 +105,7 @@ private:
     QList<Node> m_nodes;
     QList<int> m_roots;
     bool m_rebuildQueued = false;
+    QSet<ManagedObjectID> m_itemsAndWithin;
     // Of the Selection rule: how many items each collection holds, read once over the items when a
     // box is first drawn after a rebuild rather than for every box at every paint.
     mutable std::optional<QHash<ManagedObjectID, qsizetype>> m_heldCounts;

@@ -32,6 +32,12 @@ const QHash<QString, QString>& englishTexts()
          QStringLiteral("The service no longer has the folder: it was deleted elsewhere.")},
         {QStringLiteral("PermissionNotFoundError"),
          QStringLiteral("%1 has no access of their own to this item.")},
+        {QStringLiteral("ContactAddressTaken"),
+         QStringLiteral(
+             "%1 is already the address of %2. Edit that contact instead, or type another address.")},
+        {QStringLiteral("ContactAddressListed"),
+         QStringLiteral(
+             "%1 is already listed in the contacts. Edit that entry instead, or type another address.")},
         {QStringLiteral("SetPermissionNotification1Item1Contact"), QStringLiteral("Shared with %1")},
         {QStringLiteral("SetPermissionNotification1ItemMoreContacts"),
          QStringLiteral("Shared with %1 people")},

@@ -9,6 +9,7 @@
 #include "model/FileCachedIcon.h"
 #include "model/Mail.h"
 #include "model/MailAdapter.h"
+#include "model/MailCorrection.h"
 #include "model/TQMOCMaster.h"
 #include "platform/gdata/GDataEntryContact.h"
 #include "platform/gdata/GDataEntryDocBase.h"
@@ -357,10 +358,11 @@ void TQMOCMasterUpdater::mailCreated(const std::shared_ptr<IMail>& mail)
     });
 }
 
-void TQMOCMasterUpdater::mailsUpdated(const QVariantList& items)
+QList<TQMOCMasterUpdater::MailAddressTaken> TQMOCMasterUpdater::mailsUpdated(const QVariantList& items)
 {
     struct Change
     {
+        ManagedObjectID id;
         QString lookup;
         std::shared_ptr<MailAdapter> value;
     };
@@ -375,13 +377,20 @@ void TQMOCMasterUpdater::mailsUpdated(const QVariantList& items)
         const QVariant previous = map.value(QStringLiteral("mailAddress"));
         const QString lookup =
             previous.metaType() == QMetaType::fromType<QString>() ? previous.toString() : mail->address();
-        changes.append({lookup, mail->adapterObject()});
+        changes.append(
+            {map.value(QStringLiteral("mailID")).value<ManagedObjectID>(), lookup, mail->adapterObject()});
     }
+    QList<MailAddressTaken> refused;
     perform([&](TQMOCMaster* master) {
-        for (const Change& change : changes)
-            if (auto record = Mail::mailEntityWithAddress(change.lookup, master))
-                record->fillAttributeFromAdapter(*change.value);
+        for (const Change& change : changes) {
+            std::shared_ptr<Mail> record = twin<Mail>(master, change.id);
+            if (!record)
+                record = Mail::mailEntityWithAddress(change.lookup, master);
+            if (const auto holder = MailCorrection::apply(record, *change.value, master))
+                refused.append({change.value->address(), holder->displayName()});
+        }
     });
+    return refused;
 }
 
 void TQMOCMasterUpdater::mailsDeleted(const QStringList& addresses)

@@ -67,9 +67,19 @@ public:
 
     // The Mail of the value's address, found or created, takes the value's four fields.
     void mailCreated(const std::shared_ptr<IMail>& mail);
+    // A correction an address of the address book could not take: the address, and the listed record
+    // that holds it already.
+    struct MailAddressTaken
+    {
+        QString address;
+        QString holderName;
+    };
     // Maps with "mailEntity" (a mail value: std::shared_ptr<MailAdapter> or <IMail>) and optionally
-    // "mailAddress" (the address before the change, looked up instead). Nothing is created.
-    void mailsUpdated(const QVariantList& items);
+    // "mailID" (the record's object id, looked up first) and "mailAddress" (the address before the
+    // change, looked up instead of the value's). A change of address is a correction of the address book
+    // (MailCorrection): it leaves the records that the service's lists name as they are, and is refused
+    // when another listed record holds the new address. Answers the refused corrections.
+    QList<MailAddressTaken> mailsUpdated(const QVariantList& items);
     // Hides the mails of the addresses (visible := NO); the records stay.
     void mailsDeleted(const QStringList& addresses);
 

@@ -79,6 +79,9 @@ public:
     // True in the user info of a mapped failure that may have been done after all (an upload whose
     // service forgot it once every byte went out): running the request again could do it twice.
     static inline const QString kMayHaveBeenDoneKey = QStringLiteral("mayHaveBeenDone");
+    // True in the user info of a failure that the same request would meet again, the store having
+    // refused what it asks (a correction to an address somebody else has): nothing to try again.
+    static inline const QString kSameAgainKey = QStringLiteral("failsTheSameAgain");
 
     // The class of the operation that runs this handler.
     virtual QString handlerOperationClass() const;

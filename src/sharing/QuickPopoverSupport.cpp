@@ -11,6 +11,7 @@
 #include "model/GeneralACLPermissionAdapter.h"
 #include "platform/runtime/Invocation.h"
 #include "platform/system/TQLog.h"
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
@@ -167,7 +168,8 @@ void QuickPopoverSupport::validateSendingControls(TQModalContentController* cont
 
 QLabel* QuickPopoverSupport::makeHeading(QWidget* page)
 {
-    auto* heading = new QLabel(page);
+    // A title or a name of any length: cut in the middle where the popover has no room for it.
+    auto* heading = new ElidingLabel(page);
     heading->setObjectName(QStringLiteral("heading"));
     QFont font = heading->font();
     font.setBold(true);

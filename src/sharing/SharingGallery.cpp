@@ -63,6 +63,10 @@ struct Account
     std::shared_ptr<File> floor;   // Omar's, my organisation may edit, writers may invite
     std::shared_ptr<File> roadmap; // mine, my organisation may view with the link
     std::shared_ptr<File> minutes; // Ann's, Omar and I view it, anyone with the link may view
+    // Titles and names as long as a rename or a contact made elsewhere may leave them.
+    std::shared_ptr<Mail> longName;
+    std::shared_ptr<File> longTitle; // mine, 400 characters of words, shared with the long name
+    std::shared_ptr<File> unbroken;  // the long name's, 400 characters of no words, I view it
 };
 
 // The gallery's account, made once.
@@ -127,6 +131,16 @@ const Account& account()
         a.minutes = file(QStringLiteral("Meeting minutes"), QStringLiteral("document:minutes"), a.ann);
         a.minutes->setViewers({a.me, a.omar});
         access(a.minutes, "default", "reader", true);
+        a.longName = mail(QStringLiteral("maximiliana@example.com"),
+                          QStringLiteral("Maximiliana Theodora Wilhelmina von Aschenbach-Lichtenstein "
+                                         "zu Hohenberg-Waldenfels und Rosenthal-Eichendorff"));
+        QString words;
+        while (words.size() < 400)
+            words += QStringLiteral("Quarterly budget review for the board ");
+        a.longTitle = file(words.left(400).trimmed(), QStringLiteral("document:long"), a.me);
+        a.longTitle->setEditors({a.longName});
+        a.unbroken = file(QString(400, QLatin1Char('W')), QStringLiteral("document:unbroken"), a.longName);
+        a.unbroken->setViewers({a.me});
         moc->ManagedObjectContext::save(nullptr);
         return a;
     }();
@@ -498,6 +512,45 @@ QList<GallerySample> shareDialogs()
     return samples;
 }
 
+// Every window that shows a title or a name, with 400-character titles and a long name: each keeps
+// the width it has for short ones, the title or name cut in the middle, its buttons in sight.
+QList<GallerySample> longTitles()
+{
+    TQSessionManager::sharedManager()->setCurrentSession(account().session);
+    const Account& a = account();
+    QList<GallerySample> samples;
+    {
+        auto* dialog = new TQShareWithController;
+        dialog->setItem(std::static_pointer_cast<FileEntryAbstract>(a.longTitle));
+        samples.append({QStringLiteral("Share With, a title of words"), dialogScene(dialog, -1)});
+    }
+    {
+        auto* dialog = new TQChangeOwnerController;
+        dialog->setItem(std::static_pointer_cast<FileEntryAbstract>(a.longTitle));
+        samples.append({QStringLiteral("Change Owner"), dialogScene(dialog)});
+    }
+    samples.append({QStringLiteral("Share dialog: a person of a long name"),
+                    dialogScene(new TQShareController({a.longTitle}))});
+    auto* readonly = new TQShareReadonlyController;
+    readonly->setItems(SharingPermissions::Items{a.unbroken});
+    samples.append({QStringLiteral("Read-only view: an owner of a long name"), dialogScene(readonly)});
+    TQQuickPermissionController* popover = permissionPopover(a.longTitle, a.longName, true);
+    samples.append({QStringLiteral("A long name's role"), scene(popover)});
+    auto* details = new TQSharingDetailsController;
+    details->setItems(SharingPermissions::Items{a.longTitle, a.unbroken});
+    samples.append({QStringLiteral("Sharing details"), listScene(details)});
+    auto* leave = new Alert;
+    leave->setMessageText(StringTable::format(QStringLiteral("LeaveItemTitle"), a.unbroken->title()));
+    leave->setDefaultButtonTitle(StringTable::text(QStringLiteral("OK")));
+    leave->setAlternateButtonTitle(StringTable::text(QStringLiteral("Cancel")));
+    QMessageBox* box = leave->makeMessageBox(nullptr);
+    box->setParent(nullptr);
+    box->setWindowFlags(Qt::Widget);
+    box->adjustSize();
+    samples.append({QStringLiteral("An alert quoting a title of no words"), box});
+    return samples;
+}
+
 } // namespace
 
 TAVREL_GALLERY_PAGE("sharing-quick-permission", "Quick permission popover in its states", quickPermissions)
@@ -510,5 +563,6 @@ TAVREL_GALLERY_PAGE("sharing-settings", "Sharing settings window", sharingSettin
 TAVREL_GALLERY_PAGE("sharing-people", "People with access: the list and the detail view's form", peopleLists)
 TAVREL_GALLERY_PAGE("sharing-details", "Sharing details of several documents", sharingDetails)
 TAVREL_GALLERY_PAGE("sharing-share-dialog", "Share dialog and read-only share view", shareDialogs)
+TAVREL_GALLERY_PAGE("sharing-long-titles", "Sharing windows with titles and names of any length", longTitles)
 
 } // namespace tavrel

@@ -16,6 +16,7 @@
 #include "platform/runtime/Invocation.h"
 #include "platform/system/TQLog.h"
 #include "platform/ui/CellButton.h"
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/OnlineFlag.h"
 #include "platform/ui/ResponderChain.h"
@@ -283,7 +284,8 @@ void TQShareController::rearrangeObjects()
             contact && !person->displayName().isEmpty() ? person->displayName() : person->address();
         if (SharingRoles::sameAddress(person->address(), SharingPermissions::username()))
             name = StringTable::text(QStringLiteral("OnlyME"));
-        auto* label = new QLabel(name, widget);
+        // A name of any length: cut in the middle where the row has no room for it.
+        auto* label = new ElidingLabel(name, widget);
         label->setObjectName(QStringLiteral("name"));
         label->setToolTip(person->address());
         line->addWidget(label, 1);

@@ -4,6 +4,7 @@
 #include "model/Contact.h"
 #include "model/FileEntryAbstract.h"
 #include "model/Mail.h"
+#include "platform/ui/ElidingLabel.h"
 #include "platform/ui/ImageRegistry.h"
 #include "platform/ui/StringTable.h"
 
@@ -64,7 +65,7 @@ QWidget* TQShareReadonlyController::loadView()
     m_photo->setFixedSize(52, 52);
     layout->addWidget(m_photo);
     auto* texts = new QVBoxLayout;
-    m_name = new QLabel(view);
+    m_name = new ElidingLabel(view);
     m_name->setObjectName(QStringLiteral("ownerName"));
     QFont font = m_name->font();
     font.setBold(true);

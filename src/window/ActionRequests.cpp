@@ -222,7 +222,8 @@ ActionRequests::Request remainingRequest(const ActionRequests::Request& request,
 // The failure kept for its try again. A request that went part way is sent again as what remains of
 // it, whatever its action, and not kept when nothing remains. A request that may have been done after
 // all is not run again from the banner: it could be done twice. Nor is one the service refused: it
-// would refuse it again; nor one whose item the service no longer has: there is nothing to send it to.
+// would refuse it again, or one the store refused so; nor one whose item the service no longer has:
+// there is nothing to send it to.
 void keepForRetry(const ActionRequests::Request& request, const Error& error)
 {
     const RequestRemainder rest = RequestRemainder::remainderOf(error);
@@ -236,7 +237,7 @@ void keepForRetry(const ActionRequests::Request& request, const Error& error)
         return;
     }
     if (!error.userInfo().value(VUvodozuHandler::kMayHaveBeenDoneKey).toBool() &&
-        !ServiceRefusal::isGone(error))
+        !error.userInfo().value(VUvodozuHandler::kSameAgainKey).toBool() && !ServiceRefusal::isGone(error))
         keepFailure(request);
 }
 

@@ -302,9 +302,14 @@ bool TQMainWindow::performKeyEquivalent(QKeyEvent* event)
     QWidget* focus = QApplication::focusWidget();
     const bool onList = focus && focus->window() == this && !isEditingText() &&
                         qobject_cast<QAbstractItemView*>(focus) != nullptr;
+    // A key acts only where its command's menu item would be enabled (F2 where Rename is): a key whose
+    // command is refused is taken and does nothing.
     if (const QString command = StandardKeys::commandForKey(event, onList); !command.isEmpty())
-        if (ResponderChain::send(command, this, nullptr, focus))
+        if (QObject* receiver = ResponderChain::targetForCommand(command, nullptr, focus)) {
+            if (ResponderChain::validate(command, nullptr, receiver, focus))
+                ResponderChain::send(command, this, receiver, focus);
             return true;
+        }
     if (isEditingText())
         return false;
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))

@@ -15,6 +15,7 @@
 #include "platform/ui/DragBus.h"
 #include "platform/ui/FilesAndFoldersPanel.h"
 #include "platform/ui/ImageRegistry.h"
+#include "platform/ui/MenuTitles.h"
 #include "platform/ui/MessageNames.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
@@ -317,7 +318,8 @@ void TQMainWindowCommands::updateRecentMenu(QMenu* menu)
             missing << identifier;
             continue;
         }
-        QAction* item = UserInterfaceItem::makeAction(file->title(), Commands::openRecent, menu);
+        QAction* item = UserInterfaceItem::makeAction(QString(), Commands::openRecent, menu);
+        MenuTitles::setTitle(item, file->title(), menu);
         item->setProperty(kRepresentedObjectProperty.toLatin1(), QVariant::fromValue(ManagedObjectPtr(file)));
         item->setIcon(
             ImageRegistry::fileTypeIcon(file->filename().isEmpty() ? file->title() : file->filename()));

@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 
@@ -308,6 +309,20 @@ TEST_F(StatusItemTest, RecentlyChangedListsTheTenLatestDocumentsAndOpensTheirPag
         titles.append(shown->text());
     EXPECT_EQ(titles.size(), TQMainStatusItemController::kRecentFilesLimit);
     EXPECT_FALSE(titles.contains(newest->title()));
+
+    // A title of any length leaves the menu narrow: cut in the middle, whole in the item's tool tip.
+    const QString longTitle = QString(400, QLatin1Char('W'));
+    expected[1]->setTitle(longTitle);
+    currentSession()->mocManager()->masterMOC()->save();
+    ASSERT_TRUE(validate(controller, controller->recentModifiedItem()));
+    QMenu* recent = controller->recentModifiedItem()->menu();
+    const QAction* cut = nullptr;
+    for (const QAction* shown : recent->actions())
+        if (shown->toolTip() == longTitle)
+            cut = shown;
+    ASSERT_TRUE(cut);
+    EXPECT_LT(cut->text().size(), longTitle.size());
+    EXPECT_LE(recent->sizeHint().width(), QGuiApplication::primaryScreen()->availableGeometry().width() / 2);
 }
 
 // A minimised window is on no screen: the menu offers Show for it, and Show, a click on the tray's

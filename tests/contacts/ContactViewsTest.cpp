@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -343,6 +344,85 @@ TEST_F(ContactViewsTest, TheEditorTakesAStoredAddressCorrectedOrUnchanged)
         EXPECT_EQ(m_requests->requests.first().parameters.value(cmhUpdateMails::kMailAddressKey),
                   QString::fromUtf8(c.sent));
     }
+}
+
+// Save on an address another listed person has, in any letter case: the band says who has it, the
+// sheet stays open and nothing is sent; an address nobody listed has, or the person's own, is sent.
+TEST_F(ContactViewsTest, SaveRefusesAnAddressAnotherListedPersonHasAndSaysWho)
+{
+    const auto eve = person(QStringLiteral("eve@example.comm"), QStringLiteral("Eve Typo"));
+    person(QStringLiteral("eve@example.com"), QStringLiteral("Eve Other"));
+    person(QStringLiteral("zed@example.com"));
+    person(QStringLiteral("old@example.com"), QStringLiteral("Old"))->setVisible(false);
+    const auto hidden = person(QStringLiteral("gone@example.com"), QStringLiteral("Gone"));
+    hidden->setVisible(false);
+    save();
+    const QString taken =
+        StringTable::format(QStringLiteral("ContactAddressTakenBand"), QStringLiteral("Eve Other"));
+    const struct
+    {
+        std::shared_ptr<Mail> mail;
+        const char* typed;
+        QString says; // empty: sent
+        const char* action;
+    } cases[] = {
+        {eve, "eve@example.com", taken, nullptr},
+        {eve, "Eve <EVE@Example.com>", taken, nullptr},
+        {eve, "zed@example.com", StringTable::text(QStringLiteral("ContactAddressListedBand")), nullptr},
+        // A hidden address is edited by making a contact of it: the same rule holds.
+        {hidden, "eve@example.com", taken, nullptr},
+        {eve, "old@example.com", QString(), "UpdateMails"},
+        {eve, "eve@example.comm", QString(), "UpdateMails"},
+        {hidden, "gone@example.org", QString(), "CreateMail"},
+    };
+    TQEditMailController editor;
+    auto* sheet = editor.window();
+    auto* saveButton = sheet->findChild<QPushButton*>(QStringLiteral("saveButton"));
+    ASSERT_TRUE(saveButton);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        m_requests->requests.clear();
+        editor.setEmail(c.mail);
+        editor.showWindowModalToWindow(nullptr);
+        editor.contactField()->setText(QString::fromUtf8(c.typed));
+        QTest::mouseClick(saveButton, Qt::LeftButton);
+        EXPECT_EQ(editor.isWarningShown(), !c.says.isEmpty());
+        EXPECT_EQ(sheet->isVisible(), !c.says.isEmpty());
+        if (!c.says.isEmpty()) {
+            EXPECT_EQ(editor.warningMessage()->text(), c.says);
+            // The band keeps its height: the words fit in it.
+            QLabel* words = editor.warningMessage();
+            EXPECT_LE(words->heightForWidth(words->width()), words->height());
+            EXPECT_TRUE(m_requests->requests.isEmpty());
+            editor.cancel(nullptr);
+            continue;
+        }
+        ASSERT_EQ(m_requests->requests.size(), 1);
+        EXPECT_EQ(m_requests->requests.first().action, QLatin1String(c.action));
+    }
+    // A long name is shortened to the band.
+    person(QStringLiteral("long@example.com"),
+           QStringLiteral("Evelyn Alexandra Montgomery-Fitzgerald of the Northern and Western Provinces"));
+    save();
+    editor.setEmail(eve);
+    editor.showWindowModalToWindow(nullptr);
+    editor.contactField()->setText(QStringLiteral("long@example.com"));
+    QTest::mouseClick(saveButton, Qt::LeftButton);
+    ASSERT_TRUE(editor.isWarningShown());
+    const QString words = editor.warningMessage()->text();
+    EXPECT_TRUE(words.contains(QStringLiteral("Evelyn")) && !words.contains(QStringLiteral("Provinces")))
+        << words.toStdString();
+    EXPECT_LE(editor.warningMessage()->heightForWidth(editor.warningMessage()->width()),
+              editor.warningMessage()->height());
+    editor.cancel(nullptr);
+
+    // A wrong address after a taken one says what is wrong now.
+    editor.setEmail(eve);
+    editor.contactField()->setText(QStringLiteral("eve@example.com"));
+    editor.save(nullptr);
+    editor.contactField()->setText(QStringLiteral("eve@"));
+    editor.save(nullptr);
+    EXPECT_EQ(editor.warningMessage()->text(), StringTable::text(QStringLiteral("ContactAddressInvalid")));
 }
 
 TEST_F(ContactViewsTest, TheEditorsLookupsTakeTypedTextLiterally)

@@ -18,6 +18,7 @@
 #include "window/ActionRequests.h"
 
 #include <QAbstractItemModelTester>
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -117,11 +118,12 @@ TEST_F(CollectionsOutlineTest, OwnAndSharedCollectionsWithSubCollectionsByTitleA
     EXPECT_EQ(model.data(model.indexOf(work), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
     EXPECT_EQ(model.data(model.indexOf(home), Qt::CheckStateRole).toInt(), int(Qt::Checked));
 
-    // The shown collection is never in its own outline; a search keeps matching titles in any case.
+    // The shown collection is never in its own outline, nor are those inside it; a search keeps
+    // matching titles in any case.
     model.setStateRule(CollectionsOutlineModel::StateRule::Holds);
     model.setItems({work});
     EXPECT_FALSE(model.indexOf(work).isValid());
-    EXPECT_TRUE(model.indexOf(alpha).isValid());
+    EXPECT_FALSE(model.indexOf(alpha).isValid());
     model.setSearchString(QStringLiteral("BOB"));
     EXPECT_EQ(outlineText(model), (QStringList{shared, QStringLiteral("[ ] Bob's")}));
     model.setSearchString(QStringLiteral("nothing"));
@@ -131,6 +133,74 @@ TEST_F(CollectionsOutlineTest, OwnAndSharedCollectionsWithSubCollectionsByTitleA
     save();
     model.setSearchString(QStringLiteral("office"));
     EXPECT_EQ(outlineText(model), (QStringList{mine, QStringLiteral("[ ] O\uFB03ce plans")}));
+}
+
+// Collections… offers only the collections the items may go into: never one of the items, nor a
+// collection inside one at any depth (even where the store lists it at the top). When none is left,
+// the window says why instead of showing an empty outline.
+TEST_F(CollectionsOutlineTest, NoCollectionIsOfferedToGoIntoItselfOrItsOwnChildAndNoneLeftIsSaid)
+{
+    const auto work = owned(QStringLiteral("Work"), 1, me);
+    const auto alpha = owned(QStringLiteral("Alpha"), 2, me, work);
+    const auto deep = owned(QStringLiteral("Deep"), 3, me, alpha);
+    const auto home = owned(QStringLiteral("Home"), 4, me);
+    // Bob's, shared with the user, lies in the user's Home: listed among the shared at the top.
+    const auto bobs = owned(QStringLiteral("Bob's"), 5, bob, home);
+    bobs->setEditors({me});
+    const auto report = file(QStringLiteral("Report"), kDay);
+    save();
+
+    const QString mine = StringTable::text(QStringLiteral("GroupMyCollections"));
+    const QString shared = StringTable::text(QStringLiteral("GroupCollectionsShared"));
+    struct Row
+    {
+        const char* name;
+        QList<ManagedObjectPtr> items;
+        QStringList shown;
+    };
+    // Bob's stands under Home too, where it lies.
+    const Row rows[] = {
+        {"a document",
+         {report},
+         {mine, QStringLiteral("[ ] Work"), QStringLiteral("  [ ] Alpha"), QStringLiteral("    [ ] Deep"),
+          QStringLiteral("[ ] Home"), QStringLiteral("  [ ] Bob's"), shared, QStringLiteral("[ ] Bob's")}},
+        {"a collection and a document",
+         {alpha, report},
+         {mine, QStringLiteral("[-] Work"), QStringLiteral("[ ] Home"), QStringLiteral("  [ ] Bob's"), shared,
+          QStringLiteral("[ ] Bob's")}},
+        {"a top collection",
+         {work},
+         {mine, QStringLiteral("[ ] Home"), QStringLiteral("  [ ] Bob's"), shared,
+          QStringLiteral("[ ] Bob's")}},
+        {"a collection whose child is in another group",
+         {home},
+         {mine, QStringLiteral("[ ] Work"), QStringLiteral("  [ ] Alpha"), QStringLiteral("    [ ] Deep")}},
+        {"every row", {work, alpha, deep, home, bobs, report}, {}},
+    };
+    TQOrganizeItemsController organize;
+    QWidget* view = organize.view();
+    view->resize(420, 300);
+    ASSERT_TRUE(test::showAndExpose(view));
+    organize.viewDidInstall();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        organize.setItems(row.items);
+        EXPECT_EQ(outlineText(*organize.outline()), row.shown);
+        QWidget* said = organize.noItemsView();
+        EXPECT_EQ(said->isVisible(), row.shown.isEmpty());
+        if (row.shown.isEmpty()) {
+            EXPECT_EQ(said->findChild<QLabel*>(QStringLiteral("labelField"))->text(),
+                      StringTable::text(QStringLiteral("NoCollectionTakesTheItems")));
+        }
+    }
+    // An account without collections says that instead.
+    for (const auto& collection : {deep, alpha, work, bobs, home})
+        moc()->deleteObject(collection);
+    save();
+    organize.setItems({report});
+    EXPECT_TRUE(organize.noItemsView()->isVisible());
+    EXPECT_EQ(organize.noItemsView()->findChild<QLabel*>(QStringLiteral("labelField"))->text(),
+              StringTable::text(QStringLiteral("NoCollections")));
 }
 
 TEST_F(CollectionsOutlineTest, BoxesAssignAndUnassignTheItemsAndFollowTheStore)

@@ -26,6 +26,7 @@
 #include "platform/system/Settings.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Animations.h"
+#include "platform/ui/MessageNames.h"
 #include "platform/ui/OpeningAnimation.h"
 #include "platform/ui/ResponderChain.h"
 #include "platform/ui/StringTable.h"
@@ -39,6 +40,7 @@
 #include "support/ui/CallbackMatch.h"
 #include "support/ui/WidgetTesting.h"
 #include "window/ActionRequests.h"
+#include "window/TQMainWindow.h"
 #include "window/TQNotificationController.h"
 
 #include <QAction>
@@ -410,6 +412,59 @@ TEST_F(DocumentCommandsTest, EachCommandSendsItsActionAsTheServiceExpects)
     list->documentCommands()->renameRecord(record(beta), entry(beta)->title());
     list->documentCommands()->renameRecord(record(beta), QString());
     EXPECT_TRUE(requests->requests.isEmpty());
+}
+
+// F2 in the program's window renames in place only where the row menu offers Rename (one row the user
+// may rename), and leaves the selection as it is; where Rename is not offered it does nothing.
+TEST_F(DocumentCommandsTest, F2RenamesOnlyWhereRenameIsOfferedAndLeavesTheSelectionAsItIs)
+{
+    TQMainWindow main;
+    main.resize(700, 560);
+    list->view()->setParent(&main);
+    list->view()->setGeometry(main.rect());
+    ASSERT_TRUE(test::showAndExpose(&main));
+    QApplication::setActiveWindow(&main);
+    TQTableView* table = list->tableView();
+    struct Row
+    {
+        const char* name;
+        QStringList selected; // nothing: every row, by Ctrl+A
+        bool renames;
+    };
+    const Row rows[] = {
+        {"one document of the user's", {QStringLiteral("document:alpha")}, true},
+        {"two documents of the user's",
+         {QStringLiteral("document:alpha"), QStringLiteral("document:beta")},
+         false},
+        {"a document the user only reads", {QStringLiteral("document:readonly")}, false},
+        {"every row", {}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        table->setFocus();
+        if (row.selected.isEmpty()) {
+            QTest::keyClick(table, Qt::Key_A, Qt::ControlModifier);
+        } else {
+            select(row.selected);
+        }
+        const int selected = int(list->selectedRecords().size());
+        ASSERT_EQ(selected, row.selected.isEmpty() ? 6 : int(row.selected.size()));
+        // The row menu's Rename, as the menu validates it.
+        QAction rename;
+        UserInterfaceItem::setCommand(&rename, Commands::rename);
+        EXPECT_EQ(ResponderChain::validate(Commands::rename, &rename, nullptr, table), row.renames);
+
+        QTest::keyClick(table, Qt::Key_F2);
+        EXPECT_EQ(table->isEditing(), row.renames);
+        EXPECT_EQ(list->selectedRecords().size(), selected);
+        if (table->isEditing()) {
+            EXPECT_EQ(table->editor()->text(), QStringLiteral("Alpha"));
+            QTest::keyClick(table->editor(), Qt::Key_Escape);
+            ASSERT_TRUE(test::waitUntil([&] { return !table->isEditing(); }));
+        }
+    }
+    EXPECT_TRUE(requests->requests.isEmpty());
+    list->view()->setParent(nullptr);
 }
 
 TEST_F(DocumentCommandsTest, TheInPlaceRenameAsksForOneRenameWithTheNameOrNone)

@@ -26,6 +26,7 @@
 #include "platform/ui/UserInterfaceItem.h"
 #include "support/WaitUntil.h"
 #include "support/ui/WidgetTesting.h"
+#include "window/ActionError.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
@@ -309,6 +310,124 @@ TEST_F(ListDropsTest, OwnRowsGoOnlyOntoAnUnselectedCollectionRowAndOtherProcesse
     QDropEvent fromElsewhere(table->rectOfRow(1).center(), Qt::MoveAction, &foreign, Qt::LeftButton,
                              Qt::NoModifier);
     EXPECT_FALSE(accepts(list, &fromElsewhere));
+}
+
+// Takes the errors that travel up the responder chain to the application.
+class ErrorCatcher : public QObject, public CommandResponder
+{
+    Q_OBJECT
+public:
+    const CommandTable& commandTable() const override
+    {
+        static const CommandTable table = CommandTableOf<ErrorCatcher>().on(
+            Commands::processActionError, &ErrorCatcher::processActionError);
+        return table;
+    }
+    void processActionError(QObject* sender) { said << ActionError::error(sender).localizedDescription(); }
+    QStringList said;
+};
+
+// A collection dropped onto itself or onto a collection inside it stays where it is, said once; the
+// rest of the drop goes in. Box holds Inner.
+TEST_F(ListDropsTest, ACollectionNeverGoesIntoItselfOrItsChildTheRestGoAndItIsSaidOnce)
+{
+    Timing::Override quick(QStringLiteral("collectionsSlideBackDelay"), 0);
+    ErrorCatcher catcher;
+    QObject* before = ResponderChain::applicationDelegate();
+    ResponderChain::setApplicationDelegate(&catcher);
+    struct Row
+    {
+        const char* name;
+        Place place;
+        bool own; // dragged from the list itself, its rows selected
+        QStringList dragged;
+        const char* onto;
+        QStringList sent; // nothing: no request
+        QString said;     // nothing: nothing said
+    };
+    const Row rows[] = {
+        {"a collection, its child and a document onto the child",
+         Place::Collections,
+         false,
+         {QStringLiteral("box"), QStringLiteral("inner"), QStringLiteral("beta")},
+         "Inner",
+         {QStringLiteral("Beta")},
+         StringTable::format(QStringLiteral("CollectionsNotPutIntoThemselves"), QStringLiteral("2"),
+                             QStringLiteral("Inner"))},
+        {"a parent alone onto its child",
+         Place::Collections,
+         false,
+         {QStringLiteral("box")},
+         "Inner",
+         {},
+         StringTable::format(QStringLiteral("CollectionNotPutIntoItself"), QStringLiteral("Box"),
+                             QStringLiteral("Inner"))},
+        {"onto a collection row of the starred list",
+         Place::Starred,
+         false,
+         {QStringLiteral("inner"), QStringLiteral("alpha")},
+         "Inner",
+         {QStringLiteral("Alpha")},
+         StringTable::format(QStringLiteral("CollectionNotPutIntoItself"), QStringLiteral("Inner"),
+                             QStringLiteral("Inner"))},
+        {"the list's own rows, the target's parent among them",
+         Place::AllItems,
+         true,
+         {QStringLiteral("box"), QStringLiteral("alpha")},
+         "Inner",
+         {QStringLiteral("Alpha")},
+         StringTable::format(QStringLiteral("CollectionNotPutIntoItself"), QStringLiteral("Box"),
+                             QStringLiteral("Inner"))},
+        {"a child into its parent",
+         Place::Collections,
+         false,
+         {QStringLiteral("inner"), QStringLiteral("beta")},
+         "Box",
+         {QStringLiteral("Inner"), QStringLiteral("Beta")},
+         QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TQAllItemsController* list = place(makeList(row.place));
+        const auto data = payload(Payload::Documents, row.dragged);
+        if (row.own) {
+            QList<int> selected;
+            for (int each = 0; each < list->dataProvider()->count(); ++each)
+                if (const ManagedObjectPtr shown = list->recordAtRow(each);
+                    shown &&
+                    row.dragged.contains(shown->valueForKey(QStringLiteral("title")).toString().toLower()))
+                    selected << each;
+            list->tableView()->selectRowIndexes(selected, false);
+            DragBus::postBegin(list->tableView(), data.get());
+        }
+        m_requests->requests.clear();
+        catcher.said.clear();
+        // The drag enters the table's rows, moves onto the row and is let go there.
+        const QPoint at = pointOf(list, QString::fromLatin1(row.onto));
+        QWidget* viewport = list->tableView()->viewport();
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        ASSERT_TRUE(move.isAccepted() && move.dropAction() != Qt::IgnoreAction);
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        ASSERT_EQ(m_requests->requests.size(), row.sent.isEmpty() ? 0 : 1);
+        if (!row.sent.isEmpty()) {
+            QStringList sent;
+            for (const QVariant& entity :
+                 m_requests->requests.first().parameters.value(TransferKeys::kDocumentEntities).toList())
+                sent << titleOf(entity);
+            EXPECT_EQ(sent, row.sent);
+            EXPECT_EQ(titleOf(m_requests->requests.first().parameters.value(TransferKeys::kCollectionEntity)),
+                      QString::fromLatin1(row.onto));
+            m_requests->answerLast(QVariant());
+        }
+        EXPECT_EQ(catcher.said, row.said.isEmpty() ? QStringList{} : QStringList{row.said});
+    }
+    ResponderChain::setApplicationDelegate(before);
 }
 
 TEST_F(ListDropsTest, AListWithNoRowsTakesADropThroughWhatItSaysInstead)
@@ -631,3 +750,5 @@ TEST_F(TrashTest, EmptyTrashIsDisabledWhileTheTrashIsEmpty)
 
 } // namespace
 } // namespace tavrel
+
+#include "SidebarListsTest.moc"

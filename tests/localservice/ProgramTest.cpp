@@ -1,12 +1,14 @@
 #include "support/WaitUntil.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 namespace tavrel::test {
 namespace {
@@ -131,6 +133,97 @@ TEST(LocalServiceProgram, AStartFromASaveGoesOnFromItsChangestamp)
     EXPECT_EQ(ask(again, "changestamp").value(0), QByteArray::number(stamp.toLongLong() + 1));
     again.closeWriteChannel();
     EXPECT_TRUE(waitUntil([&] { return again.state() == QProcess::NotRunning; }, 10000));
+}
+
+// A save the disk cannot take whole (a file size limit, as a disk that fills cuts it; a folder that
+// does not exist) says so with the file and the system's reason, and leaves the save before it as it
+// was, with nothing beside it. The service goes on.
+TEST(LocalServiceProgram, ASaveThatCannotBeWrittenWholeLeavesTheOneBeforeAndSaysWhy)
+{
+    if (!QFile::exists(programPath()))
+        GTEST_SKIP() << "program not built";
+    QTemporaryDir dir;
+    const QString saved = dir.filePath(QStringLiteral("saved.json"));
+    const QByteArray before = "{\"documents\": []}\n";
+    {
+        QFile file(saved);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    constexpr rlim_t kLimit = 64 * 1024;
+    QProcess service;
+    // Writes past the limit fail with EFBIG rather than end the process.
+    service.setChildProcessModifier([] {
+        const rlimit limit{kLimit, kLimit};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+    });
+    service.start(programPath(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                                  QStringLiteral("demo"), QStringLiteral("--documents"),
+                                  QStringLiteral("400"), QStringLiteral("--console")});
+    ASSERT_TRUE(service.waitForStarted());
+    readBanner(service);
+    struct Row
+    {
+        const char* name;
+        QString path;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"past the file size limit", saved, "File too large"},
+        {"into a folder that does not exist", dir.filePath(QStringLiteral("gone/saved.json")),
+         "No such file or directory"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QList<QByteArray> answer = ask(service, "save " + row.path.toUtf8());
+        ASSERT_EQ(answer.size(), 1);
+        EXPECT_TRUE(answer.first().startsWith("error: cannot save " + row.path.toUtf8() + ": "))
+            << answer.first().toStdString();
+        EXPECT_TRUE(answer.first().contains(row.reason)) << answer.first().toStdString();
+    }
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("saved.json")});
+    EXPECT_EQ(ask(service, "changestamp").size(), 1) << "the service goes on";
+    service.closeWriteChannel();
+    EXPECT_TRUE(waitUntil([&] { return service.state() == QProcess::NotRunning; }, 10000));
+}
+
+// A second service on a port another one listens on is refused with the reason and a non-zero exit,
+// rather than share the port and take some of its connections.
+TEST(LocalServiceProgram, APortInUseIsRefused)
+{
+    if (!QFile::exists(programPath()))
+        GTEST_SKIP() << "program not built";
+    QProcess first;
+    first.start(programPath(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seed"),
+                                QStringLiteral("demo"), QStringLiteral("--documents"), QStringLiteral("3")});
+    ASSERT_TRUE(first.waitForStarted());
+    const Started s = readBanner(first);
+    const QString port = s.baseUrl.section(QLatin1Char(':'), -1);
+    ASSERT_FALSE(port.isEmpty()) << s.baseUrl.toStdString();
+
+    QProcess second;
+    second.start(programPath(),
+                 {QStringLiteral("--port"), port, QStringLiteral("--seed"), QStringLiteral("demo")});
+    ASSERT_TRUE(second.waitForStarted());
+    ASSERT_TRUE(waitUntil([&] { return second.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_NE(second.exitCode(), 0);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("cannot listen on 127.0.0.1:") + port +
+                              QStringLiteral(": Address already in use")))
+        << said.toStdString();
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty()) << "no address is given out";
+
+    httplib::Client client(s.baseUrl.toStdString());
+    auto front = client.Get("/");
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->status, 200) << "the first goes on";
+    ::kill(pid_t(first.processId()), SIGTERM);
+    EXPECT_TRUE(waitUntil([&] { return first.state() == QProcess::NotRunning; }, 10000));
 }
 
 TEST(LocalServiceProgram, RefusesBadArguments)

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace tavrel::test {
@@ -291,6 +292,114 @@ TEST_F(SaveAndRestartTest, SeedsWithoutTheSavedFieldsLoadAsBefore)
     EXPECT_EQ(changes(largest + 1).size(), 1u);
     EXPECT_NE(get(entryPath("document:mine"))->get_header_value("ETag"), tag);
     EXPECT_EQ(get(entryPath("spreadsheet:kept"))->get_header_value("ETag"), keptTag);
+}
+
+// A client pages through the list across a restart with the next link it was given: a collection made
+// after the documents and a document deleted in the middle, it meets every item once, in the order the
+// list had before the save, and an item made after the restart comes last.
+TEST_F(SaveAndRestartTest, AListPagedAcrossARestartMeetsEveryItemOnceInItsOrder)
+{
+    ASSERT_TRUE(m_service.deleteDocument(QStringLiteral("document:gone")));
+    const QString late = m_service.addDocument(QStringLiteral("Made late"), QStringLiteral("folder"));
+    ASSERT_FALSE(late.isEmpty());
+    const std::vector<std::string> before = listed();
+    ASSERT_EQ(before.back(), late.toStdString());
+
+    const std::string first = "/feeds/default/private/full?showfolders=true&max-results=2";
+    std::vector<std::string> paged;
+    std::string next = first;
+    auto page = [&]() {
+        auto r = get(next);
+        EXPECT_TRUE(r && r->status == 200) << next;
+        next.clear();
+        if (!r)
+            return;
+        const pugi::xml_document doc = parse(r->body);
+        for (pugi::xml_node e : doc.child("feed").children("entry"))
+            paged.push_back(e.child_value("gd:resourceId"));
+        const std::string link = linkHref(doc.child("feed"), "next");
+        if (!link.empty())
+            next = link.substr(link.find("/feeds/"));
+    };
+    page();
+    ASSERT_FALSE(next.empty());
+    restart();
+    ASSERT_FALSE(HasFatalFailure());
+    const QString after = m_after->addDocument(QStringLiteral("Made after the restart"));
+    for (int pages = 0; !next.empty() && pages < 10; ++pages)
+        page();
+    std::vector<std::string> expected = before;
+    expected.push_back(after.toStdString());
+    EXPECT_EQ(paged, expected);
+    EXPECT_EQ(listed(), expected) << "a new client lists them alike";
+}
+
+// A save written by hand with values at the edges of their ranges: an access token good for centuries
+// loads and opens the service; a number past where counting on could overflow, a place two documents
+// share or a time that does not read is refused, with the field that holds it.
+TEST_F(SaveAndRestartTest, ValuesOutOfTheirRangesAreRefusedAndACenturiesLongTokenLoads)
+{
+    QJsonObject root = QJsonDocument::fromJson(m_service.exportSeed()).object();
+    root["tokens"] =
+        QJsonObject{{"access", QJsonArray{QJsonObject{{"token", "ya29.long"},
+                                                      {"email", "demo@tavrel.test"},
+                                                      {"expires", "9999-12-31T23:59:59.000Z"}}}}};
+    QString error;
+    ASSERT_TRUE(m_service.loadSeed(QJsonDocument(root).toJson(), &error)) << error.toStdString();
+    EXPECT_EQ(m_client
+                  ->Get("/feeds/default/private/full",
+                        {{"Authorization", "Bearer ya29.long"}, {"GData-Version", "3"}})
+                  ->status,
+              200);
+    EXPECT_TRUE(m_service.exportSeed().contains("9999-12-31T23:59:59.000Z"));
+
+    const QByteArray saved = m_service.exportSeed();
+    const auto atFirst = [](const char* key, const QJsonValue& value) {
+        return [key, value](QJsonObject& r) {
+            QJsonArray documents = r.value(QStringLiteral("documents")).toArray();
+            QJsonObject d = documents.at(0).toObject();
+            d[QLatin1String(key)] = value;
+            documents.replace(0, d);
+            r["documents"] = documents;
+        };
+    };
+    struct Row
+    {
+        const char* name;
+        std::function<void(QJsonObject&)> change;
+        const char* field; // named in the reason
+    };
+    const qint64 past = qint64(1) << 53;
+    const std::vector<Row> rows = {
+        {"a largest changestamp where counting on overflows",
+         [](QJsonObject& r) { r["largestChangestamp"] = qint64(std::numeric_limits<qint64>::max()); },
+         "largestChangestamp"},
+        {"a changestamp past 2^53 - 1", atFirst("changestamp", past), "changestamp"},
+        {"a version as large as a double goes", atFirst("version", 1e300), "version"},
+        {"revisions beyond a 32-bit count", atFirst("revisions", qint64(1) << 31), "revisions"},
+        {"a place below 1", atFirst("seq", 0), "seq"},
+        {"a place another document has",
+         [&](QJsonObject& r) {
+             const QJsonValue second =
+                 r.value(QStringLiteral("documents")).toArray().at(1).toObject().value(QStringLiteral("seq"));
+             atFirst("seq", second)(r);
+         },
+         "seq"},
+        {"a time that does not read", atFirst("updated", "yesterday"), "updated"},
+        {"a rule counter past 2^53 - 1",
+         [&](QJsonObject& r) {
+             r["counters"] = QJsonObject{{"rules", past}};
+         },
+         "counters"},
+    };
+    for (const Row& row : rows) {
+        QJsonObject changed = QJsonDocument::fromJson(saved).object();
+        row.change(changed);
+        error.clear();
+        EXPECT_FALSE(m_service.loadSeed(QJsonDocument(changed).toJson(), &error)) << row.name;
+        EXPECT_TRUE(error.contains(QLatin1String(row.field))) << row.name << ": " << error.toStdString();
+        EXPECT_EQ(m_service.exportSeed(), saved) << row.name;
+    }
 }
 
 // A save that does not check out is refused with its reason, and the account stays as it was.

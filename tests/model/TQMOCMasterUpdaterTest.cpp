@@ -314,14 +314,21 @@ TEST_F(MasterUpdater, MailsCreatedUpdatedAndHidden)
             // Nothing under the adapter's own address: nothing is created.
             QVariantMap{{"mailEntity", QVariant::fromValue(std::make_shared<MailAdapter>())}}});
     });
-    EXPECT_EQ(countOf(moc(), "Mail"), 1);
-    EXPECT_EQ(mail->address(), "patricia@example.com");
+    // The owner of doc1 keeps the address the service names; the address book's entry has the new one.
+    EXPECT_EQ(countOf(moc(), "Mail"), 2);
+    EXPECT_EQ(mail->address(), "pat@example.com");
+    EXPECT_EQ(file->owner(), mail);
     EXPECT_TRUE(mail->label().isNull());
+    EXPECT_FALSE(mail->favorite().toBool());
+    const auto corrected = Mail::mailEntityWithAddress("patricia@example.com", moc());
+    ASSERT_TRUE(corrected);
+    EXPECT_TRUE(corrected->label().isNull());
+    EXPECT_EQ(corrected->favorite(), QVariant(true));
 
     onWorker([&] { updater()->mailsDeleted(QStringList{"patricia@example.com", "nobody@example.com"}); });
-    EXPECT_EQ(mail->visible(), QVariant(false));
-    EXPECT_EQ(file->owner(), mail);
-    EXPECT_EQ(countOf(moc(), "Mail"), 1);
+    EXPECT_EQ(corrected->visible(), QVariant(false));
+    EXPECT_EQ(mail->visible(), QVariant(true));
+    EXPECT_EQ(countOf(moc(), "Mail"), 2);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "controls/TQSwitchButton.h"
 #include "model/ContextFetch.h"
 #include "model/Mail.h"
+#include "model/MailCorrection.h"
 #include "model/TQMOCMaster.h"
 #include "platform/store/FetchRequest.h"
 #include "platform/store/Predicate.h"
@@ -283,11 +284,16 @@ protected:
             key(field.window, Qt::Key_Backspace);
             field.loseFocus = [editor = m_editor] { QTest::mouseClick(editor->nameField(), Qt::LeftButton); };
             const QString original = target->address();
+            // The entry of the person at another address: the record the access list names keeps its own.
             field.given = [this, round, original] {
-                const auto stored = storedMail(QStringLiteral("Target %1").arg(round));
-                return !stored || stored->address() == original
-                           ? QString()
-                           : stored->address() + QStringLiteral("=address");
+                FetchRequest request(QStringLiteral("Mail"));
+                request.setPredicate(Predicate::format(QStringLiteral("displayName == %@"),
+                                                       QStringLiteral("Target %1").arg(round)));
+                for (const auto& stored :
+                     ContextFetch::executeFetchRequestSafely<Mail>(m_account.master(), request))
+                    if (stored->address() != original)
+                        return stored->address() + QStringLiteral("=address");
+                return QString();
             };
             break;
         }
@@ -572,6 +578,11 @@ TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
             row.enter(field);
             if (HasFatalFailure())
                 return;
+            // The contact editor refuses an address another listed person has: the fields before it
+            // shared with the people named, which lists them.
+            const bool taken =
+                kind.kind == FieldKind::ContactEditor && row.named &&
+                MailCorrection::listedHolder(QLatin1String(row.named), m_editor->email(), m_account.master());
             // A list still open is closed first, as a click outside it would close it, then the button
             // is pressed with the mouse.
             if (listShown(field))
@@ -584,7 +595,7 @@ TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
                               field.button->mapTo(field.window, field.button->rect().center()));
             QCoreApplication::processEvents();
 
-            if (!row.named) {
+            if (!row.named || taken) {
                 // The entry stays to be corrected, said as not a person; nothing went anywhere.
                 EXPECT_TRUE(field.window && field.window->isVisible()) << "the window stays";
                 if (!field.window || !field.window->isVisible()) {
@@ -601,6 +612,10 @@ TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
                     EXPECT_TRUE(problem && problem->isVisible());
                 } else {
                     EXPECT_TRUE(m_editor->isWarningShown());
+                    if (taken) {
+                        EXPECT_NE(m_editor->warningMessage()->text(),
+                                  StringTable::text(QStringLiteral("ContactAddressInvalid")));
+                    }
                 }
                 EXPECT_TRUE(changingRequests().isEmpty()) << changingRequests().join(u'\n').toStdString();
                 EXPECT_EQ(field.given(), QString());
@@ -645,7 +660,8 @@ TEST_F(PeopleFieldsTest, LinesPastedAreEntriesOfTheirOwn)
 
 // A typo in a stored address ("tim@example.comm") corrected in the contact editor, with the keys and the
 // Save button as the user does, while the list offers the stored address the text begins: the
-// correction is saved.
+// correction is saved in the address book, and the document shared with the mistyped address still
+// names it.
 TEST_F(PeopleFieldsTest, TheContactEditorCorrectsATypoInAStoredAddress)
 {
     m_editor = new TQEditMailController;
@@ -670,10 +686,21 @@ TEST_F(PeopleFieldsTest, TheContactEditorCorrectsATypoInAStoredAddress)
     EXPECT_FALSE(m_editor->isWarningShown());
     EXPECT_TRUE(test::waitUntil(
         [this] {
-            const auto stored = storedMail(QStringLiteral("Tim Typo"));
-            return stored && stored->address() == QLatin1String("tim@example.com");
+            const auto stored =
+                Mail::mailEntityWithAddress(QStringLiteral("tim@example.com"), m_account.master());
+            return stored && stored->displayName() == QLatin1String("Tim Typo");
         },
         20000));
+    // Who may open People is still what the service says.
+    EXPECT_TRUE(
+        accessList(QStringLiteral("document:people")).contains(QStringLiteral("tim@example.comm=reader")));
+    const auto people = entry(QStringLiteral("document:people"));
+    ASSERT_TRUE(people);
+    QStringList readers;
+    for (const auto& reader : people->viewers())
+        readers << reader->address();
+    EXPECT_TRUE(readers.contains(QStringLiteral("tim@example.comm")));
+    EXPECT_FALSE(readers.contains(QStringLiteral("tim@example.com")));
 }
 
 QRect globalRect(const QWidget* widget)

@@ -7,6 +7,7 @@
 #include "platform/system/Settings.h"
 #include "platform/ui/Animations.h"
 #include "platform/ui/CellButton.h"
+#include "platform/ui/CommandRight.h"
 #include "platform/ui/CommandTable.h"
 #include "platform/ui/DragBus.h"
 #include "platform/ui/MessageNames.h"
@@ -405,12 +406,14 @@ TEST_F(WindowTest, StatusBarFollowsTheProgressModel)
     EXPECT_EQ(TQMainWindowController::progressPercentage(5, 0), 0u);
 }
 
-// Answers every command that has a key, writing down which came.
-class KeyCommandResponder : public QObject, public CommandResponder
+// Answers every command that has a key, writing down which came; Rename and Delete only while the
+// records allow it (`allowed`), as a list's validation says.
+class KeyCommandResponder : public QObject, public CommandResponder, public CommandRightsSource
 {
     Q_OBJECT
 public:
     QStringList received;
+    bool allowed = true;
     const CommandTable& commandTable() const override
     {
         static const CommandTable table = [] {
@@ -419,10 +422,14 @@ public:
                                           Commands::open, Commands::rename, Commands::deleteEntity})
                 built.on(command,
                          [command](KeyCommandResponder& self, QObject*) { self.received << command; });
+            built.also(Commands::deleteEntity,
+                       [](KeyCommandResponder& self, QObject*) { return self.allowed; });
             return CommandTable(built);
         }();
         return table;
     }
+    bool grantsRight(const CommandRight&, QObject*) override { return allowed; }
+    const QWidget* onlineView() override { return nullptr; }
 };
 
 TEST_F(WindowTest, ThePlatformsKeysSendTheirCommandsAndTheListsOnlyFromTheList)
@@ -467,6 +474,20 @@ TEST_F(WindowTest, ThePlatformsKeysSendTheirCommandsAndTheListsOnlyFromTheList)
         QTest::keyClick(target, row.key, row.modifiers);
         EXPECT_EQ(responder.received,
                   row.command ? QStringList{QString::fromLatin1(row.command)} : QStringList{});
+    }
+    // A key whose command its menu item would show disabled does nothing (F2 where Rename is not
+    // offered, Delete where Delete is not); the others go on.
+    responder.allowed = false;
+    for (const Row& row : rows) {
+        if (!row.onList)
+            continue;
+        SCOPED_TRACE(std::string("refused: ") + row.name);
+        responder.received.clear();
+        list->setFocus();
+        QTest::keyClick(list, row.key, row.modifiers);
+        const QString command = row.command ? QString::fromLatin1(row.command) : QString();
+        const bool refused = command == Commands::rename || command == Commands::deleteEntity;
+        EXPECT_EQ(responder.received, refused || command.isEmpty() ? QStringList{} : QStringList{command});
     }
     // The menus show the keys beside their items.
     QMenu* menu = controller->mainMenu();

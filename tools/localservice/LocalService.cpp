@@ -8,10 +8,12 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
 #include <dirent.h>
 #include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace tavrel::localservice {
 
@@ -43,6 +45,26 @@ void shutdownAcceptedSockets(quint16 port)
     ::closedir(dir);
 }
 
+// Why a port cannot be listened on, as the system says it: the library does not keep the reason.
+QString whyNotBound(quint16 port)
+{
+    const int sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QString reason = QStringLiteral("the system refused it");
+    if (::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(sock, 1) != 0)
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    ::close(sock);
+    return reason;
+}
+
 } // namespace
 
 LocalService::LocalService() : d(std::make_unique<Impl>()) {}
@@ -69,6 +91,13 @@ bool LocalService::start(quint16 port, QString* error)
     server->set_read_timeout(5);
     server->set_write_timeout(5);
     d->handleRequestsOf(*server);
+    // SO_REUSEADDR alone: a port whose last connections still wait out their close is taken again, one
+    // another service listens on is refused. (The library's default adds SO_REUSEPORT, which lets a
+    // second service share the port, each taking connections at random.)
+    server->set_socket_options([](socket_t sock) {
+        const int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
     int bound = 0;
     if (port == 0) {
         bound = server->bind_to_any_port("127.0.0.1");
@@ -77,7 +106,7 @@ bool LocalService::start(quint16 port, QString* error)
     }
     if (bound <= 0) {
         if (error)
-            *error = QStringLiteral("cannot bind 127.0.0.1:%1").arg(port);
+            *error = QStringLiteral("cannot listen on 127.0.0.1:%1: %2").arg(port).arg(whyNotBound(port));
         return false;
     }
     server->widenBacklog();

@@ -107,17 +107,31 @@ QString time(const QDateTime& t)
     return t.isValid() ? AtomText::isoTime(t) : QString();
 }
 
-// The time the object gives under `key`, or `fallback` when it gives none that reads.
-QDateTime timeOf(const QJsonObject& o, const char* key, const QDateTime& fallback)
+// The time the object gives under `key`, or `fallback` when it gives none (or an empty one). False for
+// a value that is no time: a save never loses a time by reading another in its place.
+bool timeOf(const QJsonObject& o, const char* key, const QDateTime& fallback, QDateTime* out)
 {
-    const QString s = o.value(QLatin1String(key)).toString();
-    const QDateTime t = s.isEmpty() ? QDateTime() : AtomText::parseTime(s);
-    return t.isValid() ? t : fallback;
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined() || v.isNull() || (v.isString() && v.toString().isEmpty())) {
+        *out = fallback;
+        return true;
+    }
+    const QDateTime t = v.isString() ? AtomText::parseTime(v.toString()) : QDateTime();
+    if (!t.isValid())
+        return false;
+    *out = t;
+    return true;
 }
 
-// The whole number the object gives under `key`, at least `least`; `fallback` when it gives none. False
-// for anything else: a fraction, a string, a number below `least`.
-bool wholeNumber(const QJsonObject& o, const char* key, qint64 least, qint64 fallback, qint64* out)
+// Counters and versions are counted on from what a save holds: they stay far below where counting on
+// could overflow (the largest whole number a JSON reader keeps exact).
+constexpr qint64 kMostWhole = (qint64(1) << 53) - 1;
+constexpr qint64 kMostRevisions = std::numeric_limits<int>::max();
+
+// The whole number the object gives under `key`, from `least` to `most`; `fallback` when it gives none.
+// False for anything else: a fraction, a string, a number out of that range.
+bool wholeNumber(const QJsonObject& o, const char* key, qint64 least, qint64 fallback, qint64* out,
+                 qint64 most = kMostWhole)
 {
     const QJsonValue v = o.value(QLatin1String(key));
     if (v.isUndefined()) {
@@ -125,7 +139,7 @@ bool wholeNumber(const QJsonObject& o, const char* key, qint64 least, qint64 fal
         return true;
     }
     const qint64 n = v.toInteger(std::numeric_limits<qint64>::min());
-    if (!v.isDouble() || n < least)
+    if (!v.isDouble() || n < least || n > most)
         return false;
     *out = n;
     return true;
@@ -241,6 +255,11 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
     quint64 mostSerial = 0;
     std::vector<State::Doc> readDocs;
     readDocs.reserve(size_t(docs.size()));
+    // Each document's place in the lists, as a save wrote it: a next link made before the save goes on
+    // from the same document after it. Documents without one come after, in the seed's order.
+    std::vector<qint64> places(size_t(docs.size()), 0);
+    QSet<qint64> placesTaken;
+    qint64 lastPlace = 0;
     for (int i = 0; i < docs.size(); ++i) {
         const QJsonObject o = docs.at(i).toObject();
         State::Doc d;
@@ -264,30 +283,52 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
         for (const QJsonValue& l : o.value(QStringLiteral("labels")).toArray())
             d.labels.insert(l.toString());
         d.writersCanInvite = o.value(QStringLiteral("writersCanInvite")).toBool(true);
-        d.published = timeOf(o, "published", defaultTime);
-        d.updated = timeOf(o, "updated", d.published);
-        d.edited = timeOf(o, "edited", d.updated);
-        d.lastViewed = timeOf(o, "lastViewed", QDateTime());
+        if (!timeOf(o, "published", defaultTime, &d.published) ||
+            !timeOf(o, "updated", d.published, &d.updated) || !timeOf(o, "edited", d.updated, &d.edited) ||
+            !timeOf(o, "lastViewed", QDateTime(), &d.lastViewed))
+            return fail(
+                QStringLiteral("documents[%1]: published, updated, edited and lastViewed must be times "
+                               "(2026-01-02T09:00:00.000Z)")
+                    .arg(i));
         if (o.contains(QStringLiteral("contentBase64")))
             d.content =
                 QByteArray::fromBase64(o.value(QStringLiteral("contentBase64")).toString().toLatin1());
         else
             d.content = o.value(QStringLiteral("content")).toString().toUtf8();
-        d.revisions = std::max(1, o.value(QStringLiteral("revisions")).toInt(1));
+        qint64 revisions = 1;
+        if (!wholeNumber(o, "revisions", 1, 1, &revisions, kMostRevisions))
+            return fail(QStringLiteral("documents[%1]: revisions must be a whole number from 1 to %2")
+                            .arg(i)
+                            .arg(kMostRevisions));
+        d.revisions = int(revisions);
         if (d.ownerEmail.isEmpty()) {
             d.ownerEmail = ownerEmail;
             d.ownerName = ownerName;
         }
         qint64 stamp = 0, version = 1;
         if (!wholeNumber(o, "changestamp", 1, 0, &stamp) || !takeStamp(stamp))
-            return fail(QStringLiteral("documents[%1]: changestamp must be a whole number above 0 that no "
-                                       "other record has")
-                            .arg(i));
+            return fail(QStringLiteral("documents[%1]: changestamp must be a whole number from 1 to %2 that "
+                                       "no other record has")
+                            .arg(i)
+                            .arg(kMostWhole));
         if (!wholeNumber(o, "version", 1, 1, &version))
-            return fail(QStringLiteral("documents[%1]: version must be a whole number above 0").arg(i));
+            return fail(QStringLiteral("documents[%1]: version must be a whole number from 1 to %2")
+                            .arg(i)
+                            .arg(kMostWhole));
         d.changestamp = stamp;
         // Without its changestamp, a saved document counts as changed: its ETag moves on too.
         d.version = quint64(version) + (stamp == 0 && o.contains(QStringLiteral("version")) ? 1 : 0);
+        qint64 place = 0;
+        if (!wholeNumber(o, "seq", 1, 0, &place) || (place != 0 && placesTaken.contains(place)))
+            return fail(QStringLiteral("documents[%1]: seq must be a whole number from 1 to %2 that no other "
+                                       "document has")
+                            .arg(i)
+                            .arg(kMostWhole));
+        if (place != 0) {
+            placesTaken.insert(place);
+            places[size_t(i)] = place;
+            lastPlace = std::max(lastPlace, place);
+        }
         d.left = o.value(QStringLiteral("left")).toBool(false);
         if (!keptElements(o, &d.extras))
             return fail(QStringLiteral("documents[%1]: extras must be XML elements, one a string").arg(i));
@@ -303,13 +344,16 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
             a.key = ao.value(QStringLiteral("key")).toString();
             qint64 ruleVersion = 1, serial = 0;
             if (!wholeNumber(ao, "version", 1, 1, &ruleVersion) || !wholeNumber(ao, "serial", 0, 0, &serial))
-                return fail(QStringLiteral("documents[%1].acl[%2]: version and serial must be whole numbers")
+                return fail(QStringLiteral("documents[%1].acl[%2]: version and serial must be whole numbers "
+                                           "up to %3")
                                 .arg(i)
-                                .arg(k));
+                                .arg(k)
+                                .arg(kMostWhole));
             a.version = quint64(ruleVersion);
             a.serial = quint64(serial);
             mostSerial = std::max(mostSerial, a.serial);
-            a.updated = timeOf(ao, "updated", QDateTime());
+            if (!timeOf(ao, "updated", QDateTime(), &a.updated))
+                return fail(QStringLiteral("documents[%1].acl[%2]: updated must be a time").arg(i).arg(k));
             d.acl.append(a);
         }
         readDocs.push_back(std::move(d));
@@ -330,12 +374,15 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
         qint64 stamp = 0;
         if (!wholeNumber(o, "changestamp", 1, 0, &stamp) || stamp == 0 || !takeStamp(stamp))
             return fail(
-                QStringLiteral("removed[%1]: changestamp must be a whole number above 0 that no other "
+                QStringLiteral("removed[%1]: changestamp must be a whole number from 1 to %2 that no other "
                                "record has")
-                    .arg(i));
-        removed.emplace_back(stamp,
-                             State::ChangeRecord{rid, kind, o.value(QStringLiteral("title")).toString(), true,
-                                                 timeOf(o, "when", defaultTime)});
+                    .arg(i)
+                    .arg(kMostWhole));
+        QDateTime when;
+        if (!timeOf(o, "when", defaultTime, &when))
+            return fail(QStringLiteral("removed[%1]: when must be a time").arg(i));
+        removed.emplace_back(
+            stamp, State::ChangeRecord{rid, kind, o.value(QStringLiteral("title")).toString(), true, when});
     }
     std::vector<State::Contact> readContacts;
     const QJsonArray contacts = root.value(QStringLiteral("contacts")).toArray();
@@ -368,29 +415,34 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
         if (!wholeNumber(o, "version", 1, 1, &version) ||
             !wholeNumber(o, "photoVersion", 0, 0, &photoVersion))
             return fail(
-                QStringLiteral("contacts[%1]: version and photoVersion must be whole numbers").arg(i));
+                QStringLiteral("contacts[%1]: version and photoVersion must be whole numbers up to %2")
+                    .arg(i)
+                    .arg(kMostWhole));
         c.version = quint64(version);
         c.photoVersion = quint64(photoVersion);
         if (o.contains(QStringLiteral("photoBase64")))
             c.photoVersion = std::max<quint64>(1, c.photoVersion);
         if (!keptElements(o, &c.extras))
             return fail(QStringLiteral("contacts[%1]: extras must be XML elements, one a string").arg(i));
-        c.updated = timeOf(o, "updated", defaultTime);
+        if (!timeOf(o, "updated", defaultTime, &c.updated))
+            return fail(QStringLiteral("contacts[%1]: updated must be a time").arg(i));
         readContacts.push_back(std::move(c));
     }
     const QJsonObject counters = root.value(QStringLiteral("counters")).toObject();
     qint64 given = 0, rules = 0, madeIds = 0;
     if (!wholeNumber(root, "largestChangestamp", 0, 0, &given) ||
         !wholeNumber(counters, "rules", 0, 0, &rules) || !wholeNumber(counters, "ids", 0, 0, &madeIds))
-        return fail(QStringLiteral("largestChangestamp and counters must be whole numbers"));
+        return fail(QStringLiteral("largestChangestamp and counters must be whole numbers from 0 to %1")
+                        .arg(kMostWhole));
     const QJsonObject tokenLists = root.value(QStringLiteral("tokens")).toObject();
     for (const char* list : {"access", "refresh"}) {
         for (const QJsonValue& v : tokenLists.value(QString::fromLatin1(list)).toArray()) {
             const QJsonObject o = v.toObject();
             const bool expires = qstrcmp(list, "access") == 0;
+            QDateTime until;
             if (o.value(QStringLiteral("token")).toString().isEmpty() ||
                 o.value(QStringLiteral("email")).toString().isEmpty() ||
-                (expires && !timeOf(o, "expires", QDateTime()).isValid()))
+                (expires && (!timeOf(o, "expires", QDateTime(), &until) || !until.isValid())))
                 return fail(QStringLiteral("tokens.%1: each needs a token, an email%2")
                                 .arg(QString::fromLatin1(list),
                                      expires ? QStringLiteral(" and when it expires") : QString()));
@@ -409,8 +461,13 @@ bool LocalServiceSeed::load(LocalServiceState& state, const QByteArray& json, QS
     state.aclSerial = std::max({state.aclSerial, quint64(rules), mostSerial});
     // Documents without a changestamp come after every saved change.
     state.changestamp = std::max(given, largest);
-    for (State::Doc& d : readDocs)
-        state.insertDoc(std::move(d));
+    for (size_t i = 0; i < readDocs.size(); ++i) {
+        if (places[i] == 0)
+            places[i] = ++lastPlace;
+        state.nextDocSeq = places[i];
+        state.insertDoc(std::move(readDocs[i]));
+    }
+    state.nextDocSeq = lastPlace + 1;
     for (auto& [stamp, record] : removed)
         state.changes[stamp] = std::move(record);
     for (State::Contact& c : readContacts)
@@ -650,61 +707,58 @@ QByteArray LocalServiceSeed::exportJson(const LocalServiceState& state, const QJ
     owner.insert(QStringLiteral("name"), state.ownerName);
     root.insert(QStringLiteral("owner"), owner);
     QJsonArray docs;
-    // Folders first, so that every parent precedes its children.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& [seq, d] : state.docs) {
-            if ((d.kind == QLatin1String("folder")) != (pass == 0))
-                continue;
-            QJsonObject o;
-            o.insert(QStringLiteral("resourceId"), d.rid);
-            o.insert(QStringLiteral("kind"), d.kind);
-            o.insert(QStringLiteral("title"), d.title);
-            if (!d.mime.isEmpty())
-                o.insert(QStringLiteral("mimeType"), d.mime);
-            if (!d.filename.isEmpty())
-                o.insert(QStringLiteral("filename"), d.filename);
-            o.insert(QStringLiteral("owner"), d.ownerEmail);
-            o.insert(QStringLiteral("ownerName"), d.ownerName);
-            o.insert(QStringLiteral("lastModifiedBy"), d.modifiedByEmail);
-            o.insert(QStringLiteral("lastModifiedByName"), d.modifiedByName);
-            if (!d.parents.isEmpty())
-                o.insert(QStringLiteral("parents"), QJsonArray::fromStringList(d.parents));
-            QStringList labels(d.labels.begin(), d.labels.end());
-            labels.sort();
-            if (!labels.isEmpty())
-                o.insert(QStringLiteral("labels"), QJsonArray::fromStringList(labels));
-            o.insert(QStringLiteral("writersCanInvite"), d.writersCanInvite);
-            o.insert(QStringLiteral("published"), time(d.published));
-            o.insert(QStringLiteral("updated"), time(d.updated));
-            if (d.lastViewed.isValid())
-                o.insert(QStringLiteral("lastViewed"), time(d.lastViewed));
-            if (!d.content.isEmpty())
-                o.insert(QStringLiteral("contentBase64"), QString::fromLatin1(d.content.toBase64()));
-            if (d.revisions > 1)
-                o.insert(QStringLiteral("revisions"), d.revisions);
-            QJsonArray acl;
-            for (const State::Acl& a : d.acl) {
-                QJsonObject rule = aclJson(a);
-                if (a.version != 1)
-                    rule.insert(QStringLiteral("version"), qint64(a.version));
-                if (a.serial != 0)
-                    rule.insert(QStringLiteral("serial"), qint64(a.serial));
-                if (a.updated.isValid() && a.updated != d.updated)
-                    rule.insert(QStringLiteral("updated"), time(a.updated));
-                acl.append(rule);
-            }
-            o.insert(QStringLiteral("acl"), acl);
-            if (!d.extras.isEmpty())
-                o.insert(QStringLiteral("extras"), keptJson(d.extras));
-            if (d.edited != d.updated)
-                o.insert(QStringLiteral("edited"), time(d.edited));
-            if (d.version != 1)
-                o.insert(QStringLiteral("version"), qint64(d.version));
-            o.insert(QStringLiteral("changestamp"), d.changestamp);
-            if (d.left)
-                o.insert(QStringLiteral("left"), true);
-            docs.append(o);
+    // In the order the lists give them, each with its place: a start from the save lists them alike.
+    for (const auto& [seq, d] : state.docs) {
+        QJsonObject o;
+        o.insert(QStringLiteral("resourceId"), d.rid);
+        o.insert(QStringLiteral("seq"), seq);
+        o.insert(QStringLiteral("kind"), d.kind);
+        o.insert(QStringLiteral("title"), d.title);
+        if (!d.mime.isEmpty())
+            o.insert(QStringLiteral("mimeType"), d.mime);
+        if (!d.filename.isEmpty())
+            o.insert(QStringLiteral("filename"), d.filename);
+        o.insert(QStringLiteral("owner"), d.ownerEmail);
+        o.insert(QStringLiteral("ownerName"), d.ownerName);
+        o.insert(QStringLiteral("lastModifiedBy"), d.modifiedByEmail);
+        o.insert(QStringLiteral("lastModifiedByName"), d.modifiedByName);
+        if (!d.parents.isEmpty())
+            o.insert(QStringLiteral("parents"), QJsonArray::fromStringList(d.parents));
+        QStringList labels(d.labels.begin(), d.labels.end());
+        labels.sort();
+        if (!labels.isEmpty())
+            o.insert(QStringLiteral("labels"), QJsonArray::fromStringList(labels));
+        o.insert(QStringLiteral("writersCanInvite"), d.writersCanInvite);
+        o.insert(QStringLiteral("published"), time(d.published));
+        o.insert(QStringLiteral("updated"), time(d.updated));
+        if (d.lastViewed.isValid())
+            o.insert(QStringLiteral("lastViewed"), time(d.lastViewed));
+        if (!d.content.isEmpty())
+            o.insert(QStringLiteral("contentBase64"), QString::fromLatin1(d.content.toBase64()));
+        if (d.revisions > 1)
+            o.insert(QStringLiteral("revisions"), d.revisions);
+        QJsonArray acl;
+        for (const State::Acl& a : d.acl) {
+            QJsonObject rule = aclJson(a);
+            if (a.version != 1)
+                rule.insert(QStringLiteral("version"), qint64(a.version));
+            if (a.serial != 0)
+                rule.insert(QStringLiteral("serial"), qint64(a.serial));
+            if (a.updated.isValid() && a.updated != d.updated)
+                rule.insert(QStringLiteral("updated"), time(a.updated));
+            acl.append(rule);
         }
+        o.insert(QStringLiteral("acl"), acl);
+        if (!d.extras.isEmpty())
+            o.insert(QStringLiteral("extras"), keptJson(d.extras));
+        if (d.edited != d.updated)
+            o.insert(QStringLiteral("edited"), time(d.edited));
+        if (d.version != 1)
+            o.insert(QStringLiteral("version"), qint64(d.version));
+        o.insert(QStringLiteral("changestamp"), d.changestamp);
+        if (d.left)
+            o.insert(QStringLiteral("left"), true);
+        docs.append(o);
     }
     root.insert(QStringLiteral("documents"), docs);
     // Documents deleted for good: the changes feed reports them removed to clients that saw them.

@@ -196,10 +196,16 @@ void OAuthResource::restoreTokens(const QJsonObject& saved)
         const qint64 left = now.msecsTo(until);
         if (left <= 0)
             continue;
+        // The clock counts nanoseconds in 64 bits, some 292 years: a token good for longer is good for as
+        // long as the clock counts, and the save written again still says when it expires.
+        const auto start = std::chrono::steady_clock::now();
+        const auto most = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::time_point::max() - start);
+        const auto expires = std::chrono::milliseconds(left) < most
+                                 ? start + std::chrono::milliseconds(left)
+                                 : std::chrono::steady_clock::time_point::max();
         m_accessTokens.insert(o.value(QStringLiteral("token")).toString(),
-                              Token{o.value(QStringLiteral("email")).toString(),
-                                    std::chrono::steady_clock::now() + std::chrono::milliseconds(left), false,
-                                    until});
+                              Token{o.value(QStringLiteral("email")).toString(), expires, false, until});
     }
     for (const QJsonValue& v : saved.value(QStringLiteral("refresh")).toArray()) {
         const QJsonObject o = v.toObject();

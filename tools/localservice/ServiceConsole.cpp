@@ -1,11 +1,11 @@
 #include "ServiceConsole.h"
 
 #include "LocalService.h"
+#include "SeedFile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <limits>
 
 namespace tavrel::localservice {
@@ -87,9 +87,9 @@ QByteArray ServiceConsole::answer(const QByteArray& command)
         return done(true);
     } else if (verb == "save" && !rest.isEmpty()) {
         // The service as it stands, as a seed a later start goes on from (--seed FILE).
-        QSaveFile file(rest);
-        if (!file.open(QIODevice::WriteOnly) || file.write(m_service.exportSeed()) < 0 || !file.commit())
-            return done(false);
+        QString error;
+        if (!SeedFile::write(rest, m_service.exportSeed(), &error))
+            return "error: " + error.toUtf8() + "\n.\n";
         return done(true);
     } else if (verb == "clear-faults") {
         m_service.clearFaults();

@@ -18,7 +18,9 @@ class LocalService;
 //   etag-moves-after-create on|off         whether what a request makes gets a new ETag once answered
 //   hang PATTERN | clear-faults            hold every request whose path matches until cleared
 //   slow MILLISECONDS                      every request waits that long first, until cleared
-//   save FILE                              the service as a seed file; --seed FILE goes on from it
+//   save FILE                              the service as a seed file; --seed FILE goes on from it.
+//                                          Written whole or not at all: a failure answers "error: cannot
+//                                          save FILE: REASON" and leaves the file as it was
 //   revoke-tokens                          every token stops working; refreshes get "invalid_grant"
 // An unknown or malformed command answers "error ..." and changes nothing.
 class ServiceConsole

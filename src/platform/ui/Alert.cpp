@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTimer>
 #include <QWindow>
@@ -242,7 +243,27 @@ bool Alert::eventFilter(QObject* watched, QEvent* event)
     // The program's own closing of the box is no spontaneous event; the window manager's is.
     if (watched == m_box && event->type() == QEvent::Close && event->spontaneous())
         m_closedByWindowManager = true;
+    if (watched == m_box && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
+        keepOnScreen();
     return QObject::eventFilter(watched, event);
+}
+
+void Alert::keepOnScreen()
+{
+    // A text that cannot wrap (a title of no spaces) makes the box as wide as a small screen, which
+    // its frame then passes: the box is narrowed to the room the screen has, where its text wraps
+    // anywhere. Its text stays as it is.
+    QScreen* screen = m_box ? m_box->screen() : nullptr;
+    if (!screen || !m_box->isWindow())
+        return;
+    const int frame = std::max(0, m_box->frameGeometry().width() - m_box->width());
+    const int most = screen->availableGeometry().width() - frame;
+    if (most <= 0 || m_box->width() <= most)
+        return;
+    QLayout* layout = m_box->layout();
+    const int height =
+        layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(most) : m_box->height();
+    m_box->setFixedSize(most, std::max(height, m_box->height()));
 }
 
 void Alert::finish(QAbstractButton* clicked)

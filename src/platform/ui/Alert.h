@@ -60,6 +60,8 @@ protected:
 
 private:
     void finish(QAbstractButton* clicked);
+    // Narrows the box to its screen where its text would make it wider.
+    void keepOnScreen();
 
     QString m_messageText;
     QString m_informativeText;
