@@ -1,5 +1,6 @@
 #include "lists/ListFetch.h"
 
+#include "platform/runtime/FreedMemory.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/PersistentStoreCoordinator.h"
 
@@ -9,6 +10,12 @@ ListFetch::ListFetch(std::shared_ptr<PersistentStoreCoordinator> coordinator, Fe
                      QList<FetchColumn> columns)
     : m_coordinator(std::move(coordinator)), m_request(std::move(request)), m_columns(std::move(columns))
 {}
+
+ListFetch::~ListFetch()
+{
+    if (m_ids.size() >= kLongFetchRows)
+        FreedMemory::releaseSoon();
+}
 
 void ListFetch::setRows(const QList<ManagedObjectID>& ids, const ColumnValues& values)
 {

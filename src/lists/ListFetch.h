@@ -22,7 +22,10 @@ public:
     ListFetch(std::shared_ptr<PersistentStoreCoordinator> coordinator, FetchRequest request,
               QList<FetchColumn> columns = {});
     ListFetch(const ListFetch&) = default;
-    virtual ~ListFetch() = default;
+    // A long list's fetch asks for the freed memory to go back as it goes (FreedMemory): the thread that
+    // ran it built the list's worth of values, and the rows it replaces are as many.
+    virtual ~ListFetch();
+    static constexpr qsizetype kLongFetchRows = 1000;
 
     // Answers whether the fetch succeeded; the ids, or the error, stay on the object.
     virtual bool run();

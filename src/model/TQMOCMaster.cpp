@@ -4,6 +4,7 @@
 #include "model/TQMOCManager.h"
 #include "model/TQMOCMasterUpdateScheduler.h"
 #include "model/TQMOCMasterUpdater.h"
+#include "platform/runtime/FreedMemory.h"
 #include "platform/system/TQLog.h"
 
 #include <QThread>
@@ -112,6 +113,8 @@ void TQMOCMaster::updateOperationContextDidSave(const SaveNotification& notifica
     }
     mergeChangesFromContextDidSaveNotification(notification);
     save();
+    // A synchronisation's or an act's part, read, written and merged, is garbage now.
+    FreedMemory::releaseSoon();
 }
 
 } // namespace tavrel

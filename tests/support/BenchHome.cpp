@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <cstdio>
 #include <cstdlib>
 
 namespace tavrel::bench {
@@ -37,7 +38,31 @@ long statusKb(const char* field, const QString& process = QStringLiteral("self")
             return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLong();
     return -1;
 }
+
+QString processFolder(qint64 pid)
+{
+    return pid > 0 ? QString::number(pid) : QStringLiteral("self");
+}
 } // namespace
+
+ResidentMemory residentMemory(qint64 pid)
+{
+    return {statusKb("VmRSS:", processFolder(pid)), statusKb("VmHWM:", processFolder(pid))};
+}
+
+bool restartPeak(qint64 pid)
+{
+    // "5" resets the peak resident size to the present one (Linux 4.0 and later).
+    QFile refs(QStringLiteral("/proc/%1/clear_refs").arg(processFolder(pid)));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+void printResidentMemory(const char* name, const ResidentMemory& memory)
+{
+    std::printf("%s_rss_mb: %.1f\n", name, memory.nowKb < 0 ? -1.0 : memory.nowKb / 1024.0);
+    std::printf("%s_peak_rss_mb: %.1f\n", name, memory.peakKb < 0 ? -1.0 : memory.peakKb / 1024.0);
+    std::fflush(stdout);
+}
 
 long peakRssKb()
 {

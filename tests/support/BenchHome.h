@@ -18,4 +18,18 @@ long peakRssKbOf(qint64 pid);
 double peakRssMb();
 long rssKb();
 
+// A process's resident memory (VmRSS) and its peak (VmHWM) in kB, read from /proc/<pid>/status; the
+// process's own with pid 0. -1 where it cannot be read.
+struct ResidentMemory
+{
+    long nowKb = -1;
+    long peakKb = -1;
+};
+ResidentMemory residentMemory(qint64 pid = 0);
+// Starts the peak again from what the process holds now (written to /proc/<pid>/clear_refs), so that a
+// later peak is that of what came after; false where the kernel does not allow it.
+bool restartPeak(qint64 pid = 0);
+// Prints "<name>_rss_mb: X" and "<name>_peak_rss_mb: Y" on standard output.
+void printResidentMemory(const char* name, const ResidentMemory& memory);
+
 } // namespace tavrel::bench

@@ -41,6 +41,13 @@ void ManagedObjectContext::closeConnection()
     d->db.reset();
 }
 
+void ManagedObjectContext::releaseIdleConnectionMemory()
+{
+    std::unique_lock use(d->dbMutex, std::try_to_lock);
+    if (use.owns_lock() && d->db)
+        d->db->releaseMemory();
+}
+
 void ManagedObjectContext::adoptCurrentStore()
 {
     const quint64 current = d->coordinator->storeGeneration();

@@ -164,6 +164,8 @@ private:
     // Used by the coordinator while it removes its store.
     std::unique_lock<std::recursive_mutex> lockConnection();
     void closeConnection();
+    // Frees its connection's page cache unless a read or write uses it now (never waits).
+    void releaseIdleConnectionMemory();
     // Forgets the records of a store that was removed since this context last used the store.
     void adoptCurrentStore();
 };

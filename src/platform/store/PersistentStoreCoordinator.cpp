@@ -1,6 +1,7 @@
 #include "platform/store/PersistentStoreCoordinator.h"
 
 #include "platform/runtime/Exception.h"
+#include "platform/runtime/FreedMemory.h"
 #include "platform/store/ManagedObjectContext.h"
 #include "platform/store/SqliteConnection.h"
 #include "platform/store/SqliteTransaction.h"
@@ -40,6 +41,7 @@ struct PersistentStoreCoordinator::Private
     // Empties the log while the store is quiet; there while a store is added.
     std::mutex checkpointerMutex;
     std::unique_ptr<StoreCheckpointer> checkpointer;
+    int releaser = 0;
 };
 
 PersistentStoreCoordinator::PersistentStoreCoordinator(std::shared_ptr<const ManagedObjectModel> model,
@@ -50,10 +52,12 @@ PersistentStoreCoordinator::PersistentStoreCoordinator(std::shared_ptr<const Man
     if (!m_model || !m_model->isFinalized())
         throw Exception(Exception::kInvalidArgumentException,
                         QStringLiteral("A store coordinator needs a finalized model"));
+    d->releaser = FreedMemory::addReleaser([this] { releaseIdleMemory(); });
 }
 
 PersistentStoreCoordinator::~PersistentStoreCoordinator()
 {
+    FreedMemory::removeReleaser(d->releaser);
     stopCheckpointer();
 }
 
@@ -281,6 +285,13 @@ quint64 PersistentStoreCoordinator::storeGeneration() const
     return d->generation.load();
 }
 
+void PersistentStoreCoordinator::releaseIdleMemory()
+{
+    std::lock_guard registry(d->contextsMutex);
+    for (ManagedObjectContext* context : std::as_const(d->contexts))
+        context->releaseIdleConnectionMemory();
+}
+
 void PersistentStoreCoordinator::registerContext(ManagedObjectContext* context)
 {
     std::lock_guard registry(d->contextsMutex);
@@ -332,6 +343,9 @@ void PersistentStoreCoordinator::recycleConnection(std::unique_ptr<SqliteConnect
 {
     if (!connection || !connection->settle())
         return;
+    // What it read was another context's: the next one reads what the store holds then, which the log's
+    // later writes would make it read again anyway.
+    connection->releaseMemory();
     std::lock_guard pool(d->idleMutex);
     // The generation is read under the pool's lock: a store removed meanwhile has bumped it already,
     // or empties the pool after this.

@@ -44,9 +44,13 @@ public:
     const ManagedObjectModel& managedObjectModel() const { return *m_model; }
     const std::shared_ptr<const ManagedObjectModel>& model() const { return m_model; }
 
+    // Frees the page caches of the contexts' connections that no read or write uses at this moment (one
+    // in use is passed over); also done whenever memory is released (FreedMemory).
+    void releaseIdleMemory();
+
     // Internal to the store layer.
     // A connection to the store: an idle one of an earlier context when there is one (its schema
-    // already read, its cache warm), else a new one.
+    // already read), else a new one.
     std::unique_ptr<SqliteConnection> openConnection() const;
     // Takes back the connection of a context that is done with it, opened for the store of that
     // generation; kept for the next context while the store stays and few are kept, else closed.

@@ -173,6 +173,19 @@ bool SqliteConnection::settle()
     return !inTransaction();
 }
 
+void SqliteConnection::releaseMemory()
+{
+    sqlite3_db_release_memory(m_db);
+}
+
+qint64 SqliteConnection::cacheBytes() const
+{
+    int current = 0;
+    int highest = 0;
+    sqlite3_db_status(m_db, SQLITE_DBSTATUS_CACHE_USED, &current, &highest, 0);
+    return current;
+}
+
 void SqliteStatement::reset()
 {
     sqlite3_reset(m_statement);

@@ -42,6 +42,10 @@ public:
     // Ends the statements still stepping (a read left open would pin an old snapshot of the store).
     // True when no transaction is open then: the connection can serve another context.
     bool settle();
+    // Frees the cached pages no statement uses: a connection left idle keeps no copy of the store.
+    void releaseMemory();
+    // The bytes its page cache holds.
+    qint64 cacheBytes() const;
 
     [[noreturn]] static void raise(sqlite3* db, int code, const QString& context);
 
