@@ -31,10 +31,11 @@ struct Releasers
     int lastId = 0;
 };
 
+// Never destroyed: a store kept by a static object removes its releaser after the statics of this file went.
 Releasers& releasers()
 {
-    static Releasers registry;
-    return registry;
+    static auto* registry = new Releasers;
+    return *registry;
 }
 
 // Main thread only.
