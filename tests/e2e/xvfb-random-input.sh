@@ -1044,6 +1044,14 @@ leave_to_main() {
     if [ "$PICKED" -ge 0 ] && [ $((tries % 2)) -eq 1 ]; then
       click_named "$PICKED" 1 || true
     else
+      # A window left behind the main one is brought to the front first: Escape goes to the front.
+      for i in "${!W_NAME[@]}"; do
+        [[ $i != "$main" && -n ${W_NAME[i]} ]] || continue
+        act "directed: activate ${W_NAME[i]}"
+        timeout 5 xdotool search --all --onlyvisible --pid "$PID" --name "^${W_NAME[i]}\$" windowactivate --sync \
+          2>/dev/null || true
+        break
+      done
       act "directed: key Escape"
       xdotool key Escape 2>/dev/null || true
     fi
@@ -1109,7 +1117,12 @@ next_control() {
 directed_steps() {
   local place=$1 count=$2 item=$3 first second k rows
   leave_to_main || return 1
-  go_to_place "$place" || return 1
+  go_to_place "${place%%>*}" || return 1
+  # A place's own view of it ("Contacts>All Contacts"), by its button.
+  if [[ $place == *'>'* ]]; then
+    until_true 20 next_control "${place#*>}" || return 1
+    click_named "$PICKED" 1 || return 1
+  fi
   [ "$count" -gt 0 ] || return 0
   until_true 20 main_rows_after_place || return 1
   # Their boxes: every reading of the windows numbers the controls anew.
@@ -1157,7 +1170,19 @@ go_to_place() {
   fi
   [ "$side" -ge 0 ] || named_control button "$1" || return 1
   [ "$side" -lt 0 ] || PICKED=$side
-  click_named "$PICKED" 1
+  click_named "$PICKED" 1 || return 1
+  # The search the input may have typed is emptied: the place lists all it holds.
+  read_targets || return 1
+  read -r _ wy _ _ <<<"${W_BOX[$(main_index)]}"
+  for i in "${!T_KIND[@]}"; do
+    [[ ${T_KIND[i]} == field && ${T_WIN[i]} == "$(main_index)" ]] || continue
+    read -r x y w h <<<"${T_BOX[i]}"
+    [ "$y" -lt $((wy + 60)) ] || continue
+    click_named "$i" 1 || return 1
+    act "directed: the search emptied"
+    xdotool key ctrl+a BackSpace 2>/dev/null || true
+    break
+  done
 }
 main_index() {
   local i
@@ -1181,10 +1206,10 @@ declare -A WAYS=(
   ["Sharing Settings"]="$(string AllItemsBack)|1|$(string Sharings)|$(string WindowSharingSettings)"
   ["Sharing Details of several items"]="$(string AllItemsBack)|2|$(string Sharings)"
   ["Change Owner"]="$(string AllItemsBack)|1|$(string ChangeOwnerTo)|keys:Right Up Return"
-  ["the contact editor"]="$(string AllContactsBack)|1|$(string EditContact)"
-  ["a person's menu"]="$(string AllContactsBack)|1|"
+  ["the contact editor"]="$(string AllContactsBack)>$(string AllContacts)|1|$(string EditContact)"
+  ["a person's menu"]="$(string AllContactsBack)>$(string AllContacts)|1|"
   ["an alert"]="$(string AllItemsBack)|1|$(string MenuMoveToTrash);$(string TrashBack)|0||$(string EmptyTrash)"
-  ["a chooser"]="$(string AllContactsBack)|1|$(string ExportVCard)")
+  ["a chooser"]="$(string AllContactsBack)>$(string AllContacts)|1|$(string ExportVCard)")
 directed_phase() {
   local wanted label pattern way=() place count item further try
   census_wanted >/dev/null
