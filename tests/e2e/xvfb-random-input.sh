@@ -1076,7 +1076,8 @@ popup_shown() { shows '^popup-menu '; }
 # its item $3 (the menu itself when $3 is empty);
 # then in what shows next the button named $4 ("keys:KEYS" those keys: its submenu's last item), or with $4
 # "role" the role's icon of a person's row (TQPermissionTableCell2: the first action cell, left of the
-# remove button on the row's end). With no rows ($2 0), the place alone.
+# remove button on the row's end) in a document's details, "role-of-several" in the window of the
+# sharing of several items. With no rows ($2 0), the place alone.
 directed_way() {
   directed_steps "$1" "$2" "$3" || return 1
   [ -n "${4:-}" ] || return 0
@@ -1088,7 +1089,7 @@ directed_way() {
     return 0
   fi
   until_true 25 next_control "$4" || return 1
-  if [ "$4" = role ]; then
+  if [[ $4 == role* ]]; then
     local x y w h
     read -r x y w h <<<"${T_BOX[$PICKED]}"
     click_at $((x + w - 62)) $((y + h / 2)) 1
@@ -1102,11 +1103,15 @@ next_control() {
   local i
   read_targets || return 1
   case $1 in
-    role)
-      # Only the owner's view of the sharing offers what the pop-over changes.
-      named_control button "$(string WindowSharingSettings)" || return 1
+    role | role-of-several)
+      # In a document's details only the owner's view offers what the pop-over changes; the sharing
+      # of several items is a window of its own.
+      [ "$1" = role-of-several ] || named_control button "$(string WindowSharingSettings)" || return 1
+      local main
+      main=$(main_index)
       PICKED=-1
       for i in "${!T_KIND[@]}"; do
+        [[ $1 == role || ${T_WIN[i]} != "$main" ]] || continue
         [[ ${T_KIND[i]} != row || ${T_NAME[i]} == "$(string OnlyME)" ]] || PICKED=$i
       done
       [ "$PICKED" -ge 0 ]
@@ -1202,7 +1207,7 @@ no_back_button() {
 # The way to each window of the census (its label, then the place, the rows and the item).
 declare -A WAYS=(
   ["Share With"]="$(string AllItemsBack)|1|$(string MenuShare)"
-  ["a quick-share or role pop-over"]="$(string AllItemsBack)|1|$(string Sharings)|role"
+  ["a quick-share or role pop-over"]="$(string AllItemsBack)|2|$(string Sharings)|role-of-several;$(string AllItemsBack)|1|$(string Sharings)|role"
   ["Sharing Settings"]="$(string AllItemsBack)|1|$(string Sharings)|$(string WindowSharingSettings)"
   ["Sharing Details of several items"]="$(string AllItemsBack)|2|$(string Sharings)"
   ["Change Owner"]="$(string AllItemsBack)|1|$(string ChangeOwnerTo)|keys:Right Up Return"
