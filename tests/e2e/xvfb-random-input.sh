@@ -87,7 +87,7 @@ census_line() {
 }
 # The windows a user reaches by aiming, and how the census knows each (a pattern of its lines).
 WANTED=("Share With|^[a-z-]+ Share$"
-  "a quick-share or role pop-over|\\[(Share…|Remove access)\\]$"
+  "a quick-share or role pop-over|\\[(Share…|Remove access|Can (view|comment|edit))\\]$"
   "Sharing Settings|^[a-z-]+ Sharing settings$"
   "Sharing Details of several items|^[a-z-]+ Sharing of N items$"
   "Change Owner|^[a-z-]+ Change Owner$"
@@ -1255,11 +1255,28 @@ print(sum(1 for d in docs if not d.get("left") and "trashed" not in d.get("label
           and "starred" not in d.get("labels", []) and d.get("kind") != "folder"))' "$WORK/service-stars.json"
 }
 all_starred() { [ "$(unstarred_at_service)" = 0 ]; }
+# The input may have hidden the items in collections (the window menu's item, titled by what it does
+# next): the list then holds only part of the account, and they are shown again by that item.
+show_items_in_collections() {
+  read_targets || return 1
+  named_control button "$(string OpenRecentItem)" || return 1
+  click_named "$PICKED" 1 || return 1
+  until_true 20 popup_shown || return 1
+  if named_control menuitem "$(string ShowFilesInFolder)"; then
+    click_named "$PICKED" 1 || return 1
+  else
+    named_control menuitem "$(string HideFilesInFolder)" || return 1
+    act "directed: key Escape (the items in collections are shown)"
+    xdotool key Escape 2>/dev/null || true
+  fi
+  until_true 20 only_main_shown
+}
 star_whole_selection() {
   local before try
   before=$(unstarred_at_service)
   for try in 1 2 3; do
     leave_to_main || continue
+    show_items_in_collections || continue
     named_control button "$(string AllItemsBack)" || continue
     click_named "$PICKED" 1 || continue
     until_true 50 main_rows_after_place || continue
