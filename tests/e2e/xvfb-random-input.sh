@@ -1271,8 +1271,24 @@ show_items_in_collections() {
   fi
   until_true 20 only_main_shown
 }
+# Whether a poll began after the $1th of this process and read the changes, and no act of the
+# program's is under way.
+settled_after() {
+  grep -aE "Tavrel\\[$PID\\] .*(Fast update!|PM: Activity (started|finished)|Finished handler operation: ChangesFeed)" \
+    "$LOG" 2>/dev/null | awk -v before="$1" '
+    /Fast update!/ { polls++; read = 0; next }
+    /ChangesFeed/ { read = polls > before; next }
+    { busy = /started/ }
+    END { exit !(read && !busy) }'
+}
+polls_of_program() { logged "Tavrel\\[$PID\\] .*Fast update!"; }
 star_whole_selection() {
   local before try
+  # The list holds what the service holds once a poll that began after the last change has run.
+  local polls
+  act "directed: the service settles before Add Star"
+  polls=$(polls_of_program)
+  until_true 3000 settled_after "$polls" || fail "no poll of the program ran and settled within 300 s before Add Star"
   before=$(unstarred_at_service)
   for try in 1 2 3; do
     leave_to_main || continue
@@ -1330,17 +1346,6 @@ store_matches() {
 # the program is idle after it: its store then holds what the service holds. A store that differs
 # after three such polls in a row fails the run, as an act said done that never reached the service,
 # or one the service refused that the store kept, would.
-# Whether a poll began after the $1th of this process and read the changes, and no act of the
-# program's is under way.
-settled_after() {
-  grep -aE "Tavrel\\[$PID\\] .*(Fast update!|PM: Activity (started|finished)|Finished handler operation: ChangesFeed)" \
-    "$LOG" 2>/dev/null | awk -v before="$1" '
-    /Fast update!/ { polls++; read = 0; next }
-    /ChangesFeed/ { read = polls > before; next }
-    { busy = /started/ }
-    END { exit !(read && !busy) }'
-}
-polls_of_program() { logged "Tavrel\\[$PID\\] .*Fast update!"; }
 act "the service settles: a poll of the program after its last change"
 polls=$(polls_of_program)
 for attempt in 1 2 3; do
