@@ -1220,7 +1220,9 @@ directed_phase() {
   census_wanted >/dev/null
   for wanted in "${MISSED[@]}"; do
     label=${wanted%%|*} pattern=${wanted#*|}
-    for try in 1 2 3 4; do
+    # A way goes through rows picked at random: a pop-over of a person's role needs documents shared
+    # with someone, which a few picks in a row may all miss.
+    for try in 1 2 3 4 5 6 7 8; do
       # Ways separated by ";" are taken in turn.
       IFS=';' read -ra way <<<"${WAYS[$label]}"
       IFS="|" read -r place count item further <<<"${way[$(((try - 1) % ${#way[@]}))]}"
