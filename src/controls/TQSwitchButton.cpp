@@ -5,6 +5,8 @@
 #include "platform/ui/Drawing.h"
 #include "platform/ui/ImageRegistry.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHash>
 #include <QMouseEvent>
 #include <QMutex>
@@ -27,12 +29,27 @@ QHash<QString, QPixmap>& faceCache()
     return cache;
 }
 
+// Assistive technology reads a switch as a button (a plain widget would be an unnamed pane, which a
+// screen reader passes over); its owner names it after the role it shows.
+QAccessibleInterface* switchAccessible(const QString& className, QObject* object)
+{
+    if (className != QLatin1String(TQSwitchButton::staticMetaObject.className()) || !object ||
+        !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Button);
+}
+
 } // namespace
 
 TQSwitchButton::TQSwitchButton(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
+    static const bool readable = [] {
+        QAccessible::installFactory(switchAccessible);
+        return true;
+    }();
+    Q_UNUSED(readable);
 }
 
 TQSwitchButton::~TQSwitchButton() = default;

@@ -234,8 +234,11 @@ TQSwitchButton* QuickPopoverSupport::addRoleSwitch(QWidget* page, QBoxLayout* la
 
 void QuickPopoverSupport::showRoleCaption(TQSwitchButton* role)
 {
+    const QString text = StringTable::text(SharingPermissions::tooltipKeyForRoleCode(role->state()));
+    // A screen reader says the switch by the role it shows.
+    role->setAccessibleName(text);
     if (auto* caption = qobject_cast<QLabel*>(role->property(kRoleCaptionProperty).value<QObject*>()))
-        caption->setText(StringTable::text(SharingPermissions::tooltipKeyForRoleCode(role->state())));
+        caption->setText(text);
 }
 
 void QuickPopoverSupport::setRoleState(TQSwitchButton* role, int code)

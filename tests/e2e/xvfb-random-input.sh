@@ -8,11 +8,16 @@
 # Meanwhile the account changes at the service (renames, trashes, deletions, shares, access removed,
 # links, new documents, stars, a contact deleted, an owner changed), the service turns slow or holds
 # requests for a while, and restarts once from its save. A watch pings the program every second
-# through its accessibility (answered by its main thread): an answer 10 s late fails the run and says
-# what was being done. Then the quit command: the program must end by itself with status 0; a new
-# start must then hold in its store what the service holds, document by document; and (lib.sh) no
-# process may leave a sanitizer report nor the program say that a shared object was deleted directly.
-# At the end a census says which windows were shown and how often.
+# through its accessibility (answered by its main thread): an answer 2 s late fails the run and says
+# what was being done; so does any line of the program's or the service's that holds "QObject::",
+# "ASSERT" or "malformed". Once the input ends, a directed phase goes by a user's way to each window
+# the census aims at that the input never showed (a window still not shown fails the run), and Add
+# Star on the whole list (Ctrl+A) must reach the service for every document. Once the program's last
+# poll has settled, the running program's store must hold what the service holds, document by
+# document and contact by contact. Then the quit command: the program must end by itself with status
+# 0; a new start must then hold in its store what the service holds again; and (lib.sh) no process
+# may leave a sanitizer report nor the program say that a shared object was deleted directly. At the
+# end a census says which windows were shown and how often.
 # The input only ever goes to the program's own windows; a browser, file manager or application it
 # would start is a stand-in of the work folder, and a file chooser is closed as soon as it shows.
 # Usage: xvfb-random-input.sh TAVREL LOCALSERVICE SCREENSHOT
@@ -50,7 +55,20 @@ NOTES="$WORK/run-notes.txt"
 RESTARTED_PID='' CONTROLS_PID='' WATCH_PID=''
 SCREEN_W=1280 SCREEN_H=800
 # A window that does not answer for this long fails the run.
-STALL_SECONDS=10
+STALL_SECONDS=2
+# What no line the program or the service writes may say: Qt's warnings about objects, a failed
+# assertion, input found malformed.
+FAULTY_LINES='QObject::|ASSERT|malformed'
+# Fails the run when the program's or the service's output or the program's log holds such a line.
+check_lines() {
+  local found
+  found=$(grep -HnaE "$FAULTY_LINES" "$WORK/tavrel.out" "$LOG" "$WORK/service.err" "$WORK"/activate.out \
+    "$WORK"/quit.out 2>/dev/null | head -20) || true
+  [ -z "$found" ] || {
+    echo "$found" >&2
+    fail "the program or the service wrote a line of a fault (above)"
+  }
+}
 
 # Sets R to a random whole number below $1 (in this shell, so that the seed decides the sequence).
 rnd() { R=$((RANDOM % $1)); }
@@ -69,7 +87,7 @@ census_line() {
 }
 # The windows a user reaches by aiming, and how the census knows each (a pattern of its lines).
 WANTED=("Share With|^[a-z-]+ Share$"
-  "a quick-share or role pop-over|\\[(Share…|Remove access)\\]$"
+  "a quick-share or role pop-over|\\[(Share…|Remove access|Can (view|comment|edit))\\]$"
   "Sharing Settings|^[a-z-]+ Sharing settings$"
   "Sharing Details of several items|^[a-z-]+ Sharing of N items$"
   "Change Owner|^[a-z-]+ Change Owner$"
@@ -77,15 +95,16 @@ WANTED=("Share With|^[a-z-]+ Share$"
   "a person's menu|^popup-menu \\[Show Profile\\]$"
   "an alert|^alert "
   "a chooser|^[a-z-]+ Choose (Files to Upload|an Application|a Folder for Downloads|a Folder for the vCards)$")
-# Which of them the run reached (with how often) and which not.
+# Which of them the run reached (with how often) and which not (MISSED, their entries of WANTED).
 census_wanted() {
   local wanted label pattern key times reached=() missed=()
+  MISSED=()
   for wanted in "${WANTED[@]}"; do
     label=${wanted%%|*} pattern=${wanted#*|} times=0
     for key in "${!CENSUS[@]}"; do
       [[ ! $key =~ $pattern ]] || times=$((times + CENSUS[$key]))
     done
-    if [ "$times" -gt 0 ]; then reached+=("$label ($times)"); else missed+=("$label"); fi
+    if [ "$times" -gt 0 ]; then reached+=("$label ($times)"); else missed+=("$label") MISSED+=("$wanted"); fi
   done
   local IFS=,
   echo "reached: ${reached[*]:-none}"
@@ -415,6 +434,8 @@ pick_control() {
 OPENERS=$(for key in Sharings ShowProfile EditContact NewContactItem; do
   sed -n "s/^ *\"$key\": \"\(.*\)\",\{0,1\}\$/\1/p" "$HERE/../../resources/strings/en.json" | head -1
 done | paste -sd'|')
+# The string table's text of key $1.
+string() { sed -n "s/^ *\"$1\": \"\(.*\)\",\{0,1\}\$/\1/p" "$HERE/../../resources/strings/en.json" | head -1; }
 # The places of the main window's sidebar, as a screen reader names them: the string table's texts.
 PLACES=()
 for key in AllItemsBack AllFavoritesBack AllContactsBack AllCollectionsBack TrashBack; do
@@ -820,6 +841,8 @@ xmlns:gAcl='http://schemas.google.com/acl/2007'><gAcl:withKey key=''><gAcl:role 
       rnd ${#contacts[@]}
       ID=contact:${contacts[$R]}
       answer=$(as_client DELETE "/m8/feeds/contacts/default/full/${contacts[$R]}")
+      # The program polls for documents only: it may hold this one until its next full update.
+      echo "${contacts[$R]}" >>"$WORK/contacts-gone"
       ;;
     9)
       # The owner changed: one of the account's own documents handed to someone else.
@@ -932,7 +955,11 @@ service_step() {
 }
 
 END=$((SECONDS + DURATION))
+: >"$WORK/contacts-gone"
+STEPS=0
 while [ "$SECONDS" -lt "$END" ]; do
+  STEPS=$((STEPS + 1))
+  [ $((STEPS % 20)) -ne 0 ] || check_lines
   check_watch
   if gone; then program_ended_by_itself; fi
   service_step
@@ -949,6 +976,344 @@ echo "$(wc -l <"$ACTIONS") actions; the service changed $(grep -c '^[0-9.]*s ser
 # The end: the service answers at its own pace again, and the quit command ends the program.
 [ "$SERVICE_UP" -eq 1 ] || start_service
 console clear-faults >/dev/null
+
+# ---- the directed phase: each window the census aims at and the random input missed ----
+# A user's way there, aimed at the controls as read: a place of the sidebar, rows clicked on their
+# titles (with ctrl for a second), the menu of the last one and an item of it, or a row's share
+# button. Windows it opens are then left by Escape, as a user leaves them; nothing is answered.
+# The index of a control of the kind $1 whose name is $2 exactly, in PICKED.
+named_control() {
+  local i
+  for i in "${!T_KIND[@]}"; do
+    [ "${T_KIND[i]}" = "$1" ] && [ "${T_NAME[i]}" = "$2" ] && PICKED=$i && return 0
+  done
+  return 1
+}
+# A click of button $3 at $1,$2 (with the key $4 held), when one of the program's windows is there.
+click_at() {
+  point_at_ours "$1" "$2" || return 1
+  act "directed: ${4:+$4 }click $3 at $1,$2"
+  if [ -n "${4:-}" ]; then
+    xdotool keydown "$4" click "$3" keyup "$4" 2>/dev/null || xdotool keyup "$4" 2>/dev/null || true
+  else
+    xdotool click "$3" 2>/dev/null || true
+  fi
+}
+# Control $1 clicked in its middle with button $2 (a row of a list away from the parts it draws: its
+# title opens the details).
+click_named() {
+  local x y w h
+  read -r x y w h <<<"${T_BOX[$1]}"
+  if [ "${T_KIND[$1]}" = row ] && [ "$w" -ge 300 ]; then
+    click_at $((x + w / 2)) $((y + h * 3 / 4)) "$2" "${3:-}"
+  else
+    click_at $((x + w / 2)) $((y + h / 2)) "$2" "${3:-}"
+  fi
+}
+# The row of box $1 clicked with button $2 (and the key $3 held), away from the parts it draws.
+click_row() {
+  local x y w h
+  read -r x y w h <<<"$1"
+  click_at $((x + w / 2)) $((y + h * 3 / 4)) "$2" "${3:-}"
+}
+# Whether a window whose census key matches $1 is shown now (the targets read again).
+shows() {
+  local key
+  read_targets || return 1
+  for key in "${W_KEY[@]}"; do [[ ! $key =~ $1 ]] || return 0; done
+  return 1
+}
+only_main_shown() {
+  local key
+  read_targets || return 1
+  for key in "${W_KEY[@]}"; do [ "$key" = "$MAIN_KEY" ] || return 1; done
+  [ ${#W_KEY[@]} -gt 0 ]
+}
+# Every window but the main one left: by its Cancel or Close button, or Escape.
+LEAVE_BUTTONS="^($(string Cancel)|$(string Close))\$"
+leave_to_main() {
+  local tries i main
+  for tries in 1 2 3 4 5 6 7 8 9 10; do
+    only_main_shown && return 0
+    close_choosers
+    main=$(main_index)
+    PICKED=-1
+    for i in "${!T_KIND[@]}"; do
+      [ "${T_WIN[i]}" != "$main" ] && [ "${T_KIND[i]}" = button ] && [[ ${T_NAME[i]} =~ $LEAVE_BUTTONS ]] && PICKED=$i
+    done
+    if [ "$PICKED" -ge 0 ] && [ $((tries % 2)) -eq 1 ]; then
+      click_named "$PICKED" 1 || true
+    else
+      # A window left behind the main one is brought to the front first: Escape goes to the front.
+      for i in "${!W_NAME[@]}"; do
+        [[ $i != "$main" && -n ${W_NAME[i]} ]] || continue
+        act "directed: activate ${W_NAME[i]}"
+        timeout 5 xdotool search --all --onlyvisible --pid "$PID" --name "^${W_NAME[i]}\$" windowactivate --sync \
+          2>/dev/null || true
+        break
+      done
+      act "directed: key Escape"
+      xdotool key Escape 2>/dev/null || true
+    fi
+    until_true 20 only_main_shown && return 0
+  done
+  return 1
+}
+# The rows of the main window, their indexes in ROWS; a group's header (a short row) is none.
+main_rows() {
+  local i main=-1 h
+  ROWS=()
+  for i in "${!W_KEY[@]}"; do [ "${W_KEY[i]}" != "$MAIN_KEY" ] || main=$i; done
+  for i in "${!T_KIND[@]}"; do
+    [[ ${T_WIN[i]} == "$main" && ${T_KIND[i]} == row ]] || continue
+    read -r _ _ _ h <<<"${T_BOX[i]}"
+    [ "$h" -lt 30 ] || ROWS+=("$i")
+  done
+  [ ${#ROWS[@]} -gt 0 ]
+}
+popup_shown() { shows '^popup-menu '; }
+# In the place $1 of the sidebar, $2 rows selected (1 or 2), then either the menu of the last with
+# its item $3 (the menu itself when $3 is empty);
+# then in what shows next the button named $4 ("keys:KEYS" those keys: its submenu's last item), or with $4
+# "role" the role's icon of a person's row (TQPermissionTableCell2: the first action cell, left of the
+# remove button on the row's end) in a document's details, "role-of-several" in the window of the
+# sharing of several items. With no rows ($2 0), the place alone.
+directed_way() {
+  directed_steps "$1" "$2" "$3" || return 1
+  [ -n "${4:-}" ] || return 0
+  if [[ $4 == keys:* ]]; then
+    # A submenu gone through by keys, as its items are not read while it opens.
+    act "directed: keys ${4#keys:}"
+    # shellcheck disable=SC2086 # the keys, as words
+    xdotool key --delay 150 ${4#keys:} 2>/dev/null || true
+    return 0
+  fi
+  until_true 25 next_control "$4" || return 1
+  if [[ $4 == role* ]]; then
+    local x y w h
+    read -r x y w h <<<"${T_BOX[$PICKED]}"
+    click_at $((x + w - 62)) $((y + h / 2)) 1
+  else
+    click_named "$PICKED" 1
+  fi
+}
+# The control of the next step, in PICKED: the button named $1, in any window (a document's sharing details show in the main window); with $1 "role" a row of people
+# shown other than the account's own.
+next_control() {
+  local i
+  read_targets || return 1
+  case $1 in
+    role | role-of-several)
+      # In a document's details only the owner's view offers what the pop-over changes; the sharing
+      # of several items is a window of its own.
+      [ "$1" = role-of-several ] || named_control button "$(string WindowSharingSettings)" || return 1
+      local main
+      main=$(main_index)
+      PICKED=-1
+      for i in "${!T_KIND[@]}"; do
+        [[ $1 == role || ${T_WIN[i]} != "$main" ]] || continue
+        [[ ${T_KIND[i]} != row || ${T_NAME[i]} == "$(string OnlyME)" ]] || PICKED=$i
+      done
+      [ "$PICKED" -ge 0 ]
+      ;;
+    *) named_control button "$1" ;;
+  esac
+}
+directed_steps() {
+  local place=$1 count=$2 item=$3 first second k rows
+  leave_to_main || return 1
+  go_to_place "${place%%>*}" || return 1
+  # A place's own view of it ("Contacts>All Contacts"), by its button.
+  if [[ $place == *'>'* ]]; then
+    until_true 20 next_control "${place#*>}" || return 1
+    click_named "$PICKED" 1 || return 1
+  fi
+  [ "$count" -gt 0 ] || return 0
+  until_true 20 main_rows_after_place || return 1
+  # Their boxes: every reading of the windows numbers the controls anew.
+  rows=()
+  for k in "${ROWS[@]}"; do rows+=("${T_BOX[k]}"); done
+  rnd ${#rows[@]}
+  # A row whose menu offers the item (a document of the account's own for Change Owner), one after
+  # another from a random one.
+  for k in "${!rows[@]}"; do
+    first=${rows[$(((R + k) % ${#rows[@]}))]}
+    click_row "$first" 1 || return 1
+    if [ "$count" -ge 2 ] && [ ${#rows[@]} -ge 2 ]; then
+      second=${rows[$(((R + k + 1) % ${#rows[@]}))]}
+      click_row "$second" 1 ctrl || return 1
+      first=$second
+    fi
+    click_row "$first" 3 || return 1
+    until_true 20 popup_shown || return 1
+    [ -n "$item" ] || return 0
+    if named_control menuitem "$item"; then
+      click_named "$PICKED" 1
+      return 0
+    fi
+    act "directed: key Escape (no $item in this row's menu)"
+    xdotool key Escape 2>/dev/null || true
+    until_true 20 only_main_shown || return 1
+  done
+  return 1
+}
+main_rows_after_place() { read_targets && main_rows; }
+# The main window's list of the place $1: its back button first, where a document's details show
+# (a button of that name on the window's top), then the place in the sidebar.
+go_to_place() {
+  local i wy x y w h back=-1 side=-1
+  read_targets || return 1
+  read -r _ wy _ _ <<<"${W_BOX[$(main_index)]}"
+  for i in "${!T_KIND[@]}"; do
+    [[ ${T_KIND[i]} == button && ${T_NAME[i]} == "$1" ]] || continue
+    read -r x y w h <<<"${T_BOX[i]}"
+    if [ "$y" -lt $((wy + 60)) ]; then back=$i; else side=$i; fi
+  done
+  if [ "$back" -ge 0 ]; then
+    click_named "$back" 1 || return 1
+    until_true 20 no_back_button "$1" || return 1
+  fi
+  [ "$side" -ge 0 ] || named_control button "$1" || return 1
+  [ "$side" -lt 0 ] || PICKED=$side
+  click_named "$PICKED" 1 || return 1
+  # The search the input may have typed is emptied: the place lists all it holds.
+  read_targets || return 1
+  read -r _ wy _ _ <<<"${W_BOX[$(main_index)]}"
+  for i in "${!T_KIND[@]}"; do
+    [[ ${T_KIND[i]} == field && ${T_WIN[i]} == "$(main_index)" ]] || continue
+    read -r x y w h <<<"${T_BOX[i]}"
+    [ "$y" -lt $((wy + 60)) ] || continue
+    click_named "$i" 1 || return 1
+    act "directed: the search emptied"
+    xdotool key ctrl+a BackSpace 2>/dev/null || true
+    break
+  done
+}
+main_index() {
+  local i
+  for i in "${!W_KEY[@]}"; do [ "${W_KEY[i]}" != "$MAIN_KEY" ] || { echo "$i"; return 0; }; done
+  echo 0
+}
+no_back_button() {
+  local i wy y
+  read_targets || return 1
+  read -r _ wy _ _ <<<"${W_BOX[$(main_index)]}"
+  for i in "${!T_KIND[@]}"; do
+    [[ ${T_KIND[i]} == button && ${T_NAME[i]} == "$1" ]] || continue
+    read -r _ y _ _ <<<"${T_BOX[i]}"
+    [ "$y" -ge $((wy + 60)) ] || return 1
+  done
+}
+# The way to each window of the census (its label, then the place, the rows and the item).
+declare -A WAYS=(
+  ["Share With"]="$(string AllItemsBack)|1|$(string MenuShare)"
+  ["a quick-share or role pop-over"]="$(string AllItemsBack)|2|$(string Sharings)|role-of-several;$(string AllItemsBack)|1|$(string Sharings)|role"
+  ["Sharing Settings"]="$(string AllItemsBack)|1|$(string Sharings)|$(string WindowSharingSettings)"
+  ["Sharing Details of several items"]="$(string AllItemsBack)|2|$(string Sharings)"
+  ["Change Owner"]="$(string AllItemsBack)|1|$(string ChangeOwnerTo)|keys:Right Up Return"
+  ["the contact editor"]="$(string AllContactsBack)>$(string AllContacts)|1|$(string EditContact)"
+  ["a person's menu"]="$(string AllContactsBack)>$(string AllContacts)|1|"
+  ["an alert"]="$(string AllItemsBack)|1|$(string MenuMoveToTrash);$(string TrashBack)|0||$(string EmptyTrash)"
+  ["a chooser"]="$(string AllContactsBack)>$(string AllContacts)|1|$(string ExportVCard)")
+directed_phase() {
+  local wanted label pattern way=() place count item further try
+  census_wanted >/dev/null
+  for wanted in "${MISSED[@]}"; do
+    label=${wanted%%|*} pattern=${wanted#*|}
+    # A way goes through rows picked at random: a pop-over of a person's role needs documents shared
+    # with someone, which a few picks in a row may all miss.
+    for try in 1 2 3 4 5 6 7 8; do
+      # Ways separated by ";" are taken in turn.
+      IFS=';' read -ra way <<<"${WAYS[$label]}"
+      IFS="|" read -r place count item further <<<"${way[$(((try - 1) % ${#way[@]}))]}"
+      act "directed: to $label (try $try)"
+      check_watch
+      if ! directed_way "$place" "$count" "$item" "$further"; then
+        { echo "== $label, try $try: the way failed; the windows then:"; printf '%s\n' "${ANSWER[@]}"; } >>"$WORK/directed.txt"
+        continue
+      fi
+      # The census counts it when read.
+      until_true 25 shows "$pattern" && break
+      { echo "== $label, try $try: not shown; the windows then:"; printf "%s\n" "${ANSWER[@]}"; } >>"$WORK/directed.txt"
+    done
+    close_choosers
+    leave_to_main || true
+  done
+  census_wanted >/dev/null
+  [ ${#MISSED[@]} -eq 0 ] || [ ! -s "$WORK/directed.txt" ] || tail -60 "$WORK/directed.txt" >&2
+  [ ${#MISSED[@]} -eq 0 ] || fail "the census never reached: $(for w in "${MISSED[@]}"; do printf '%s; ' "${w%%|*}"; done)"
+}
+directed_phase
+
+# ---- an act on a whole selection, confirmed at the service ----
+# Ctrl+A in All Items, then Add Star from the menu of a row: the service must come to hold every
+# document of the list starred (a collection too, when the list shows it).
+unstarred_at_service() {
+  [ "$(console "save $WORK/service-stars.json")" = ok ] || fail "the service did not save its account"
+  /usr/bin/python3 -c '
+import json, sys
+docs = json.load(open(sys.argv[1], encoding="utf-8"))["documents"]
+print(sum(1 for d in docs if not d.get("left") and "trashed" not in d.get("labels", [])
+          and "starred" not in d.get("labels", []) and d.get("kind") != "folder"))' "$WORK/service-stars.json"
+}
+all_starred() { [ "$(unstarred_at_service)" = 0 ]; }
+# The input may have hidden the items in collections (the window menu's item, titled by what it does
+# next): the list then holds only part of the account, and they are shown again by that item.
+show_items_in_collections() {
+  read_targets || return 1
+  named_control button "$(string OpenRecentItem)" || return 1
+  click_named "$PICKED" 1 || return 1
+  until_true 20 popup_shown || return 1
+  if named_control menuitem "$(string ShowFilesInFolder)"; then
+    click_named "$PICKED" 1 || return 1
+  else
+    named_control menuitem "$(string HideFilesInFolder)" || return 1
+    act "directed: key Escape (the items in collections are shown)"
+    xdotool key Escape 2>/dev/null || true
+  fi
+  until_true 20 only_main_shown
+}
+# Whether a poll began after the $1th of this process and read the changes, and no act of the
+# program's is under way.
+settled_after() {
+  grep -aE "Tavrel\\[$PID\\] .*(Fast update!|PM: Activity (started|finished)|Finished handler operation: ChangesFeed)" \
+    "$LOG" 2>/dev/null | awk -v before="$1" '
+    /Fast update!/ { polls++; read = 0; next }
+    /ChangesFeed/ { read = polls > before; next }
+    { busy = /started/ }
+    END { exit !(read && !busy) }'
+}
+polls_of_program() { logged "Tavrel\\[$PID\\] .*Fast update!"; }
+star_whole_selection() {
+  local before try
+  # The list holds what the service holds once a poll that began after the last change has run.
+  local polls
+  act "directed: the service settles before Add Star"
+  polls=$(polls_of_program)
+  until_true 3000 settled_after "$polls" || fail "no poll of the program ran and settled within 300 s before Add Star"
+  before=$(unstarred_at_service)
+  for try in 1 2 3; do
+    leave_to_main || continue
+    show_items_in_collections || continue
+    named_control button "$(string AllItemsBack)" || continue
+    click_named "$PICKED" 1 || continue
+    until_true 50 main_rows_after_place || continue
+    click_named "${ROWS[0]}" 1 || continue
+    act "directed: key ctrl+a"
+    xdotool key ctrl+a 2>/dev/null || true
+    click_named "${ROWS[0]}" 3 || continue
+    until_true 50 popup_shown || continue
+    named_control menuitem "$(string MenuAddStar)" || continue
+    act "directed: Add Star on the whole list, $before documents not starred at the service"
+    click_named "$PICKED" 1 || continue
+    # Each comparison reads the whole account: bounded, far past the act's own time.
+    until_true 1200 all_starred || fail "the service still holds $(unstarred_at_service) documents not starred after Add Star on the whole list"
+    echo "Add Star on the whole list: every document of the list is starred at the service"
+    return 0
+  done
+  fail "the menu of the whole list offered no Add Star"
+}
+star_whole_selection
 quit_and_wait() {
   act "quit command"
   echo 0 >"$WORK/watched-pid"
@@ -969,16 +1334,40 @@ quit_and_wait() {
   [ "$(logged "Quit: done")" -gt "$QUITS" ] || fail "the log does not say the quit was done"
   QUITS=$(logged "Quit: done")
 }
-quit_and_wait
-echo "the quit command ended the program with status 0"
-
-# A new start synchronises: its store then holds what the service holds, document by document.
 STORE=$(find "$XDG_DATA_HOME/Tavrel" -name data.storedata | head -1)
 [ -n "$STORE" ] || fail "the program left no store"
 store_matches() {
   [ "$(console "save $WORK/service-final.json")" = ok ] || fail "the service did not save its account"
-  /usr/bin/python3 "$HERE/store-matches-service.py" "$STORE" "$WORK/service-final.json" >"$WORK/store-vs-service.txt" 2>&1
+  /usr/bin/python3 "$HERE/store-matches-service.py" "$STORE" "$WORK/service-final.json" "$WORK/contacts-gone" \
+    >"$WORK/store-vs-service.txt" 2>&1
 }
+
+# ---- the running program's store, once its last poll has settled ----
+# The service changes no more. What the program did meanwhile (an act the input started, answered or
+# refused) has reached its store and the service alike once a poll that began after now has run and
+# the program is idle after it: its store then holds what the service holds. A store that differs
+# after three such polls in a row fails the run, as an act said done that never reached the service,
+# or one the service refused that the store kept, would.
+act "the service settles: a poll of the program after its last change"
+polls=$(polls_of_program)
+for attempt in 1 2 3; do
+  # A poll comes every half minute; a program offline or signed out polls never.
+  until_true 3000 settled_after "$polls" || fail "no poll of the program ran and settled within 300 s of the end of the input"
+  check_watch
+  if store_matches; then break; fi
+  [ "$attempt" -lt 3 ] || {
+    cat "$WORK/store-vs-service.txt" >&2
+    fail "the running program's store does not hold what the service holds, three polls after the input ended"
+  }
+  polls=$(polls_of_program)
+done
+echo "the running program's store, once its poll settled: $(tail -1 "$WORK/store-vs-service.txt")"
+check_lines
+
+quit_and_wait
+echo "the quit command ended the program with status 0"
+
+# A new start synchronises: its store then holds what the service holds, document by document.
 act "started again to synchronise"
 start_again
 watch_program
@@ -999,6 +1388,7 @@ store_matches || {
 }
 tail -1 "$WORK/store-vs-service.txt"
 check_watch
+check_lines
 write_notes
 echo "the windows shown (times shown, role, name or [its first control's]):"
 census_line | sed 's/^/  /'

@@ -25,9 +25,11 @@
 #include "support/WaitUntil.h"
 #include "window/ActionRequests.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace tavrel {
@@ -105,6 +107,63 @@ TEST_F(QuickPopoversTest, ThePopoverShowsWhoThePersonIsAndTheirRole)
             EXPECT_EQ(popover->role()->state(), row.state);
         }
     }
+}
+
+// What a screen reader finds in the shown popover: the names of its buttons, in the order it reads them.
+std::string readableButtons(QWidget* window)
+{
+    QStringList names;
+    std::function<void(QAccessibleInterface*)> walk = [&](QAccessibleInterface* node) {
+        if (!node || node->state().invisible)
+            return;
+        if (node->role() == QAccessible::Button)
+            names << node->text(QAccessible::Name);
+        for (int i = 0; i < node->childCount(); ++i)
+            walk(node->child(i));
+    };
+    walk(QAccessible::queryAccessibleInterface(window));
+    return names.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(QuickPopoversTest, AScreenReaderReadsTheRoleSwitchByItsRoleOnEveryPage)
+{
+    TQQuickPermissionController* popover = TQQuickPermissionController::permisssionController();
+    const QString remove = StringTable::text(QStringLiteral("QuickRemoveAccess"));
+    const QString edit = StringTable::text(QStringLiteral("CanEdit"));
+    const QString view = StringTable::text(QStringLiteral("CanView"));
+    const QString comment = StringTable::text(QStringLiteral("CanComment"));
+    const struct
+    {
+        std::shared_ptr<File> item;
+        std::shared_ptr<Mail> person;
+        bool deletable;
+        QStringList buttons;
+    } rows[] = {
+        // A person's role icon in a document's details opens the page without Remove: the switch
+        // is all there is to read.
+        {doc, omar, false, {view}},
+        {doc, ann, true, {edit, remove}},
+        {comments, ann, false, {comment}},
+        {comments, ann, true, {comment, remove}},
+    };
+    for (const auto& row : rows) {
+        popover->setDeletable(row.deletable);
+        popover->setItem(value(row.item));
+        popover->setEmail(value(row.person));
+        open(popover);
+        EXPECT_EQ(readableButtons(popover->window()), row.buttons.join(QLatin1Char('|')).toStdString());
+        popover->window()->close();
+        ASSERT_TRUE(closed(popover));
+    }
+
+    // The name follows the role the switch shows.
+    popover->setDeletable(false);
+    popover->setItem(value(doc));
+    popover->setEmail(value(omar));
+    open(popover);
+    QuickPopoverSupport::setRoleState(popover->role(), SharingPermissions::Writer);
+    EXPECT_EQ(readableButtons(popover->window()), edit.toStdString());
+    popover->window()->close();
 }
 
 TEST_F(QuickPopoversTest, ARoleChangeSendsTheEntryAndClosesAMomentLater)
