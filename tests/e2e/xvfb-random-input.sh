@@ -1129,31 +1129,40 @@ directed_steps() {
     click_named "$PICKED" 1 || return 1
   fi
   [ "$count" -gt 0 ] || return 0
-  until_true 20 main_rows_after_place || return 1
-  # Their boxes: every reading of the windows numbers the controls anew.
-  rows=()
-  for k in "${ROWS[@]}"; do rows+=("${T_BOX[k]}"); done
-  rnd ${#rows[@]}
-  # A row whose menu offers the item (a document of the account's own for Change Owner), one after
-  # another from a random one.
-  for k in "${!rows[@]}"; do
-    first=${rows[$(((R + k) % ${#rows[@]}))]}
-    click_row "$first" 1 || return 1
-    if [ "$count" -ge 2 ] && [ ${#rows[@]} -ge 2 ]; then
-      second=${rows[$(((R + k + 1) % ${#rows[@]}))]}
-      click_row "$second" 1 ctrl || return 1
-      first=$second
-    fi
-    click_row "$first" 3 || return 1
-    until_true 20 popup_shown || return 1
-    [ -n "$item" ] || return 0
-    if named_control menuitem "$item"; then
-      click_named "$PICKED" 1
-      return 0
-    fi
-    act "directed: key Escape (no $item in this row's menu)"
-    xdotool key Escape 2>/dev/null || true
-    until_true 20 only_main_shown || return 1
+  # The rows shown first may hold none whose menu offers the item (the input may have sorted the list
+  # so): the next page of the list is tried then.
+  local page
+  for page in 1 2 3 4 5 6 7 8; do
+    until_true 20 main_rows_after_place || return 1
+    # Their boxes: every reading of the windows numbers the controls anew.
+    rows=()
+    for k in "${ROWS[@]}"; do rows+=("${T_BOX[k]}"); done
+    [ ${#rows[@]} -gt 0 ] || return 1
+    rnd ${#rows[@]}
+    # A row whose menu offers the item (a document of the account's own for Change Owner), one after
+    # another from a random one.
+    for k in "${!rows[@]}"; do
+      first=${rows[$(((R + k) % ${#rows[@]}))]}
+      click_row "$first" 1 || return 1
+      if [ "$count" -ge 2 ] && [ ${#rows[@]} -ge 2 ]; then
+        second=${rows[$(((R + k + 1) % ${#rows[@]}))]}
+        click_row "$second" 1 ctrl || return 1
+        first=$second
+      fi
+      click_row "$first" 3 || return 1
+      until_true 20 popup_shown || return 1
+      [ -n "$item" ] || return 0
+      if named_control menuitem "$item"; then
+        click_named "$PICKED" 1
+        return 0
+      fi
+      act "directed: key Escape (no $item in this row's menu)"
+      xdotool key Escape 2>/dev/null || true
+      until_true 20 only_main_shown || return 1
+    done
+    click_row "${rows[$((${#rows[@]} - 1))]}" 1 || return 1
+    act "directed: key Page_Down (page $page had no $item)"
+    xdotool key Page_Down 2>/dev/null || true
   done
   return 1
 }
