@@ -50,6 +50,7 @@ public:
     {
         if (const auto* failure = qobject_cast<const ActionError*>(sender)) {
             words.append(failure->failedAction());
+            causes.append(failure->error().localizedDescription());
             numbers.append(failure->requestNumber());
         }
     }
@@ -60,6 +61,7 @@ public:
         return table;
     }
     QStringList words;
+    QStringList causes;
     QList<quint64> numbers;
 };
 
@@ -123,8 +125,8 @@ protected:
 };
 
 // "Sharing of 3 items": a person who reads all three is removed by a click on the row's remove button,
-// and the removal from the second fails. The words name the two documents left; Try Again removes the
-// person from those two only, and afterwards nobody is removed twice.
+// and the removal from the second fails. The third is done all the same; the words name the second alone,
+// with the service's cause, and Try Again removes the person from it only, so nobody is removed twice.
 TEST_F(SeveralDocumentsRemaindersTest, APersonRemovedFromThreeWithTheSecondFailingIsRemovedOnceFromEach)
 {
     const QStringList documents{QStringLiteral("document:one"), QStringLiteral("document:two"),
@@ -147,10 +149,13 @@ TEST_F(SeveralDocumentsRemaindersTest, APersonRemovedFromThreeWithTheSecondFaili
     ASSERT_TRUE(test::waitUntil([&] { return !m_failures.words.isEmpty(); }, 20000));
     EXPECT_EQ(m_failures.words.constFirst(),
               StringTable::format(QStringLiteral("FailedRemovePermissions"),
-                                  StringTable::format(QStringLiteral("SharingNItems"), 2)));
+                                  StringTable::format(QStringLiteral("FailedItem"), QStringLiteral("Two"))));
+    EXPECT_EQ(m_failures.causes.constFirst(), StringTable::text(QStringLiteral("UnexpectedError")));
     EXPECT_TRUE(serviceRole(documents.at(0), kIvy).isEmpty());
     EXPECT_FALSE(serviceRole(documents.at(1), kIvy).isEmpty());
-    EXPECT_FALSE(serviceRole(documents.at(2), kIvy).isEmpty());
+    EXPECT_TRUE(serviceRole(documents.at(2), kIvy).isEmpty());
+    EXPECT_EQ(changesOf(QStringLiteral("DELETE"), documents.at(0) + QStringLiteral("/acl/")), 1);
+    EXPECT_EQ(changesOf(QStringLiteral("DELETE"), documents.at(2) + QStringLiteral("/acl/")), 1);
     test::leaveWidget(table->viewport());
 
     // Try Again, as the banner's link sends it.
@@ -158,10 +163,10 @@ TEST_F(SeveralDocumentsRemaindersTest, APersonRemovedFromThreeWithTheSecondFaili
     m_account.service.clearJournal();
     ASSERT_TRUE(ActionRequests::retry(m_failures.numbers.constFirst()));
     settle(details);
-    EXPECT_TRUE(test::waitUntil([&] { return serviceRole(documents.at(2), kIvy).isEmpty(); }, 20000));
+    EXPECT_TRUE(test::waitUntil([&] { return serviceRole(documents.at(1), kIvy).isEmpty(); }, 20000));
     EXPECT_EQ(changesOf(QStringLiteral("DELETE"), documents.at(0) + QStringLiteral("/acl/")), 0);
     EXPECT_EQ(changesOf(QStringLiteral("DELETE"), documents.at(1) + QStringLiteral("/acl/")), 1);
-    EXPECT_EQ(changesOf(QStringLiteral("DELETE"), documents.at(2) + QStringLiteral("/acl/")), 1);
+    EXPECT_EQ(changesOf(QStringLiteral("DELETE"), documents.at(2) + QStringLiteral("/acl/")), 0);
     EXPECT_EQ(m_failures.words.size(), 1) << m_failures.words.join(u'\n').toStdString();
     for (const QString& id : documents) {
         EXPECT_TRUE(serviceRole(id, kIvy).isEmpty()) << id.toStdString();
@@ -170,8 +175,8 @@ TEST_F(SeveralDocumentsRemaindersTest, APersonRemovedFromThreeWithTheSecondFaili
 }
 
 // "Sharing of 3 items": Ivy's role changed from her row's pull-down to "Can edit", the change on the
-// second document failing. The words name the two documents left; Try Again changes the role on those two
-// only.
+// second document failing. The third is changed all the same; the words name the second alone, with the
+// service's cause, and Try Again changes the role on it only.
 TEST_F(SeveralDocumentsRemaindersTest, ARoleChangedOnThreeWithTheSecondFailingIsSentOnceToEach)
 {
     const QStringList documents{QStringLiteral("document:one"), QStringLiteral("document:two"),
@@ -196,21 +201,24 @@ TEST_F(SeveralDocumentsRemaindersTest, ARoleChangedOnThreeWithTheSecondFailingIs
     ASSERT_TRUE(test::waitUntil([&] { return !m_failures.words.isEmpty(); }, 20000));
     EXPECT_EQ(m_failures.words.constFirst(),
               StringTable::format(QStringLiteral("FailedChangeRole"),
-                                  StringTable::format(QStringLiteral("SharingNItems"), 2)));
+                                  StringTable::format(QStringLiteral("FailedItem"), QStringLiteral("Two"))));
+    EXPECT_EQ(m_failures.causes.constFirst(), StringTable::text(QStringLiteral("UnexpectedError")));
     EXPECT_EQ(serviceRole(documents.at(0), kIvy), QStringLiteral("writer"));
     EXPECT_EQ(serviceRole(documents.at(1), kIvy), QStringLiteral("reader"));
-    EXPECT_EQ(serviceRole(documents.at(2), kIvy), QStringLiteral("reader"));
+    EXPECT_EQ(serviceRole(documents.at(2), kIvy), QStringLiteral("writer"));
+    EXPECT_EQ(changesOf(QStringLiteral("POST"), documents.at(0) + QStringLiteral("/acl/batch")), 1);
+    EXPECT_EQ(changesOf(QStringLiteral("POST"), documents.at(2) + QStringLiteral("/acl/batch")), 1);
     test::leaveWidget(table->viewport());
 
     m_account.service.clearFaults();
     m_account.service.clearJournal();
     ASSERT_TRUE(ActionRequests::retry(m_failures.numbers.constFirst()));
     settle(details);
-    EXPECT_TRUE(test::waitUntil([&] { return serviceRole(documents.at(2), kIvy) == QLatin1String("writer"); },
+    EXPECT_TRUE(test::waitUntil([&] { return serviceRole(documents.at(1), kIvy) == QLatin1String("writer"); },
                                 20000));
     EXPECT_EQ(changesOf(QStringLiteral("POST"), documents.at(0) + QStringLiteral("/acl/batch")), 0);
     EXPECT_EQ(changesOf(QStringLiteral("POST"), documents.at(1) + QStringLiteral("/acl/batch")), 1);
-    EXPECT_EQ(changesOf(QStringLiteral("POST"), documents.at(2) + QStringLiteral("/acl/batch")), 1);
+    EXPECT_EQ(changesOf(QStringLiteral("POST"), documents.at(2) + QStringLiteral("/acl/batch")), 0);
     EXPECT_EQ(m_failures.words.size(), 1) << m_failures.words.join(u'\n').toStdString();
     for (const QString& id : documents) {
         EXPECT_EQ(serviceRole(id, kIvy), QStringLiteral("writer")) << id.toStdString();
