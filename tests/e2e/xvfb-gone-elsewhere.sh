@@ -95,11 +95,12 @@ until_true 300 restored document:rc || fail "Restore C is still in the trash"
 settle restore-gone
 pointer mousemove --window "$MAIN" 36 600
 settle restore-gone-pointer-away
-echo "restore: $(console journal | grep -E "PUT" | tr '\n' ';')"
+echo "restore: $(console journal | grep -E "PUT|POST" | tr '\n' ';')"
 echo "thumbnails asked of the gone document: $(downloads_of document:rb)"
 # A thumbnail the service answered 404 is not asked for again at every row drawn.
 [ "$(downloads_of document:rb)" -le 2 ] || fail "the gone document's thumbnail was asked for again and again"
-[ "$(journal_of document:rb | wc -l)" -eq 1 ] || fail "more went to the gone document: $(journal_of document:rb)"
+# A restore goes in batches: the gone document is met inside one, never by a request of its own after it.
+[ "$(journal_of document:rb | wc -l)" -le 1 ] || fail "more went to the gone document: $(journal_of document:rb)"
 if grep -q "An unexpected error occurred" "$LOG"; then fail "a failure was said as unexpected"; fi
 grep "E: Got error on requested operation" "$LOG" | tail -2
 quit_program
