@@ -20,11 +20,23 @@ bool isDocument(const ManagedObjectID& id)
 
 } // namespace
 
-AutomaticFavorites::Choice
-AutomaticFavorites::choose(const std::shared_ptr<PersistentStoreCoordinator>& coordinator,
-                           const QString& user, int most)
+AutomaticFavorites::Choice AutomaticFavorites::choose(const std::weak_ptr<PersistentStoreCoordinator>& store,
+                                                      const QString& user, int most,
+                                                      const std::atomic<bool>* cancelled)
 {
     Choice choice;
+    const auto givenUp = [&] {
+        choice.cancelled = choice.cancelled || (cancelled && cancelled->load());
+        return choice.cancelled;
+    };
+    // Held only while the choice is made: a store closed meanwhile is never opened again from here.
+    const std::shared_ptr<PersistentStoreCoordinator> coordinator = store.lock();
+    if (!coordinator) {
+        choice.cancelled = true;
+        return choice;
+    }
+    if (givenUp())
+        return choice;
     ManagedObjectContext context(coordinator);
     FetchRequest favorites(QStringLiteral("Mail"));
     favorites.setPredicate(Predicate::format(QStringLiteral("favorite == %@"), true));
@@ -35,13 +47,15 @@ AutomaticFavorites::choose(const std::shared_ptr<PersistentStoreCoordinator>& co
         choice.favoritesExist = true;
         return choice;
     }
+    if (givenUp())
+        return choice;
     // The user's own documents: the owner's whole address, letter case ignored (a prefix would also
     // take in someone whose address merely starts like the user's).
     FetchRequest mine(QStringLiteral("File"));
     mine.setPredicate(Predicate::comparison(QStringLiteral("owner.address"), Predicate::Operator::Equal, user,
                                             Predicate::CaseInsensitive));
     const QList<ManagedObjectID> documents = context.executeFetchRequestForIDs(mine, &choice.error);
-    if (!choice.error.isNull() || documents.isEmpty())
+    if (!choice.error.isNull() || documents.isEmpty() || givenUp())
         return choice;
     QVariantList records;
     records.reserve(documents.size());
@@ -53,7 +67,7 @@ AutomaticFavorites::choose(const std::shared_ptr<PersistentStoreCoordinator>& co
         Predicate::format(QStringLiteral("ANY edits IN %@ OR ANY views IN %@ OR ANY comments IN %@"), records,
                           records, records));
     const QList<std::shared_ptr<Mail>> people = context.executeFetchRequest<Mail>(named, &choice.error);
-    if (!choice.error.isNull())
+    if (!choice.error.isNull() || givenUp())
         return choice;
     struct Candidate
     {
@@ -65,8 +79,11 @@ AutomaticFavorites::choose(const std::shared_ptr<PersistentStoreCoordinator>& co
     candidates.reserve(people.size());
     // Their documents, read for all of them in a few statements per relationship.
     const QList<ManagedObjectPtr> persons(people.cbegin(), people.cend());
-    for (const char* key : {"edits", "views", "owns"})
+    for (const char* key : {"edits", "views", "owns"}) {
+        if (givenUp())
+            return choice;
         RelationshipReads::read(context, persons, QString::fromLatin1(key));
+    }
     for (const std::shared_ptr<Mail>& person : people) {
         // The documents (not collections) each edits, views or owns, whoever's they are.
         QSet<ManagedObjectID> linked;

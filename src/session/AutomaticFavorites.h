@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <memory>
 
 namespace tavrel {
@@ -25,10 +26,13 @@ public:
         // Most linked first; ties by address.
         QList<ManagedObjectID> people;
         Error error;
+        // Given up before it was made: nobody is chosen.
+        bool cancelled = false;
     };
 
-    static Choice choose(const std::shared_ptr<PersistentStoreCoordinator>& coordinator, const QString& user,
-                         int most);
+    // Reads nothing once the coordinator has gone; gives up between statements once `cancelled` is set.
+    static Choice choose(const std::weak_ptr<PersistentStoreCoordinator>& store, const QString& user,
+                         int most, const std::atomic<bool>* cancelled = nullptr);
 };
 
 } // namespace tavrel

@@ -80,6 +80,7 @@ TQSession::TQSession(std::shared_ptr<WXAccount> account, QObject* parent)
 TQSession::~TQSession()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    endFavoritesChoice();
     m_queueManager.reset();
     m_documentManager.reset();
     m_contactManager.reset();
@@ -149,6 +150,7 @@ void TQSession::clean()
     stop();
     if (m_cacheManager)
         m_cacheManager->clean();
+    endFavoritesChoice();
     if (m_mocManager)
         m_mocManager->clean();
     if (m_documentManager)
@@ -259,18 +261,32 @@ void TQSession::createContactFavoritesAutomatically()
     // Chosen on a thread of its own: the user's documents and their people are many.
     m_choosingFavorites = true;
     auto choice = std::make_shared<AutomaticFavorites::Choice>();
-    ThreadDispatch::runInBackground(
-        [choice, coordinator = master->coordinator(), user = username()] {
-            *choice = AutomaticFavorites::choose(coordinator, user, kAutomaticFavoritesCount);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    m_favoritesCancelled = cancelled;
+    // The thread keeps its work until it is deleted, later: it holds the store only while it reads.
+    m_favoritesThread = ThreadDispatch::runInBackground(
+        [choice, cancelled, store = std::weak_ptr(master->coordinator()), user = username()] {
+            *choice = AutomaticFavorites::choose(store, user, kAutomaticFavoritesCount, cancelled.get());
         },
         this, [this, choice] { favoritesChosen(*choice); });
+}
+
+void TQSession::endFavoritesChoice()
+{
+    if (m_favoritesCancelled)
+        m_favoritesCancelled->store(true);
+    // Given up between two statements: the wait is for one at most.
+    if (m_favoritesThread)
+        m_favoritesThread->wait();
 }
 
 void TQSession::favoritesChosen(const AutomaticFavorites::Choice& choice)
 {
     m_choosingFavorites = false;
+    m_favoritesThread.clear();
+    m_favoritesCancelled.reset();
     TQMOCMaster* master = m_mocManager ? m_mocManager->masterMOC() : nullptr;
-    if (!master || !m_contactManager)
+    if (choice.cancelled || !master || !m_contactManager)
         return;
     if (!choice.error.isNull()) {
         TQLog("E: Cannot choose favorite contacts: %@", choice.error.localizedDescription());

@@ -14,6 +14,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <atomic>
 #include <memory>
 
@@ -155,9 +156,14 @@ signals:
 private:
     // The people to mark are known.
     void favoritesChosen(const AutomaticFavorites::Choice& choice);
+    // Gives up a choice under way and waits for its read to end, so that no connection of it is left
+    // when the store is closed or cleaned.
+    void endFavoritesChoice();
 
     int m_state = kStopped;
     bool m_choosingFavorites = false;
+    QPointer<QThread> m_favoritesThread;
+    std::shared_ptr<std::atomic<bool>> m_favoritesCancelled;
     Error m_lastSynchronisationError;
     std::atomic<bool> m_needsSignIn = false;
     std::shared_ptr<WXAccount> m_account;
