@@ -1252,7 +1252,6 @@ directed_phase() {
   [ ${#MISSED[@]} -eq 0 ] || [ ! -s "$WORK/directed.txt" ] || tail -60 "$WORK/directed.txt" >&2
   [ ${#MISSED[@]} -eq 0 ] || fail "the census never reached: $(for w in "${MISSED[@]}"; do printf '%s; ' "${w%%|*}"; done)"
 }
-directed_phase
 
 # ---- an act on a whole selection, confirmed at the service ----
 # Ctrl+A in All Items, then Add Star from the menu of a row: the service must come to hold every
@@ -1282,6 +1281,11 @@ show_items_in_collections() {
   fi
   until_true 20 only_main_shown
 }
+# The directed phase looks for rows in All Items: the items in collections are shown first, as the
+# input may have hidden them all.
+leave_to_main || true
+show_items_in_collections || true
+directed_phase
 # Whether a poll began after the $1th of this process and read the changes, and no act of the
 # program's is under way.
 settled_after() {
