@@ -34,15 +34,9 @@
 #include <functional>
 
 using namespace tavrel;
+using bench::envInt;
 
 namespace {
-
-int envInt(const char* name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value >= 0 ? value : fallback;
-}
 
 void figure(const QString& act, const char* what, double value)
 {

@@ -93,13 +93,6 @@ using namespace tavrel::bench;
 
 namespace {
 
-int envInt(const char* name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value >= 0 ? value : fallback;
-}
-
 int argOr(int argc, char** argv, int index, const char* env, int fallback)
 {
     if (argc > index) {

@@ -62,15 +62,9 @@
 #include <cstdlib>
 
 using namespace tavrel;
+using bench::envInt;
 
 namespace {
-
-int envInt(const char* name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value >= 0 ? value : fallback;
-}
 
 double median(QList<double> values)
 {

@@ -85,4 +85,11 @@ double peakRssMb()
     return kb < 0 ? -1 : kb / 1024.0;
 }
 
+int envInt(const char* name, int fallback)
+{
+    bool ok = false;
+    const int value = qEnvironmentVariableIntValue(name, &ok);
+    return ok && value >= 0 ? value : fallback;
+}
+
 } // namespace tavrel::bench

@@ -29,6 +29,8 @@ ResidentMemory residentMemory(qint64 pid = 0);
 // Starts the peak again from what the process holds now (written to /proc/<pid>/clear_refs), so that a
 // later peak is that of what came after; false where the kernel does not allow it.
 bool restartPeak(qint64 pid = 0);
+// A whole number of at least 0 from the environment variable `name`, or `fallback`.
+int envInt(const char* name, int fallback);
 // Prints "<name>_rss_mb: X" and "<name>_peak_rss_mb: Y" on standard output.
 void printResidentMemory(const char* name, const ResidentMemory& memory);
 
