@@ -17,22 +17,18 @@
 #include "platform/gdata/GDataFeedBase.h"
 #include "platform/runtime/ThreadDispatch.h"
 
+#include <QElapsedTimer>
+#include <algorithm>
+
 namespace tavrel {
 
 namespace {
 
 // Records changed in one turn of the main thread, each turn saved: a change of thousands at once would
-// hold the window for seconds, and every lookup in a context with thousands unsaved is slow.
+// hold the window for seconds, and every lookup in a context with thousands unsaved is slow. A turn also
+// ends once its records have taken kPartMs, so that a slow machine writes smaller parts.
 constexpr qsizetype kChunk = 100;
-
-// The list in parts of at most kChunk, in order.
-template <class T> QList<QList<T>> chunksOf(const QList<T>& all)
-{
-    QList<QList<T>> chunks;
-    for (qsizetype start = 0; start < all.size(); start += kChunk)
-        chunks.append(all.mid(start, kChunk));
-    return chunks;
-}
+constexpr qint64 kPartMs = 25;
 
 // The documents and collections of the identifiers, by identifier, with one indexed fetch.
 QHash<QString, std::shared_ptr<FileEntryAbstract>> recordsWithIdentifiers(ManagedObjectContext* context,
@@ -154,6 +150,29 @@ void TQMOCMasterUpdater::perform(const std::function<void(TQMOCMaster*)>& change
         true);
 }
 
+void TQMOCMasterUpdater::performEach(qsizetype count,
+                                     const std::function<void(TQMOCMaster*, qsizetype, qsizetype)>& prepare,
+                                     const std::function<void(TQMOCMaster*, qsizetype)>& each) const
+{
+    qsizetype next = 0;
+    while (next < count) {
+        const qsizetype before = next;
+        perform([&](TQMOCMaster* master) {
+            QElapsedTimer clock;
+            clock.start();
+            const qsizetype end = std::min(count, next + kChunk);
+            prepare(master, next, end);
+            do {
+                each(master, next);
+                ++next;
+            } while (next < end && clock.elapsed() < kPartMs);
+        });
+        // The master context is gone: nothing more can be written.
+        if (next == before)
+            return;
+    }
+}
+
 void TQMOCMasterUpdater::documentCreated(const GDataEntryPtr& gdataEntry, const QString& creator)
 {
     const auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(gdataEntry);
@@ -186,17 +205,19 @@ void TQMOCMasterUpdater::documentsUpdated(const QList<GDataEntryPtr>& entries)
     for (const GDataEntryPtr& item : entries)
         if (auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(item))
             documents.append(entry);
-    for (const auto& chunk : chunksOf(documents)) {
-        QStringList identifiers;
-        for (const auto& entry : chunk)
-            identifiers.append(FileEntryAbstract::identifierFromGDataResourceId(entry->resourceID()));
-        perform([&](TQMOCMaster* master) {
-            const auto records = recordsWithIdentifiers(master, identifiers);
-            for (qsizetype i = 0; i < chunk.size(); ++i)
-                if (const auto record = records.value(identifiers.at(i)))
-                    fill(*record, chunk.at(i), master);
+    QStringList identifiers;
+    for (const auto& entry : documents)
+        identifiers.append(FileEntryAbstract::identifierFromGDataResourceId(entry->resourceID()));
+    QHash<QString, std::shared_ptr<FileEntryAbstract>> records;
+    performEach(
+        documents.size(),
+        [&](TQMOCMaster* master, qsizetype from, qsizetype to) {
+            records = recordsWithIdentifiers(master, identifiers.mid(from, to - from));
+        },
+        [&](TQMOCMaster* master, qsizetype i) {
+            if (const auto record = records.value(identifiers.at(i)))
+                fill(*record, documents.at(i), master);
         });
-    }
 }
 
 void TQMOCMasterUpdater::documentsUpdated(const QVariantList& entries)
@@ -210,12 +231,15 @@ void TQMOCMasterUpdater::documentsDeleted(const QList<GDataEntryPtr>& entries)
     for (const GDataEntryPtr& item : entries)
         if (const auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(item))
             identifiers.append(FileEntryAbstract::identifierFromGDataIdentifier(entry->identifier()));
-    for (const QStringList& chunk : chunksOf(identifiers))
-        perform([&](TQMOCMaster* master) {
-            const auto records = recordsWithIdentifiers(master, chunk);
-            for (const QString& identifier : chunk)
-                if (const auto record = records.value(identifier); record && !record->isDeleted())
-                    master->deleteObject(record);
+    QHash<QString, std::shared_ptr<FileEntryAbstract>> records;
+    performEach(
+        identifiers.size(),
+        [&](TQMOCMaster* master, qsizetype from, qsizetype to) {
+            records = recordsWithIdentifiers(master, identifiers.mid(from, to - from));
+        },
+        [&](TQMOCMaster* master, qsizetype i) {
+            if (const auto record = records.value(identifiers.at(i)); record && !record->isDeleted())
+                master->deleteObject(record);
         });
 }
 
@@ -230,13 +254,13 @@ void TQMOCMasterUpdater::documents(const QList<ManagedObjectPtr>& records, bool 
     for (const auto& record : records)
         if (std::dynamic_pointer_cast<FileEntryAbstract>(record))
             documents.append(record);
-    for (const QList<ManagedObjectID>& ids : chunksOf(idsOf(documents)))
-        perform([&](TQMOCMaster* master) {
-            for (const ManagedObjectID& id : ids) {
-                if (auto record = twin<FileEntryAbstract>(master, id)) {
-                    record->setIsViewed(isViewed);
-                    record->setIsNew(!isViewed);
-                }
+    const QList<ManagedObjectID> ids = idsOf(documents);
+    performEach(
+        ids.size(), [](TQMOCMaster*, qsizetype, qsizetype) {},
+        [&](TQMOCMaster* master, qsizetype i) {
+            if (auto record = twin<FileEntryAbstract>(master, ids.at(i))) {
+                record->setIsViewed(isViewed);
+                record->setIsNew(!isViewed);
             }
         });
 }

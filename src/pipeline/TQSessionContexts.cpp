@@ -6,8 +6,10 @@
 #include "platform/runtime/ThreadDispatch.h"
 #include "platform/store/ManagedObjectContext.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 namespace tavrel {
@@ -105,25 +107,38 @@ struct PartLoading
     std::function<void()> done;
 };
 
+// A turn reads slices of this many records until it has taken kTurnMs (or read kLoadPart): a slow or
+// busy machine reads fewer a turn, and the thread's loop is never away for long.
+constexpr qsizetype kSlice = 100;
+constexpr qint64 kTurnMs = 25;
+
 void loadPart(const std::shared_ptr<PartLoading>& loading)
 {
     ManagedObjectContext* target = loading->target;
     if (target) {
+        QElapsedTimer clock;
+        clock.start();
         target->lock();
-        const QList<ManagedObjectID> part = loading->ids.mid(loading->next, TQSessionContexts::kLoadPart);
-        for (const ManagedObjectID& id : part) {
-            if (id.isNull() || id.isTemporaryID())
-                continue;
-            // A twin held before is read again, as fetchEntitiesFromObject does; the others together.
-            const ManagedObjectPtr twin = target->objectRegisteredForID(id);
-            if (twin && !twin->isFault() && !twin->isInserted() && !twin->isDeleted())
-                target->refreshObject(twin, true);
-            loading->held.append(twin ? twin : target->objectWithID(id));
+        const qsizetype end = std::min(loading->ids.size(), loading->next + TQSessionContexts::kLoadPart);
+        while (loading->next < end) {
+            const QList<ManagedObjectID> slice =
+                loading->ids.mid(loading->next, std::min(kSlice, end - loading->next));
+            for (const ManagedObjectID& id : slice) {
+                if (id.isNull() || id.isTemporaryID())
+                    continue;
+                // A twin held before is read again, as fetchEntitiesFromObject does; the others together.
+                const ManagedObjectPtr twin = target->objectRegisteredForID(id);
+                if (twin && !twin->isFault() && !twin->isInserted() && !twin->isDeleted())
+                    target->refreshObject(twin, true);
+                loading->held.append(twin ? twin : target->objectWithID(id));
+            }
+            target->fireFaults(slice);
+            loading->next += slice.size();
+            if (clock.elapsed() >= kTurnMs)
+                break;
         }
-        target->fireFaults(part);
         target->unlock();
     }
-    loading->next += TQSessionContexts::kLoadPart;
     if (target && loading->next < loading->ids.size()) {
         QTimer::singleShot(0, target, [loading] { loadPart(loading); });
         return;

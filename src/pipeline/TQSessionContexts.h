@@ -32,8 +32,10 @@ public:
     static QVariant fetchEntitiesFromObject(const QVariant& context, const QVariant& object,
                                             QVariant* detectedSource = nullptr);
 
-    // At most this many records are read into a context in one turn of its thread.
+    // At most this many records are read into a context in one turn of its thread (fewer once the turn
+    // has taken a few tens of milliseconds); an answer naming more than kLoadAtOnce is read in parts.
     static constexpr qsizetype kLoadPart = 1000;
+    static constexpr qsizetype kLoadAtOnce = 250;
     // Reads the records into the context (on its thread) a part at a time, one turn of the thread's
     // loop each, as fetchEntitiesFromObject would (those it held already read again), then runs `done`
     // there with them all loaded: an answer naming tens of thousands never holds the thread in one go.

@@ -185,7 +185,7 @@ void VUvodozuManager::fetchManagedObjectCallbackArguments(const QVariant& result
         if (const Error failure = callbackError.value<Error>(); RequestRemainder::carriesRemainder(failure))
             for (const QString& key : {RequestRemainder::kRemainderKey, RequestRemainder::kDoneKey})
                 collect(failure.userInfo().value(key));
-        if (ids.size() > TQSessionContexts::kLoadPart) {
+        if (ids.size() > TQSessionContexts::kLoadAtOnce) {
             const QPointer<VUvodozuManager> self(this);
             TQSessionContexts::loadInParts(
                 context, ids, [self, result, callbackError, requester, owner, context] {

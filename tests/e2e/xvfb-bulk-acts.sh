@@ -33,6 +33,19 @@ if [ -z "${E2E_ON_DISPLAY:-}" ]; then
     rm -rf "$BULK_FIXTURE"
     mkdir -p "$BULK_FIXTURE"
     export E2E_HOME_ROOT="$BULK_FIXTURE/home"
+    # The acts serve the save again on the port its links and the store name: one outside the range the
+    # system hands out (a connection's own port, a service on port 0), so that no other test takes it
+    # meanwhile. A system whose range leaves no room gets one from the range.
+    read -r low high </proc/sys/net/ipv4/ip_local_port_range
+    for _ in $(seq 1 100); do
+      port=$((10000 + RANDOM % 20000))
+      if [ "$port" -lt "$low" ] || [ "$port" -gt "$high" ]; then
+        if /usr/bin/python3 -c 'import socket, sys; socket.socket().bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
+          export E2E_SERVICE_PORT=$port
+          break
+        fi
+      fi
+    done
   elif [ -n "${BULK_FIXTURE:-}" ]; then
     if [ ! -f "$BULK_FIXTURE/service.json" ] || [ ! -d "$BULK_FIXTURE/home-synchronised" ]; then
       echo "FAIL: no synchronised account in $BULK_FIXTURE (BULK_ACT=account makes it)" && exit 1
@@ -56,7 +69,7 @@ PING_BOUND=${PING_BOUND:-2}
 # limit (tests/CMakeLists.txt), so that a run that waits too long says where; three times as long when
 # the program is built with AddressSanitizer.
 LONG=1500
-if grep -aqm1 __asan_init "$TAVREL"; then LONG=4500; fi
+if grep -aqm1 __asan_init "$TAVREL"; then LONG=3000; fi
 CONTROLS_PID='' WATCH_PID=''
 end_of_run() {
   local status=$?
@@ -127,8 +140,12 @@ watched_until() {
   done
   return 1
 }
-ACT_NOW="the start"
-
+# A step of the run, said with the seconds since the run began, so that a slow run shows where.
+step() {
+  ACT_NOW=$1
+  echo "[${SECONDS} s] $1"
+}
+step "the start"
 # ---- the account, shown ----
 (cd "$WORK" && exec "$TAVREL" --service "$URL" --sign-in-without-browser) >"$WORK/tavrel.out" 2>&1 &
 PID=$!
@@ -153,7 +170,7 @@ else
 fi
 echo "$PID" >"$WORK/watched-pid"
 ask "app $PID"
-ACT_NOW="the list settling after the first synchronisation"
+step "the list settling after the first synchronisation"
 # The list's rows as a screen reader finds them: the first document's row (its middle) is where the
 # hand clicks.
 first_row() {
@@ -170,7 +187,7 @@ first_row() {
 watched_until 600 first_row || fail "the list shows no row"
 if [ "$BULK_ACT" = account ]; then
   settle synchronised
-  ACT_NOW="the quit"
+  step "the quit"
   quit_program
   if [ -n "${BULK_FIXTURE:-}" ]; then
     [ "$(console "save $BULK_FIXTURE/service.json" | head -1)" = ok ] || fail "the service did not save itself"
@@ -189,11 +206,11 @@ case $BULK_ACT in
   trash)
     OWN=$(console "count own+untrashed+unhidden" | head -1)
     echo "$DOCUMENTS documents listed, $OWN of them the user's own: Ctrl+A, Delete, OK"
-    ACT_NOW="Ctrl+A"
+    step "Ctrl+A"
     pointer mousemove "$ROW_X" "$ROW_Y" click 1
     xdotool key ctrl+a
     check_watch "$ACT_NOW"
-    ACT_NOW="Delete"
+    step "Delete"
     xdotool key Delete
     alert_shown() {
       local line
@@ -204,20 +221,20 @@ case $BULK_ACT in
       return 1
     }
     watched_until 600 alert_shown || fail "Delete asked nothing"
-    ACT_NOW="OK to the question"
+    step "OK to the question"
     xdotool key Return
     all_trashed() { [ "$(console "count own+untrashed+unhidden" | head -1)" = 0 ]; }
-    ACT_NOW="the trash of $OWN documents"
+    step "the trash of $OWN documents"
     watched_until "$LONG" all_trashed ||
       fail "the service holds $(console "count own+untrashed+unhidden" | head -1) of $OWN own documents untrashed"
     ;;
   star)
     echo "$DOCUMENTS documents listed: Ctrl+A, a right click, Add Star"
-    ACT_NOW="Ctrl+A"
+    step "Ctrl+A"
     pointer mousemove "$ROW_X" "$ROW_Y" click 1
     xdotool key ctrl+a
     check_watch "$ACT_NOW"
-    ACT_NOW="the row menu"
+    step "the row menu"
     pointer mousemove "$ROW_X" "$ROW_Y" click 3
     add_star() {
       local line kind x y w h name
@@ -231,10 +248,10 @@ case $BULK_ACT in
       return 1
     }
     watched_until 600 add_star || fail "the row menu shows no Add Star"
-    ACT_NOW="Add Star"
+    step "Add Star"
     pointer mousemove "$STAR_X" "$STAR_Y" click 1
     all_starred() { [ "$(console "count untrashed+unhidden+unstarred" | head -1)" = 0 ]; }
-    ACT_NOW="the stars of $DOCUMENTS documents"
+    step "the stars of $DOCUMENTS documents"
     watched_until "$LONG" all_starred ||
       fail "the service holds $(console "count untrashed+unhidden+unstarred" | head -1) of $DOCUMENTS documents unstarred"
     ;;
@@ -242,7 +259,7 @@ esac
 
 # The outcome: the program's work ends (its last word on it is "PM: Activity finished", and two seconds
 # later still), and nothing it says is a failure.
-ACT_NOW="the end of the act's work"
+step "the end of the act's work"
 idle_now() {
   local lines
   lines=$(wc -l <"$LOG")
@@ -257,6 +274,6 @@ errors=$(grep "E: Got error on requested operation" "$LOG" | tail -n +"$((ERRORS
 [ -z "$said" ] || fail "the program said: $said"
 [ -z "$errors" ] || fail "an act failed: $(echo "$errors" | head -3)"
 settle after
-ACT_NOW="the quit"
+step "the quit"
 quit_program
 echo "PASS: $BULK_ACT of every row: done at the service, nothing said, no ping later than $PING_BOUND s"
