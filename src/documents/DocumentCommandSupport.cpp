@@ -44,9 +44,12 @@
 #include "window/ViewClasses.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 namespace tavrel {
 
@@ -201,13 +204,27 @@ void DocumentCommandSupport::openInBrowser(TQViewController* list, const Managed
     trackUsage(kActionCategory, QStringLiteral("OpenGoogleDocs"), QStringLiteral("Google Docs"));
 }
 
-static void openFiles(TQViewController* list, const QList<std::shared_ptr<File>>& files, const QUrl& chosen)
+namespace {
+
+struct Opening
 {
-    using Support = DocumentCommandSupport;
+    QPointer<TQViewController> list;
+    QList<std::shared_ptr<File>> files;
+    QUrl chosen;
+    qsizetype next = 0;
     QList<std::pair<QUrl, QString>> pages;
     QStringList opened;
-    for (const std::shared_ptr<File>& file : files) {
-        QUrl application = chosen;
+};
+
+void openPart(const std::shared_ptr<Opening>& opening)
+{
+    using Support = DocumentCommandSupport;
+    // Thousands at once would hold the window for seconds.
+    const qsizetype end =
+        std::min(opening->files.size(), opening->next + DocumentCommandSupport::kOpenedInOneTurn);
+    for (; opening->next < end; ++opening->next) {
+        const std::shared_ptr<File>& file = opening->files.at(opening->next);
+        QUrl application = opening->chosen;
         TQLog("Opening Document: %@", file->title());
         TQLog("\t... with application: %@",
               application.isEmpty() ? QStringLiteral("Default") : application.toString());
@@ -218,27 +235,44 @@ static void openFiles(TQViewController* list, const QList<std::shared_ptr<File>>
         if (native && application.isEmpty() && Support::isOnline()) {
             const QUrl link(file->alternateLink());
             if (link.isValid() && !link.isEmpty())
-                pages.append({link, file->title()});
+                opening->pages.append({link, file->title()});
             else
                 TQLog("E: Cannot open <%@> in the browser: it has no link", file->title());
             Support::trackUsage(kActionCategory, QStringLiteral("OpenGoogleDocs"),
                                 QStringLiteral("Google Docs"));
         } else {
             ActionRequests::execute(
-                DocumentActions::open({Support::identifier("openning"), list}, file, application), nullptr);
+                DocumentActions::open({Support::identifier("openning"), opening->list.data()}, file,
+                                      application),
+                nullptr);
             Support::trackUsage(kActionCategory, QStringLiteral("OpenNativeApp"),
                                 application.isEmpty() ? QString() : QFileInfo(application.path()).fileName());
         }
-        opened.append(file->identifier());
+        opening->opened.append(file->identifier());
     }
-    if (!pages.isEmpty()) {
+    if (opening->next < opening->files.size()) {
+        QTimer::singleShot(0, QCoreApplication::instance(), [opening] { openPart(opening); });
+        return;
+    }
+    if (!opening->pages.isEmpty()) {
         // An opener's failure comes after the tip, and replaces it.
-        BrowserLinks::openTitledPages(pages);
-        showEditLocallyTip(list);
+        BrowserLinks::openTitledPages(opening->pages);
+        showEditLocallyTip(opening->list);
     }
     // Written once for the whole request, and away from the window's thread: a settings file synced
     // to the disk for each of hundreds of documents would stop the window meanwhile.
-    ThreadDispatch::runInBackground([opened] { RecentDocuments::add(opened); });
+    ThreadDispatch::runInBackground([opened = opening->opened] { RecentDocuments::add(opened); });
+}
+
+} // namespace
+
+static void openFiles(TQViewController* list, const QList<std::shared_ptr<File>>& files, const QUrl& chosen)
+{
+    auto opening = std::make_shared<Opening>();
+    opening->list = list;
+    opening->files = files;
+    opening->chosen = chosen;
+    openPart(opening);
 }
 
 void DocumentCommandSupport::openRecords(TQViewController* list, const QList<ManagedObjectPtr>& records,

@@ -59,6 +59,8 @@ public:
 
     // More documents than this are opened only once the user said so.
     static constexpr int kOpenWithoutAsking = 10;
+    // Documents opened in one turn of the main thread; more go on in the turns after.
+    static constexpr qsizetype kOpenedInOneTurn = 50;
     // Opens the documents among the records with the application (a desktop entry or a program), or
     // the kind's default; a native document without one opens in the browser while online (a few
     // openers at a time, the failures said once). More than kOpenWithoutAsking are asked about

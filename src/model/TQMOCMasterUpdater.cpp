@@ -25,9 +25,10 @@ namespace tavrel {
 namespace {
 
 // Records changed in one turn of the main thread, each turn saved: a change of thousands at once would
-// hold the window for seconds, and every lookup in a context with thousands unsaved is slow. A turn also
-// ends once its records have taken kPartMs, so that a slow machine writes smaller parts.
+// hold the window for seconds, and every lookup in a context with thousands unsaved is slow. A turn past
+// kLeastPart records also ends once they have taken kPartMs, so that a slow machine writes smaller parts.
 constexpr qsizetype kChunk = 100;
+constexpr qsizetype kLeastPart = 50;
 constexpr qint64 kPartMs = 25;
 
 // The documents and collections of the identifiers, by identifier, with one indexed fetch.
@@ -162,10 +163,11 @@ void TQMOCMasterUpdater::performEach(qsizetype count,
             clock.start();
             const qsizetype end = std::min(count, next + kChunk);
             prepare(master, next, end);
+            const qsizetype least = std::min(end, next + kLeastPart);
             do {
                 each(master, next);
                 ++next;
-            } while (next < end && clock.elapsed() < kPartMs);
+            } while (next < end && (next < least || clock.elapsed() < kPartMs));
         });
         // The master context is gone: nothing more can be written.
         if (next == before)

@@ -87,7 +87,8 @@ private:
     // Runs the change on the main thread, then saves the master context once.
     void perform(const std::function<void(TQMOCMaster*)>& change) const;
     // Calls `each(master, i)` for every i below `count` on the main thread, one saved part a turn: at
-    // most a hundred, fewer once the part has taken a few tens of milliseconds (a slow or busy machine).
+    // most a hundred, as few as fifty once the part has taken a few tens of milliseconds (a slow or busy
+    // machine).
     // `prepare(master, from, to)` starts each part (one fetch of its records).
     void performEach(qsizetype count, const std::function<void(TQMOCMaster*, qsizetype, qsizetype)>& prepare,
                      const std::function<void(TQMOCMaster*, qsizetype)>& each) const;

@@ -29,11 +29,13 @@
 #include <QMessageBox>
 #include <QScopeGuard>
 #include <QTest>
+#include <algorithm>
 
 namespace tavrel::test {
 namespace {
 
-constexpr int kDocuments = 14;
+// More than open in one turn of the main thread, so that the rest go on in the turns after.
+constexpr int kDocuments = DocumentCommandSupport::kOpenedInOneTurn + 14;
 
 // The real window over an account of kDocuments documents and a collection, the browser's opener a
 // script that notes each address and then waits until the test lets it end, as no browser set up.
@@ -109,7 +111,7 @@ protected:
 } // namespace
 
 // Return on a handful of documents opens them at once; on more (Ctrl+A over the list) it asks first,
-// "Open 14 documents?": Escape opens nothing, Open opens them all, a few openers at a time while the
+// "Open 64 documents?": Escape opens nothing, Open opens them all, a few openers at a time while the
 // window answers, the recent list takes every one of them, and their failure is said once in the
 // banner, by their number and its cause.
 TEST_F(OpenManyDocumentsTest, ReturnOnManyDocumentsAsksFirstThenOpensThemAFewAtATimeAndSaysTheFailureOnce)
@@ -200,14 +202,21 @@ TEST_F(OpenManyDocumentsTest, ReturnOnManyDocumentsAsksFirstThenOpensThemAFewAtA
     ASSERT_TRUE(open);
     QTest::mouseClick(open, Qt::LeftButton);
     // A few openers run, the others wait their turn; the window goes on answering meanwhile.
-    ASSERT_TRUE(waitUntil([&] { return opened().size() == WebLinkOpener::kRunningAtOnce; }, 20000));
+    // The documents past the first turn's are handed over in the turns after.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return opened().size() == WebLinkOpener::kRunningAtOnce &&
+                   WebLinkOpener::waitingCount() == kDocuments - WebLinkOpener::kRunningAtOnce;
+        },
+        20000))
+        << WebLinkOpener::waitingCount();
     EXPECT_EQ(WebLinkOpener::runningCount(), WebLinkOpener::kRunningAtOnce);
-    EXPECT_EQ(WebLinkOpener::waitingCount(), kDocuments - WebLinkOpener::kRunningAtOnce);
+    // The recent list keeps the last of them, as many as it holds.
     EXPECT_TRUE(waitUntil([&] {
-        QStringList recents = TQPreferencesManager::sharedManager()->allRecents();
-        recents.sort();
-        identifiers.sort();
-        return recents == identifiers;
+        const QStringList recents = TQPreferencesManager::sharedManager()->allRecents();
+        return recents.size() == std::min(kDocuments, TQPreferencesManager::kMaximumRecents) &&
+               std::all_of(recents.begin(), recents.end(),
+                           [&](const QString& recent) { return identifiers.contains(recent); });
     }));
 
     // They all fail, as without a browser: said once, by their number and the cause.
