@@ -13,6 +13,7 @@
 #include "model/TQPreferencesManager.h"
 #include "platform/gdata/GDataEndpoints.h"
 #include "platform/gdata/OAuth2SignIn.h"
+#include "platform/runtime/FreedMemory.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
 #include "platform/system/TQLogger.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    FreedMemory::useFewHeaps();
     CordelApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tavrel"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrel"));
