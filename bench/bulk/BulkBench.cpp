@@ -43,7 +43,6 @@
 #include "pipeline/TQOperation.h"
 #include "platform/gdata/GDataEndpoints.h"
 #include "platform/gdata/OAuth2SignIn.h"
-#include "platform/runtime/FreedMemory.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/OperationQueue.h"
 #include "platform/system/Paths.h"
@@ -1107,7 +1106,6 @@ int main(int argc, char** argv)
         return 1;
     std::fprintf(stderr, "home %s\n", qPrintable(home));
 
-    FreedMemory::useFewHeaps();
     CordelApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tavrel"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrel"));

@@ -8,7 +8,6 @@
 // first_sync_peak_rss_mb, start_s, start_rss_mb, start_peak_rss_mb; details on stderr. The program is
 // looked for beside the build's src (or at $TAVREL_PROGRAM), the service beside tools/localservice (or
 // at $TAVREL_LOCALSERVICE). The home folder goes at the end.
-#include "platform/runtime/FreedMemory.h"
 #include "platform/system/Paths.h"
 #include "support/BenchHome.h"
 
@@ -205,7 +204,6 @@ bool measure(const char* name, const QString& program, const QString& serviceUrl
 
 int main(int argc, char** argv)
 {
-    FreedMemory::useFewHeaps();
     QCoreApplication app(argc, argv);
     const int documents = argc > 1 ? std::atoi(argv[1]) : 20000;
     const int collections = argc > 2 ? std::atoi(argv[2]) : 200;

@@ -13,7 +13,6 @@
 #include "model/TQPreferencesManager.h"
 #include "platform/gdata/GDataEndpoints.h"
 #include "platform/gdata/OAuth2SignIn.h"
-#include "platform/runtime/FreedMemory.h"
 #include "platform/system/Paths.h"
 #include "platform/system/TQLog.h"
 #include "platform/system/TQLogger.h"
@@ -79,7 +78,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    FreedMemory::useFewHeaps();
     CordelApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Tavrel"));
     QCoreApplication::setOrganizationName(QStringLiteral("Tavrel"));

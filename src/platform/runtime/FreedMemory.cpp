@@ -4,13 +4,10 @@
 #include "platform/runtime/Timing.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
 #include <QTimer>
-#include <algorithm>
 #include <atomic>
-#include <climits>
 #include <mutex>
 #include <utility>
 
@@ -22,11 +19,8 @@ namespace tavrel {
 
 namespace {
 
-// From the last ask to the release: a phase asks again with each of its steps. A phase that goes on
-// asking (an act on thousands of documents) is released along the way too, at most this long after the
-// first ask still unanswered, so that what its finished steps freed does not pile up meanwhile.
+// From the last ask to the release: a phase asks again with each of its steps.
 inline const Timing kReleaseDelay{"freedMemoryReleaseDelay", 2000};
-inline const Timing kReleaseLongestWait{"freedMemoryReleaseLongestWait", 5000};
 
 std::atomic<int> g_releases{0};
 
@@ -50,7 +44,6 @@ struct Releases
     QPointer<QTimer> timer;
     bool running = false;
     bool askedWhileRunning = false;
-    QElapsedTimer sinceFirstAsk;
 };
 
 Releases& releaseState()
@@ -92,17 +85,7 @@ void FreedMemory::releaseSoon()
         state.timer->setSingleShot(true);
         QObject::connect(state.timer, &QTimer::timeout, application, startRelease);
     }
-    if (!state.timer->isActive())
-        state.sinceFirstAsk.start();
-    const qint64 left = kReleaseLongestWait.milliseconds() - state.sinceFirstAsk.elapsed();
-    state.timer->start(int(std::clamp<qint64>(std::min(kReleaseDelay.milliseconds(), left), 0, INT_MAX)));
-}
-
-void FreedMemory::useFewHeaps()
-{
-#ifdef __GLIBC__
-    mallopt(M_ARENA_MAX, 4);
-#endif
+    state.timer->start(int(kReleaseDelay.milliseconds()));
 }
 
 void FreedMemory::releaseNow()

@@ -12,12 +12,9 @@ class FreedMemory
 {
 public:
     // Asks for that memory to go back, from any thread. It goes on a thread of its own once no other
-    // ask came for a moment: the asks of a phase of many steps come to one release at its end (and one
-    // every few seconds while a long phase goes on), and the main thread never waits for it.
+    // ask came for a moment: the asks of a phase of many steps come to one release at its end, and the
+    // main thread never waits for it.
     static void releaseSoon();
-    // Called once at the start, before the threads: the allocator keeps a few heaps for all threads,
-    // rather than up to eight a core, each holding what its threads freed.
-    static void useFewHeaps();
     // Gives it back now, on the calling thread: every releaser first, then the allocator's free memory.
     static void releaseNow();
     // How many releases ran since the start.

@@ -41,19 +41,4 @@ TEST(FreedMemory, TheAsksOfAPhaseComeToOneReleaseOffTheMainThreadThatRunsEveryRe
     FreedMemory::removeReleaser(kept);
 }
 
-// A phase that never stops asking is still released along the way, not only at its end.
-TEST(FreedMemory, AskingWithoutPauseIsReleasedAlongTheWay)
-{
-    Timing::Override delay(QStringLiteral("freedMemoryReleaseDelay"), 60000);
-    Timing::Override longest(QStringLiteral("freedMemoryReleaseLongestWait"), 50);
-    const int before = FreedMemory::releases();
-    // Asks more often than the delay, for longer than the longest wait, until a release ran.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            FreedMemory::releaseSoon();
-            return FreedMemory::releases() > before;
-        },
-        20000));
-}
-
 } // namespace tavrel::test
