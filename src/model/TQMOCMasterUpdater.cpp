@@ -47,6 +47,15 @@ QHash<QString, std::shared_ptr<FileEntryAbstract>> recordsWithIdentifiers(Manage
     return found;
 }
 
+// The start of each part of performEach: its records found by identifier, with one fetch.
+auto fetchingParts(QHash<QString, std::shared_ptr<FileEntryAbstract>>& records,
+                   const QStringList& identifiers)
+{
+    return [&records, &identifiers](TQMOCMaster* master, qsizetype from, qsizetype to) {
+        records = recordsWithIdentifiers(master, identifiers.mid(from, to - from));
+    };
+}
+
 // An entry carried in a QVariant under any of the pointer types the client hands out.
 GDataEntryPtr entryFrom(const QVariant& value)
 {
@@ -211,15 +220,10 @@ void TQMOCMasterUpdater::documentsUpdated(const QList<GDataEntryPtr>& entries)
     for (const auto& entry : documents)
         identifiers.append(FileEntryAbstract::identifierFromGDataResourceId(entry->resourceID()));
     QHash<QString, std::shared_ptr<FileEntryAbstract>> records;
-    performEach(
-        documents.size(),
-        [&](TQMOCMaster* master, qsizetype from, qsizetype to) {
-            records = recordsWithIdentifiers(master, identifiers.mid(from, to - from));
-        },
-        [&](TQMOCMaster* master, qsizetype i) {
-            if (const auto record = records.value(identifiers.at(i)))
-                fill(*record, documents.at(i), master);
-        });
+    performEach(documents.size(), fetchingParts(records, identifiers), [&](TQMOCMaster* master, qsizetype i) {
+        if (const auto record = records.value(identifiers.at(i)))
+            fill(*record, documents.at(i), master);
+    });
 }
 
 void TQMOCMasterUpdater::documentsUpdated(const QVariantList& entries)
@@ -234,15 +238,11 @@ void TQMOCMasterUpdater::documentsDeleted(const QList<GDataEntryPtr>& entries)
         if (const auto entry = std::dynamic_pointer_cast<GDataEntryDocBase>(item))
             identifiers.append(FileEntryAbstract::identifierFromGDataIdentifier(entry->identifier()));
     QHash<QString, std::shared_ptr<FileEntryAbstract>> records;
-    performEach(
-        identifiers.size(),
-        [&](TQMOCMaster* master, qsizetype from, qsizetype to) {
-            records = recordsWithIdentifiers(master, identifiers.mid(from, to - from));
-        },
-        [&](TQMOCMaster* master, qsizetype i) {
-            if (const auto record = records.value(identifiers.at(i)); record && !record->isDeleted())
-                master->deleteObject(record);
-        });
+    performEach(identifiers.size(), fetchingParts(records, identifiers),
+                [&](TQMOCMaster* master, qsizetype i) {
+                    if (const auto record = records.value(identifiers.at(i)); record && !record->isDeleted())
+                        master->deleteObject(record);
+                });
 }
 
 void TQMOCMasterUpdater::documentsDeleted(const QVariantList& entries)
