@@ -1,6 +1,5 @@
 #include "actions/BatchParts.h"
 
-#include "actions/DocumentActionSupport.h"
 #include "actions/TransferKeys.h"
 #include "pipeline/RecordSet.h"
 #include "pipeline/RequestRemainder.h"
@@ -58,13 +57,14 @@ QVariantList BatchParts::partOf(const QVariantList& records, const QVariantList&
     return records.isEmpty() ? QVariantList() : RecordSet(records).among(part);
 }
 
-QVariantMap BatchParts::takeNext()
+QVariantMap BatchParts::takeNext(const StoredSizes& storedSizes)
 {
+    const qsizetype most = std::min(m_documents.size() - m_next, partSize());
+    const QList<qint64> sizes = storedSizes ? storedSizes(m_documents.mid(m_next, most)) : QList<qint64>();
     qsizetype count = 0;
     qint64 bytes = 0;
-    for (const qsizetype most = std::min(m_documents.size() - m_next, partSize()); count < most; ++count) {
-        const auto record = DocumentActionSupport::documentFrom(m_documents.at(m_next + count));
-        bytes += record ? record->xml().size() : 0;
+    for (; count < most; ++count) {
+        bytes += count < sizes.size() ? sizes.at(count) : 0;
         if (count > 0 && bytes > kPartBytes)
             break;
     }

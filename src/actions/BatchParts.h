@@ -3,9 +3,11 @@
 #include "platform/runtime/Error.h"
 #include "platform/runtime/Timing.h"
 
+#include <QList>
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 
 namespace tavrel {
 
@@ -40,8 +42,11 @@ public:
     qsizetype processed() const { return m_next; }
     // Whether another part is to run: one is left and none stopped the rest.
     bool hasNext() const;
+    // What each of the given documents holds as stored, in their order. The request's records belong to its
+    // requester's context, which only its own thread may read: the caller reads them in its own.
+    using StoredSizes = std::function<QList<qint64>(const QVariantList& documents)>;
     // The next part's arguments: the request's, with its documents and what they say of them.
-    QVariantMap takeNext();
+    QVariantMap takeNext(const StoredSizes& storedSizes);
     // The part handed out last answered.
     void partDidAnswer(const QVariant& result, const Error& error);
 

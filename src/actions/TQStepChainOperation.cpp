@@ -128,7 +128,20 @@ TQOperationPtr TQStepChainOperation::makeNextPart()
 {
     if (!m_parts || !m_parts->hasNext() || isCancelled())
         return nullptr;
-    QVariantMap part = m_parts->takeNext();
+    QVariantMap part = m_parts->takeNext([this](const QVariantList& documents) {
+        // The request's records are its requester's: read here in this thread's own context.
+        QVariantList own = documents;
+        if (TQSessionProtocol* owner = session())
+            own = owner->fetchEntitiesFromObject(owner->managedObjectContextForCurrentThread(), documents)
+                      .toList();
+        QList<qint64> sizes;
+        sizes.reserve(own.size());
+        for (const QVariant& value : std::as_const(own)) {
+            const auto record = DocumentActionSupport::documentFrom(value);
+            sizes.append(record ? record->xml().size() : 0);
+        }
+        return sizes;
+    });
     // The whole request reports its progress, not each part.
     part.remove(kProgressConsumerKey);
     return makeStep(name(), answerBy(&TQStepChainOperation::partDidAnswer), part);

@@ -1,5 +1,6 @@
 #include "support/TestProgram.h"
 
+#include "platform/store/ManagedObjectContext.h"
 #include "support/TempHome.h"
 
 #include <QString>
@@ -39,6 +40,33 @@ void failOnMalformedProgram(QtMsgType type, const QMessageLogContext& context, c
         std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
+// Records made or read in a context by another thread than the context's own, without its lock, race the
+// context's thread on its registry and records: lost records, or a corrupted hash, some runs. Counted always,
+// so a test meets it every run.
+class UnguardedRecordUses : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        m_before = ManagedObjectContext::unguardedRecordUses();
+    }
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        const qint64 made = ManagedObjectContext::unguardedRecordUses() - m_before;
+        if (made == 0)
+            return;
+        std::fprintf(
+            stderr,
+            "FAILED: %s.%s made or read records of a context off its thread without its lock %lld times\n",
+            test.test_suite_name(), test.name(), static_cast<long long>(made));
+        found = true;
+    }
+    bool found = false;
+
+private:
+    qint64 m_before = 0;
+};
+
 } // namespace
 
 int runTestProgram(int argc, char** argv, const std::function<int(int& argc, char** argv)>& run)
@@ -50,7 +78,11 @@ int runTestProgram(int argc, char** argv, const std::function<int(int& argc, cha
     ::testing::InitGoogleMock(&argc, argv);
     // First, so that the log's handler, installed by tests, passes Qt's messages on to it.
     g_previousHandler = qInstallMessageHandler(&failOnMalformedProgram);
+    auto* unguarded = new UnguardedRecordUses;
+    ::testing::UnitTest::GetInstance()->listeners().Append(unguarded); // owned by the listeners
     int result = run(argc, argv);
+    if (unguarded->found)
+        result = result == 0 ? 1 : result;
     // The application object's end (and what it deletes) comes after the last test.
     if (g_malformedOutsideTests.load()) {
         std::fprintf(stderr, "FAILED: Qt found the program malformed outside any test (see above)\n");

@@ -6,6 +6,8 @@
 
 #include <QMetaObject>
 #include <QSet>
+#include <QThread>
+#include <atomic>
 
 namespace tavrel {
 
@@ -170,6 +172,7 @@ ManagedObjectPtr ManagedObjectContext::objectWithID(const ManagedObjectID& id)
 
 ManagedObjectPtr ManagedObjectContext::registerRecord(const EntityDescription* e, const ManagedObjectID& id)
 {
+    noteUse();
     ManagedObjectPtr o = makeObject(e, id);
     o->m_entity = e;
     o->m_id = id;
@@ -202,6 +205,7 @@ bool ManagedObjectContext::fireFault(const ManagedObject* object)
     auto* self = const_cast<ManagedObject*>(object);
     if (self->m_loaded || self->m_inserted)
         return true;
+    noteUse();
     QList<ManagedObjectPtr> targets{self->shared_from_this()};
     if (self->m_batch) {
         const auto& ids = self->m_batch->ids;
@@ -227,6 +231,7 @@ bool ManagedObjectContext::fireFault(const ManagedObject* object)
 
 void ManagedObjectContext::fireFaults(const QList<ManagedObjectID>& ids)
 {
+    noteUse();
     adoptCurrentStore();
     std::unique_lock use(d->dbMutex);
     QHash<const EntityDescription*, QList<ManagedObjectPtr>> byRoot;
@@ -577,16 +582,41 @@ void ManagedObjectContext::processPendingChanges()
 void ManagedObjectContext::lock()
 {
     d->mutex.lock();
+    if (d->lockDepth++ == 0)
+        d->lockOwner.store(QThread::currentThread());
 }
 
 void ManagedObjectContext::unlock()
 {
+    if (--d->lockDepth == 0)
+        d->lockOwner.store(nullptr);
     d->mutex.unlock();
 }
 
 bool ManagedObjectContext::tryLock()
 {
-    return d->mutex.tryLock();
+    if (!d->mutex.tryLock())
+        return false;
+    if (d->lockDepth++ == 0)
+        d->lockOwner.store(QThread::currentThread());
+    return true;
+}
+
+namespace {
+std::atomic<qint64> unguardedUses{0};
+} // namespace
+
+qint64 ManagedObjectContext::unguardedRecordUses()
+{
+    return unguardedUses.load();
+}
+
+void ManagedObjectContext::noteUse() const
+{
+    // Another thread changing the registry beside the context's own loses records (or corrupts the hash).
+    const QThread* current = QThread::currentThread();
+    if (current != thread() && d->lockOwner.load() != current)
+        unguardedUses.fetch_add(1, std::memory_order_relaxed);
 }
 
 } // namespace tavrel

@@ -125,12 +125,17 @@ public:
     void lock();
     void unlock();
     bool tryLock();
+    // How many times a thread not a context's own made or read records in it without its lock, since the
+    // program started: each a fault (nothing else guards the context's records from its own thread).
+    static qint64 unguardedRecordUses();
 
 signals:
     void objectsDidChange(const tavrel::ObjectsDidChangeNotification& notification);
     void didSave(const tavrel::SaveNotification& notification);
 
 private:
+    void noteUse() const;
+
     friend class ManagedObject;
     friend class PersistentStoreCoordinator;
     struct Private;

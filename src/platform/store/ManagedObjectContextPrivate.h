@@ -8,6 +8,8 @@
 
 #include <QHash>
 #include <QRecursiveMutex>
+#include <QThread>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -34,6 +36,9 @@ struct ManagedObjectContext::Private
     bool destroying = false;
     std::shared_ptr<ManagedObjectContextLink> link = std::make_shared<ManagedObjectContextLink>();
     QRecursiveMutex mutex;
+    // Who holds mutex (through lock()), and how deep; read by other threads.
+    std::atomic<const QThread*> lockOwner{nullptr};
+    int lockDepth = 0;
 
     StoreSaveWriter::InsertStatements insertStatements;
     // Held around every use of the connection; the coordinator takes it to close the store.
