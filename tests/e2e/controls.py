@@ -15,7 +15,8 @@ acts on the program.
                       pings the program whose process id PIDFILE holds (none while it holds 0), one
                       ping a second; when an answer takes SECONDS or more, writes "PID SECONDS RAN"
                       to STALLFILE (RAN: the seconds of processor time its main thread used meanwhile)
-                      and ends.
+                      and ends; unless the main thread was found waiting in its event loop at every
+                      look meanwhile (the call was slow on the bus, not in the window)
 A ping asks the program for a property of its accessible root: its main thread answers, so an answer
 late is a window that does not answer.
 """
@@ -23,6 +24,7 @@ import os
 import re
 import subprocess
 import sys
+import threading
 import time
 import traceback
 
@@ -333,6 +335,36 @@ def main_thread_seconds(pid):
         return 0.0
 
 
+class MainThreadWaits:
+    """Where the main thread is, looked at every 50 ms while a ping is on its way."""
+
+    def __init__(self, pid):
+        self.path = "/proc/%d/task/%d/" % (pid, pid)
+        self.seen = []
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self.look, daemon=True)
+        self.thread.start()
+
+    def look(self):
+        while not self.done.wait(0.05):
+            try:
+                with open(self.path + "stat") as f:
+                    state = f.read().rsplit(")", 1)[1].split()[0]
+                with open(self.path + "wchan") as f:
+                    wchan = f.read().strip()
+            except (OSError, IndexError):
+                continue
+            self.seen.append((state, wchan))
+
+    def stop(self):
+        self.done.set()
+        self.thread.join()
+
+    def always_in_event_loop(self):
+        """Every look found the thread asleep in poll: its event loop waiting, with nothing to do."""
+        return bool(self.seen) and all(state == "S" and "poll" in wchan for state, wchan in self.seen)
+
+
 def watch(pid_file, stall_file, seconds):
     """Pings until an answer is late; a program that is gone, or not yet on the bus, is no stall."""
     pid, name = 0, None
@@ -352,13 +384,20 @@ def watch(pid_file, stall_file, seconds):
         if name is not None:
             started = time.monotonic()
             ran = main_thread_seconds(pid)
+            waits = MainThreadWaits(pid)
             try:
                 ping(name, int(seconds * 1000))
             except GLib.Error:
                 # Gone from the bus (ended, restarted), or late: found again by its next process id.
                 name = None
             took = time.monotonic() - started
-            if took >= seconds and os.path.exists("/proc/%d" % pid):
+            waits.stop()
+            if took >= seconds and waits.always_in_event_loop():
+                # The window waited for its next event all along: the call was slow on its way (the bus, or
+                # the program's bus thread, on a loaded machine), and the window answered its input.
+                print("a ping took %.1f s with the main thread waiting in its event loop throughout" % took,
+                      file=sys.stderr, flush=True)
+            elif took >= seconds and os.path.exists("/proc/%d" % pid):
                 # How much of the wait the main thread ran, to tell work from a machine too busy.
                 with open(stall_file, "w") as f:
                     f.write("%d %.1f %.1f\n" % (pid, took, main_thread_seconds(pid) - ran))
