@@ -104,6 +104,24 @@ e2e_watch_reports() {
   export E2E_REPORTS E2E_OUTER_REPORTS
 }
 
+# Qt 6.4's accessibility bridge copies each key event while the accessibility registry decides whether a
+# listener takes it, and never frees the copy when the window it was for went meanwhile (a window closed by
+# that very key): 88 bytes made at this address of Qt's library, and the key's text beside them. Qt's library
+# has no symbol to name it by, and a suppression by the library's name would hide leaks of our own made under
+# it: a report is let pass only when every leak it holds directly is that copy.
+E2E_FOREIGN_LEAKS='libQt6Gui.so.6+0x436349'
+e2e_foreign_leaks_only() {
+  grep -q "ERROR: LeakSanitizer: detected memory leaks" "$1" || return 1
+  grep -c "ERROR: " "$1" | grep -qx 1 || return 1
+  awk -v known="$E2E_FOREIGN_LEAKS" '
+    /^Direct leak of / { direct = 1; frames = 0; found = 0; leaks++; next }
+    /^Indirect leak of / { direct = 0; next }
+    direct && /^ *#[0-9]+ / { frames++; if (frames == 2 && index($0, "(/") && index($0, known ")")) found = 1 }
+    direct && /^$/ { if (found) matched++; direct = 0 }
+    END { if (direct && found) matched++; exit !(leaks > 0 && matched == leaks) }
+  ' "$1"
+}
+
 # Says what the run met and answers false when it met anything. $WORK/run-notes.txt, when a script
 # wrote one (how to replay it), is said then too.
 e2e_reports_clean() {
@@ -112,6 +130,10 @@ e2e_reports_clean() {
   name=$(basename "$0" .sh)
   for report in "$E2E_REPORTS"/asan*; do
     if [ ! -f "$report" ] || ! grep -q "ERROR: .*Sanitizer" "$report"; then continue; fi
+    if e2e_foreign_leaks_only "$report"; then
+      echo "=== $(basename "$report"): only Qt's own leaked key events (a known fault of its accessibility bridge)"
+      continue
+    fi
     met=1
     echo "=== sanitizer report $(basename "$report")"
     cat "$report"
