@@ -13,13 +13,12 @@
 # "ASSERT" or "malformed". Once the input ends and the program's poll has read the service's last
 # change, a directed phase goes by a user's way to each window the census aims at that the input
 # never showed, on documents picked for it by what the service holds (a window still not shown fails
-# the run), and Add
-# Star on the whole list (Ctrl+A) must reach the service for every document. Once the program's last
-# poll has settled, the running program's store must hold what the service holds, document by
-# document and contact by contact. Then the quit command: the program must end by itself with status
-# 0; a new start must then hold in its store what the service holds again; and (lib.sh) no process
-# may leave a sanitizer report nor the program say that a shared object was deleted directly. At the
-# end a census says which windows were shown and how often.
+# the run), and Add Star on the whole list (Ctrl+A) must reach the service for every document. Once
+# the program's last poll has settled, the running program's store must hold what the service holds,
+# document by document and contact by contact. Then the quit command: the program must end by itself
+# with status 0; a new start must then hold in its store what the service holds again; and (lib.sh)
+# no process may leave a sanitizer report nor the program say that a shared object was deleted
+# directly. At the end a census says which windows were shown and how often.
 # The input only ever goes to the program's own windows; a browser, file manager or application it
 # would start is a stand-in of the work folder, and a file chooser is closed as soon as it shows.
 # Usage: xvfb-random-input.sh TAVREL LOCALSERVICE SCREENSHOT
@@ -1073,10 +1072,19 @@ only_main_shown() {
 }
 # Every window but the main one left: by its Cancel or Close button, or Escape.
 LEAVE_BUTTONS="^($(string Cancel)|$(string Close))\$"
+# The census keys of the windows shown other than the main one, as last read, on one line.
+others_shown() {
+  local key others=()
+  for key in "${W_KEY[@]}"; do [ "$key" = "$MAIN_KEY" ] || others+=("$key"); done
+  printf '%s|' "${others[@]}"
+}
+# Whether the windows shown other than the main one are no longer $1 (one of them left).
+others_changed_from() { read_targets && [ "$(others_shown)" != "$1" ]; }
 leave_to_main() {
-  local tries i main
+  local tries i main before
   for tries in 1 2 3 4 5 6 7 8 9 10; do
     only_main_shown && return 0
+    before=$(others_shown)
     close_choosers
     main=$(main_index)
     PICKED=-1
@@ -1097,9 +1105,10 @@ leave_to_main() {
       act "directed: key Escape"
       xdotool key Escape 2>/dev/null || true
     fi
-    within 20 only_main_shown && return 0
+    # A pop-over over a window leaves alone: the window under it is left next.
+    within 20 others_changed_from "$before" || true
   done
-  return 1
+  only_main_shown
 }
 # The rows of the main window, their indexes in ROWS; a group's header (a short row) is none.
 main_rows() {
