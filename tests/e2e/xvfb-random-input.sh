@@ -169,16 +169,18 @@ ready=''
 read -r -t 60 ready <&9 || true
 [ "$ready" = ready ] || fail "the accessibility bus did not start: $(cat "$WORK/controls.err")"
 # Asks the helper; its answer's lines in ANSWER. Its every call to the program is bounded, so that a
-# program that does not answer gives an error soon.
+# program that does not answer gives an error soon; a walk still going on says "~" every few
+# seconds, as each of its calls costs a round trip that a busy machine makes slow. A helper silent
+# for a minute has stopped.
 ask() {
   local line
   ANSWER=()
   echo "$1" >&8
   while IFS= read -r -t 60 line <&9; do
     [ "$line" != . ] || return 0
-    ANSWER+=("$line")
+    [ "$line" = "~" ] || ANSWER+=("$line")
   done
-  fail "the accessibility helper did not answer \"$1\": $(tail -5 "$WORK/controls.err")"
+  fail "the accessibility helper said nothing for 60 s while asked \"$1\": $(tail -5 "$WORK/controls.err")"
 }
 # The watch: a ping a second through the program's main thread; the first late one ends it.
 echo 0 >"$WORK/watched-pid"
