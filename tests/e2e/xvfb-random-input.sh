@@ -996,7 +996,8 @@ within() {
 }
 # The titles of the documents a way picks its rows among (keys of TITLED), from what the service
 # holds: "own" the account's own, "shared" its own shared with someone by address (whose role a
-# pop-over changes), "others" those of other owners. A title only one document has, of a document the
+# pop-over changes), "givable" those of them whose kind may change owner (a document, a spreadsheet,
+# a drawing), "others" those of other owners. A title only one document has, of a document the
 # service did not change during the input: the row named so is that document as the program holds it.
 declare -A TITLED=()
 titles_of() {
@@ -1020,7 +1021,8 @@ for d in docs:
     own = d.get("owner") == me
     people = [a for a in d.get("acl", []) if a.get("scope") == "user" and a.get("value") != me
               and a.get("role") in ("reader", "writer")]
-    if {"own": own, "shared": own and people, "others": not own}[kind]:
+    givable = d["resourceId"].split(":")[0] in ("document", "spreadsheet", "drawing")
+    if {"own": own, "shared": own and people, "givable": own and people and givable, "others": not own}[kind]:
         print(name(d))' "$WORK/service-titles.json" "$(sed -n 2p "$WORK/service.out")" "$WORK/changed-ids" "$1")
   [ ${#TITLED[@]} -gt 0 ]
 }
@@ -1285,7 +1287,7 @@ declare -A WAYS=(
   ["a quick-share or role pop-over"]="$(string AllItemsBack)|2|$(string Sharings)|role-of-several|shared;$(string AllItemsBack)|1|$(string Sharings)|role|shared"
   ["Sharing Settings"]="$(string AllItemsBack)|1|$(string Sharings)|$(string WindowSharingSettings)|own"
   ["Sharing Details of several items"]="$(string AllItemsBack)|2|$(string Sharings)"
-  ["Change Owner"]="$(string AllItemsBack)|1|$(string ChangeOwnerTo)|keys:Right Up Return|own"
+  ["Change Owner"]="$(string AllItemsBack)|1|$(string ChangeOwnerTo)|keys:Right Up Return|givable"
   ["the contact editor"]="$(string AllContactsBack)>$(string AllContacts)|1|$(string EditContact)"
   ["a person's menu"]="$(string AllContactsBack)>$(string AllContacts)|1|"
   ["an alert"]="$(string AllItemsBack)|1|$(string MenuMoveToTrash)||others;$(string TrashBack)|0||$(string EmptyTrash)"
