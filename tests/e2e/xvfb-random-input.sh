@@ -997,7 +997,7 @@ within() {
 # The titles of the documents a way picks its rows among (keys of TITLED), from what the service
 # holds: "own" the account's own, "shared" its own shared with someone by address (whose role a
 # pop-over changes), "givable" those of them whose kind may change owner (a document, a spreadsheet,
-# a drawing), "others" those of other owners. A title only one document has, of a document the
+# a drawing). A title only one document has, of a document the
 # service did not change during the input: the row named so is that document as the program holds it.
 declare -A TITLED=()
 titles_of() {
@@ -1022,7 +1022,7 @@ for d in docs:
     people = [a for a in d.get("acl", []) if a.get("scope") == "user" and a.get("value") != me
               and a.get("role") in ("reader", "writer")]
     givable = d["resourceId"].split(":")[0] in ("document", "spreadsheet", "drawing")
-    if {"own": own, "shared": own and people, "givable": own and people and givable, "others": not own}[kind]:
+    if {"own": own, "shared": own and people, "givable": own and people and givable}[kind]:
         print(name(d))' "$WORK/service-titles.json" "$(sed -n 2p "$WORK/service.out")" "$WORK/changed-ids" "$1")
   [ ${#TITLED[@]} -gt 0 ]
 }
@@ -1290,7 +1290,7 @@ declare -A WAYS=(
   ["Change Owner"]="$(string AllItemsBack)|1|$(string ChangeOwnerTo)|keys:Right Up Return|givable"
   ["the contact editor"]="$(string AllContactsBack)>$(string AllContacts)|1|$(string EditContact)"
   ["a person's menu"]="$(string AllContactsBack)>$(string AllContacts)|1|"
-  ["an alert"]="$(string AllItemsBack)|1|$(string MenuMoveToTrash)||others;$(string TrashBack)|0||$(string EmptyTrash)"
+  ["an alert"]="$(string AllItemsBack)|1|$(string MenuMoveToTrash);$(string TrashBack)|0||$(string EmptyTrash)"
   ["a chooser"]="$(string AllContactsBack)>$(string AllContacts)|1|$(string ExportVCard)")
 directed_phase() {
   local wanted label pattern way=() place count item further which try
