@@ -997,8 +997,8 @@ within() {
 # The titles of the documents a way picks its rows among (keys of TITLED), from what the service
 # holds: "own" the account's own, "shared" its own shared with someone by address (whose role a
 # pop-over changes), "givable" those of them whose kind may change owner (a document, a spreadsheet,
-# a drawing). A title only one document has, of a document the
-# service did not change during the input: the row named so is that document as the program holds it.
+# a drawing). A title only one document has, of a document the service did not change during the
+# input: the row named so is that document as the program holds it.
 declare -A TITLED=()
 titles_of() {
   local title
