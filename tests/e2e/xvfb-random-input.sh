@@ -1074,8 +1074,10 @@ only_main_shown() {
   for key in "${W_KEY[@]}"; do [ "$key" = "$MAIN_KEY" ] || return 1; done
   [ ${#W_KEY[@]} -gt 0 ]
 }
-# Every window but the main one left: by its Cancel or Close button, or Escape.
+# Every window but the main one left: by its Cancel or Close button, or Escape. A dialog left with
+# people or text entered asks first: its question is answered by closing (Escape would go back).
 LEAVE_BUTTONS="^($(string Cancel)|$(string Close))\$"
+CLOSE_ANSWERS="^($(string UnsavedAlertClose)|$(string ChangeOwnerUnsavedClose)|$(string UploadUnsavedClose))\$"
 # The census keys of the windows shown other than the main one, as last read, on one line.
 others_shown() {
   local key others=()
@@ -1095,7 +1097,10 @@ leave_to_main() {
     for i in "${!T_KIND[@]}"; do
       [ "${T_WIN[i]}" != "$main" ] && [ "${T_KIND[i]}" = button ] && [[ ${T_NAME[i]} =~ $LEAVE_BUTTONS ]] && PICKED=$i
     done
-    if [ "$PICKED" -ge 0 ] && [ $((tries % 2)) -eq 1 ]; then
+    for i in "${!T_KIND[@]}"; do
+      [ "${T_KIND[i]}" = button ] && [[ ${T_NAME[i]} =~ $CLOSE_ANSWERS ]] && PICKED=$i && break
+    done
+    if [ "$PICKED" -ge 0 ] && { [ $((tries % 2)) -eq 1 ] || [[ ${T_NAME[PICKED]} =~ $CLOSE_ANSWERS ]]; }; then
       click_named "$PICKED" 1 || true
     else
       # A window left behind the main one is brought to the front first: Escape goes to the front.
