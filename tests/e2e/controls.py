@@ -11,6 +11,8 @@ acts on the program.
                                           among them, which the application does not list), each
                                           followed by "control KIND X Y W H NAME" for the controls it
                                           shows
+                      A walk that takes long (every call to the program costs a round trip, slow on a
+                      busy machine) says "~" on a line of its own every few seconds while it goes on.
   controls.py watch PIDFILE STALLFILE SECONDS
                       pings the program whose process id PIDFILE holds (none while it holds 0), one
                       ping a second; when an answer takes SECONDS or more, writes "PID SECONDS RAN"
@@ -36,6 +38,8 @@ from gi.repository import Atspi, Gio, GLib  # noqa: E402
 # A call the program does not answer within this many milliseconds ends a walk; the watch tells
 # whether the program stalled.
 CALL_TIMEOUT_MS = 4000
+# How often a walk that goes on says so.
+PROGRESS_SECONDS = 5
 
 CONTROL_KINDS = {
     Atspi.Role.PUSH_BUTTON: "button",
@@ -69,13 +73,34 @@ WINDOW_ROLES = {Atspi.Role.POPUP_MENU, Atspi.Role.MENU, Atspi.Role.WINDOW, Atspi
                 Atspi.Role.FRAME, Atspi.Role.PANEL, Atspi.Role.ALERT}
 
 
+class Progress:
+    """Says "~" when a walk, still answered call after call, has said nothing for a while: the script
+    waits for an answer as long as the walk goes on, and tells a helper that stopped from one that is
+    slow only because every round trip to the program is."""
+
+    said = time.monotonic()
+
+    @classmethod
+    def step(cls):
+        now = time.monotonic()
+        if now - cls.said >= PROGRESS_SECONDS:
+            print("~", flush=True)
+            cls.said = now
+
+    @classmethod
+    def begin(cls):
+        cls.said = time.monotonic()
+
+
 def words(text, most=120):
     """A name on one line; a long one (a row naming all its links) cut, as the scripts need its start."""
     return " ".join((text or "").split())[:most]
 
 
-def shown(accessible):
-    states = accessible.get_state_set()
+def shown(accessible, states=None):
+    Progress.step()
+    if states is None:
+        states = accessible.get_state_set()
     return states.contains(Atspi.StateType.SHOWING) and states.contains(Atspi.StateType.VISIBLE)
 
 
@@ -120,6 +145,7 @@ def item_rows(view, out):
     x, y, w, h = box(view)
     at = y + 2
     while at < y + h:
+        Progress.step()
         item = view.get_accessible_at_point(x + w // 2, at, Atspi.CoordType.SCREEN)
         step = 12
         if item is not None:
@@ -137,7 +163,10 @@ def item_rows(view, out):
 
 
 def controls(accessible, out, depth=0):
-    if depth > 40 or not shown(accessible):
+    if depth > 40:
+        return
+    states = accessible.get_state_set()
+    if not shown(accessible, states):
         return
     role = accessible.get_role()
     if role in ITEM_VIEWS:
@@ -147,7 +176,7 @@ def controls(accessible, out, depth=0):
     if kind is not None:
         x, y, w, h = box(accessible)
         if w > 0 and h > 0:
-            enabled = accessible.get_state_set().contains(Atspi.StateType.ENABLED)
+            enabled = states.contains(Atspi.StateType.ENABLED)
             out.append((kind if enabled else "disabled-" + kind, x, y, w, h, accessible.get_name()))
         # A submenu's items are its own window's.
         return
@@ -175,7 +204,7 @@ def targets(program):
         return ["error: no such program"]
     # What the program said until now.
     while GLib.MainContext.default().iteration(False):
-        pass
+        Progress.step()
     app.clear_cache()
     windows = []
     for i in range(app.get_child_count()):
@@ -304,6 +333,7 @@ def serve():
             if asked[:1] == ["app"] and len(asked) == 2:
                 program.follow(int(asked[1]))
             elif asked == ["targets"]:
+                Progress.begin()
                 answer = targets(program)
             else:
                 answer = ["error: unknown command"]

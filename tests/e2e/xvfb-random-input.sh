@@ -10,14 +10,15 @@
 # requests for a while, and restarts once from its save. A watch pings the program every second
 # through its accessibility (answered by its main thread): an answer 2 s late fails the run and says
 # what was being done; so does any line of the program's or the service's that holds "QObject::",
-# "ASSERT" or "malformed". Once the input ends, a directed phase goes by a user's way to each window
-# the census aims at that the input never showed (a window still not shown fails the run), and Add
-# Star on the whole list (Ctrl+A) must reach the service for every document. Once the program's last
-# poll has settled, the running program's store must hold what the service holds, document by
-# document and contact by contact. Then the quit command: the program must end by itself with status
-# 0; a new start must then hold in its store what the service holds again; and (lib.sh) no process
-# may leave a sanitizer report nor the program say that a shared object was deleted directly. At the
-# end a census says which windows were shown and how often.
+# "ASSERT" or "malformed". Once the input ends and the program's poll has read the service's last
+# change, a directed phase goes by a user's way to each window the census aims at that the input
+# never showed, on documents picked for it by what the service holds (a window still not shown fails
+# the run), and Add Star on the whole list (Ctrl+A) must reach the service for every document. Once
+# the program's last poll has settled, the running program's store must hold what the service holds,
+# document by document and contact by contact. Then the quit command: the program must end by itself
+# with status 0; a new start must then hold in its store what the service holds again; and (lib.sh)
+# no process may leave a sanitizer report nor the program say that a shared object was deleted
+# directly. At the end a census says which windows were shown and how often.
 # The input only ever goes to the program's own windows; a browser, file manager or application it
 # would start is a stand-in of the work folder, and a file chooser is closed as soon as it shows.
 # Usage: xvfb-random-input.sh TAVREL LOCALSERVICE SCREENSHOT
@@ -168,16 +169,18 @@ ready=''
 read -r -t 60 ready <&9 || true
 [ "$ready" = ready ] || fail "the accessibility bus did not start: $(cat "$WORK/controls.err")"
 # Asks the helper; its answer's lines in ANSWER. Its every call to the program is bounded, so that a
-# program that does not answer gives an error soon.
+# program that does not answer gives an error soon; a walk still going on says "~" every few
+# seconds, as each of its calls costs a round trip that a busy machine makes slow. A helper silent
+# for a minute has stopped.
 ask() {
   local line
   ANSWER=()
   echo "$1" >&8
   while IFS= read -r -t 60 line <&9; do
     [ "$line" != . ] || return 0
-    ANSWER+=("$line")
+    [ "$line" = "~" ] || ANSWER+=("$line")
   done
-  fail "the accessibility helper did not answer \"$1\": $(tail -5 "$WORK/controls.err")"
+  fail "the accessibility helper said nothing for 60 s while asked \"$1\": $(tail -5 "$WORK/controls.err")"
 }
 # The watch: a ping a second through the program's main thread; the first late one ends it.
 echo 0 >"$WORK/watched-pid"
@@ -981,6 +984,48 @@ console clear-faults >/dev/null
 # A user's way there, aimed at the controls as read: a place of the sidebar, rows clicked on their
 # titles (with ctrl for a second), the menu of the last one and an item of it, or a row's share
 # button. Windows it opens are then left by Escape, as a user leaves them; nothing is answered.
+# Runs the command until it succeeds or $1 seconds have passed: a state waited for by the clock, as
+# each reading of the windows takes longer the busier the machine is.
+within() {
+  local until_ms=$((${EPOCHREALTIME/./} / 1000 + $1 * 1000))
+  shift
+  until "$@"; do
+    [ $((${EPOCHREALTIME/./} / 1000)) -lt "$until_ms" ] || return 1
+    sleep 0.1
+  done
+}
+# The titles of the documents a way picks its rows among (keys of TITLED), from what the service
+# holds: "own" the account's own, "shared" its own shared with someone by address (whose role a
+# pop-over changes), "givable" those of them whose kind may change owner (a document, a spreadsheet,
+# a drawing). A title only one document has, of a document the service did not change during the
+# input: the row named so is that document as the program holds it.
+declare -A TITLED=()
+titles_of() {
+  local title
+  TITLED=()
+  [ -n "$1" ] || return 0
+  [ "$(console "save $WORK/service-titles.json")" = ok ] || fail "the service did not save its account"
+  grep -oE "service: change [0-9]+ of [^ ]+" "$ACTIONS" | awk '{print $5}' >"$WORK/changed-ids" || true
+  while IFS= read -r title; do TITLED[$title]=1; done < <(/usr/bin/python3 -c '
+import collections, json, sys
+save, me, changed, kind = sys.argv[1:]
+docs = json.load(open(save, encoding="utf-8"))["documents"]
+changed = set(open(changed, encoding="utf-8").read().split())
+# As the helper reads a row'"'"'s name: on one line, cut.
+name = lambda d: " ".join(d["title"].split())[:120]
+count = collections.Counter(name(d) for d in docs)
+for d in docs:
+    if (d.get("left") or "trashed" in d.get("labels", []) or d.get("kind") == "folder"
+            or d["resourceId"] in changed or count[name(d)] != 1 or not name(d)):
+        continue
+    own = d.get("owner") == me
+    people = [a for a in d.get("acl", []) if a.get("scope") == "user" and a.get("value") != me
+              and a.get("role") in ("reader", "writer")]
+    givable = d["resourceId"].split(":")[0] in ("document", "spreadsheet", "drawing")
+    if {"own": own, "shared": own and people, "givable": own and people and givable}[kind]:
+        print(name(d))' "$WORK/service-titles.json" "$(sed -n 2p "$WORK/service.out")" "$WORK/changed-ids" "$1")
+  [ ${#TITLED[@]} -gt 0 ]
+}
 # The index of a control of the kind $1 whose name is $2 exactly, in PICKED.
 named_control() {
   local i
@@ -1029,19 +1074,33 @@ only_main_shown() {
   for key in "${W_KEY[@]}"; do [ "$key" = "$MAIN_KEY" ] || return 1; done
   [ ${#W_KEY[@]} -gt 0 ]
 }
-# Every window but the main one left: by its Cancel or Close button, or Escape.
+# Every window but the main one left: by its Cancel or Close button, or Escape. A dialog left with
+# people or text entered asks first: its question is answered by closing (Escape would go back).
 LEAVE_BUTTONS="^($(string Cancel)|$(string Close))\$"
+CLOSE_ANSWERS="^($(string UnsavedAlertClose)|$(string ChangeOwnerUnsavedClose)|$(string UploadUnsavedClose))\$"
+# The census keys of the windows shown other than the main one, as last read, on one line.
+others_shown() {
+  local key others=()
+  for key in "${W_KEY[@]}"; do [ "$key" = "$MAIN_KEY" ] || others+=("$key"); done
+  printf '%s|' "${others[@]}"
+}
+# Whether the windows shown other than the main one are no longer $1 (one of them left).
+others_changed_from() { read_targets && [ "$(others_shown)" != "$1" ]; }
 leave_to_main() {
-  local tries i main
+  local tries i main before
   for tries in 1 2 3 4 5 6 7 8 9 10; do
     only_main_shown && return 0
+    before=$(others_shown)
     close_choosers
     main=$(main_index)
     PICKED=-1
     for i in "${!T_KIND[@]}"; do
       [ "${T_WIN[i]}" != "$main" ] && [ "${T_KIND[i]}" = button ] && [[ ${T_NAME[i]} =~ $LEAVE_BUTTONS ]] && PICKED=$i
     done
-    if [ "$PICKED" -ge 0 ] && [ $((tries % 2)) -eq 1 ]; then
+    for i in "${!T_KIND[@]}"; do
+      [ "${T_KIND[i]}" = button ] && [[ ${T_NAME[i]} =~ $CLOSE_ANSWERS ]] && PICKED=$i && break
+    done
+    if [ "$PICKED" -ge 0 ] && { [ $((tries % 2)) -eq 1 ] || [[ ${T_NAME[PICKED]} =~ $CLOSE_ANSWERS ]]; }; then
       click_named "$PICKED" 1 || true
     else
       # A window left behind the main one is brought to the front first: Escape goes to the front.
@@ -1055,9 +1114,10 @@ leave_to_main() {
       act "directed: key Escape"
       xdotool key Escape 2>/dev/null || true
     fi
-    until_true 20 only_main_shown && return 0
+    # A pop-over over a window leaves alone: the window under it is left next.
+    within 20 others_changed_from "$before" || true
   done
-  return 1
+  only_main_shown
 }
 # The rows of the main window, their indexes in ROWS; a group's header (a short row) is none.
 main_rows() {
@@ -1077,9 +1137,10 @@ popup_shown() { shows '^popup-menu '; }
 # then in what shows next the button named $4 ("keys:KEYS" those keys: its submenu's last item), or with $4
 # "role" the role's icon of a person's row (TQPermissionTableCell2: the first action cell, left of the
 # remove button on the row's end) in a document's details, "role-of-several" in the window of the
-# sharing of several items. With no rows ($2 0), the place alone.
+# sharing of several items. With no rows ($2 0), the place alone. The rows are picked among the
+# documents $5 names (titles_of), any when it is empty.
 directed_way() {
-  directed_steps "$1" "$2" "$3" || return 1
+  directed_steps "$1" "$2" "$3" "${5:-}" || return 1
   [ -n "${4:-}" ] || return 0
   if [[ $4 == keys:* ]]; then
     # A submenu gone through by keys, as its items are not read while it opens.
@@ -1088,7 +1149,7 @@ directed_way() {
     xdotool key --delay 150 ${4#keys:} 2>/dev/null || true
     return 0
   fi
-  until_true 25 next_control "$4" || return 1
+  within 20 next_control "$4" || return 1
   if [[ $4 == role* ]]; then
     local x y w h
     read -r x y w h <<<"${T_BOX[$PICKED]}"
@@ -1121,11 +1182,12 @@ next_control() {
 }
 directed_steps() {
   local place=$1 count=$2 item=$3 first second k rows
+  titles_of "$4" || return 1
   leave_to_main || return 1
   go_to_place "${place%%>*}" || return 1
   # A place's own view of it ("Contacts>All Contacts"), by its button.
   if [[ $place == *'>'* ]]; then
-    until_true 20 next_control "${place#*>}" || return 1
+    within 20 next_control "${place#*>}" || return 1
     click_named "$PICKED" 1 || return 1
   fi
   [ "$count" -gt 0 ] || return 0
@@ -1133,10 +1195,20 @@ directed_steps() {
   # so): the next page of the list is tried then.
   local page
   for page in 1 2 3 4 5 6 7 8; do
-    until_true 20 main_rows_after_place || return 1
-    # Their boxes: every reading of the windows numbers the controls anew.
+    within 20 main_rows_after_place || return 1
+    # Their boxes (every reading of the windows numbers the controls anew): those of the documents
+    # asked for; when the page shows fewer than the way selects, the next one.
     rows=()
-    for k in "${ROWS[@]}"; do rows+=("${T_BOX[k]}"); done
+    for k in "${ROWS[@]}"; do
+      [ ${#TITLED[@]} -eq 0 ] || [ -n "${TITLED[${T_NAME[k]}]:-}" ] || continue
+      rows+=("${T_BOX[k]}")
+    done
+    if [ ${#rows[@]} -lt "$count" ] && [ ${#rows[@]} -lt ${#ROWS[@]} ]; then
+      click_row "${T_BOX[${ROWS[$((${#ROWS[@]} - 1))]}]}" 1 || return 1
+      act "directed: key Page_Down (page $page shows ${#rows[@]} of the documents asked for)"
+      xdotool key Page_Down 2>/dev/null || true
+      continue
+    fi
     [ ${#rows[@]} -gt 0 ] || return 1
     rnd ${#rows[@]}
     # A row whose menu offers the item (a document of the account's own for Change Owner), one after
@@ -1150,7 +1222,7 @@ directed_steps() {
         first=$second
       fi
       click_row "$first" 3 || return 1
-      until_true 20 popup_shown || return 1
+      within 20 popup_shown || return 1
       [ -n "$item" ] || return 0
       if named_control menuitem "$item"; then
         click_named "$PICKED" 1
@@ -1158,7 +1230,7 @@ directed_steps() {
       fi
       act "directed: key Escape (no $item in this row's menu)"
       xdotool key Escape 2>/dev/null || true
-      until_true 20 only_main_shown || return 1
+      within 20 only_main_shown || return 1
     done
     click_row "${rows[$((${#rows[@]} - 1))]}" 1 || return 1
     act "directed: key Page_Down (page $page had no $item)"
@@ -1180,7 +1252,7 @@ go_to_place() {
   done
   if [ "$back" -ge 0 ]; then
     click_named "$back" 1 || return 1
-    until_true 20 no_back_button "$1" || return 1
+    within 20 no_back_button "$1" || return 1
   fi
   [ "$side" -ge 0 ] || named_control button "$1" || return 1
   [ "$side" -lt 0 ] || PICKED=$side
@@ -1213,19 +1285,20 @@ no_back_button() {
     [ "$y" -ge $((wy + 60)) ] || return 1
   done
 }
-# The way to each window of the census (its label, then the place, the rows and the item).
+# The way to each window of the census (its label, then the place, the rows, the item, the next
+# control and the documents whose rows are picked).
 declare -A WAYS=(
   ["Share With"]="$(string AllItemsBack)|1|$(string MenuShare)"
-  ["a quick-share or role pop-over"]="$(string AllItemsBack)|2|$(string Sharings)|role-of-several;$(string AllItemsBack)|1|$(string Sharings)|role"
-  ["Sharing Settings"]="$(string AllItemsBack)|1|$(string Sharings)|$(string WindowSharingSettings)"
+  ["a quick-share or role pop-over"]="$(string AllItemsBack)|2|$(string Sharings)|role-of-several|shared;$(string AllItemsBack)|1|$(string Sharings)|role|shared"
+  ["Sharing Settings"]="$(string AllItemsBack)|1|$(string Sharings)|$(string WindowSharingSettings)|own"
   ["Sharing Details of several items"]="$(string AllItemsBack)|2|$(string Sharings)"
-  ["Change Owner"]="$(string AllItemsBack)|1|$(string ChangeOwnerTo)|keys:Right Up Return"
+  ["Change Owner"]="$(string AllItemsBack)|1|$(string ChangeOwnerTo)|keys:Right Up Return|givable"
   ["the contact editor"]="$(string AllContactsBack)>$(string AllContacts)|1|$(string EditContact)"
   ["a person's menu"]="$(string AllContactsBack)>$(string AllContacts)|1|"
   ["an alert"]="$(string AllItemsBack)|1|$(string MenuMoveToTrash);$(string TrashBack)|0||$(string EmptyTrash)"
   ["a chooser"]="$(string AllContactsBack)>$(string AllContacts)|1|$(string ExportVCard)")
 directed_phase() {
-  local wanted label pattern way=() place count item further try
+  local wanted label pattern way=() place count item further which try
   census_wanted >/dev/null
   for wanted in "${MISSED[@]}"; do
     label=${wanted%%|*} pattern=${wanted#*|}
@@ -1234,15 +1307,15 @@ directed_phase() {
     for try in 1 2 3 4 5 6 7 8; do
       # Ways separated by ";" are taken in turn.
       IFS=';' read -ra way <<<"${WAYS[$label]}"
-      IFS="|" read -r place count item further <<<"${way[$(((try - 1) % ${#way[@]}))]}"
+      IFS="|" read -r place count item further which <<<"${way[$(((try - 1) % ${#way[@]}))]}"
       act "directed: to $label (try $try)"
       check_watch
-      if ! directed_way "$place" "$count" "$item" "$further"; then
+      if ! directed_way "$place" "$count" "$item" "$further" "$which"; then
         { echo "== $label, try $try: the way failed; the windows then:"; printf '%s\n' "${ANSWER[@]}"; } >>"$WORK/directed.txt"
         continue
       fi
       # The census counts it when read.
-      until_true 25 shows "$pattern" && break
+      within 20 shows "$pattern" && break
       { echo "== $label, try $try: not shown; the windows then:"; printf "%s\n" "${ANSWER[@]}"; } >>"$WORK/directed.txt"
     done
     close_choosers
@@ -1271,7 +1344,7 @@ show_items_in_collections() {
   read_targets || return 1
   named_control button "$(string OpenRecentItem)" || return 1
   click_named "$PICKED" 1 || return 1
-  until_true 20 popup_shown || return 1
+  within 20 popup_shown || return 1
   if named_control menuitem "$(string ShowFilesInFolder)"; then
     click_named "$PICKED" 1 || return 1
   else
@@ -1279,13 +1352,8 @@ show_items_in_collections() {
     act "directed: key Escape (the items in collections are shown)"
     xdotool key Escape 2>/dev/null || true
   fi
-  until_true 20 only_main_shown
+  within 20 only_main_shown
 }
-# The directed phase looks for rows in All Items: the items in collections are shown first, as the
-# input may have hidden them all.
-leave_to_main || true
-show_items_in_collections || true
-directed_phase
 # Whether a poll began after the $1th of this process and read the changes, and no act of the
 # program's is under way.
 settled_after() {
@@ -1297,25 +1365,36 @@ settled_after() {
     END { exit !(read && !busy) }'
 }
 polls_of_program() { logged "Tavrel\\[$PID\\] .*Fast update!"; }
+# The directed phase picks documents as the service holds them: it begins once a poll of the program
+# that began after the input's last change at the service has settled, so that no poll changes a
+# row or closes a view under it.
+act "directed: the service settles before the directed phase"
+SETTLED_POLLS=$(polls_of_program)
+until_true 3000 settled_after "$SETTLED_POLLS" ||
+  fail "no poll of the program ran and settled within 300 s of the end of the input"
+# The directed phase looks for rows in All Items: the items in collections are shown first, as the
+# input may have hidden them all.
+leave_to_main || true
+show_items_in_collections || true
+directed_phase
 star_whole_selection() {
   local before try
-  # The list holds what the service holds once a poll that began after the last change has run.
-  local polls
+  # The list holds what the service holds once a poll that began after the last change at the
+  # service has run (before the directed phase), and no act of the program's is under way.
   act "directed: the service settles before Add Star"
-  polls=$(polls_of_program)
-  until_true 3000 settled_after "$polls" || fail "no poll of the program ran and settled within 300 s before Add Star"
+  until_true 3000 settled_after "$SETTLED_POLLS" || fail "the program's acts did not settle within 300 s before Add Star"
   before=$(unstarred_at_service)
   for try in 1 2 3; do
     leave_to_main || continue
     show_items_in_collections || continue
     named_control button "$(string AllItemsBack)" || continue
     click_named "$PICKED" 1 || continue
-    until_true 50 main_rows_after_place || continue
+    within 20 main_rows_after_place || continue
     click_named "${ROWS[0]}" 1 || continue
     act "directed: key ctrl+a"
     xdotool key ctrl+a 2>/dev/null || true
     click_named "${ROWS[0]}" 3 || continue
-    until_true 50 popup_shown || continue
+    within 20 popup_shown || continue
     named_control menuitem "$(string MenuAddStar)" || continue
     act "directed: Add Star on the whole list, $before documents not starred at the service"
     click_named "$PICKED" 1 || continue
