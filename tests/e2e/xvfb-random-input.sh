@@ -987,10 +987,10 @@ console clear-faults >/dev/null
 # Runs the command until it succeeds or $1 seconds have passed: a state waited for by the clock, as
 # each reading of the windows takes longer the busier the machine is.
 within() {
-  local until_ms=$((${EPOCHREALTIME/./} / 1000 + $1 * 1000))
+  local until_ms=$(($(now_ms) + $1 * 1000))
   shift
   until "$@"; do
-    [ $((${EPOCHREALTIME/./} / 1000)) -lt "$until_ms" ] || return 1
+    [ "$(now_ms)" -lt "$until_ms" ] || return 1
     sleep 0.1
   done
 }
