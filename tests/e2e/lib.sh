@@ -122,6 +122,17 @@ e2e_foreign_leaks_only() {
   ' "$1"
 }
 
+# Waits for the process $1 and answers its status, save that a sanitizer's exit (status 1) for a report
+# holding only that copy of Qt's is none: the report is the run's to judge, and it lets that one pass.
+e2e_wait() {
+  local status=0 report="${E2E_REPORTS:-}/asan.$1"
+  wait "$1" || status=$?
+  if [ "$status" -eq 1 ] && [ -n "${E2E_REPORTS:-}" ] && [ -f "$report" ] && e2e_foreign_leaks_only "$report"; then
+    status=0
+  fi
+  return "$status"
+}
+
 # Says what the run met and answers false when it met anything. $WORK/run-notes.txt, when a script
 # wrote one (how to replay it), is said then too.
 e2e_reports_clean() {
@@ -255,7 +266,7 @@ quit_program() {
     kill -9 "$PID"
     fail "the quit verb did not end the program"
   }
-  wait "$PID" || fail "the program ended with an error"
+  e2e_wait "$PID" || fail "the program ended with an error"
   PID=
   stop
 }

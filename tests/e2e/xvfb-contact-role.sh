@@ -186,7 +186,7 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -nores
   "$TAVREL" --service "$URL" quit
   for _ in $(seq 1 300); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$PID" 2>/dev/null && { kill -9 "$PID"; fail "the quit verb did not end the program"; }
-  wait "$PID" || fail "the program ended with an error"
+  e2e_wait "$PID" || fail "the program ended with an error"
   [ -n "$WM_PID" ] && kill "$WM_PID" 2>/dev/null || true
 '
 echo "PASS: her role switched to edit on her page; the service lists her as a writer"

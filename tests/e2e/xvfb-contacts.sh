@@ -99,7 +99,7 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -nores
   for _ in $(seq 1 300); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$PID" 2>/dev/null; then echo "FAIL: the quit verb did not end the program"; kill -9 "$PID"; exit 1; fi
   [ -n "$WM" ] && kill "$WM" 2>/dev/null || true
-  wait "$PID" || { echo "FAIL: the program ended with an error"; exit 1; }
+  e2e_wait "$PID" || { echo "FAIL: the program ended with an error"; exit 1; }
 '
 [ -n "$KEEP_PICTURE" ] && [ -f "$WORK/screen.png" ] && cp "$WORK/screen.png" "$KEEP_PICTURE"
 echo "PASS: the person found by part of the name lists the documents the service shares with them"

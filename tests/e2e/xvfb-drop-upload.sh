@@ -74,7 +74,7 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -nores
     "$TAVREL" --service "$URL" quit
     for _ in $(seq 1 300); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$PID" 2>/dev/null && { kill -9 "$PID"; fail "the quit verb did not end the program"; }
-    wait "$PID" || fail "the program ended with an error"
+    e2e_wait "$PID" || fail "the program ended with an error"
   }
 
   # The first start synchronises (under its welcome window); the second shows the stored list.

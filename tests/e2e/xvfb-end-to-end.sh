@@ -75,7 +75,7 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -nores
   "$TAVREL" --service "$TAVREL_E2E_URL" quit
   for _ in $(seq 1 300); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$PID" 2>/dev/null; then echo "FAIL: the quit verb did not end the program"; kill -9 "$PID"; exit 1; fi
-  wait "$PID" || { echo "FAIL: the program ended with an error"; tail -20 "$TAVREL_E2E_WORK/tavrel.out"; exit 1; }
+  e2e_wait "$PID" || { echo "FAIL: the program ended with an error"; tail -20 "$TAVREL_E2E_WORK/tavrel.out"; exit 1; }
   grep -F "Quit: the store of $TAVREL_E2E_ACCOUNT is saved" "$LOG" >/dev/null || { echo "FAIL: the store was not saved"; exit 1; }
   grep -F "Quit: done" "$LOG" >/dev/null || { echo "FAIL: no clean quit"; exit 1; }
 '

@@ -24,7 +24,7 @@ start_and_find_main() {
 quit_keeping_the_display() {
   "$TAVREL" --service "$URL" quit
   until_true 300 ended || fail "the quit verb did not end the program"
-  wait "$PID" || fail "the program ended with an error"
+  e2e_wait "$PID" || fail "the program ended with an error"
   PID=
 }
 maximised() { xprop -id "$MAIN" _NET_WM_STATE | grep -q _NET_WM_STATE_MAXIMIZED_HORZ; }

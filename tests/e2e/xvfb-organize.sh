@@ -144,7 +144,7 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1366x768x24 -nolisten tcp -nores
   "$TAVREL" --service "$URL" quit
   for _ in $(seq 1 300); do kill -0 "$PID" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$PID" 2>/dev/null; then kill -9 "$PID"; fail "the quit verb did not end the program"; fi
-  wait "$PID" || fail "the program ended with an error"
+  e2e_wait "$PID" || fail "the program ended with an error"
 '
 [ -n "$KEEP_PICTURE" ] && cp "$WORK/organized.png" "$KEEP_PICTURE"
 echo "PASS: Organize on two documents put both into the ticked collection on the service"

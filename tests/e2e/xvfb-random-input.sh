@@ -229,7 +229,7 @@ program_ended_by_itself() {
   local status=0 restarts quits_before=$QUITS
   echo 0 >"$WORK/watched-pid"
   if [ "$OWN_CHILD" -eq 1 ]; then
-    wait "$PID" || status=$?
+    e2e_wait "$PID" || status=$?
     if [ "$status" -ne 0 ]; then
       # say_how_it_ended waits for it again; it is told here.
       say_ended "$status"
@@ -1416,7 +1416,7 @@ quit_and_wait() {
   fi
   local status=0
   # A program that restarted itself is not this shell's child: its log says how it ended.
-  [ "$OWN_CHILD" -eq 0 ] || wait "$PID" || status=$?
+  [ "$OWN_CHILD" -eq 0 ] || e2e_wait "$PID" || status=$?
   if [ "$status" -ne 0 ]; then
     say_ended "$status"
     PID=''

@@ -178,7 +178,7 @@ bash "$(dirname "$0")/on-display.sh" "-screen 0 1280x800x24 -nolisten tcp -nores
   "$TAVREL" --service "$URL" quit
   ended() { ! kill -0 "$PID" 2>/dev/null; }
   until_true 300 ended || { kill -9 "$PID"; fail "the quit verb did not end the program"; }
-  wait "$PID" || fail "the program ended with an error"
+  e2e_wait "$PID" || fail "the program ended with an error"
   PID=
   stop
 '
