@@ -39,6 +39,8 @@
 #include <QWindow>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
+#include <utility>
 
 namespace tavrel {
 namespace {
@@ -544,9 +546,17 @@ static_assert(std::size(kTable) == kCases);
 // dialog's in the quick-share popover, Change Owner, the contact editor), each case ended by the
 // window's own button: a finished entry names a person only when it names one exactly (a whole
 // address, alone or with a name, or a completion the user picked). A fragment stays, marked, and
-// nothing is sent, uploaded or saved; what is sent or saved goes to that person alone.
-TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
+// nothing is sent, uploaded or saved; what is sent or saved goes to that person alone. The cases go in
+// three runs of their own, each over every field (the contact editor meets the people the fields before
+// it shared with).
+class PeopleFieldsCasesTest : public PeopleFieldsTest,
+                              public ::testing::WithParamInterface<std::pair<int, int>>
 {
+};
+
+TEST_P(PeopleFieldsCasesTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
+{
+    const auto [first, end] = GetParam();
     // The owner's question about other organisations answered for good, as in the worst case.
     Settings::setValue(TQChangeOwnerController::kSuppressChangeOwnerAlertsKey, true);
     ASSERT_TRUE(Alert::isSuppressed(TQChangeOwnerController::kSuppressChangeOwnerAlertsKey));
@@ -561,7 +571,7 @@ TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
                   {"Change Owner", FieldKind::ChangeOwner, "owner"},
                   {"the contact editor", FieldKind::ContactEditor, "address"}};
     for (const auto& kind : fields) {
-        for (int round = 0; round < kCases; ++round) {
+        for (int round = first; round < end; ++round) {
             const Case& row = kTable[round];
             SCOPED_TRACE(std::string(kind.name) + ": " + row.name);
             m_account.service.clearJournal();
@@ -633,6 +643,12 @@ TEST_F(PeopleFieldsTest, AnEntryBecomesAPersonOnlyWhenItNamesOneExactly)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PeopleFieldsCasesTest,
+                         ::testing::Values(std::pair{0, 10}, std::pair{10, 20}, std::pair{20, kCases}),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return "From" + std::to_string(info.param.first);
+                         });
 
 // Lines pasted into a field of people are entries of their own, each judged by the address rule alone.
 TEST_F(PeopleFieldsTest, LinesPastedAreEntriesOfTheirOwn)
