@@ -230,13 +230,15 @@ protected:
         return found.isEmpty() ? nullptr : found.constFirst();
     }
 
-    // Every request the walk's gestures sent has been answered and the views took the answers.
+    // Every request the walk's gestures sent has been answered and the views took the answers; the
+    // favourites chosen after the first synchronisation (on a thread of their own, then a request) too.
     void settle() const
     {
         TQQueueManager* queue = currentSession()->queueManager();
         waitUntil(
             [&] {
-                return queue->heavyQueue()->operationCount() + queue->lightQueue()->operationCount() == 0 &&
+                return !currentSession()->choosingFavorites() &&
+                       queue->heavyQueue()->operationCount() + queue->lightQueue()->operationCount() == 0 &&
                        TQQuickPermissionController::permisssionController()->runningActions() == 0 &&
                        TQQuickLinkPermissionController::linkController()->runningActions() == 0;
             },

@@ -132,6 +132,9 @@ e2e_wait() {
   fi
   return "$status"
 }
+# Scripts whose display side is a shell of its own (bash -c) call them too.
+export E2E_FOREIGN_LEAKS
+export -f e2e_foreign_leaks_only e2e_wait
 
 # Says what the run met and answers false when it met anything. $WORK/run-notes.txt, when a script
 # wrote one (how to replay it), is said then too.

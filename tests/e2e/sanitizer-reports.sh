@@ -68,5 +68,10 @@ check pass "status 1 with only Qt's leak reported" ends 1 leaks qt_leak
 check fail "status 1 with no report" ends 1
 check fail "status 1 with a leak of our own" ends 1 leaks own_leak
 check fail "status 2 with only Qt's leak reported" ends 2 leaks qt_leak
+# A display side that is a shell of its own (bash -c) judges its program alike.
+report qt.2 leaks qt_leak
+export E2E_REPORTS
+check pass "status 1 with only Qt's leak reported, in a shell of its own" bash -c \
+  '(exit 1) & pid=$!; cp "$E2E_REPORTS/qt.2" "$E2E_REPORTS/asan.$pid"; e2e_wait "$pid"'
 [ "$failed" -eq 0 ] && echo "every report judged as it should be"
 exit "$failed"
