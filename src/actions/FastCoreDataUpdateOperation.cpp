@@ -19,7 +19,10 @@
 #include "platform/runtime/ClassRegistry.h"
 #include "platform/runtime/NotificationCenter.h"
 #include "platform/runtime/ThreadDispatch.h"
+#include "platform/store/FetchColumn.h"
+#include "platform/store/FetchRequest.h"
 #include "platform/store/ManagedObjectContext.h"
+#include "platform/store/Predicate.h"
 #include "platform/system/Settings.h"
 #include "platform/system/TQLog.h"
 
@@ -236,6 +239,32 @@ void FastCoreDataUpdateOperation::updateLocalContextWithParameter(const QVariant
                 records.insert(record->identifier(), record);
     }
 
+    // The edited times the store holds now, read from it rather than from records this context may
+    // have kept: an entry older than that came in a read an act's answer overtook (stored meanwhile, the
+    // feed's page on its way), and would undo the act until the next run.
+    QHash<QString, qint64> storedEdited;
+    if (!updated.isEmpty()) {
+        QStringList names;
+        names.reserve(updated.size());
+        for (const auto& entry : updated)
+            names.append(FileEntryAbstract::identifierFromGDataResourceId(entry->resourceID()));
+        FetchRequest request(QStringLiteral("FileEntryAbstract"));
+        request.setPredicate(Predicate::format("identifier IN %@", names));
+        const ManagedObjectContext::FetchedValues stored = context->executeFetchRequestForValues(
+            request, {FetchColumn::keyPath(QStringLiteral("identifier")),
+                      FetchColumn::keyPath(QStringLiteral("editedDate"))});
+        for (qsizetype row = 0; row < stored.values.rowCount(); ++row) {
+            qint64 edited = 0;
+            if (stored.values.instant(row, 1, &edited))
+                storedEdited.insert(stored.values.text(row, 0), edited);
+        }
+    }
+    const auto overtaken = [&storedEdited](const QString& identifier, const GDataEntryDocBase& entry) {
+        const auto stored = storedEdited.constFind(identifier);
+        const QDateTime edited = entry.editedDate();
+        return stored != storedEdited.constEnd() && edited.isValid() && edited.toMSecsSinceEpoch() < *stored;
+    };
+
     // Saved a part at a time, each part a transaction of its own: a change of thousands of documents
     // never holds the store's writes (and a save of the window's waiting for them) for long.
     qsizetype unsaved = 0;
@@ -257,8 +286,13 @@ void FastCoreDataUpdateOperation::updateLocalContextWithParameter(const QVariant
 
     QList<std::shared_ptr<FileEntryAbstract>> newlyShared;
     QList<std::shared_ptr<FileEntryAbstract>> updatedByOthers;
+    qsizetype older = 0;
     for (const auto& entry : updated) {
         const QString identifier = FileEntryAbstract::identifierFromGDataResourceId(entry->resourceID());
+        if (overtaken(identifier, *entry)) {
+            ++older;
+            continue;
+        }
         std::shared_ptr<FileEntryAbstract> record = records.value(identifier);
         const bool inserted = !record;
         const QDateTime updatedBefore = inserted ? QDateTime() : record->updatedDate();
@@ -293,6 +327,8 @@ void FastCoreDataUpdateOperation::updateLocalContextWithParameter(const QVariant
             return;
     }
 
+    if (older > 0)
+        TQLog("Changes: %ld entries older than the stored ones left as stored", long(older));
     if (unsaved > 0) {
         m_error = CoreDataUpdateSupport::saveLocalContext(context, m_delegate, name());
         if (!m_error.isNull())

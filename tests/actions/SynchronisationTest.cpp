@@ -33,6 +33,7 @@
 #include "support/RecordedNotifications.h"
 #include "support/WaitUntil.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -738,6 +739,43 @@ TEST_F(IncrementalSynchronisationTest, ManyChangesAreSavedInPartsAndToldOfOnce)
                   QStringLiteral("Renamed ") + rid);
     EXPECT_EQ(storedChangestamp().toLongLong(), m_account.service.largestChangestamp());
     EXPECT_EQ(notifications.takeAll().size(), 1);
+}
+
+// A page of changes read before an act's answer was stored (the act's write landing while the page was on
+// its way) holds entries older than what the store has: they are left as stored, never undoing the act;
+// an entry newer than the stored one still arrives.
+TEST_F(IncrementalSynchronisationTest, AnEntryOlderThanTheStoredOneLeavesTheRecordAsStored)
+{
+    startService(account(6, 1, 2));
+    SyncRecorder requester;
+    ASSERT_TRUE(runFull(requester));
+    QStringList own;
+    for (const auto& file : all<File>(master(), QStringLiteral("File")))
+        if (file->owner() && file->owner()->address() == m_account.service.ownerEmail() && !file->isTrashed())
+            own.append(file->resourceId());
+    ASSERT_GE(own.size(), 2);
+    const QString overtaken = own.at(0);
+    const QString renamed = own.at(1);
+    ASSERT_TRUE(m_account.service.renameDocument(overtaken, QStringLiteral("Renamed before the trash")));
+    ASSERT_TRUE(m_account.service.renameDocument(renamed, QStringLiteral("Renamed by a colleague")));
+    const auto stored = [&](const QString& rid) {
+        return FileEntryAbstract::fileEntryAbstractWithIdentifier(
+            FileEntryAbstract::identifierFromGDataResourceId(rid), master());
+    };
+    // The act's answer, stored after the service's rename: trashed, edited later.
+    const auto record = stored(overtaken);
+    ASSERT_TRUE(record);
+    const QString title = record->title();
+    record->setIsTrashed(true);
+    record->setEditedDate(QDateTime::currentDateTimeUtc().addSecs(60));
+    master()->save();
+
+    ASSERT_TRUE(runFast(requester, master()));
+    ASSERT_TRUE(requester.error.isNull()) << requester.error.localizedDescription().toStdString();
+    EXPECT_TRUE(stored(overtaken)->isTrashed());
+    EXPECT_EQ(stored(overtaken)->title(), title);
+    EXPECT_EQ(stored(renamed)->title(), QStringLiteral("Renamed by a colleague"));
+    EXPECT_EQ(storedChangestamp().toLongLong(), m_account.service.largestChangestamp());
 }
 
 TEST_F(IncrementalSynchronisationTest, IdleRunMakesOneSmallRequest)
